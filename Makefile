@@ -1,0 +1,44 @@
+# The two commands of a new machine: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+FRAMES ?= 300
+CAPTURE ?= $(CURDIR)/build/last-frame.bmp
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+# Builds, writes the demo world into build/world and starts the simulator on it. Without a
+# display it runs headless for $(FRAMES) frames and captures the last one.
+run: build
+	build/tools/kovdata/kovdata build/world
+	cp -f build/kovjets build/world/kovjets
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  build/world/kovjets --root build/world; \
+	else \
+	  echo "No display: running headless for $(FRAMES) frames"; \
+	  rm -f $(CAPTURE); \
+	  build/world/kovjets --root build/world --headless --frames $(FRAMES) --capture $(CAPTURE) && \
+	  if [ -f $(CAPTURE) ]; then echo "Last frame written to $(CAPTURE)"; fi; \
+	fi
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+test: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in $$(find build-bench/bench -type f -executable -name '*_bench' | sort); do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build build-test build-bench

@@ -1,0 +1,200 @@
+#include "platform/ini.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace kov::platform {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Reads the lines without their CR LF or LF; *crlf tells which ending the file uses.
+std::vector<std::string> readLines(const std::string& file, bool* crlf) {
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      if (crlf) *crlf = true;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Section header name of a line, or false when the line is no header.
+bool sectionOf(std::string_view line, std::string_view* name) {
+  line = trim(line);
+  if (line.size() < 2 || line.front() != '[') return false;
+  auto close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  *name = trim(line.substr(1, close - 1));
+  return true;
+}
+
+// Key and value of a line, or false for comments and lines without '='.
+bool keyValueOf(std::string_view line, std::string_view* key, std::string_view* value) {
+  std::string_view t = trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+  auto eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  *key = trim(line.substr(0, eq));
+  *value = trim(line.substr(eq + 1));
+  return true;
+}
+
+// Finds a key's value in the first section of that name; true when found.
+bool lookup(std::string_view section, std::string_view key, const std::string& file, std::string* out) {
+  section = trim(section);
+  key = trim(key);
+  bool inSection = false;
+  for (const std::string& line : readLines(file, nullptr)) {
+    std::string_view name;
+    if (sectionOf(line, &name)) {
+      if (inSection) return false;  // only the first section of that name counts
+      inSection = equalNoCase(name, section);
+      continue;
+    }
+    if (!inSection) continue;
+    std::string_view k, v;
+    if (keyValueOf(line, &k, &v) && equalNoCase(k, key)) {
+      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+      *out = std::string(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                          const std::string& file, std::size_t maxLength) {
+  std::string value;
+  if (!lookup(section, key, file, &value)) value = std::string(trim(defaultValue));
+  if (value.size() > maxLength) value.resize(maxLength);
+  return value;
+}
+
+std::size_t profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                          char* buffer, std::size_t bufferSize, const std::string& file) {
+  if (buffer == nullptr || bufferSize == 0) return 0;
+  std::string value = profileString(section, key, defaultValue, file, bufferSize - 1);
+  std::memcpy(buffer, value.data(), value.size());
+  buffer[value.size()] = '\0';
+  return value.size();
+}
+
+int parseProfileInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    value = value * 10 + (text[i++] - '0');
+    if (value > std::numeric_limits<unsigned int>::max()) value = std::numeric_limits<unsigned int>::max();
+  }
+  if (negative) value = -value;
+  // Windows keeps the low 32 bits of the number it read.
+  return static_cast<int>(static_cast<unsigned int>(value));
+}
+
+int profileInt(std::string_view section, std::string_view key, int defaultValue, const std::string& file) {
+  std::string value;
+  if (!lookup(section, key, file, &value)) return defaultValue;
+  return parseProfileInt(value);
+}
+
+bool writeProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& file) {
+  section = trim(section);
+  key = trim(key);
+  bool crlf = false;
+  std::vector<std::string> lines = readLines(file, &crlf);
+  const std::string newLine = std::string(key) + "=" + std::string(value);
+
+  bool inSection = false;
+  std::ptrdiff_t sectionEnd = -1;  // index after the last key line of the section
+  bool done = false;
+  for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+    std::string_view name;
+    if (sectionOf(lines[i], &name)) {
+      if (inSection) break;
+      inSection = equalNoCase(name, section);
+      if (inSection) sectionEnd = static_cast<std::ptrdiff_t>(i) + 1;
+      continue;
+    }
+    if (!inSection) continue;
+    std::string_view k, v;
+    if (keyValueOf(lines[i], &k, &v)) {
+      if (equalNoCase(k, key)) {
+        lines[i] = newLine;
+        done = true;
+      }
+      sectionEnd = static_cast<std::ptrdiff_t>(i) + 1;
+    } else if (!trim(lines[i]).empty()) {
+      sectionEnd = static_cast<std::ptrdiff_t>(i) + 1;
+    }
+  }
+  if (!done) {
+    if (sectionEnd >= 0) {
+      lines.insert(lines.begin() + sectionEnd, newLine);
+    } else {
+      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(newLine);
+    }
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (const std::string& line : lines) out << line << (crlf ? "\r\n" : "\n");
+  return static_cast<bool>(out);
+}
+
+std::vector<std::string> profileSectionKeys(std::string_view section, const std::string& file) {
+  std::vector<std::string> keys;
+  section = trim(section);
+  bool inSection = false;
+  for (const std::string& line : readLines(file, nullptr)) {
+    std::string_view name;
+    if (sectionOf(line, &name)) {
+      if (inSection) break;
+      inSection = equalNoCase(name, section);
+      continue;
+    }
+    std::string_view k, v;
+    if (inSection && keyValueOf(line, &k, &v)) keys.emplace_back(k);
+  }
+  return keys;
+}
+
+std::vector<std::string> profileSectionNames(const std::string& file) {
+  std::vector<std::string> names;
+  for (const std::string& line : readLines(file, nullptr)) {
+    std::string_view name;
+    if (sectionOf(line, &name)) names.emplace_back(name);
+  }
+  return names;
+}
+
+}  // namespace kov::platform

@@ -1,0 +1,136 @@
+// Locks, events, semaphores, threads and the single-instance lock, with the behaviour the
+// simulator expects of the Windows kernel objects it was written against.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kov::platform {
+
+inline constexpr std::uint32_t kWaitInfinite = 0xFFFFFFFFu;
+
+enum class WaitResult { Signaled, Timeout };
+
+// A recursive lock that knows its owner thread and how often the owner entered it.
+class CriticalSection {
+ public:
+  void enter();
+  bool tryEnter();
+  // Leaving a lock the calling thread does not hold is ignored.
+  void leave();
+  int entryCount() const;
+  bool isLocked() const { return entryCount() > 0; }
+  bool heldByCurrentThread() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  std::thread::id owner_;
+  int count_ = 0;
+};
+
+class CriticalSectionGuard {
+ public:
+  explicit CriticalSectionGuard(CriticalSection& cs) : cs_(cs) { cs_.enter(); }
+  ~CriticalSectionGuard() { cs_.leave(); }
+  CriticalSectionGuard(const CriticalSectionGuard&) = delete;
+  CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
+
+ private:
+  CriticalSection& cs_;
+};
+
+// An event object: an auto-reset event lets one waiter through and resets itself, a
+// manual-reset event stays set until reset.
+class Event {
+ public:
+  explicit Event(bool manualReset = false, bool initiallySet = false)
+      : manualReset_(manualReset), set_(initiallySet) {}
+  void set();
+  void reset();
+  bool isSet() const;
+  WaitResult wait(std::uint32_t timeoutMs = kWaitInfinite);
+
+ private:
+  const bool manualReset_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_;
+};
+
+class Semaphore {
+ public:
+  explicit Semaphore(long initialCount = 0, long maximumCount = 0x7FFFFFFF)
+      : count_(initialCount), maximum_(maximumCount) {}
+  // Adds count; refused (false) when the maximum would be passed.
+  bool release(long count = 1);
+  WaitResult wait(std::uint32_t timeoutMs = kWaitInfinite);
+  long count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  long count_;
+  const long maximum_;
+};
+
+// Thread priority levels of the Windows scheduler the program asks for.
+enum ThreadPriority : int {
+  kPriorityLowest = -2,
+  kPriorityBelowNormal = -1,
+  kPriorityNormal = 0,
+  kPriorityAboveNormal = 1,
+  kPriorityHighest = 2,
+  kPriorityTimeCritical = 15,
+};
+
+// A joinable thread whose requested priority is recorded (Linux gives an ordinary user no
+// real priorities; what matters to the program and its tests is the level it asked for).
+class Thread {
+ public:
+  Thread() = default;
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  bool start(std::function<void()> body);
+  void join();
+  bool joinable() const { return thread_.joinable(); }
+  void setPriority(int level) { priority_.store(level); }
+  int priority() const { return priority_.load(); }
+
+ private:
+  std::thread thread_;
+  std::atomic<int> priority_{kPriorityNormal};
+};
+
+void yieldThread();
+
+// The single-instance lock that stands for a named mutex held for the whole run: a lock
+// file held with flock. A second process asking for the same name finds it taken.
+class SingleInstanceLock {
+ public:
+  explicit SingleInstanceLock(std::string name);
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+  // True when another holder (in any process) has it.
+  bool heldElsewhere() const;
+  // Takes the lock; false when another holder has it or the file cannot be made.
+  bool acquire();
+  void release();
+  bool held() const { return fd_ >= 0; }
+  const std::string& lockFilePath() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace kov::platform

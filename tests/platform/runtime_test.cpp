@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/muldiv.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/sync.h"
+#include "platform/time.h"
+#include "platform/trace.h"
+
+using namespace kov::platform;
+namespace fs = std::filesystem;
+
+TEST(MulDiv, Table) {
+  struct Case {
+    int a, b, c, expected;
+  } cases[] = {
+      {10, 10, 3, 33},   {10, 10, 6, 17},          {-10, 10, 6, -17},     {10, -10, -6, 17},
+      {5, 1, 2, 3},      {-5, 1, 2, -3},           {7, 0, 3, 0},          {1, 1, 0, -1},
+      {65536, 65536, 65536, 65536},                {2147483647, 2, 1, -1}, {-2147483647 - 1, 1, 1, -2147483647 - 1},
+      {1000000, 1000000, 1000, 1000000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(Random, LinearCongruentialSequence) {
+  LinearCongruentialRandom r(1);
+  // The classic generator seeded with 1.
+  const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+  for (int e : expected) EXPECT_EQ(r.next(), e);
+  LinearCongruentialRandom zero(0);
+  EXPECT_EQ(zero.next(), 38);
+  for (int i = 0; i < 10000; ++i) {
+    int v = zero.next();
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, kRandMax);
+  }
+}
+
+TEST(Random, ProcessSourceIsSeedableAndReplaceable) {
+  randomSeed(1);
+  EXPECT_EQ(randomNext(), 41);
+  ScriptedRandom scripted({5, 40000, -1});
+  setRandomSource(&scripted);
+  EXPECT_EQ(randomNext(), 5);
+  EXPECT_EQ(randomNext(), kRandMax);
+  EXPECT_EQ(randomNext(), 0);
+  setRandomSource(nullptr);
+  randomSeed(1);
+  EXPECT_EQ(randomNext(), 41);
+}
+
+TEST(Time, ManualSourceDrivesBothTimersAndSleep) {
+  ManualTimeSource manual((std::uint64_t{0xFFFFFFFFu} - 5) * 1000);
+  ScopedTimeSource scope(manual);
+  EXPECT_EQ(timeGetTime(), 0xFFFFFFFAu);
+  sleepMilliseconds(10);  // passes the 32-bit wrap
+  EXPECT_EQ(timeGetTime(), 4u);
+  EXPECT_EQ(monotonicMicroseconds(), (std::uint64_t{0xFFFFFFFFu} + 5) * 1000);
+  EXPECT_EQ(manual.sleptMilliseconds(), 10u);
+}
+
+TEST(Sync, CriticalSectionCountsEntriesAndOwner) {
+  CriticalSection cs;
+  EXPECT_FALSE(cs.isLocked());
+  cs.enter();
+  cs.enter();
+  EXPECT_EQ(cs.entryCount(), 2);
+  EXPECT_TRUE(cs.heldByCurrentThread());
+  std::atomic<bool> otherGot{true};
+  std::thread other([&] {
+    otherGot = cs.tryEnter();
+    cs.leave();  // not the owner: ignored
+  });
+  other.join();
+  EXPECT_FALSE(otherGot);
+  EXPECT_EQ(cs.entryCount(), 2);
+  cs.leave();
+  cs.leave();
+  EXPECT_FALSE(cs.isLocked());
+}
+
+TEST(Sync, CriticalSectionExcludesOtherThreads) {
+  CriticalSection cs;
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        CriticalSectionGuard g(cs);
+        ++counter;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 8000);
+}
+
+TEST(Sync, EventsAndSemaphores) {
+  Event autoReset(false, true);
+  EXPECT_EQ(autoReset.wait(0), WaitResult::Signaled);
+  EXPECT_EQ(autoReset.wait(0), WaitResult::Timeout);  // reset itself
+  Event manual(true, false);
+  EXPECT_EQ(manual.wait(1), WaitResult::Timeout);
+  manual.set();
+  EXPECT_EQ(manual.wait(0), WaitResult::Signaled);
+  EXPECT_EQ(manual.wait(0), WaitResult::Signaled);  // stays set
+  manual.reset();
+  EXPECT_FALSE(manual.isSet());
+
+  Event crossThread;
+  std::thread setter([&] { crossThread.set(); });
+  EXPECT_EQ(crossThread.wait(), WaitResult::Signaled);
+  setter.join();
+
+  Semaphore sem(1, 2);
+  EXPECT_TRUE(sem.release());
+  EXPECT_FALSE(sem.release());  // past the maximum
+  EXPECT_EQ(sem.wait(0), WaitResult::Signaled);
+  EXPECT_EQ(sem.wait(0), WaitResult::Signaled);
+  EXPECT_EQ(sem.wait(1), WaitResult::Timeout);
+}
+
+TEST(Sync, ThreadRecordsPriority) {
+  Thread t;
+  std::atomic<int> seen{-100};
+  t.setPriority(kPriorityHighest);
+  ASSERT_TRUE(t.start([&] { seen = 1; }));
+  EXPECT_FALSE(t.start([] {}));  // already running or joinable
+  t.join();
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(t.priority(), kPriorityHighest);
+  t.setPriority(kPriorityTimeCritical);
+  EXPECT_EQ(t.priority(), 15);
+}
+
+TEST(Sync, SingleInstanceLockKeepsASecondHolderOut) {
+  std::string name = "kov_test_instance_" + std::to_string(::getpid());
+  SingleInstanceLock first(name), second(name);
+  EXPECT_FALSE(second.heldElsewhere());
+  ASSERT_TRUE(first.acquire());
+  EXPECT_TRUE(second.heldElsewhere());
+  EXPECT_FALSE(second.acquire());
+  first.release();
+  EXPECT_FALSE(second.heldElsewhere());
+  EXPECT_TRUE(second.acquire());
+  second.release();
+  fs::remove(second.lockFilePath());
+}
+
+class Paths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("kov_paths_" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "Resource" / "Terrain");
+    fs::create_directories(base_ / "Drive" / "Resource" / "Avi");
+    std::ofstream(base_ / "Resource" / "Terrain" / "map.ptt") << "x";
+    std::ofstream(base_ / "w_splash.TGA") << "x";
+    saved_ = PathService::instance().root();
+    PathService::instance().setRoot(base_);
+    PathService::instance().mapDrive('d', base_ / "Drive");
+  }
+  void TearDown() override {
+    PathService::instance().setRoot(saved_);
+    PathService::instance().clearDrives();
+    fs::remove_all(base_);
+  }
+  fs::path base_, saved_;
+};
+
+TEST_F(Paths, ResolveTable) {
+  struct Case {
+    const char* in;
+    fs::path expected;
+  } cases[] = {
+      {"Resource\\Terrain\\MAP.PTT", base_ / "Resource" / "Terrain" / "map.ptt"},
+      {"resource\\terrain\\Map.ptt", base_ / "Resource" / "Terrain" / "map.ptt"},
+      {".\\stream.ini", base_ / "stream.ini"},  // missing: kept as written
+      {"W_SPLASH.tga", base_ / "w_splash.TGA"},
+      {"D:\\Resource\\Avi\\intro.avi", base_ / "Drive" / "Resource" / "Avi" / "intro.avi"},
+      {"d:\\RESOURCE\\avi", base_ / "Drive" / "Resource" / "Avi"},
+      {"Q:\\Resource\\x", base_ / "Resource" / "x"},  // unmapped drive: the root
+      {"Missing\\Dir\\File.txt", base_ / "Missing" / "Dir" / "File.txt"},
+      {"Resource/Terrain/../Terrain/MAP.PTT", base_ / "Resource" / "Terrain" / "map.ptt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathService::instance().resolve(c.in), c.expected) << c.in;
+  EXPECT_EQ(resolvePath("/etc/hostname"), "/etc/hostname");
+}
+
+TEST(Process, RunAndWait) {
+  EXPECT_EQ(runProcessAndWait("/bin/sh", {"-c", "exit 3"}), 3);
+  EXPECT_EQ(runProcessAndWait("/nonexistent/KOVConfig", {"1"}), -1);
+  EXPECT_TRUE(fs::is_directory(executableFolder()));
+}
+
+TEST(Trace, SinkReceivesTexts) {
+  std::vector<std::string> seen;
+  setTraceSink([&](std::string_view t) { seen.emplace_back(t); });
+  traceMessage("KOV is already running\n");
+  traceFormat("value %d", 7);
+  setTraceSink({});
+  traceMessage("dropped");
+  EXPECT_EQ(seen, (std::vector<std::string>{"KOV is already running\n", "value 7"}));
+}
