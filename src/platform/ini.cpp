@@ -161,7 +161,10 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
     if (sectionEnd >= 0) {
       lines.insert(lines.begin() + sectionEnd, newLine);
     } else {
-      lines.push_back("[" + std::string(section) + "]");
+      std::string header;
+      header.reserve(section.size() + 2);
+      header.append(1, '[').append(section).append(1, ']');
+      lines.push_back(std::move(header));
       lines.push_back(newLine);
     }
   }
