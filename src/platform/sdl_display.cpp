@@ -1,0 +1,233 @@
+// The SDL2 back end of the display: one window, a streaming texture of the frame's 16-bit
+// layout, and presentation scaled to the window by SDL's renderer (integer factors when the
+// window allows them, letterboxed otherwise).
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/trace.h"
+
+namespace kov::platform {
+
+namespace {
+
+int virtualKeyOf(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return kVkF1 + (key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVkNumpad0 + 1 + (key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_KP_0: return kVkNumpad0;
+    case SDLK_BACKSPACE: return kVkBack;
+    case SDLK_TAB: return kVkTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kVkReturn;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return kVkShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kVkControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return kVkMenu;
+    case SDLK_PAUSE: return kVkPause;
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_SPACE: return kVkSpace;
+    case SDLK_PAGEUP: return kVkPrior;
+    case SDLK_PAGEDOWN: return kVkNext;
+    case SDLK_END: return kVkEnd;
+    case SDLK_HOME: return kVkHome;
+    case SDLK_LEFT: return kVkLeft;
+    case SDLK_UP: return kVkUp;
+    case SDLK_RIGHT: return kVkRight;
+    case SDLK_DOWN: return kVkDown;
+    case SDLK_INSERT: return kVkInsert;
+    case SDLK_DELETE: return kVkDelete;
+    case SDLK_KP_MULTIPLY: return kVkMultiply;
+    case SDLK_KP_PLUS: return kVkAdd;
+    case SDLK_KP_MINUS: return kVkSubtract;
+    case SDLK_KP_PERIOD: return kVkDecimal;
+    case SDLK_KP_DIVIDE: return kVkDivide;
+    default: return 0;
+  }
+}
+
+class SdlDisplay final : public Display {
+ public:
+  SdlDisplay() = default;
+  ~SdlDisplay() override {
+    destroyWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool start() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      traceFormat("SDL video: %s", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  bool isHeadless() const override { return false; }
+
+  DisplayMode desktopMode() const override {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {640, 480, 32};
+    return {m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format))};
+  }
+
+  bool createWindow(const std::string& title, int x, int y, int width, int height) override {
+    if (window_) {
+      SDL_SetWindowTitle(window_, title.c_str());
+      return true;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      traceFormat("SDL window: %s", SDL_GetError());
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      traceFormat("SDL renderer: %s", SDL_GetError());
+      destroyWindow();
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void destroyWindow() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  bool hasWindow() const override { return window_ != nullptr; }
+  void raiseWindow() override {
+    if (window_) SDL_RaiseWindow(window_);
+  }
+
+  bool setMode(const DisplayMode& mode, bool fullScreen) override {
+    if (!Display::setMode(mode, fullScreen)) return false;
+    if (!window_) return true;
+    SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen) SDL_SetWindowSize(window_, mode.width, mode.height);
+    SDL_RenderSetLogicalSize(renderer_, mode.width, mode.height);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    return true;
+  }
+
+  void restoreMode() override {
+    if (window_ && fullScreen_) SDL_SetWindowFullscreen(window_, 0);
+    Display::restoreMode();
+  }
+
+  bool pollEvent(InputEvent* out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (translate(e, out)) return true;
+    }
+    return false;
+  }
+
+  void waitForEvent(std::uint32_t timeoutMs) override {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+  }
+
+  void showCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+ protected:
+  bool showFrame(const Surface& frame, int rows) override {
+    if (!renderer_) return false;
+    const Uint32 format = frame.format() == PixelFormat::RGB555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+    if (frame.format() != PixelFormat::RGB565 && frame.format() != PixelFormat::RGB555) return false;
+    if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height() || textureFormat_ != format) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+      if (!texture_) return false;
+      textureWidth_ = frame.width();
+      textureHeight_ = frame.height();
+      textureFormat_ = format;
+      SDL_RenderSetLogicalSize(renderer_, frame.width(), frame.height());
+    }
+    SDL_Rect area{0, 0, frame.width(), rows};
+    SDL_UpdateTexture(texture_, &area, frame.row(0), frame.pitch());
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+
+ private:
+  // Mouse positions arrive in picture coordinates: SDL maps them through the logical size.
+  bool translate(const SDL_Event& e, InputEvent* out) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT: ev.type = InputEventType::CloseRequested; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: ev.type = InputEventType::CloseRequested; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = InputEventType::FocusGained; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = InputEventType::FocusLost; break;
+          case SDL_WINDOWEVENT_MINIMIZED: ev.type = InputEventType::Minimised; break;
+          case SDL_WINDOWEVENT_RESTORED: ev.type = InputEventType::Restored; break;
+          default: return false;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        ev.type = e.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+        ev.virtualKey = virtualKeyOf(e.key.keysym.sym);
+        ev.scancode = e.key.keysym.scancode;
+        ev.repeat = e.key.repeat != 0;
+        ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (ev.type == InputEventType::KeyDown && ev.alt && e.key.keysym.sym == SDLK_F4) {
+          ev = InputEvent{};
+          ev.type = InputEventType::CloseRequested;
+        }
+        break;
+      case SDL_TEXTINPUT:
+        ev.type = InputEventType::Text;
+        std::strncpy(ev.text, e.text.text, sizeof(ev.text) - 1);
+        break;
+      case SDL_MOUSEMOTION:
+        ev.type = InputEventType::MouseMove;
+        ev.x = e.motion.x;
+        ev.y = e.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::MouseButtonDown : InputEventType::MouseButtonUp;
+        ev.x = e.button.x;
+        ev.y = e.button.y;
+        ev.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+        break;
+      default: return false;
+    }
+    *out = ev;
+    return true;
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  Uint32 textureFormat_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> createSdlDisplay() {
+  if (!displayServerAvailable()) return nullptr;
+  auto display = std::make_unique<SdlDisplay>();
+  if (!display->start()) return nullptr;
+  return display;
+}
+
+}  // namespace kov::platform
