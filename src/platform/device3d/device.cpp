@@ -1,0 +1,774 @@
+#include "platform/device3d/device.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "platform/device3d/rasteriser.h"
+
+namespace kov::platform::device3d {
+
+Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
+  Matrix4 r = Matrix4::zero();
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+std::string_view resultName(Result r) {
+  switch (r) {
+    case Result::Ok: return "DEVICE3D_OK";
+    case Result::InvalidParameters: return "DEVICE3D_INVALID_PARAMETERS";
+    case Result::InvalidHandle: return "DEVICE3D_INVALID_HANDLE";
+    case Result::InvalidVertexCount: return "DEVICE3D_INVALID_VERTEX_COUNT";
+    case Result::InvalidIndex: return "DEVICE3D_INVALID_INDEX";
+    case Result::SurfaceLost: return "DEVICE3D_SURFACE_LOST";
+    case Result::SurfaceBusy: return "DEVICE3D_SURFACE_BUSY";
+    case Result::Unsupported: return "DEVICE3D_UNSUPPORTED";
+    case Result::NoDevice: return "DEVICE3D_NO_DEVICE";
+    case Result::NoZBuffer: return "DEVICE3D_NO_ZBUFFER";
+    case Result::OutOfMemory: return "DEVICE3D_OUT_OF_MEMORY";
+  }
+  return {};
+}
+
+namespace {
+
+std::mutex profileMutex;
+DeviceProfile currentProfile;
+std::atomic<std::uint64_t> textureBytesInUse{0};
+
+constexpr std::uint32_t kSoftwareDeviceId = 1;
+constexpr std::uint32_t kRasteriserDeviceId = 2;
+
+// Homogeneous clip-space vertex with the attributes the rasteriser interpolates.
+struct ClipVertex {
+  float x, y, z, w;
+  float u, v;
+  float colour[4];
+  float specular[3];
+  float fog;
+};
+
+ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  ClipVertex r;
+  auto mix = [t](float p, float q) { return p + (q - p) * t; };
+  r.x = mix(a.x, b.x);
+  r.y = mix(a.y, b.y);
+  r.z = mix(a.z, b.z);
+  r.w = mix(a.w, b.w);
+  r.u = mix(a.u, b.u);
+  r.v = mix(a.v, b.v);
+  for (int i = 0; i < 4; ++i) r.colour[i] = mix(a.colour[i], b.colour[i]);
+  for (int i = 0; i < 3; ++i) r.specular[i] = mix(a.specular[i], b.specular[i]);
+  r.fog = mix(a.fog, b.fog);
+  return r;
+}
+
+// Geometry is clipped at the near and far planes and at a wide guard band around the
+// viewport; the rasteriser scissors the rest exactly.
+constexpr float kGuardBand = 16.0f;
+constexpr int kPlaneCount = 7;
+
+float planeDistance(const ClipVertex& v, int plane, float gx, float gy) {
+  switch (plane) {
+    case 0: return v.z;
+    case 1: return v.w - v.z;
+    case 2: return v.x + gx * v.w;
+    case 3: return gx * v.w - v.x;
+    case 4: return v.y + gy * v.w;
+    case 5: return gy * v.w - v.y;
+    default: return v.w - 1e-6f;
+  }
+}
+
+// Sutherland-Hodgman; a triangle clipped by seven planes has at most ten corners.
+int clipPolygon(ClipVertex* poly, int count, float gx, float gy) {
+  ClipVertex buffer[16];
+  for (int plane = 0; plane < kPlaneCount && count > 0; ++plane) {
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& a = poly[i];
+      const ClipVertex& b = poly[(i + 1) % count];
+      const float da = planeDistance(a, plane, gx, gy), db = planeDistance(b, plane, gx, gy);
+      if (da >= 0) buffer[out++] = a;
+      if ((da >= 0) != (db >= 0) && out < 16) buffer[out++] = lerp(a, b, da / (da - db));
+      if (out >= 15) break;
+    }
+    count = out;
+    std::copy(buffer, buffer + count, poly);
+  }
+  return count;
+}
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+void colourWordTo(std::uint32_t word, float* rgba) {
+  rgba[0] = float((word >> 16) & 0xFF);
+  rgba[1] = float((word >> 8) & 0xFF);
+  rgba[2] = float(word & 0xFF);
+  rgba[3] = float(word >> 24);
+}
+
+bool validEnum(RenderState state, std::uint32_t v) {
+  switch (state) {
+    case RenderState::FillMode: return v >= 1 && v <= 3;
+    case RenderState::ShadeMode: return v == 1 || v == 2;
+    case RenderState::ZFunc: return v == 1 || v == 2 || v == 4 || v == 8;
+    case RenderState::TextureMag:
+    case RenderState::TextureMin: return v == 1 || v == 2;
+    case RenderState::SourceBlend:
+    case RenderState::DestinationBlend: return v == 1 || v == 2 || v == 5 || v == 6;
+    case RenderState::CullMode: return v >= 1 && v <= 3;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+void setDeviceProfile(const DeviceProfile& profile) {
+  std::lock_guard lock(profileMutex);
+  currentProfile = profile;
+}
+
+DeviceProfile deviceProfile() {
+  std::lock_guard lock(profileMutex);
+  return currentProfile;
+}
+
+std::vector<DeviceIdentity> enumerateDevices() {
+  const DeviceProfile profile = deviceProfile();
+  std::vector<DeviceIdentity> devices;
+  DeviceIdentity emulation;
+  emulation.id = kSoftwareDeviceId;
+  emulation.description = "Software RGB emulation";
+  emulation.name = "RGB Emulation";
+  emulation.software = {kColourModelRgb, depthFlag(16), depthFlag(16), false};
+  devices.push_back(emulation);
+  if (profile.reportHardware) {
+    DeviceIdentity rasteriser;
+    rasteriser.id = kRasteriserDeviceId;
+    rasteriser.description = "KOV software rasteriser";
+    rasteriser.name = "KOV Rasteriser";
+    rasteriser.hardware = {kColourModelRgb, depthFlag(16), depthFlag(16), true};
+    devices.push_back(rasteriser);
+  }
+  return devices;
+}
+
+VideoMemory queryVideoMemory(bool nonLocal) {
+  const DeviceProfile profile = deviceProfile();
+  VideoMemory m;
+  m.total = nonLocal ? profile.nonLocalVideoMemory : profile.localVideoMemory;
+  const std::uint64_t used = nonLocal ? 0 : textureBytesInUse.load();
+  m.free = used >= m.total ? 0 : static_cast<std::uint32_t>(m.total - used);
+  return m;
+}
+
+std::vector<TextureFormatDescription> enumerateTextureFormats() {
+  std::vector<TextureFormatDescription> formats;
+  for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb555, PixelFormat::Argb1555, PixelFormat::Argb4444}) {
+    TextureFormatDescription d;
+    d.format = f;
+    d.masks = channelMasks(f);
+    d.alphaPixels = hasAlphaChannel(f);
+    formats.push_back(d);
+  }
+  if (deviceProfile().offerPaletteTextures) {
+    TextureFormatDescription d;
+    d.format = PixelFormat::Palette8;
+    d.palette = true;
+    d.paletteBits = 8;
+    d.rgbBitCount = 8;
+    formats.push_back(d);
+  }
+  return formats;
+}
+
+Device3D::Device3D(const DeviceIdentity& identity, RenderTarget& target) : identity_(identity), target_(target) {
+  auto set = [this](RenderState s, std::uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
+  set(RenderState::FillMode, kFillSolid);
+  set(RenderState::ShadeMode, kShadeGouraud);
+  set(RenderState::ZFunc, kCompareLess);
+  set(RenderState::ZWriteEnable, 1);
+  set(RenderState::TextureMag, kFilterNearest);
+  set(RenderState::TextureMin, kFilterNearest);
+  set(RenderState::SourceBlend, kBlendOne);
+  set(RenderState::DestinationBlend, kBlendZero);
+  set(RenderState::CullMode, kCullNone);
+  lightFloats_[static_cast<int>(LightState::FogEnd)] = 1.0f;
+}
+
+Device3D::~Device3D() {
+  for (auto& [handle, picture] : textures_) textureBytesInUse -= picture->byteSize();
+}
+
+Result Device3D::createViewport(Handle& out) {
+  out = nextHandle();
+  viewports_[out] = Viewport{};
+  return Result::Ok;
+}
+
+Result Device3D::releaseViewport(Handle viewport) {
+  if (!viewports_.erase(viewport)) return Result::InvalidHandle;
+  if (currentViewport_ == viewport) currentViewport_ = 0;
+  return Result::Ok;
+}
+
+Result Device3D::setViewport(Handle viewport, const ViewportData& data) {
+  auto it = viewports_.find(viewport);
+  if (it == viewports_.end()) return Result::InvalidHandle;
+  if (data.width <= 0 || data.height <= 0 || data.x < 0 || data.y < 0 || !(data.maxX > 0) || !(data.maxY > 0))
+    return Result::InvalidParameters;
+  it->second.data = data;
+  return Result::Ok;
+}
+
+Result Device3D::getViewport(Handle viewport, ViewportData& out) const {
+  auto it = viewports_.find(viewport);
+  if (it == viewports_.end()) return Result::InvalidHandle;
+  out = it->second.data;
+  return Result::Ok;
+}
+
+Result Device3D::setCurrentViewport(Handle viewport) {
+  if (!viewports_.count(viewport)) return Result::InvalidHandle;
+  currentViewport_ = viewport;
+  return Result::Ok;
+}
+
+Result Device3D::setBackground(Handle viewport, Handle material) {
+  auto it = viewports_.find(viewport);
+  if (it == viewports_.end() || !materials_.count(material)) return Result::InvalidHandle;
+  it->second.background = material;
+  return Result::Ok;
+}
+
+Result Device3D::addLight(Handle viewport, Handle light) {
+  auto it = viewports_.find(viewport);
+  if (it == viewports_.end() || !lights_.count(light)) return Result::InvalidHandle;
+  if (std::find(it->second.lights.begin(), it->second.lights.end(), light) == it->second.lights.end())
+    it->second.lights.push_back(light);
+  return Result::Ok;
+}
+
+Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
+  auto it = viewports_.find(viewport);
+  if (it == viewports_.end()) return Result::InvalidHandle;
+  const Viewport& vp = it->second;
+  if (vp.data.width <= 0) return Result::InvalidParameters;
+  if ((clearFlags & kClearZBuffer) && zbuffer_) {
+    if (zbuffer_->isLost()) return Result::SurfaceLost;
+    const int right = std::min(vp.data.x + vp.data.width, zbuffer_->width());
+    const int bottom = std::min(vp.data.y + vp.data.height, zbuffer_->height());
+    for (int y = vp.data.y; y < bottom; ++y)
+      if (vp.data.x < right) std::fill(zbuffer_->row(y) + vp.data.x, zbuffer_->row(y) + right, 0xFFFF);
+  }
+  if (clearFlags & kClearTarget) {
+    std::uint32_t colour = 0xFF000000;
+    if (vp.background) {
+      auto m = materials_.find(vp.background);
+      if (m == materials_.end()) return Result::InvalidHandle;
+      const ColourValue& d = m->second.diffuse;
+      colour = makeColour(255, std::uint32_t(clamp01(d.r) * 255 + 0.5f), std::uint32_t(clamp01(d.g) * 255 + 0.5f),
+                          std::uint32_t(clamp01(d.b) * 255 + 0.5f));
+    }
+    ImageView view;
+    if (!target_.lock(view)) return target_.isLost() ? Result::SurfaceLost : Result::SurfaceBusy;
+    if (view.format == PixelFormat::Rgb565 || view.format == PixelFormat::Rgb555) {
+      const std::uint16_t packed = packColour(view.format, colour);
+      const int right = std::min(vp.data.x + vp.data.width, view.width);
+      const int bottom = std::min(vp.data.y + vp.data.height, view.height);
+      for (int y = vp.data.y; y < bottom; ++y)
+        if (vp.data.x < right) std::fill(view.row16(y) + vp.data.x, view.row16(y) + right, packed);
+    }
+    target_.unlock();
+  }
+  return Result::Ok;
+}
+
+Result Device3D::createLight(Handle& out) {
+  out = nextHandle();
+  lights_[out] = LightData{};
+  return Result::Ok;
+}
+
+Result Device3D::releaseLight(Handle light) {
+  if (!lights_.erase(light)) return Result::InvalidHandle;
+  for (auto& [h, vp] : viewports_) std::erase(vp.lights, light);
+  return Result::Ok;
+}
+
+Result Device3D::setLight(Handle light, const LightData& data) {
+  auto it = lights_.find(light);
+  if (it == lights_.end()) return Result::InvalidHandle;
+  it->second = data;
+  return Result::Ok;
+}
+
+Result Device3D::createMaterial(Handle& out) {
+  out = nextHandle();
+  materials_[out] = MaterialData{};
+  return Result::Ok;
+}
+
+Result Device3D::releaseMaterial(Handle material) {
+  if (!materials_.erase(material)) return Result::InvalidHandle;
+  if (lightWords_[static_cast<int>(LightState::Material)] == material)
+    lightWords_[static_cast<int>(LightState::Material)] = 0;
+  for (auto& [h, vp] : viewports_)
+    if (vp.background == material) vp.background = 0;
+  return Result::Ok;
+}
+
+Result Device3D::setMaterial(Handle material, const MaterialData& data) {
+  auto it = materials_.find(material);
+  if (it == materials_.end()) return Result::InvalidHandle;
+  if (data.texture && !textures_.count(data.texture)) return Result::InvalidHandle;
+  it->second = data;
+  return Result::Ok;
+}
+
+Result Device3D::getMaterial(Handle material, MaterialData& out) const {
+  auto it = materials_.find(material);
+  if (it == materials_.end()) return Result::InvalidHandle;
+  out = it->second;
+  return Result::Ok;
+}
+
+Result Device3D::createTexture(std::shared_ptr<TextureImage> picture, Handle& out) {
+  out = 0;
+  if (!picture) return Result::InvalidParameters;
+  const VideoMemory memory = queryVideoMemory(false);
+  if (isHardware() && picture->byteSize() > memory.free) return Result::OutOfMemory;
+  textureBytesInUse += picture->byteSize();
+  out = nextHandle();
+  textures_[out] = std::move(picture);
+  return Result::Ok;
+}
+
+Result Device3D::releaseTexture(Handle texture) {
+  auto it = textures_.find(texture);
+  if (it == textures_.end()) return Result::InvalidHandle;
+  textureBytesInUse -= it->second->byteSize();
+  textures_.erase(it);
+  if (renderStates_[static_cast<int>(RenderState::TextureHandle)] == texture)
+    renderStates_[static_cast<int>(RenderState::TextureHandle)] = 0;
+  return Result::Ok;
+}
+
+Result Device3D::setTransform(TransformKind kind, const Matrix4& matrix) {
+  for (const auto& row : matrix.m)
+    for (float v : row)
+      if (!std::isfinite(v)) return Result::InvalidParameters;
+  switch (kind) {
+    case TransformKind::World: world_ = matrix; break;
+    case TransformKind::View: view_ = matrix; break;
+    case TransformKind::Projection: projection_ = matrix; break;
+  }
+  return Result::Ok;
+}
+
+Result Device3D::getTransform(TransformKind kind, Matrix4& out) const {
+  switch (kind) {
+    case TransformKind::World: out = world_; break;
+    case TransformKind::View: out = view_; break;
+    case TransformKind::Projection: out = projection_; break;
+  }
+  return Result::Ok;
+}
+
+Result Device3D::setRenderState(RenderState state, std::uint32_t value) {
+  if (state == RenderState::Count) return Result::InvalidParameters;
+  if (state == RenderState::TextureHandle && value != 0 && !textures_.count(value)) return Result::InvalidHandle;
+  if (!validEnum(state, value)) return Result::InvalidParameters;
+  renderStates_[static_cast<int>(state)] = value;
+  return Result::Ok;
+}
+
+Result Device3D::setLightState(LightState state, std::uint32_t value) {
+  switch (state) {
+    case LightState::Material:
+      if (value != 0 && !materials_.count(value)) return Result::InvalidHandle;
+      break;
+    case LightState::FogMode:
+      if (value != kFogNone && value != kFogLinear && value != 1 && value != 2) return Result::InvalidParameters;
+      break;
+    case LightState::Ambient: break;
+    default: return Result::InvalidParameters;
+  }
+  lightWords_[static_cast<int>(state)] = value;
+  return Result::Ok;
+}
+
+Result Device3D::setLightState(LightState state, float value) {
+  if (state != LightState::FogStart && state != LightState::FogEnd) return Result::InvalidParameters;
+  if (!std::isfinite(value)) return Result::InvalidParameters;
+  lightFloats_[static_cast<int>(state)] = value;
+  return Result::Ok;
+}
+
+std::uint32_t Device3D::lightStateWord(LightState state) const { return lightWords_[static_cast<int>(state)]; }
+float Device3D::lightStateFloat(LightState state) const { return lightFloats_[static_cast<int>(state)]; }
+
+Result Device3D::beginScene() {
+  inScene_ = true;
+  return Result::Ok;
+}
+
+Result Device3D::endScene() {
+  inScene_ = false;
+  return Result::Ok;
+}
+
+// The per-call pipeline: vertex processing, primitive assembly, clipping, projection and
+// the rasteriser over the locked target.
+struct Device3D::Impl {
+  Device3D& device;
+  const ViewportData& viewport;
+  Rasteriser& rasteriser;
+  std::uint32_t fillMode;
+  std::uint32_t cullMode;
+  bool gouraud;
+
+  RasterVertex project(const ClipVertex& c) const {
+    RasterVertex r;
+    const float rhw = 1.0f / c.w;
+    r.x = float(viewport.x) + float(viewport.width) * 0.5f + c.x * rhw * viewport.scaleX;
+    r.y = float(viewport.y) + float(viewport.height) * 0.5f - c.y * rhw * viewport.scaleY;
+    r.z = c.z * rhw;
+    r.rhw = rhw;
+    r.u = c.u;
+    r.v = c.v;
+    std::copy(c.colour, c.colour + 4, r.colour);
+    std::copy(c.specular, c.specular + 3, r.specular);
+    r.fog = c.fog;
+    return r;
+  }
+
+  bool culled(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) const {
+    if (cullMode == kCullNone) return false;
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    // With y growing downwards a positive area is a clockwise turn on the screen.
+    return cullMode == kCullClockwise ? area > 0 : area < 0;
+  }
+
+  void screenTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      const RasterVertex& flat) {
+    if (culled(a, b, c)) return;
+    ++device.trianglesDrawn_;
+    switch (fillMode) {
+      case kFillPoint:
+        rasteriser.point(a);
+        rasteriser.point(b);
+        rasteriser.point(c);
+        break;
+      case kFillWireframe:
+        rasteriser.line(a, b);
+        rasteriser.line(b, c);
+        rasteriser.line(c, a);
+        break;
+      default: rasteriser.triangle(a, b, c, flat); break;
+    }
+  }
+
+  void clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat) {
+    const float gx = kGuardBand * viewport.maxX, gy = kGuardBand * viewport.maxY;
+    const ClipVertex* corners[3] = {&a, &b, &c};
+    bool inside = true;
+    for (const ClipVertex* v : corners)
+      for (int p = 0; p < kPlaneCount && inside; ++p) inside = planeDistance(*v, p, gx, gy) >= 0;
+    RasterVertex flatScreen{};
+    std::copy(flat.colour, flat.colour + 4, flatScreen.colour);
+    std::copy(flat.specular, flat.specular + 3, flatScreen.specular);
+    if (inside) {
+      screenTriangle(project(a), project(b), project(c), flatScreen);
+      return;
+    }
+    ClipVertex poly[16] = {a, b, c};
+    const int count = clipPolygon(poly, 3, gx, gy);
+    if (count < 3) return;
+    RasterVertex screen[16];
+    for (int i = 0; i < count; ++i) screen[i] = project(poly[i]);
+    for (int i = 1; i + 1 < count; ++i) screenTriangle(screen[0], screen[i], screen[i + 1], flatScreen);
+  }
+
+  void clipPoint(const ClipVertex& a) {
+    if (a.z < 0 || a.z > a.w || a.w <= 0) return;
+    rasteriser.point(project(a));
+  }
+};
+
+namespace {
+
+// Vertex processing into clip space for the two untransformed kinds.
+struct VertexProcessor {
+  Matrix4 worldView, projection;
+  Matrix4 view;
+  bool fogLinear;
+  float fogStart, fogEnd;
+  // lighting
+  MaterialData material;
+  float ambient[3];
+  std::vector<LightData> lights;
+
+  void transform(float x, float y, float z, float* viewPos, ClipVertex& out) const {
+    const auto& m = worldView.m;
+    for (int j = 0; j < 3; ++j) viewPos[j] = x * m[0][j] + y * m[1][j] + z * m[2][j] + m[3][j];
+    const float w4 = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+    const auto& p = projection.m;
+    const float in[4] = {viewPos[0], viewPos[1], viewPos[2], w4};
+    float c[4];
+    for (int j = 0; j < 4; ++j) c[j] = in[0] * p[0][j] + in[1] * p[1][j] + in[2] * p[2][j] + in[3] * p[3][j];
+    out.x = c[0];
+    out.y = c[1];
+    out.z = c[2];
+    out.w = c[3];
+  }
+
+  float fogOf(float viewZ) const {
+    if (fogEnd == fogStart) return viewZ < fogEnd ? 1.0f : 0.0f;
+    return clamp01((fogEnd - viewZ) / (fogEnd - fogStart));
+  }
+
+  ClipVertex process(const Vertex& v) const {
+    ClipVertex out{};
+    float p[3];
+    transform(v.x, v.y, v.z, p, out);
+    out.u = v.u;
+    out.v = v.v;
+    const auto& m = worldView.m;
+    float n[3];
+    for (int j = 0; j < 3; ++j) n[j] = v.nx * m[0][j] + v.ny * m[1][j] + v.nz * m[2][j];
+    const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (nl > 0)
+      for (float& c : n) c /= nl;
+    float diffuse[3] = {material.emissive.r + ambient[0] * material.ambient.r,
+                        material.emissive.g + ambient[1] * material.ambient.g,
+                        material.emissive.b + ambient[2] * material.ambient.b};
+    float spec[3] = {0, 0, 0};
+    float eye[3] = {-p[0], -p[1], -p[2]};
+    const float el = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+    if (el > 0)
+      for (float& c : eye) c /= el;
+    const auto& vm = view.m;
+    for (const LightData& light : lights) {
+      float l[3];
+      const Vector3& d = light.direction;
+      for (int j = 0; j < 3; ++j) l[j] = -(d.x * vm[0][j] + d.y * vm[1][j] + d.z * vm[2][j]);
+      const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+      if (ll <= 0) continue;
+      for (float& c : l) c /= ll;
+      const float ndotl = n[0] * l[0] + n[1] * l[1] + n[2] * l[2];
+      if (ndotl <= 0) continue;
+      diffuse[0] += light.colour.r * material.diffuse.r * ndotl;
+      diffuse[1] += light.colour.g * material.diffuse.g * ndotl;
+      diffuse[2] += light.colour.b * material.diffuse.b * ndotl;
+      if (material.power > 0) {
+        float h[3] = {l[0] + eye[0], l[1] + eye[1], l[2] + eye[2]};
+        const float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+        if (hl <= 0) continue;
+        const float ndoth = (n[0] * h[0] + n[1] * h[1] + n[2] * h[2]) / hl;
+        if (ndoth <= 0) continue;
+        const float s = std::pow(ndoth, material.power);
+        spec[0] += light.colour.r * material.specular.r * s;
+        spec[1] += light.colour.g * material.specular.g * s;
+        spec[2] += light.colour.b * material.specular.b * s;
+      }
+    }
+    for (int j = 0; j < 3; ++j) {
+      out.colour[j] = clamp01(diffuse[j]) * 255.0f;
+      out.specular[j] = clamp01(spec[j]) * 255.0f;
+    }
+    out.colour[3] = clamp01(material.diffuse.a) * 255.0f;
+    out.fog = fogLinear ? fogOf(p[2]) : 1.0f;
+    return out;
+  }
+
+  ClipVertex process(const LitVertex& v) const {
+    ClipVertex out{};
+    float p[3];
+    transform(v.x, v.y, v.z, p, out);
+    out.u = v.u;
+    out.v = v.v;
+    colourWordTo(v.colour, out.colour);
+    float spec[4];
+    colourWordTo(v.specular, spec);
+    std::copy(spec, spec + 3, out.specular);
+    out.fog = fogLinear ? fogOf(p[2]) : spec[3] / 255.0f;
+    return out;
+  }
+};
+
+RasterVertex screenVertex(const TransformedVertex& v) {
+  RasterVertex r;
+  r.x = v.sx;
+  r.y = v.sy;
+  r.z = v.sz;
+  r.rhw = v.rhw;
+  r.u = v.u;
+  r.v = v.v;
+  colourWordTo(v.colour, r.colour);
+  float spec[4];
+  colourWordTo(v.specular, spec);
+  std::copy(spec, spec + 3, r.specular);
+  r.fog = spec[3] / 255.0f;
+  return r;
+}
+
+// The corner indices of triangle t of a primitive and its flat-shading vertex.
+void triangleCorners(PrimitiveType type, std::size_t t, std::size_t corner[3], std::size_t& flat) {
+  switch (type) {
+    case PrimitiveType::TriangleList:
+      corner[0] = 3 * t, corner[1] = 3 * t + 1, corner[2] = 3 * t + 2;
+      flat = corner[0];
+      break;
+    case PrimitiveType::TriangleStrip:
+      if (t % 2 == 0) corner[0] = t, corner[1] = t + 1;
+      else corner[0] = t + 1, corner[1] = t;
+      corner[2] = t + 2;
+      flat = t;
+      break;
+    default:  // fan
+      corner[0] = 0, corner[1] = t + 1, corner[2] = t + 2;
+      flat = t + 1;
+      break;
+  }
+}
+
+std::size_t triangleCount(PrimitiveType type, std::size_t count) {
+  switch (type) {
+    case PrimitiveType::TriangleList: return count / 3;
+    case PrimitiveType::PointList: return 0;
+    default: return count >= 3 ? count - 2 : 0;
+  }
+}
+
+}  // namespace
+
+template <class V>
+Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std::uint16_t* indices,
+                      std::size_t indexCount) {
+  const std::size_t count = indices ? indexCount : vertices.size();
+  if (count == 0 || (type != PrimitiveType::PointList && count < 3)) return Result::InvalidVertexCount;
+  if (indices)
+    for (std::size_t i = 0; i < indexCount; ++i)
+      if (indices[i] >= vertices.size()) return Result::InvalidIndex;
+  auto vp = viewports_.find(currentViewport_);
+  if (vp == viewports_.end()) return Result::InvalidHandle;
+  const std::uint32_t textureHandle = renderStates_[static_cast<int>(RenderState::TextureHandle)];
+  const TextureImage* texture = nullptr;
+  if (textureHandle) {
+    auto t = textures_.find(textureHandle);
+    if (t == textures_.end()) return Result::InvalidHandle;
+    texture = t->second.get();
+  }
+  const std::uint32_t materialHandle = lightWords_[static_cast<int>(LightState::Material)];
+  MaterialData material{};
+  if (materialHandle) {
+    auto m = materials_.find(materialHandle);
+    if (m == materials_.end()) return Result::InvalidHandle;
+    material = m->second;
+  }
+  if (target_.format() != PixelFormat::Rgb565 && target_.format() != PixelFormat::Rgb555) return Result::Unsupported;
+  if (zbuffer_ && zbuffer_->isLost()) return Result::SurfaceLost;
+
+  auto rs = [this](RenderState s) { return renderStates_[static_cast<int>(s)]; };
+  RasterState state;
+  state.gouraud = rs(RenderState::ShadeMode) != kShadeFlat;
+  state.perspective = rs(RenderState::TexturePerspective) != 0;
+  state.linearFilter = rs(RenderState::TextureMag) == kFilterLinear;
+  state.zTest = rs(RenderState::ZEnable) != 0;
+  state.zWrite = rs(RenderState::ZWriteEnable) != 0;
+  state.zFunc = rs(RenderState::ZFunc);
+  state.colourKey = rs(RenderState::ColourKeyEnable) != 0;
+  state.alphaBlend = rs(RenderState::AlphaBlendEnable) != 0;
+  state.sourceBlend = rs(RenderState::SourceBlend);
+  state.destinationBlend = rs(RenderState::DestinationBlend);
+  state.specular = rs(RenderState::SpecularEnable) != 0;
+  state.fog = rs(RenderState::FogEnable) != 0;
+  state.fogColour = rs(RenderState::FogColour) & 0xFFFFFF;
+  state.texture = texture;
+  const ViewportData& vd = vp->second.data;
+  state.scissor = Rect{vd.x, vd.y, vd.x + vd.width, vd.y + vd.height};
+
+  ImageView view;
+  if (!target_.lock(view)) return target_.isLost() ? Result::SurfaceLost : Result::SurfaceBusy;
+  Rasteriser rasteriser(view, zbuffer_, state);
+  Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
+  auto at = [&](std::size_t i) -> const V& { return vertices[indices ? indices[i] : i]; };
+
+  if constexpr (std::is_same_v<V, TransformedVertex>) {
+    if (type == PrimitiveType::PointList) {
+      for (std::size_t i = 0; i < count; ++i) rasteriser.point(screenVertex(at(i)));
+    } else {
+      const std::size_t triangles = triangleCount(type, count);
+      for (std::size_t t = 0; t < triangles; ++t) {
+        std::size_t c[3], flat;
+        triangleCorners(type, t, c, flat);
+        impl.screenTriangle(screenVertex(at(c[0])), screenVertex(at(c[1])), screenVertex(at(c[2])),
+                            screenVertex(at(flat)));
+      }
+    }
+  } else {
+    VertexProcessor processor;
+    processor.worldView = world_ * view_;
+    processor.view = view_;
+    processor.projection = projection_;
+    processor.fogLinear = lightWords_[static_cast<int>(LightState::FogMode)] == kFogLinear;
+    processor.fogStart = lightFloats_[static_cast<int>(LightState::FogStart)];
+    processor.fogEnd = lightFloats_[static_cast<int>(LightState::FogEnd)];
+    processor.material = material;
+    const std::uint32_t ambient = lightWords_[static_cast<int>(LightState::Ambient)];
+    processor.ambient[0] = float((ambient >> 16) & 0xFF) / 255.0f;
+    processor.ambient[1] = float((ambient >> 8) & 0xFF) / 255.0f;
+    processor.ambient[2] = float(ambient & 0xFF) / 255.0f;
+    if constexpr (std::is_same_v<V, Vertex>)
+      for (Handle h : vp->second.lights) processor.lights.push_back(lights_.at(h));
+    if (type == PrimitiveType::PointList) {
+      for (std::size_t i = 0; i < count; ++i) impl.clipPoint(processor.process(at(i)));
+    } else {
+      const std::size_t triangles = triangleCount(type, count);
+      for (std::size_t t = 0; t < triangles; ++t) {
+        std::size_t c[3], flat;
+        triangleCorners(type, t, c, flat);
+        const ClipVertex a = processor.process(at(c[0])), b = processor.process(at(c[1])),
+                         d = processor.process(at(c[2]));
+        const ClipVertex& f = flat == c[0] ? a : (flat == c[1] ? b : d);
+        impl.clipTriangle(a, b, d, f);
+      }
+    }
+  }
+  target_.unlock();
+  return Result::Ok;
+}
+
+Result Device3D::drawPrimitive(PrimitiveType type, std::span<const Vertex> vertices, std::uint32_t) {
+  return draw(type, vertices, nullptr, 0);
+}
+Result Device3D::drawPrimitive(PrimitiveType type, std::span<const LitVertex> vertices, std::uint32_t) {
+  return draw(type, vertices, nullptr, 0);
+}
+Result Device3D::drawPrimitive(PrimitiveType type, std::span<const TransformedVertex> vertices, std::uint32_t) {
+  return draw(type, vertices, nullptr, 0);
+}
+Result Device3D::drawIndexedPrimitive(PrimitiveType type, std::span<const Vertex> vertices,
+                                      std::span<const std::uint16_t> indices, std::uint32_t) {
+  if (indices.empty()) return Result::InvalidVertexCount;
+  return draw(type, vertices, indices.data(), indices.size());
+}
+Result Device3D::drawIndexedPrimitive(PrimitiveType type, std::span<const LitVertex> vertices,
+                                      std::span<const std::uint16_t> indices, std::uint32_t) {
+  if (indices.empty()) return Result::InvalidVertexCount;
+  return draw(type, vertices, indices.data(), indices.size());
+}
+Result Device3D::drawIndexedPrimitive(PrimitiveType type, std::span<const TransformedVertex> vertices,
+                                      std::span<const std::uint16_t> indices, std::uint32_t) {
+  if (indices.empty()) return Result::InvalidVertexCount;
+  return draw(type, vertices, indices.data(), indices.size());
+}
+
+}  // namespace kov::platform::device3d

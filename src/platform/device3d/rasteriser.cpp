@@ -1,0 +1,291 @@
+#include "platform/device3d/rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kov::platform::device3d {
+
+namespace {
+
+enum Attribute { kZ, kRhw, kU, kV, kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kFog, kCount };
+
+// Sub-pixel precision of vertex positions: 4 bits.
+constexpr int kSubBits = 4;
+constexpr std::int64_t kSub = 1 << kSubBits;
+constexpr float kMaxCoordinate = 1 << 22;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+int toByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<int>(v + 0.5f);
+}
+
+int mul255(int a, int b) { return (a * b + 127) / 255; }
+
+void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
+  out[kZ] = v.z;
+  out[kRhw] = v.rhw;
+  out[kU] = perspective ? v.u * v.rhw : v.u;
+  out[kV] = perspective ? v.v * v.rhw : v.v;
+  for (int i = 0; i < 4; ++i) out[kRed + i] = v.colour[i];
+  for (int i = 0; i < 3; ++i) out[kSpecRed + i] = v.specular[i];
+  out[kFog] = v.fog;
+}
+
+std::uint32_t texelColour(const ImageView& view, const Palette& palette, int x, int y, std::uint16_t& raw) {
+  if (view.format == PixelFormat::Palette8) {
+    raw = view.row(y)[x];
+    const PaletteEntry& e = palette[raw];
+    return 0xFF000000u | std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+  }
+  raw = view.row16(y)[x];
+  return unpackColour(view.format, raw);
+}
+
+float wrapUnit(float u) {
+  if (!std::isfinite(u)) return 0;
+  return u - std::floor(u);
+}
+
+}  // namespace
+
+Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
+    : target_(target), zbuffer_(zbuffer), state_(state), targetIs565_(target.format == PixelFormat::Rgb565) {
+  Rect& s = state_.scissor;
+  s.left = std::max(s.left, 0);
+  s.top = std::max(s.top, 0);
+  s.right = std::min(s.right, target.width);
+  s.bottom = std::min(s.bottom, target.height);
+  if (zbuffer_) {
+    s.right = std::min(s.right, zbuffer_->width());
+    s.bottom = std::min(s.bottom, zbuffer_->height());
+  }
+}
+
+std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
+  const TextureImage& t = *state_.texture;
+  const ImageView view = t.view();
+  const int w = view.width, h = view.height;
+  u = wrapUnit(u);
+  v = wrapUnit(v);
+  const int nx = std::min(static_cast<int>(u * w), w - 1);
+  const int ny = std::min(static_cast<int>(v * h), h - 1);
+  std::uint16_t raw = 0;
+  const std::uint32_t nearest = texelColour(view, t.palette(), nx, ny, raw);
+  const bool keyed = state_.colourKey && t.colourKey().has_value();
+  if (keyed && t.colourKey()->contains(raw)) {
+    discard = true;
+    return 0;
+  }
+  if (!state_.linearFilter) return nearest;
+
+  const float fx = u * w - 0.5f, fy = v * h - 0.5f;
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
+  const int x0 = (static_cast<int>(x0f) + w) % w, y0 = (static_cast<int>(y0f) + h) % h;
+  const int xs[2] = {x0, (x0 + 1) % w}, ys[2] = {y0, (y0 + 1) % h};
+  std::uint32_t c[4];
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      std::uint16_t r = 0;
+      std::uint32_t value = texelColour(view, t.palette(), xs[i], ys[j], r);
+      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+      if (keyed && t.colourKey()->contains(r)) value = nearest;
+      c[j * 2 + i] = value;
+    }
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int c00 = (c[0] >> shift) & 0xFF, c10 = (c[1] >> shift) & 0xFF;
+    const int c01 = (c[2] >> shift) & 0xFF, c11 = (c[3] >> shift) & 0xFF;
+    const int top = c00 * (256 - wx) + c10 * wx, bottom = c01 * (256 - wx) + c11 * wx;
+    const int value = (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
+    out |= std::uint32_t(std::min(value, 255)) << shift;
+  }
+  return out;
+}
+
+void Rasteriser::shade(int x, int y, const float* a) {
+  std::uint16_t depth = 0;
+  std::uint16_t* zcell = nullptr;
+  if (state_.zTest && zbuffer_) {
+    const float z = std::clamp(a[kZ], 0.0f, 1.0f);
+    depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
+    zcell = zbuffer_->row(y) + x;
+    bool pass = false;
+    switch (state_.zFunc) {
+      case 1: pass = false; break;
+      case 2: pass = depth < *zcell; break;
+      case 4: pass = depth <= *zcell; break;
+      default: pass = true; break;
+    }
+    if (!pass) return;
+  }
+
+  int r = toByte(a[kRed]), g = toByte(a[kGreen]), b = toByte(a[kBlue]), alpha = toByte(a[kAlpha]);
+  if (state_.texture) {
+    float u = a[kU], v = a[kV];
+    if (state_.perspective && a[kRhw] > 0) {
+      u /= a[kRhw];
+      v /= a[kRhw];
+    }
+    bool discard = false;
+    const std::uint32_t texel = sample(u, v, discard);
+    if (discard) return;
+    r = mul255(r, (texel >> 16) & 0xFF);
+    g = mul255(g, (texel >> 8) & 0xFF);
+    b = mul255(b, texel & 0xFF);
+    if (hasAlphaChannel(state_.texture->format())) alpha = static_cast<int>(texel >> 24);
+  }
+  if (state_.specular) {
+    r = std::min(255, r + toByte(a[kSpecRed]));
+    g = std::min(255, g + toByte(a[kSpecGreen]));
+    b = std::min(255, b + toByte(a[kSpecBlue]));
+  }
+  if (state_.fog) {
+    const int f = toByte(std::clamp(a[kFog], 0.0f, 1.0f) * 255.0f);
+    const int fr = (state_.fogColour >> 16) & 0xFF, fg = (state_.fogColour >> 8) & 0xFF, fb = state_.fogColour & 0xFF;
+    r = (r * f + fr * (255 - f) + 127) / 255;
+    g = (g * f + fg * (255 - f) + 127) / 255;
+    b = (b * f + fb * (255 - f) + 127) / 255;
+  }
+  std::uint16_t* pixel = target_.row16(y) + x;
+  const PixelFormat format = targetIs565_ ? PixelFormat::Rgb565 : PixelFormat::Rgb555;
+  if (state_.alphaBlend) {
+    auto factor = [alpha](std::uint32_t blend) {
+      switch (blend) {
+        case 1: return 0;
+        case 2: return 255;
+        case 5: return alpha;
+        case 6: return 255 - alpha;
+        default: return 255;
+      }
+    };
+    const int sf = factor(state_.sourceBlend), df = factor(state_.destinationBlend);
+    const std::uint32_t dst = unpackColour(format, *pixel);
+    r = std::min(255, (r * sf + int((dst >> 16) & 0xFF) * df + 127) / 255);
+    g = std::min(255, (g * sf + int((dst >> 8) & 0xFF) * df + 127) / 255);
+    b = std::min(255, (b * sf + int(dst & 0xFF) * df + 127) / 255);
+  }
+  *pixel = packColour(format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
+  if (zcell && state_.zWrite) *zcell = depth;
+}
+
+void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
+                          const RasterVertex& flat) {
+  const RasterVertex* v[3] = {&va, &vb, &vc};
+  for (const RasterVertex* p : v)
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || std::fabs(p->x) > kMaxCoordinate ||
+        std::fabs(p->y) > kMaxCoordinate)
+      return;
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(v[i]->x * kSub);
+    Y[i] = std::llround(v[i]->y * kSub);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+
+  float attr[3][kCount];
+  for (int i = 0; i < 3; ++i) {
+    fillAttributes(*v[i], state_.perspective, attr[i]);
+    if (!state_.gouraud) {
+      for (int k = 0; k < 4; ++k) attr[i][kRed + k] = flat.colour[k];
+      for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
+    }
+  }
+  // Attribute planes from the snapped positions.
+  const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
+  const double e1x = double(X[1] - X[0]) / kSub, e1y = double(Y[1] - Y[0]) / kSub;
+  const double e2x = double(X[2] - X[0]) / kSub, e2y = double(Y[2] - Y[0]) / kSub;
+  const double det = e1x * e2y - e2x * e1y;
+  float dadx[kCount], dady[kCount];
+  for (int k = 0; k < kCount; ++k) {
+    const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+    dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
+    dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
+  }
+
+  struct Edge {
+    std::int64_t dx, dy, xj, yj, bias;
+  } edges[3];
+  for (int e = 0; e < 3; ++e) {
+    const int j = e, k = (e + 1) % 3;
+    const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    edges[e] = {dx, dy, X[j], Y[j], topLeft ? 0 : 1};
+  }
+
+  const Rect& s = state_.scissor;
+  const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
+  const std::int64_t yStart = std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top);
+  const std::int64_t yEnd = std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1);
+  float values[kCount];
+  for (std::int64_t y = yStart; y <= yEnd; ++y) {
+    const std::int64_t py = y * kSub + kSub / 2;
+    std::int64_t xl = s.left, xr = s.right - 1;
+    for (const Edge& e : edges) {
+      const std::int64_t a = -e.dy;
+      const std::int64_t c = e.dx * (py - e.yj) + e.dy * e.xj;
+      if (a > 0) {
+        xl = std::max(xl, ceilDiv(ceilDiv(e.bias - c, a) - kSub / 2, kSub));
+      } else if (a < 0) {
+        xr = std::min(xr, floorDiv(floorDiv(c - e.bias, -a) - kSub / 2, kSub));
+      } else if (c - e.bias < 0) {
+        xr = xl - 1;
+      }
+    }
+    if (xl > xr) continue;
+    const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
+    for (int k = 0; k < kCount; ++k) values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
+    for (std::int64_t x = xl; x <= xr; ++x) {
+      shade(static_cast<int>(x), static_cast<int>(y), values);
+      for (int k = 0; k < kCount; ++k) values[k] += dadx[k];
+    }
+  }
+}
+
+void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length = std::max(std::fabs(dx), std::fabs(dy));
+  if (length > kMaxCoordinate) return;
+  const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+  float fa[kCount], fb[kCount], value[kCount];
+  fillAttributes(a, state_.perspective, fa);
+  fillAttributes(b, state_.perspective, fb);
+  const Rect& s = state_.scissor;
+  for (int i = 0; i <= steps; ++i) {
+    const float t = float(i) / float(steps);
+    const int x = static_cast<int>(std::floor(a.x + dx * t)), y = static_cast<int>(std::floor(a.y + dy * t));
+    if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) continue;
+    for (int k = 0; k < kCount; ++k) value[k] = fa[k] + (fb[k] - fa[k]) * t;
+    shade(x, y, value);
+  }
+}
+
+void Rasteriser::point(const RasterVertex& a) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || std::fabs(a.x) > kMaxCoordinate || std::fabs(a.y) > kMaxCoordinate)
+    return;
+  const int x = static_cast<int>(std::floor(a.x)), y = static_cast<int>(std::floor(a.y));
+  const Rect& s = state_.scissor;
+  if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) return;
+  float value[kCount];
+  fillAttributes(a, state_.perspective, value);
+  shade(x, y, value);
+}
+
+}  // namespace kov::platform::device3d

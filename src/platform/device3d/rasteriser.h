@@ -1,0 +1,60 @@
+// The pixel engine of the 3D device: points, lines and triangles in screen space with a
+// sub-pixel exact top-left fill rule, perspective-correct texturing, nearest and bilinear
+// filtering, colour keys, Gouraud or flat colour, specular add, linear fog, 16-bit Z and
+// source-alpha blending. Internal to the device; its inputs are already clipped.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device3d/render_target.h"
+#include "platform/device3d/texture_image.h"
+
+namespace kov::platform::device3d {
+
+// A vertex on the screen with its attributes; colours in 0..255, fog 0 (fogged) to 1.
+struct RasterVertex {
+  float x, y, z, rhw;
+  float u, v;
+  float colour[4];    // r, g, b, a
+  float specular[3];  // r, g, b
+  float fog;
+};
+
+struct RasterState {
+  bool gouraud = true;
+  bool perspective = true;
+  bool linearFilter = true;
+  bool zTest = true;
+  bool zWrite = true;
+  std::uint32_t zFunc = 2;  // CompareFunc
+  bool colourKey = true;
+  bool alphaBlend = false;
+  std::uint32_t sourceBlend = 5, destinationBlend = 6;
+  bool specular = false;
+  bool fog = false;
+  std::uint32_t fogColour = 0;
+  const TextureImage* texture = nullptr;
+  Rect scissor;  // pixels outside are never touched
+};
+
+class Rasteriser {
+ public:
+  Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state);
+
+  // flat is the vertex whose colours a flat-shaded triangle takes.
+  void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex& flat);
+  void line(const RasterVertex& a, const RasterVertex& b);
+  void point(const RasterVertex& a);
+
+ private:
+  struct Attributes;
+  void shade(int x, int y, const float* attributes);
+  std::uint32_t sample(float u, float v, bool& discard) const;
+
+  ImageView target_;
+  ZBuffer* zbuffer_;
+  RasterState state_;
+  bool targetIs565_;
+};
+
+}  // namespace kov::platform::device3d
