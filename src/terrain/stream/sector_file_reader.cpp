@@ -1,0 +1,151 @@
+#include "terrain/stream/sector_file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace {
+
+class DiskSectorSource final : public SectorSource {
+ public:
+  DiskSectorSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~DiskSectorSource() override { ::close(fd_); }
+  std::uint32_t sectorSize() const override { return 512; }
+  std::uint64_t fileSize() const override { return size_; }
+  bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) override {
+    bytesRead = 0;
+    auto* out = static_cast<std::uint8_t*>(destination);
+    while (bytesRead < length) {
+      const ssize_t n = ::pread(fd_, out + bytesRead, length - bytesRead, static_cast<off_t>(offset + bytesRead));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) break;  // end of file
+      bytesRead += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+std::unique_ptr<SectorSource> openDiskSectorSource(const std::string& nativePath) {
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // The stream is read at scattered places; read-ahead would only waste the page cache.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return std::make_unique<DiskSectorSource>(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+int SectorFileReader::open(const std::string& fileName) {
+  close();
+  if (fileName.empty()) return 0;
+  return open(openDiskSectorSource(kov::platform::resolvePath(fileName)));
+}
+
+int SectorFileReader::open(std::unique_ptr<SectorSource> source) {
+  close();
+  if (!source) return 0;
+  const std::uint32_t sector = source->sectorSize();
+  if (!isPowerOfTwo(sector) || sector > kRawBufferSize / 2) return 0;
+  int shift = 0;
+  while ((1u << shift) != sector) ++shift;
+  raw_ = std::make_unique<std::uint8_t[]>(kRawBufferSize);
+  const auto rawAddress = reinterpret_cast<std::uintptr_t>(raw_.get());
+  const std::uintptr_t alignedAddress = (rawAddress + sector - 1) & ~static_cast<std::uintptr_t>(sector - 1);
+  aligned_ = raw_.get() + (alignedAddress - rawAddress);
+  usable_ = ((kRawBufferSize - (alignedAddress - rawAddress)) >> shift) << shift;
+  sectorSize_ = sector;
+  sectorShift_ = shift;
+  source_ = std::move(source);
+  return 1;
+}
+
+void SectorFileReader::close() {
+  source_.reset();
+  raw_.reset();
+  aligned_ = nullptr;
+  usable_ = 0;
+  sectorSize_ = 0;
+  sectorShift_ = 0;
+  bufferOffset_ = 0;
+  buffered_ = 0;
+  position_ = 0;
+}
+
+int SectorFileReader::read(std::uint64_t offset, std::size_t length, void* destination) {
+  if (!source_) return 0;
+  auto* out = static_cast<std::uint8_t*>(destination);
+  if (length == 0) {
+    position_ = offset;
+    return 1;
+  }
+  const std::uint64_t end = offset + length;
+  if (end < offset || end > source_->fileSize()) return 0;
+
+  const std::uint64_t windowStart = bufferOffset_;
+  const std::uint64_t windowEnd = bufferOffset_ + buffered_;
+  if (buffered_ == 0 || end <= windowStart || windowEnd <= offset) {
+    if (!readParts(offset, length, out)) return 0;
+  } else if (offset < windowStart) {
+    // Front part from the file, the overlap from the buffer, then any tail from the file.
+    const std::size_t front = static_cast<std::size_t>(windowStart - offset);
+    const std::size_t overlap = static_cast<std::size_t>(std::min(end, windowEnd) - windowStart);
+    // Copy the overlap first: reading the front part replaces the buffer.
+    std::memcpy(out + front, aligned_, overlap);
+    if (!readParts(offset, front, out)) return 0;
+    if (end > windowEnd) {
+      if (!readParts(windowEnd, static_cast<std::size_t>(end - windowEnd), out + front + overlap)) return 0;
+    }
+  } else {
+    const std::size_t overlap = static_cast<std::size_t>(std::min(end, windowEnd) - offset);
+    std::memcpy(out, aligned_ + (offset - windowStart), overlap);
+    if (overlap < length) {
+      if (!readParts(offset + overlap, length - overlap, out + overlap)) return 0;
+    }
+  }
+  position_ = end;
+  return 1;
+}
+
+int SectorFileReader::readParts(std::uint64_t offset, std::size_t length, std::uint8_t* destination) {
+  while (length > 0) {
+    const std::uint64_t aligned = (offset >> sectorShift_) << sectorShift_;
+    const std::size_t lead = static_cast<std::size_t>(offset - aligned);
+    std::size_t want = std::min(usable_, length + lead);
+    want = ((want + sectorSize_ - 1) >> sectorShift_) << sectorShift_;
+    std::size_t got = 0;
+    if (!source_->readAt(aligned, aligned_, want, got) || got > want) {
+      buffered_ = 0;
+      return 0;
+    }
+    bufferOffset_ = aligned;
+    buffered_ = got;
+    if (got <= lead) return 0;  // the file ends before the bytes asked for
+    const std::size_t n = std::min(length, got - lead);
+    std::memcpy(destination, aligned_ + lead, n);
+    destination += n;
+    offset += n;
+    length -= n;
+    if (length > 0 && got < want) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,64 @@
+// Reads any byte range of a file through whole-sector reads into one buffer of its own,
+// which also serves small follow-up reads (header, level records) without another read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The file below the reader: whole-sector reads at sector-aligned offsets. Tests put a
+// counting fake here; the program uses the disk file.
+class SectorSource {
+ public:
+  virtual ~SectorSource() = default;
+  virtual std::uint32_t sectorSize() const = 0;
+  virtual std::uint64_t fileSize() const = 0;
+  // Reads up to length bytes at offset; bytesRead tells how many arrived (fewer at the end
+  // of the file). False on an I/O error.
+  virtual bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) = 0;
+};
+
+// The disk file, read with pread; 512-byte sectors.
+std::unique_ptr<SectorSource> openDiskSectorSource(const std::string& nativePath);
+
+class SectorFileReader {
+ public:
+  static constexpr std::size_t kRawBufferSize = 0x21000;  // 135,168 bytes
+
+  SectorFileReader() = default;
+  ~SectorFileReader() { close(); }
+  SectorFileReader(const SectorFileReader&) = delete;
+  SectorFileReader& operator=(const SectorFileReader&) = delete;
+
+  // Opens a file by its Windows-style or native name (resolved below the program root).
+  int open(const std::string& fileName);
+  // Opens over a given source (tests); the sector size must be a power of two.
+  int open(std::unique_ptr<SectorSource> source);
+  // Copies [offset, offset + length) of the file to destination; 0 when any of it cannot
+  // be read (including bytes past the end of the file).
+  int read(std::uint64_t offset, std::size_t length, void* destination);
+  void close();
+
+  bool isOpen() const { return source_ != nullptr; }
+  std::uint64_t fileSize() const { return source_ ? source_->fileSize() : 0; }
+  std::uint32_t sectorSize() const { return sectorSize_; }
+  int sectorShift() const { return sectorShift_; }
+  std::uint64_t position() const { return position_; }
+  std::uint64_t bufferOffset() const { return bufferOffset_; }
+  std::size_t bufferedBytes() const { return buffered_; }
+  std::size_t usableSize() const { return usable_; }
+
+ private:
+  int readParts(std::uint64_t offset, std::size_t length, std::uint8_t* destination);
+
+  std::unique_ptr<SectorSource> source_;
+  std::uint32_t sectorSize_ = 0;
+  int sectorShift_ = 0;
+  std::unique_ptr<std::uint8_t[]> raw_;
+  std::uint8_t* aligned_ = nullptr;
+  std::size_t usable_ = 0;
+  std::uint64_t bufferOffset_ = 0;
+  std::size_t buffered_ = 0;
+  std::uint64_t position_ = 0;
+};

@@ -1,0 +1,285 @@
+// The terrain stream: the open file with its levels and block tables, the block stores, the
+// residency that follows the viewer, the reader thread's cycle, the block lookup with
+// on-demand decoding and magnification. One manager serves the program (streamManager());
+// tests build their own.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sync.h"
+#include "terrain/stream/block_stores.h"
+#include "terrain/stream/sector_file_reader.h"
+#include "terrain/stream/stream_format.h"
+#include "terrain/stream/stream_settings.h"
+#include "terrain/stream/tile_decoders.h"
+
+// The per-frame viewer record: position in full-resolution samples (z unused) and the
+// range of level shifts to keep up to date.
+struct StreamViewer {
+  int x = 0;
+  int y = 0;
+  int z = 0;
+  int smallestShift = 0;
+  int largestShift = 15;
+};
+
+// The in-memory entry of one block. The reader thread fills data only while it is null and
+// publishes it with release ordering after the flag and kill time are set; the game thread
+// reads data with acquire ordering and is the only one to replace or clear it.
+struct StreamBlock {
+  std::uint32_t fileOffset = 0;
+  std::uint16_t colourSize = 0;
+  std::uint16_t heightSize = 0;
+  std::atomic<std::uint8_t*> data{nullptr};
+  std::atomic<std::uint16_t> killTime{0};
+  std::atomic<std::uint16_t> decoded{0};
+
+  bool resident() const { return data.load(std::memory_order_acquire) != nullptr; }
+  std::size_t compressedBytes() const { return std::size_t{colourSize} + heightSize; }
+};
+
+struct BlockRect {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool contains(int c, int r) const { return c >= x0 && c < x1 && r >= y0 && r < y1; }
+  void include(int c, int r);
+  void include(const BlockRect& other);
+  friend bool operator==(const BlockRect&, const BlockRect&) = default;
+};
+
+// Up to four rectangles covering outer minus inner (top, left, right, bottom bands).
+int rectDifference(const BlockRect& inner, const BlockRect& outer, BlockRect out[4]);
+
+struct StreamLevelRecord {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  std::int32_t levelShift = 0;
+  std::uint32_t tableOffset = 0;
+  std::int32_t heightFlag = 0;
+  std::int32_t unread[4] = {};
+};
+
+class StreamManager;
+
+class StreamLevel {
+ public:
+  static constexpr int kQueueSize = 1024;
+  static constexpr int kNoBlock = INT32_MIN;
+
+  StreamLevel() = default;
+  StreamLevel(const StreamLevel&) = delete;
+  StreamLevel& operator=(const StreamLevel&) = delete;
+
+  // Reads the level's block table. Refuses a table, block offset or block size outside the
+  // file. 0 leaves the level reset.
+  int load(SectorFileReader& reader, const StreamLevelRecord& record, const StreamSettings& settings);
+  int blockIndex(std::int64_t x, std::int64_t y) const;
+  bool blockCoords(int index, int& column, int& row) const;
+  StreamBlock* blockAt(std::int64_t x, std::int64_t y) const {
+    const int i = blockIndex(x, y);
+    return i < 0 ? nullptr : &blocks_[static_cast<std::size_t>(i)];
+  }
+  StreamBlock& block(int column, int row) const { return blocks_[static_cast<std::size_t>(row) * width + column]; }
+  void close(StreamManager& manager);
+
+  // Residency (game thread).
+  void update(StreamManager& manager, const StreamViewer& viewer);
+  void evict(StreamManager& manager);
+  void flush(StreamManager& manager);
+  // Releases one resident block back to its store.
+  void releaseBlock(StreamManager& manager, StreamBlock& block);
+
+  // Request queue (both threads, under the queue lock).
+  StreamBlock* takeRequest();
+  void handBackRequest();
+  int pendingRequests();
+  // Publishes a block read by the reader thread and widens the loaded rectangle.
+  void publishRead(StreamBlock& block, std::uint8_t* chunk, std::uint16_t killTime);
+
+  BlockRect loadedRect();
+  BlockRect window() const { return window_; }
+
+  // The level record and what follows from it.
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int levelShift = 0;
+  std::uint32_t tableOffset = 0;
+  int heightFlag = 0;
+  std::int32_t unread[4] = {};
+  int predictionRadius = 0;
+  int blockShift = 0;
+  int width = 0;
+  int height = 0;
+  int blockCount = 0;
+  int samplesWide = 0;
+  int samplesHigh = 0;
+  const StreamLevel* parent = nullptr;
+  std::atomic<int> compressedCount{0};
+  std::atomic<int> decodedCount{0};
+
+ private:
+  friend class StreamManager;
+  void reset();
+  void releaseRect(StreamManager& manager, const BlockRect& rect);
+
+  std::unique_ptr<StreamBlock[]> blocks_;
+  int lastColumn_ = kNoBlock;
+  int lastRow_ = kNoBlock;
+  BlockRect window_;
+  kov::platform::CriticalSection levelLock_;  // guards loaded_
+  BlockRect loaded_;
+  kov::platform::CriticalSection queueLock_;  // guards the queue and both indices
+  std::array<StreamBlock*, kQueueSize> queue_{};
+  int writeIndex_ = 0;
+  int readIndex_ = 0;
+};
+
+// Fifteen enlarged blocks of one shift, reused round-robin; an entry stamped in the current
+// frame is never reused in that frame, so a pointer handed out stays valid for the frame.
+class MagnifyCache {
+ public:
+  static constexpr int kEntries = 15;
+  struct Entry {
+    std::int64_t key = -1;
+    std::uint8_t* buffer = nullptr;
+    std::int64_t stamp = -1;
+  };
+  void init(std::size_t blockBytes);
+  void release();
+  Entry* find(std::int64_t key);
+  Entry* chooseSlot(std::int64_t key);
+  void advanceFrame() { ++frame_; }
+  void touchPages();
+  bool hasBuffer() const { return memory_ != nullptr; }
+
+ private:
+  int position_ = 0;
+  std::array<Entry, kEntries> entries_{};
+  std::unique_ptr<std::uint8_t[]> memory_;
+  std::size_t bufferSize_ = 0;
+  std::int64_t frame_ = 0;
+  std::size_t touchOffset_ = 0;
+};
+
+class StreamManager {
+ public:
+  static constexpr int kLookupRows = terrain_stream::kShiftCount;
+  static constexpr int kLookupBuckets = 23;
+
+  StreamManager();
+  ~StreamManager();
+  StreamManager(const StreamManager&) = delete;
+  StreamManager& operator=(const StreamManager&) = delete;
+
+  // Opens a stream file (name resolved below the program root) or a given source (tests),
+  // with the settings of streamSettings() unless others are given.
+  int open(const std::string& fileName);
+  int open(std::unique_ptr<SectorSource> source);
+  int open(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
+  void close();
+  bool isOpen() const { return levelCount_ > 0; }
+  // Takes the values that apply at once (kill times, budgets, reader credit) from settings.
+  void applyRuntimeSettings(const StreamSettings& settings);
+
+  // Per-frame residency (game thread).
+  void update(const StreamViewer& viewer);
+  void flushLevels();
+
+  // Block lookup (game thread).
+  const std::uint8_t* getBlock(int x, int y, int* levelShift);
+  const std::uint8_t* findLoadedBlock(int x, int y, int* levelShift) const;
+
+  // One cycle of the reader thread: takes requests and reads blocks while the cycle's byte
+  // credit lasts. Returns false when it found nothing to do (or no room in the heap), so
+  // the thread may wait.
+  bool readerCycle();
+  // The priority the reader asks for after its last count of pending requests.
+  int requestedReaderPriority() const { return readerPriority_.load(std::memory_order_relaxed); }
+  int pendingRequests();
+  // Set whenever a level queues requests; the idle reader waits on it.
+  kov::platform::Event& workAvailable() { return workAvailable_; }
+
+  // Inspection.
+  int levelCount() const { return levelCount_; }
+  StreamLevel& level(int index) { return *levels_[static_cast<std::size_t>(index)]; }
+  const StreamLevel& level(int index) const { return *levels_[static_cast<std::size_t>(index)]; }
+  int levelByShift(int shift) const {
+    return shift >= 0 && shift < terrain_stream::kShiftCount ? levelByShift_[static_cast<std::size_t>(shift)] : -1;
+  }
+  std::uint16_t streamTime() const { return streamTime_.load(std::memory_order_relaxed); }
+  int remainingBudget() const { return budget_; }
+  const StreamSettings& settings() const { return settings_; }
+  BlockHeap& heap() { return heap_; }
+  DecodedBlockPool& pool() { return pool_; }
+  std::uint64_t decodeCount() const { return decodeCount_; }
+  int tileSide() const { return tile_; }
+
+ private:
+  friend class StreamLevel;
+  int openWith(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
+  int readHeaderAndLevels();
+  void loadAll(StreamLevel& level);
+  int decodeInto(StreamBlock& block, std::uint8_t* slot);
+  int decodeLevelBlock(StreamLevel& level, StreamBlock& block);
+  bool decodeParentQuad(const StreamLevel& level, int x, int y, StreamBlock* quad[4]);
+  void deriveHeights(StreamBlock* const quad[4], const StreamLevel& parent, StreamBlock& block,
+                     const StreamLevel& level, int x, int y);
+  const std::uint8_t* magnifyBlock(int* levelShift, int sourceShift, const std::uint8_t* source, int x, int y);
+  MagnifyCache& magnifyCacheFor(int shift, int sourceShift) { return magnify_[static_cast<std::size_t>(shift - sourceShift + 3)]; }
+  void clearLookupCache();
+  void storeLookup(int x, int y, int shift, const std::uint8_t* data);
+  std::uint16_t kill(int increment) const { return static_cast<std::uint16_t>(streamTime() + increment); }
+
+  struct LookupEntry {
+    std::int32_t column = -1;
+    std::int32_t row = -1;
+    const std::uint8_t* data = nullptr;
+  };
+
+  std::array<std::uint8_t, terrain_stream::kHeaderSize> header_{};
+  int tile_ = terrain_stream::kTile;
+  std::size_t tileSamples_ = terrain_stream::kTileSamples;
+  std::size_t colourBytes_ = terrain_stream::kColourBytes;
+  std::size_t heightBytes_ = terrain_stream::kHeightBytes;
+  std::size_t blockBytes_ = terrain_stream::kBlockBytes;
+  std::uint32_t tickMs_ = 0;
+  std::atomic<std::uint16_t> streamTime_{0};
+  int budget_ = 0;
+  StreamSettings settings_;
+  std::atomic<int> readBytesPerCycle_{0};
+  std::atomic<int> incTimeNewBlock_{0};
+  SectorFileReader reader_;
+  JpegTileDecoder jpeg_;
+  HeightTileDecoder heights_;
+  BlockHeap heap_;
+  DecodedBlockPool pool_;
+  int levelCount_ = 0;
+  std::vector<std::unique_ptr<StreamLevel>> levels_;
+  std::array<MagnifyCache, 3> magnify_;
+  std::array<int, terrain_stream::kShiftCount> levelByShift_{};
+  std::array<std::array<LookupEntry, kLookupBuckets>, kLookupRows> lookup_{};
+  // Scratch of the height derivation and the magnification work area.
+  std::array<std::uint16_t, 256> scratchColumn_{};
+  std::array<std::uint16_t, 256> scratchRow_{};
+  std::uint16_t scratchCorner_ = 0;
+  std::unique_ptr<std::uint8_t[]> workColour_;
+  std::unique_ptr<std::uint16_t[]> workHeights_;
+  // Reader thread state.
+  int credit_ = 0;
+  std::atomic<int> readerPriority_{kov::platform::kPriorityLowest};
+  kov::platform::Event workAvailable_;
+  std::uint64_t decodeCount_ = 0;
+};
+
+// The program's one stream manager.
+StreamManager& streamManager();
