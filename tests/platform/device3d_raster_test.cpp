@@ -1,7 +1,9 @@
 // Golden pixels of the software 3D device on a 32 x 32 target.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,13 @@
 namespace {
 
 using namespace kov::platform::device3d;
+using kov::platform::PixelFormat;
+using kov::platform::Surface;
 
 constexpr int kSide = 32;
 
 struct Scene {
-  MemoryRenderTarget target{kSide, kSide, PixelFormat::Rgb565, 6};
+  kov::platform::Surface target{kSide, kSide, kov::platform::PixelFormat::RGB565, true};
   ZBuffer zbuffer{kSide, kSide, true};
   Device3D device{enumerateDevices().back(), target};
   Handle viewport = 0;
@@ -29,18 +33,12 @@ struct Scene {
   }
 
   Handle texture(int w, int h, PixelFormat format, const std::vector<std::uint16_t>& texels,
-                 std::optional<ColourKey> key = {}, const Palette* palette = nullptr) {
-    auto picture = TextureImage::create(w, h, format);
-    ImageView view;
-    picture->lock(view);
+                 std::optional<std::uint32_t> key = {}, const std::array<std::uint32_t, 256>* palette = nullptr) {
+    std::shared_ptr<Surface> picture = Surface::create(w, h, format);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (format == PixelFormat::Palette8) view.row(y)[x] = static_cast<std::uint8_t>(texels[y * w + x]);
-        else view.row16(y)[x] = texels[y * w + x];
-      }
-    picture->unlock();
+      for (int x = 0; x < w; ++x) picture->setPixel(x, y, texels[y * w + x]);
     if (palette) picture->palette() = *palette;
-    picture->setColourKey(key);
+    if (key) picture->setColorKey(*key);
     Handle handle = 0;
     EXPECT_EQ(device.createTexture(picture, handle), Result::Ok);
     return handle;
@@ -58,7 +56,7 @@ struct Scene {
 };
 
 std::uint16_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return packColour(PixelFormat::Rgb565, makeColour(255, r, g, b));
+  return packPixel(PixelFormat::RGB565, makeColour(255, r, g, b));
 }
 
 struct Probe {
@@ -99,7 +97,7 @@ std::vector<Case> goldenCases() {
   // boundary u = 0.5 lies at x = 25.6, the affine one at x = 16.
   auto receding = [](bool perspective) {
     return [perspective](Scene& s) {
-      const Handle t = s.texture(2, 1, PixelFormat::Rgb565, {rgb(255, 0, 0), rgb(0, 0, 255)});
+      const Handle t = s.texture(2, 1, PixelFormat::RGB565, {rgb(255, 0, 0), rgb(0, 0, 255)});
       s.device.setRenderState(RenderState::TextureHandle, t);
       s.device.setRenderState(RenderState::TexturePerspective, perspective ? 1 : 0);
       s.quad(0, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0xFF000000, 1.0f, 0.25f);
@@ -110,7 +108,7 @@ std::vector<Case> goldenCases() {
   cases.push_back({"textured without perspective", receding(false), {{15, 8, kRed}, {16, 8, kBlue}}});
   cases.push_back({"bilinear filter blends neighbouring texels",
                    [](Scene& s) {
-                     const Handle t = s.texture(2, 1, PixelFormat::Rgb565, {rgb(0, 0, 0), rgb(255, 255, 255)});
+                     const Handle t = s.texture(2, 1, PixelFormat::RGB565, {rgb(0, 0, 0), rgb(255, 255, 255)});
                      s.device.setRenderState(RenderState::TextureHandle, t);
                      s.device.setRenderState(RenderState::TextureMag, kFilterLinear);
                      s.quad(0, 0, 32, 32, 0.5f, 0xFFFFFFFF);
@@ -121,11 +119,11 @@ std::vector<Case> goldenCases() {
                     {0, 0, rgb(123, 123, 123)}}});
   cases.push_back({"colour-keyed palette texture",
                    [](Scene& s) {
-                     Palette palette{};
-                     palette[0] = {0, 255, 255, 1};
-                     palette[1] = {255, 0, 0, 1};
-                     const Handle t = s.texture(2, 1, PixelFormat::Palette8, {0, 1}, ColourKey{0, 0}, &palette);
-                     s.target.fill(kGreen);
+                     std::array<std::uint32_t, 256> palette{};
+                     palette[0] = 0xFF00FFFF;
+                     palette[1] = 0xFFFF0000;
+                     const Handle t = s.texture(2, 1, PixelFormat::Palette8, {0, 1}, 0u, &palette);
+                     s.target.fill(nullptr, kGreen);
                      s.device.setRenderState(RenderState::ColourKeyEnable, 1);
                      s.device.setRenderState(RenderState::TextureHandle, t);
                      s.quad(0, 0, 32, 32, 0.5f, 0xFFFFFFFF);
@@ -133,7 +131,7 @@ std::vector<Case> goldenCases() {
                    {{3, 3, kGreen}, {15, 31, kGreen}, {16, 0, kRed}, {31, 31, kRed}}});
   cases.push_back({"alpha-blended over white",
                    [](Scene& s) {
-                     s.target.fill(0xFFFF);
+                     s.target.fill(nullptr, 0xFFFF);
                      s.device.setRenderState(RenderState::AlphaBlendEnable, 1);
                      s.device.setRenderState(RenderState::SourceBlend, kBlendSourceAlpha);
                      s.device.setRenderState(RenderState::DestinationBlend, kBlendInverseSourceAlpha);
@@ -194,7 +192,7 @@ std::vector<Case> goldenCases() {
                                               {-1, -1, 0.5f, 0, 0, -1, 0, 0}};
                      const Vertex back[3] = {{0, 1, 0.5f, 0, 0, 1, 0, 0}, {1, 1, 0.5f, 0, 0, 1, 0, 0},
                                              {1, -1, 0.5f, 0, 0, 1, 0, 0}};
-                     s.target.fill(kBlue);
+                     s.target.fill(nullptr, kBlue);
                      s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const Vertex>(front));
                      s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const Vertex>(back));
                    },
@@ -216,7 +214,7 @@ TEST(Device3dRaster, GoldenPixels) {
     Scene s;
     c.draw(s);
     for (const Probe& p : c.probes)
-      EXPECT_EQ(s.target.pixel(p.x, p.y), p.pixel) << "at (" << p.x << ", " << p.y << ")";
+      EXPECT_EQ(s.target.pixel(p.x, p.y), std::uint32_t{p.pixel}) << "at (" << p.x << ", " << p.y << ")";
   }
 }
 
@@ -240,13 +238,13 @@ TEST(Device3dRaster, FillRuleCoversEachPixelOnce) {
   ASSERT_EQ(s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(v + 3, 3)),
             Result::Ok);
   for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) ASSERT_EQ(s.target.pixel(x, y), rgb(0x40, 0, 0)) << x << "," << y;
+    for (int x = 0; x < kSide; ++x) ASSERT_EQ(s.target.pixel(x, y), std::uint32_t{rgb(0x40, 0, 0)}) << x << "," << y;
 }
 
 TEST(Device3dRaster, SameCallsGiveSamePixels) {
   auto render = [] {
     Scene s;
-    const Handle t = s.texture(2, 2, PixelFormat::Argb4444, {0xF00F, 0x8F00, 0x80F0, 0xFFFF});
+    const Handle t = s.texture(2, 2, PixelFormat::ARGB4444, {0xF00F, 0x8F00, 0x80F0, 0xFFFF});
     s.device.setRenderState(RenderState::TextureHandle, t);
     s.device.setRenderState(RenderState::TextureMag, kFilterLinear);
     s.device.setRenderState(RenderState::TexturePerspective, 1);
@@ -254,7 +252,7 @@ TEST(Device3dRaster, SameCallsGiveSamePixels) {
     s.device.setRenderState(RenderState::SourceBlend, kBlendSourceAlpha);
     s.device.setRenderState(RenderState::DestinationBlend, kBlendInverseSourceAlpha);
     s.quad(1.3f, 2.7f, 30.1f, 29.9f, 0.4f, 0xC0FFA040, 0x60000000, 0.9f, 0.3f);
-    std::vector<std::uint16_t> pixels;
+    std::vector<std::uint32_t> pixels;
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) pixels.push_back(s.target.pixel(x, y));
     return pixels;
@@ -267,7 +265,7 @@ TEST(Device3dRaster, HandlesAreCheckedOnEveryUse) {
   EXPECT_EQ(s.device.setRenderState(RenderState::TextureHandle, 999), Result::InvalidHandle);
   EXPECT_EQ(s.device.setLightState(LightState::Material, 999u), Result::InvalidHandle);
   EXPECT_EQ(s.device.setCurrentViewport(999), Result::InvalidHandle);
-  const Handle t = s.texture(1, 1, PixelFormat::Rgb565, {0xFFFF});
+  const Handle t = s.texture(1, 1, PixelFormat::RGB565, {0xFFFF});
   EXPECT_EQ(s.device.setRenderState(RenderState::TextureHandle, t), Result::Ok);
   EXPECT_EQ(s.device.releaseTexture(t), Result::Ok);
   EXPECT_EQ(s.device.renderState(RenderState::TextureHandle), 0u);
@@ -286,7 +284,7 @@ TEST(Device3dRaster, HandlesAreCheckedOnEveryUse) {
             Result::InvalidVertexCount);
   EXPECT_EQ(s.device.setRenderState(RenderState::FillMode, 7), Result::InvalidParameters);
   EXPECT_EQ(resultName(Result::InvalidHandle), "DEVICE3D_INVALID_HANDLE");
-  s.target.setLost(true);
+  s.target.markLost();
   EXPECT_EQ(s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(v)),
             Result::SurfaceLost);
 }
@@ -298,10 +296,10 @@ TEST(Device3dRaster, CullingOnlyWhenAsked) {
                                    {0, 32, 0.5f, 1, 0xFFFF0000, 0, 0, 0}};
   s.device.setRenderState(RenderState::CullMode, kCullClockwise);
   s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(cw));
-  EXPECT_EQ(s.target.pixel(2, 2), kBlack);
+  EXPECT_EQ(s.target.pixel(2, 2), std::uint32_t{kBlack});
   s.device.setRenderState(RenderState::CullMode, kCullNone);
   s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(cw));
-  EXPECT_EQ(s.target.pixel(2, 2), kRed);
+  EXPECT_EQ(s.target.pixel(2, 2), std::uint32_t{kRed});
 }
 
 TEST(Device3dRaster, FogComputedForUntransformedVerticesByViewDepth) {
@@ -317,7 +315,7 @@ TEST(Device3dRaster, FogComputedForUntransformedVerticesByViewDepth) {
                           {1, -1, 0.5f, 0xFFFFFFFF, 0, 0, 0},
                           {-1, -1, 0.5f, 0xFFFFFFFF, 0, 0, 0}};
   s.device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const LitVertex>(v));
-  EXPECT_EQ(s.target.pixel(10, 10), rgb(128, 128, 128));
+  EXPECT_EQ(s.target.pixel(10, 10), std::uint32_t{rgb(128, 128, 128)});
 }
 
 }  // namespace

@@ -104,6 +104,19 @@ int clipPolygon(ClipVertex* poly, int count, float gx, float gy) {
   return count;
 }
 
+std::uint64_t surfaceBytes(const Surface& s) { return static_cast<std::uint64_t>(s.pitch()) * s.height(); }
+
+Result lockTarget(Surface& target, ImageView& view) {
+  LockedRect locked;
+  switch (target.lock(nullptr, &locked)) {
+    case SurfaceResult::Ok: break;
+    case SurfaceResult::SurfaceLost: return Result::SurfaceLost;
+    default: return Result::SurfaceBusy;
+  }
+  view = ImageView{locked.bits, locked.pitch, target.width(), target.height(), target.format()};
+  return Result::Ok;
+}
+
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void colourWordTo(std::uint32_t word, float* rgba) {
@@ -170,10 +183,11 @@ VideoMemory queryVideoMemory(bool nonLocal) {
 
 std::vector<TextureFormatDescription> enumerateTextureFormats() {
   std::vector<TextureFormatDescription> formats;
-  for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb555, PixelFormat::Argb1555, PixelFormat::Argb4444}) {
+  for (PixelFormat f : {PixelFormat::RGB565, PixelFormat::RGB555, PixelFormat::ARGB1555, PixelFormat::ARGB4444}) {
     TextureFormatDescription d;
     d.format = f;
-    d.masks = channelMasks(f);
+    const PixelFormatInfo info = pixelFormatInfo(f);
+    d.masks = {info.redMask, info.greenMask, info.blueMask, info.alphaMask};
     d.alphaPixels = hasAlphaChannel(f);
     formats.push_back(d);
   }
@@ -188,7 +202,7 @@ std::vector<TextureFormatDescription> enumerateTextureFormats() {
   return formats;
 }
 
-Device3D::Device3D(const DeviceIdentity& identity, RenderTarget& target) : identity_(identity), target_(target) {
+Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : identity_(identity), target_(target) {
   auto set = [this](RenderState s, std::uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
   set(RenderState::FillMode, kFillSolid);
   set(RenderState::ShadeMode, kShadeGouraud);
@@ -203,7 +217,7 @@ Device3D::Device3D(const DeviceIdentity& identity, RenderTarget& target) : ident
 }
 
 Device3D::~Device3D() {
-  for (auto& [handle, picture] : textures_) textureBytesInUse -= picture->byteSize();
+  for (auto& [handle, picture] : textures_) textureBytesInUse -= surfaceBytes(*picture);
 }
 
 Result Device3D::createViewport(Handle& out) {
@@ -277,9 +291,10 @@ Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
                           std::uint32_t(clamp01(d.b) * 255 + 0.5f));
     }
     ImageView view;
-    if (!target_.lock(view)) return target_.isLost() ? Result::SurfaceLost : Result::SurfaceBusy;
-    if (view.format == PixelFormat::Rgb565 || view.format == PixelFormat::Rgb555) {
-      const std::uint16_t packed = packColour(view.format, colour);
+    const Result locked = lockTarget(target_, view);
+    if (!succeeded(locked)) return locked;
+    if (view.format == PixelFormat::RGB565 || view.format == PixelFormat::RGB555) {
+      const std::uint16_t packed = packPixel(view.format, colour);
       const int right = std::min(vp.data.x + vp.data.width, view.width);
       const int bottom = std::min(vp.data.y + vp.data.height, view.height);
       for (int y = vp.data.y; y < bottom; ++y)
@@ -339,12 +354,12 @@ Result Device3D::getMaterial(Handle material, MaterialData& out) const {
   return Result::Ok;
 }
 
-Result Device3D::createTexture(std::shared_ptr<TextureImage> picture, Handle& out) {
+Result Device3D::createTexture(std::shared_ptr<Surface> picture, Handle& out) {
   out = 0;
-  if (!picture) return Result::InvalidParameters;
+  if (!picture || picture->format() == PixelFormat::XRGB8888) return Result::InvalidParameters;
   const VideoMemory memory = queryVideoMemory(false);
-  if (isHardware() && picture->byteSize() > memory.free) return Result::OutOfMemory;
-  textureBytesInUse += picture->byteSize();
+  if (isHardware() && surfaceBytes(*picture) > memory.free) return Result::OutOfMemory;
+  textureBytesInUse += surfaceBytes(*picture);
   out = nextHandle();
   textures_[out] = std::move(picture);
   return Result::Ok;
@@ -353,7 +368,7 @@ Result Device3D::createTexture(std::shared_ptr<TextureImage> picture, Handle& ou
 Result Device3D::releaseTexture(Handle texture) {
   auto it = textures_.find(texture);
   if (it == textures_.end()) return Result::InvalidHandle;
-  textureBytesInUse -= it->second->byteSize();
+  textureBytesInUse -= surfaceBytes(*it->second);
   textures_.erase(it);
   if (renderStates_[static_cast<int>(RenderState::TextureHandle)] == texture)
     renderStates_[static_cast<int>(RenderState::TextureHandle)] = 0;
@@ -660,7 +675,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   auto vp = viewports_.find(currentViewport_);
   if (vp == viewports_.end()) return Result::InvalidHandle;
   const std::uint32_t textureHandle = renderStates_[static_cast<int>(RenderState::TextureHandle)];
-  const TextureImage* texture = nullptr;
+  const Surface* texture = nullptr;
   if (textureHandle) {
     auto t = textures_.find(textureHandle);
     if (t == textures_.end()) return Result::InvalidHandle;
@@ -673,7 +688,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
     if (m == materials_.end()) return Result::InvalidHandle;
     material = m->second;
   }
-  if (target_.format() != PixelFormat::Rgb565 && target_.format() != PixelFormat::Rgb555) return Result::Unsupported;
+  if (target_.format() != PixelFormat::RGB565 && target_.format() != PixelFormat::RGB555) return Result::Unsupported;
   if (zbuffer_ && zbuffer_->isLost()) return Result::SurfaceLost;
 
   auto rs = [this](RenderState s) { return renderStates_[static_cast<int>(s)]; };
@@ -696,7 +711,8 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   state.scissor = Rect{vd.x, vd.y, vd.x + vd.width, vd.y + vd.height};
 
   ImageView view;
-  if (!target_.lock(view)) return target_.isLost() ? Result::SurfaceLost : Result::SurfaceBusy;
+  const Result locked = lockTarget(target_, view);
+  if (!succeeded(locked)) return locked;
   Rasteriser rasteriser(view, zbuffer_, state);
   Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
   auto at = [&](std::size_t i) -> const V& { return vertices[indices ? indices[i] : i]; };

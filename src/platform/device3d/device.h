@@ -1,5 +1,5 @@
 // The software 3D device: immediate-mode drawing of lit, pre-lit and pre-transformed
-// vertices into a 16-bit render target with a 16-bit Z-buffer. It offers what the object
+// vertices into a 16-bit surface (5-6-5 or 5-5-5) with a 16-bit Z-buffer. It offers what the object
 // layer draws with: device enumeration with hardware and software descriptions, video
 // memory figures, texture formats, viewports with Clear, one directional light and an
 // ambient level, materials, world/view/projection transforms with near- and far-plane
@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/device3d/pixel_codec.h"
 #include "platform/device3d/render_target.h"
-#include "platform/device3d/texture_image.h"
 #include "platform/device3d/types.h"
+#include "platform/surface.h"
 
 namespace kov::platform::device3d {
 
@@ -86,7 +87,7 @@ struct VideoMemory {
 VideoMemory queryVideoMemory(bool nonLocal);
 
 struct TextureFormatDescription {
-  PixelFormat format = PixelFormat::Rgb565;
+  PixelFormat format = PixelFormat::RGB565;
   bool palette = false;
   int paletteBits = 0;  // 8 for palette formats
   int rgbBitCount = 16;
@@ -119,15 +120,15 @@ using Handle = std::uint32_t;
 
 class Device3D {
  public:
-  // A device on the target with the given identity; a zBuffer may be attached later.
-  Device3D(const DeviceIdentity& identity, RenderTarget& target);
+  // A device on the target surface with the given identity; a Z-buffer is attached later.
+  Device3D(const DeviceIdentity& identity, Surface& target);
   ~Device3D();
   Device3D(const Device3D&) = delete;
   Device3D& operator=(const Device3D&) = delete;
 
   const DeviceIdentity& identity() const { return identity_; }
   bool isHardware() const { return identity_.hardware.colourModel != kColourModelNone; }
-  RenderTarget& target() { return target_; }
+  Surface& target() { return target_; }
   void attachZBuffer(ZBuffer* zbuffer) { zbuffer_ = zbuffer; }
   ZBuffer* zbuffer() const { return zbuffer_; }
 
@@ -150,8 +151,9 @@ class Device3D {
   Result setMaterial(Handle material, const MaterialData& data);
   Result getMaterial(Handle material, MaterialData& out) const;
 
-  // Textures: the device samples the picture it is given, which stays shared with the caller.
-  Result createTexture(std::shared_ptr<TextureImage> picture, Handle& out);
+  // Textures: the device samples the surface it is given, which stays shared with the caller.
+  // A colour key on the surface marks its transparent texel value (an index for Palette8).
+  Result createTexture(std::shared_ptr<Surface> picture, Handle& out);
   Result releaseTexture(Handle texture);
   bool isTexture(Handle texture) const { return textures_.count(texture) != 0; }
 
@@ -196,13 +198,13 @@ class Device3D {
   Handle nextHandle() { return ++lastHandle_; }
 
   DeviceIdentity identity_;
-  RenderTarget& target_;
+  Surface& target_;
   ZBuffer* zbuffer_ = nullptr;
   Handle lastHandle_ = 0;
   std::map<Handle, Viewport> viewports_;
   std::map<Handle, LightData> lights_;
   std::map<Handle, MaterialData> materials_;
-  std::map<Handle, std::shared_ptr<TextureImage>> textures_;
+  std::map<Handle, std::shared_ptr<Surface>> textures_;
   Handle currentViewport_ = 0;
   Matrix4 world_, view_, projection_;
   std::uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};

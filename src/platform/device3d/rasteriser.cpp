@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/device3d/pixel_codec.h"
+
 namespace kov::platform::device3d {
 
 namespace {
@@ -40,14 +42,14 @@ void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
   out[kFog] = v.fog;
 }
 
-std::uint32_t texelColour(const ImageView& view, const Palette& palette, int x, int y, std::uint16_t& raw) {
-  if (view.format == PixelFormat::Palette8) {
-    raw = view.row(y)[x];
-    const PaletteEntry& e = palette[raw];
-    return 0xFF000000u | std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+std::uint32_t texelColour(const Surface& t, int x, int y, std::uint16_t& raw) {
+  const std::uint8_t* row = t.row(y);
+  if (t.format() == PixelFormat::Palette8) {
+    raw = row[x];
+    return 0xFF000000u | (t.palette()[raw] & 0xFFFFFF);
   }
-  raw = view.row16(y)[x];
-  return unpackColour(view.format, raw);
+  raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+  return unpackPixel(t.format(), raw);
 }
 
 float wrapUnit(float u) {
@@ -58,7 +60,7 @@ float wrapUnit(float u) {
 }  // namespace
 
 Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
-    : target_(target), zbuffer_(zbuffer), state_(state), targetIs565_(target.format == PixelFormat::Rgb565) {
+    : target_(target), zbuffer_(zbuffer), state_(state), targetIs565_(target.format == PixelFormat::RGB565) {
   Rect& s = state_.scissor;
   s.left = std::max(s.left, 0);
   s.top = std::max(s.top, 0);
@@ -71,17 +73,17 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
 }
 
 std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
-  const TextureImage& t = *state_.texture;
-  const ImageView view = t.view();
-  const int w = view.width, h = view.height;
+  const Surface& t = *state_.texture;
+  const int w = t.width(), h = t.height();
   u = wrapUnit(u);
   v = wrapUnit(v);
   const int nx = std::min(static_cast<int>(u * w), w - 1);
   const int ny = std::min(static_cast<int>(v * h), h - 1);
   std::uint16_t raw = 0;
-  const std::uint32_t nearest = texelColour(view, t.palette(), nx, ny, raw);
-  const bool keyed = state_.colourKey && t.colourKey().has_value();
-  if (keyed && t.colourKey()->contains(raw)) {
+  const std::uint32_t nearest = texelColour(t, nx, ny, raw);
+  const std::optional<std::uint32_t> key = t.colorKey();
+  const bool keyed = state_.colourKey && key.has_value();
+  if (keyed && raw == *key) {
     discard = true;
     return 0;
   }
@@ -96,9 +98,9 @@ std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 2; ++i) {
       std::uint16_t r = 0;
-      std::uint32_t value = texelColour(view, t.palette(), xs[i], ys[j], r);
+      std::uint32_t value = texelColour(t, xs[i], ys[j], r);
       // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      if (keyed && t.colourKey()->contains(r)) value = nearest;
+      if (keyed && r == *key) value = nearest;
       c[j * 2 + i] = value;
     }
   std::uint32_t out = 0;
@@ -157,7 +159,7 @@ void Rasteriser::shade(int x, int y, const float* a) {
     b = (b * f + fb * (255 - f) + 127) / 255;
   }
   std::uint16_t* pixel = target_.row16(y) + x;
-  const PixelFormat format = targetIs565_ ? PixelFormat::Rgb565 : PixelFormat::Rgb555;
+  const PixelFormat format = targetIs565_ ? PixelFormat::RGB565 : PixelFormat::RGB555;
   if (state_.alphaBlend) {
     auto factor = [alpha](std::uint32_t blend) {
       switch (blend) {
@@ -169,12 +171,12 @@ void Rasteriser::shade(int x, int y, const float* a) {
       }
     };
     const int sf = factor(state_.sourceBlend), df = factor(state_.destinationBlend);
-    const std::uint32_t dst = unpackColour(format, *pixel);
+    const std::uint32_t dst = unpackPixel(format, *pixel);
     r = std::min(255, (r * sf + int((dst >> 16) & 0xFF) * df + 127) / 255);
     g = std::min(255, (g * sf + int((dst >> 8) & 0xFF) * df + 127) / 255);
     b = std::min(255, (b * sf + int(dst & 0xFF) * df + 127) / 255);
   }
-  *pixel = packColour(format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
+  *pixel = packPixel(format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
   if (zcell && state_.zWrite) *zcell = depth;
 }
 

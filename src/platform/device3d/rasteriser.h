@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/device3d/render_target.h"
-#include "platform/device3d/texture_image.h"
+#include "platform/surface.h"
 
 namespace kov::platform::device3d {
 
@@ -33,7 +33,7 @@ struct RasterState {
   bool specular = false;
   bool fog = false;
   std::uint32_t fogColour = 0;
-  const TextureImage* texture = nullptr;
+  const Surface* texture = nullptr;  // sampled while the draw call runs
   Rect scissor;  // pixels outside are never touched
 };
 

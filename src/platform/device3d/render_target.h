@@ -1,54 +1,25 @@
-// The 16-bit surfaces the 3D device draws into and its Z-buffer. A render target is any
-// 5-6-5 or 5-5-5 surface that can be locked; MemoryRenderTarget is the plain one used
-// headless and by tests.
+// What the 3D device draws into: a locked view of a 16-bit surface, and the device's own
+// 16-bit Z-buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/device3d/texture_image.h"
+#include "platform/surface.h"
 
 namespace kov::platform::device3d {
 
-class RenderTarget {
- public:
-  virtual ~RenderTarget() = default;
-  virtual int width() const = 0;
-  virtual int height() const = 0;
-  virtual PixelFormat format() const = 0;
-  // Locks the whole surface; false when it is lost or already locked.
-  virtual bool lock(ImageView& view) = 0;
-  virtual void unlock() = 0;
-  virtual bool isLost() const = 0;
-  virtual bool inSystemMemory() const = 0;
-};
+// Locked pixels of a surface.
+struct ImageView {
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;  // bytes from one row to the next
+  int width = 0;
+  int height = 0;
+  PixelFormat format = PixelFormat::RGB565;
 
-class MemoryRenderTarget final : public RenderTarget {
- public:
-  // pitchPadding adds bytes to every row, so code that assumes width x 2 shows up.
-  MemoryRenderTarget(int width, int height, PixelFormat format = PixelFormat::Rgb565, int pitchPadding = 0,
-                     bool systemMemory = false);
-
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  PixelFormat format() const override { return format_; }
-  bool lock(ImageView& view) override;
-  void unlock() override { locked_ = false; }
-  bool isLost() const override { return lost_; }
-  bool inSystemMemory() const override { return systemMemory_; }
-
-  void setLost(bool lost) { lost_ = lost; }
-  int pitch() const { return pitch_; }
-  std::uint16_t pixel(int x, int y) const;
-  void fill(std::uint16_t value);
-
- private:
-  int width_, height_, pitch_;
-  PixelFormat format_;
-  bool systemMemory_;
-  bool locked_ = false;
-  bool lost_ = false;
-  std::vector<std::uint8_t> bytes_;
+  std::uint8_t* row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
+  std::uint16_t* row16(int y) const { return reinterpret_cast<std::uint16_t*>(row(y)); }
 };
 
 // 16-bit depth values: 0 is the near plane, 0xFFFF the far plane and the cleared value.
