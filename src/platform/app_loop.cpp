@@ -1,0 +1,124 @@
+#include "platform/app_loop.h"
+
+#include <algorithm>
+
+namespace kov::platform {
+
+namespace {
+Application* g_application = nullptr;
+constexpr std::uint32_t kIdleWaitMs = 10;
+}  // namespace
+
+Application::Application() { g_application = this; }
+
+Application::~Application() {
+  if (g_application == this) g_application = nullptr;
+}
+
+Application* Application::current() { return g_application; }
+
+bool Application::OnIdle(long) { return false; }
+
+int Application::Run() {
+  auto mainHandle = [this] { return mainWindow_ ? mainWindow_->handle() : 0; };
+  const int code = runMessageLoop([this](long count) { return OnIdle(count); }, mainHandle());
+  exitCode_ = code;
+  return ExitInstance();
+}
+
+void translateInputEvent(const InputEvent& event, WindowHandle mainWindow) {
+  WindowSystem& ws = WindowSystem::instance();
+  if (!ws.find(mainWindow)) return;
+  const WindowHandle keyTarget = ws.focus() ? ws.focus() : mainWindow;
+  switch (event.type) {
+    case InputEventType::CloseRequested: ws.postMessage(mainWindow, WM_CLOSE, 0, 0); break;
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp: {
+      const bool down = event.type == InputEventType::KeyDown;
+      const unsigned msg = event.alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+      LPARAM lp = static_cast<LPARAM>((event.scancode & 0xFF) << 16 | 1);
+      if (event.repeat) lp |= static_cast<LPARAM>(1) << 30;
+      if (!down) lp |= static_cast<LPARAM>(3) << 30;
+      if (event.virtualKey) ws.postMessage(keyTarget, msg, static_cast<WPARAM>(event.virtualKey), lp);
+      break;
+    }
+    case InputEventType::Text:
+      for (const char* c = event.text; *c; ++c)
+        ws.postMessage(keyTarget, WM_CHAR, static_cast<unsigned char>(*c), 1);
+      break;
+    case InputEventType::MouseMove:
+    case InputEventType::MouseButtonDown:
+    case InputEventType::MouseButtonUp: {
+      int x = event.x, y = event.y;
+      const WindowHandle target = ws.windowAt(mainWindow, &x, &y);
+      unsigned msg = WM_MOUSEMOVE;
+      if (event.type == InputEventType::MouseButtonDown) msg = event.button == 3 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+      if (event.type == InputEventType::MouseButtonUp) msg = event.button == 3 ? WM_RBUTTONUP : WM_LBUTTONUP;
+      ws.postMessage(target, msg, 0, makeLParam(x, y));
+      break;
+    }
+    case InputEventType::FocusGained: ws.postMessage(mainWindow, WM_ACTIVATE, WA_ACTIVE, 0); break;
+    case InputEventType::FocusLost: ws.postMessage(mainWindow, WM_ACTIVATE, WA_INACTIVE, 0); break;
+    case InputEventType::Minimised: ws.postMessage(mainWindow, WM_ACTIVATE, (1u << 16) | WA_INACTIVE, 0); break;
+    case InputEventType::Restored: ws.postMessage(mainWindow, WM_ACTIVATE, WA_ACTIVE, 0); break;
+  }
+}
+
+void translateDisplayEvents(Display* display, WindowHandle mainWindow) {
+  if (!display) return;
+  InputEvent event;
+  while (display->pollEvent(&event)) translateInputEvent(event, mainWindow);
+}
+
+void waitForMessage(Display* display, WindowHandle mainWindow, std::uint32_t timeoutMs) {
+  WindowSystem& ws = WindowSystem::instance();
+  translateDisplayEvents(display, mainWindow);
+  if (ws.hasPendingMessage()) return;
+  const std::uint32_t wait = std::min(timeoutMs, ws.millisecondsToNextTimer());
+  if (display) {
+    display->waitForEvent(wait);
+    translateDisplayEvents(display, mainWindow);
+  }
+}
+
+bool runModalLoop(const std::function<bool()>& done, WindowHandle mainWindow) {
+  WindowSystem& ws = WindowSystem::instance();
+  while (!done()) {
+    Message m;
+    translateDisplayEvents(activeDisplay(), mainWindow);
+    if (!ws.peekMessage(&m)) {
+      waitForMessage(activeDisplay(), mainWindow, kIdleWaitMs);
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      ws.postQuitMessage(static_cast<int>(m.wParam));
+      return false;
+    }
+    ws.dispatchMessage(m);
+  }
+  return true;
+}
+
+int runMessageLoop(const std::function<bool(long)>& onIdle, WindowHandle mainWindow) {
+  WindowSystem& ws = WindowSystem::instance();
+  bool idle = true;
+  long idleCount = 0;
+  for (;;) {
+    translateDisplayEvents(activeDisplay(), mainWindow);
+    while (idle && !ws.hasPendingMessage()) {
+      if (!onIdle || !onIdle(idleCount++)) idle = false;
+      translateDisplayEvents(activeDisplay(), mainWindow);
+    }
+    Message m;
+    if (!ws.peekMessage(&m)) {
+      waitForMessage(activeDisplay(), mainWindow, kIdleWaitMs);
+      continue;
+    }
+    if (m.message == WM_QUIT) return static_cast<int>(m.wParam);
+    ws.dispatchMessage(m);
+    idle = true;
+    idleCount = 0;
+  }
+}
+
+}  // namespace kov::platform

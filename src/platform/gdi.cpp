@@ -1,0 +1,223 @@
+#include "platform/gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace kov::platform {
+
+namespace {
+
+Rect intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The lines of a text broken at blanks to fit a width (and at every line end).
+std::vector<std::string> wrapLines(std::string_view text, int width, bool wordBreak, Font* font) {
+  std::vector<std::string> lines;
+  std::string current;
+  auto flush = [&] {
+    lines.push_back(current);
+    current.clear();
+  };
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    if (i == text.size()) {
+      flush();
+      break;
+    }
+    const char c = text[i];
+    if (c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      flush();
+      ++i;
+      continue;
+    }
+    // The next word with the blanks before it.
+    std::size_t end = i;
+    while (end < text.size() && text[end] == ' ') ++end;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '\r') ++end;
+    const std::string_view word = text.substr(i, end - i);
+    if (wordBreak && font && !current.empty() && font->textWidth(current + std::string(word)) > width) {
+      flush();
+      std::size_t skip = 0;
+      while (skip < word.size() && word[skip] == ' ') ++skip;
+      current.assign(word.substr(skip));
+    } else {
+      current.append(word);
+    }
+    i = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+DeviceContext::DeviceContext(Surface& surface) : surface_(surface), clip_(surface.bounds()) {}
+
+void DeviceContext::setClip(const Rect& clip) { clip_ = intersect(clip, surface_.bounds()); }
+
+void DeviceContext::plot(int x, int y, Rgb color) {
+  if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
+  surface_.setPixel(x, y, pack(color));
+}
+
+void DeviceContext::blendPixel(int x, int y, Rgb color, unsigned coverage) {
+  if (coverage == 0) return;
+  if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
+  if (coverage >= 255) {
+    surface_.setPixel(x, y, pack(color));
+    return;
+  }
+  const Rgba8 under = unpackColor(surface_.format(), surface_.pixel(x, y));
+  auto mix = [&](std::uint8_t top, std::uint8_t bottom) {
+    return static_cast<std::uint8_t>((top * coverage + bottom * (255 - coverage) + 127) / 255);
+  };
+  surface_.setPixel(x, y, pack({mix(color.r, under.r), mix(color.g, under.g), mix(color.b, under.b)}));
+}
+
+void DeviceContext::fillRect(const Rect& rect, Rgb color) {
+  const Rect r = intersect(rect, clip_);
+  if (r.empty()) return;
+  surface_.fill(&r, pack(color));
+}
+
+void DeviceContext::rectangle(int left, int top, int right, int bottom) {
+  roundRect(left, top, right, bottom, 0, 0);
+}
+
+void DeviceContext::roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+  if (right <= left || bottom <= top) return;
+  const int rx = std::min(ellipseWidth / 2, (right - left) / 2);
+  const int ry = std::min(ellipseHeight / 2, (bottom - top) / 2);
+  const int penWidth = pen_.null ? 0 : std::max(pen_.width, 1);
+  // Horizontal inset of the rounded corner at row y (0 outside the corner rows).
+  auto inset = [&](int y) -> int {
+    if (rx <= 0 || ry <= 0) return 0;
+    int dy = 0;
+    if (y < top + ry) dy = top + ry - y;
+    else if (y >= bottom - ry) dy = y - (bottom - ry - 1);
+    if (dy <= 0) return 0;
+    const double t = static_cast<double>(dy) / ry;
+    const double w = rx * std::sqrt(std::max(0.0, 1.0 - t * t));
+    return rx - static_cast<int>(std::lround(w));
+  };
+  for (int y = top; y < bottom; ++y) {
+    const int in = inset(y);
+    const int x0 = left + in, x1 = right - in;  // [x0, x1)
+    const bool edgeRow = y < top + penWidth || y >= bottom - penWidth;
+    for (int x = x0; x < x1; ++x) {
+      const bool edge = edgeRow || x < x0 + penWidth || x >= x1 - penWidth ||
+                        (in > 0 && (inset(y - 1) > x - left || inset(y + 1) > x - left ||
+                                    inset(y - 1) > right - 1 - x || inset(y + 1) > right - 1 - x));
+      if (edge && penWidth > 0) {
+        plot(x, y, pen_.color);
+      } else if (!brush_.hollow) {
+        plot(x, y, brush_.color);
+      }
+    }
+  }
+}
+
+void DeviceContext::moveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+void DeviceContext::lineTo(int x, int y) {
+  if (!pen_.null) {
+    // Bresenham; the end point is not drawn (the GDI rule).
+    int x0 = penX_, y0 = penY_;
+    const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+    const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+      for (int w = 0; w < std::max(pen_.width, 1); ++w) {
+        if (dx >= -dy) plot(x0, y0 + w, pen_.color);
+        else plot(x0 + w, y0, pen_.color);
+      }
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+  moveTo(x, y);
+}
+
+Size DeviceContext::textExtent(std::string_view text) {
+  if (!font_) return {};
+  return {font_->textWidth(text), font_->lineHeight()};
+}
+
+void DeviceContext::drawLine(std::string_view text, int x, int baseline) {
+  if (!font_) return;
+  if (bkMode_ == BackgroundMode::Opaque) {
+    fillRect({x, baseline - font_->ascent(), x + font_->textWidth(text), baseline + font_->descent()}, bkColor_);
+  }
+  int pen = x;
+  for (char32_t c : Font::decode(text)) {
+    const Font::Glyph& g = font_->glyph(c);
+    for (int gy = 0; gy < g.height; ++gy) {
+      for (int gx = 0; gx < g.width; ++gx) {
+        blendPixel(pen + g.left + gx, baseline - g.top + gy, textColor_,
+                   g.coverage[static_cast<std::size_t>(gy) * g.width + gx]);
+      }
+    }
+    pen += g.advance;
+  }
+}
+
+void DeviceContext::textOut(int x, int y, std::string_view text) {
+  if (!font_) return;
+  const int width = font_->textWidth(text);
+  if ((textAlign_ & TA_CENTER) == TA_CENTER) x -= width / 2;
+  else if (textAlign_ & TA_RIGHT) x -= width;
+  int baseline = y + font_->ascent();
+  if ((textAlign_ & TA_BASELINE) == TA_BASELINE) baseline = y;
+  else if (textAlign_ & TA_BOTTOM) baseline = y - font_->descent();
+  drawLine(text, x, baseline);
+}
+
+int DeviceContext::drawText(std::string_view text, Rect* rect, unsigned flags) {
+  if (!font_ || !rect) return 0;
+  const bool single = (flags & DT_SINGLELINE) != 0;
+  std::vector<std::string> lines =
+      single ? std::vector<std::string>{std::string(text)}
+             : wrapLines(text, rect->width(), (flags & DT_WORDBREAK) != 0, font_.get());
+  const int lineHeight = font_->lineHeight();
+  const int total = lineHeight * static_cast<int>(lines.size());
+  if (flags & DT_CALCRECT) {
+    int widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, font_->textWidth(l));
+    if (single || !(flags & DT_WORDBREAK)) rect->right = rect->left + widest;
+    rect->bottom = rect->top + total;
+    return total;
+  }
+  int y = rect->top;
+  if (single && (flags & DT_VCENTER)) y = rect->top + (rect->height() - lineHeight) / 2;
+  else if (single && (flags & DT_BOTTOM)) y = rect->bottom - lineHeight;
+  const Rect savedClip = clip_;
+  setClip(intersect(*rect, savedClip));
+  for (const auto& line : lines) {
+    const int width = font_->textWidth(line);
+    int x = rect->left;
+    if (flags & DT_CENTER) x = rect->left + (rect->width() - width) / 2;
+    else if (flags & DT_RIGHT) x = rect->right - width;
+    drawLine(line, x, y + font_->ascent());
+    y += lineHeight;
+  }
+  clip_ = savedClip;
+  return total;
+}
+
+}  // namespace kov::platform

@@ -1,0 +1,110 @@
+// GDI-like drawing into a surface for the shell's texts and boxes: brushes (solid or
+// hollow), pens, rectangles, round rectangles, lines, text out with alignment, word-wrapped
+// text and text extents. Colours are 8-bit RGB, packed into the surface's format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/font.h"
+#include "platform/surface.h"
+
+namespace kov::platform {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Brush {
+  bool hollow = false;
+  Rgb color;
+  static Brush solid(Rgb c) { return {false, c}; }
+  static Brush none() { return {true, {}}; }
+};
+
+struct Pen {
+  bool null = false;
+  Rgb color;
+  int width = 1;
+  static Pen solid(Rgb c, int width = 1) { return {false, c, width}; }
+  static Pen none() { return {true, {}, 0}; }
+};
+
+struct Size {
+  int cx = 0;
+  int cy = 0;
+};
+
+// SetTextAlign values.
+inline constexpr unsigned TA_LEFT = 0;
+inline constexpr unsigned TA_RIGHT = 2;
+inline constexpr unsigned TA_CENTER = 6;
+inline constexpr unsigned TA_TOP = 0;
+inline constexpr unsigned TA_BOTTOM = 8;
+inline constexpr unsigned TA_BASELINE = 24;
+
+// DrawText flags.
+inline constexpr unsigned DT_LEFT = 0x0;
+inline constexpr unsigned DT_CENTER = 0x1;
+inline constexpr unsigned DT_RIGHT = 0x2;
+inline constexpr unsigned DT_VCENTER = 0x4;
+inline constexpr unsigned DT_BOTTOM = 0x8;
+inline constexpr unsigned DT_WORDBREAK = 0x10;
+inline constexpr unsigned DT_SINGLELINE = 0x20;
+inline constexpr unsigned DT_CALCRECT = 0x400;
+
+enum class BackgroundMode { Transparent, Opaque };
+
+class DeviceContext {
+ public:
+  explicit DeviceContext(Surface& surface);
+
+  void selectFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
+  void selectBrush(const Brush& brush) { brush_ = brush; }
+  void selectPen(const Pen& pen) { pen_ = pen; }
+  void setTextColor(Rgb c) { textColor_ = c; }
+  void setBkColor(Rgb c) { bkColor_ = c; }
+  void setBkMode(BackgroundMode mode) { bkMode_ = mode; }
+  void setTextAlign(unsigned align) { textAlign_ = align; }
+  // Drawing is limited to this rectangle (and always to the surface).
+  void setClip(const Rect& clip);
+
+  void fillRect(const Rect& rect, Rgb color);
+  // Outline with the pen, inside with the brush (right and bottom exclusive).
+  void rectangle(int left, int top, int right, int bottom);
+  void roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+  void moveTo(int x, int y);
+  void lineTo(int x, int y);
+
+  // One line of text at (x, y) by the text alignment.
+  void textOut(int x, int y, std::string_view text);
+  // Text in a rectangle; returns the height of the text. DT_CALCRECT only measures, setting
+  // rect's bottom (and right for a single line).
+  int drawText(std::string_view text, Rect* rect, unsigned flags);
+  Size textExtent(std::string_view text);
+
+  Surface& surface() { return surface_; }
+
+ private:
+  void blendPixel(int x, int y, Rgb color, unsigned coverage);
+  void plot(int x, int y, Rgb color);
+  void drawLine(std::string_view text, int x, int baseline);
+  std::uint32_t pack(Rgb c) const { return packColor(surface_.format(), c.r, c.g, c.b); }
+
+  Surface& surface_;
+  Rect clip_;
+  std::shared_ptr<Font> font_;
+  Brush brush_ = Brush::solid({255, 255, 255});
+  Pen pen_ = Pen::solid({0, 0, 0});
+  Rgb textColor_{0, 0, 0};
+  Rgb bkColor_{255, 255, 255};
+  BackgroundMode bkMode_ = BackgroundMode::Opaque;
+  unsigned textAlign_ = TA_LEFT | TA_TOP;
+  int penX_ = 0;
+  int penY_ = 0;
+};
+
+}  // namespace kov::platform

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "objects/direct2d/direct2d_mng.h"
+#include "platform/display.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace plat = kov::platform;
+
+// A headless display that offers a second, separate device.
+class TwoDeviceDisplay final : public plat::Display {
+ public:
+  bool isHeadless() const override { return true; }
+  std::vector<plat::DisplayDevice> devices() const override {
+    return {{"Primary Display Driver", true}, {"Accelerator", false}};
+  }
+  plat::DisplayMode desktopMode() const override { return {1024, 768, 32}; }
+  bool createWindow(const std::string&, int, int, int, int) override { return true; }
+  void destroyWindow() override {}
+  bool hasWindow() const override { return true; }
+  bool pollEvent(plat::InputEvent*) override { return false; }
+  void waitForEvent(std::uint32_t) override {}
+
+ protected:
+  bool showFrame(const plat::Surface&, int) override { return true; }
+};
+
+class Direct2DMngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::windowSystem().reset();
+    plat::setTraceSink([this](std::string_view t) { traced += std::string(t) + "\n"; });
+    ASSERT_TRUE(window.create("KOV", "KOVJets", plat::WS_POPUP | plat::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
+  }
+  void TearDown() override {
+    plat::setTraceSink({});
+    plat::windowSystem().reset();
+  }
+  plat::HeadlessDisplay display;
+  plat::Window window;
+  std::string traced;
+};
+
+TEST_F(Direct2DMngTest, RefusesWorkBeforeInitAndASecondInit) {
+  Direct2DMng mng(1, &display);
+  EXPECT_EQ(mng.present(0), 0);
+  EXPECT_EQ(mng.switchScreenMode(640, 480, 16, 1), 0);
+  EXPECT_NE(traced.find("Direct2DMng class not initialized"), std::string::npos);
+  ASSERT_EQ(mng.init(&window), 1);
+  EXPECT_EQ(mng.init(&window), 0);
+  EXPECT_NE(traced.find("Direct2DMng class already initialized"), std::string::npos);
+  EXPECT_EQ(mng.separateDevice(), 0);  // one device: the primary display driver
+}
+
+TEST_F(Direct2DMngTest, FullScreenFlipsOrCopiesAndKeepsAnUnchangedMode) {
+  Direct2DMng mng(1, &display);
+  ASSERT_EQ(mng.init(&window), 1);
+  ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 1), 1);
+  ASSERT_NE(mng.backSurface(), nullptr);
+  EXPECT_EQ(mng.backSurface()->format(), plat::PixelFormat::RGB565);
+  EXPECT_TRUE(mng.backBufferInVideoMemory());
+  plat::Surface* back = mng.backSurface();
+  // The same mode again rebuilds nothing.
+  ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 1), 1);
+  EXPECT_EQ(mng.backSurface(), back);
+
+  back->fill(nullptr, 0x1234);
+  EXPECT_EQ(mng.present(0), 1);
+  EXPECT_EQ(mng.flips(), 1);
+  mng.doNotFlip = 1;
+  EXPECT_EQ(mng.present(240), 1);
+  EXPECT_EQ(mng.blits(), 1);
+  ASSERT_NE(display.lastFrame(), nullptr);
+  EXPECT_EQ(display.lastFrame()->pixel(10, 10), 0x1234u);
+  EXPECT_TRUE(display.fullScreen());
+}
+
+TEST_F(Direct2DMngTest, WindowedModeCopiesIntoTheWindow) {
+  Direct2DMng mng(0, &display);
+  ASSERT_EQ(mng.init(&window), 1);
+  ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 0), 1);
+  EXPECT_FALSE(mng.fullScreen());
+  EXPECT_FALSE(mng.backBufferInVideoMemory());
+  EXPECT_TRUE(window.style() & plat::WS_CAPTION);
+  EXPECT_EQ(mng.backSurface()->width(), 640);
+  mng.backSurface()->fill(nullptr, 0x00FF);
+  EXPECT_EQ(mng.present(0), 1);
+  EXPECT_EQ(mng.blits(), 1);
+  EXPECT_EQ(display.lastFrame()->pixel(639, 479), 0x00FFu);
+  mng.release();
+  EXPECT_FALSE(mng.isInitialised());
+}
+
+TEST_F(Direct2DMngTest, SeparateDeviceForcesFullScreenAndHonoursTheGdiFlag) {
+  TwoDeviceDisplay two;
+  std::string asked;
+  Direct2DMng no(2, &two, [&](const std::string& d) {
+    asked = d;
+    return false;
+  });
+  EXPECT_EQ(asked, "Accelerator");
+  EXPECT_EQ(no.separateDevice(), 0);
+
+  Direct2DMng mng(1, &two);
+  EXPECT_EQ(mng.separateDevice(), 1);
+  ASSERT_EQ(mng.init(&window), 1);
+  const unsigned style = window.style();
+  ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 0), 1);
+  EXPECT_TRUE(mng.fullScreen());
+  EXPECT_EQ(window.style(), style);  // the window style is left alone
+  mng.flipToGDI(1);
+  const long shown = two.presentCount();
+  EXPECT_EQ(mng.present(0), 1);
+  EXPECT_EQ(two.presentCount(), shown);
+
+  // Mode 2 with one device asks nothing.
+  bool askedSingle = false;
+  Direct2DMng single(2, &display, [&](const std::string&) { return askedSingle = true; });
+  EXPECT_FALSE(askedSingle);
+}
+
+}  // namespace
