@@ -1,0 +1,142 @@
+// The player aircraft's cockpit logic (entity component slot 13): the command handler for
+// the game events routed to the cockpit, the cockpit-state record and the message list.
+// This is the interface the simulation calls; the avionics behind it come later, so for
+// now it records what it is told.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CEntity;
+class EntityId;
+
+// The cockpit-state record the cockpit renderer draws from.
+struct CockpitDisplayData {
+  int cockpitType = 0;  // 0..8
+};
+
+extern CockpitDisplayData* cockpitDisplayDataPtr;
+
+// The program-wide cockpit message list: 40 lines of 128 characters in rotating order.
+class CockpitMessageList {
+ public:
+  static constexpr int kLines = 40;
+  static constexpr int kLineLength = 128;
+
+  CockpitMessageList();
+  // Appends one line (cut to the line length), reusing the oldest slot.
+  void addLine(std::string_view text);
+  // Appends a text broken at blanks into lines of at most width characters.
+  void addWrapped(std::string_view text, int width = 40);
+  // The line i places back from the newest (0 the newest).
+  std::string_view line(int newestIndex) const;
+
+  int lineCount = kLines;
+  std::array<std::array<char, kLineLength>, kLines> lines{};
+  std::uint8_t flag = 0;
+  std::array<int, kLines> order{};
+  int word = 0;
+};
+
+extern CockpitMessageList* cockpitMessageListPtr;
+
+class MCockpit {
+ public:
+  // One command the cockpit received.
+  struct Command {
+    int code;
+    std::int32_t data0;
+    std::int32_t data1;
+    int flag;
+  };
+
+  explicit MCockpit(CEntity* owner);
+  virtual ~MCockpit();
+  MCockpit(const MCockpit&) = delete;
+  MCockpit& operator=(const MCockpit&) = delete;
+
+  virtual void start() { ++_starts; }
+  virtual void stop() { ++_stops; }
+  virtual void refresh() {}
+  virtual void reset() { ++_resets; }
+
+  // The command handler for game-event codes routed to the cockpit (flag 1 only for
+  // GEV_EJECT). Returns 0; does nothing for a null cockpit.
+  static int handleCommand(MCockpit* cockpit, int code, const std::int32_t* data, int flag);
+  // Cheat sub-commands 4, 12, 25, 27, 28.
+  static int cheatCommands(MCockpit* cockpit, const std::int32_t* data);
+
+  // Per-frame update that fills the cockpit-state record.
+  void update();
+  // Flight-model parameter 0 of the own aircraft and whether it applies to the view.
+  void motionValueForView(float* value, int* applies) const;
+  void clearDisplayToggle() { _displayToggle = 0; }
+  CEntity* designatedTarget() const { return _designatedTarget; }
+  CEntity* sensorTarget() const { return _sensorTarget; }
+  CEntity* weaponCameraTarget() const { return _weaponCameraTarget; }
+  void onHit(float damage, const EntityId& killer);
+  void addScoreDeaths(int count) { _deaths += count; }
+  void addScoreKills(int count) { _kills += count; }
+  bool hasFireOrEngineFailure() const { return _fireOrEngineFailure; }
+  void onMissileLaunched(CEntity* launcher) { _incomingLauncher = launcher; }
+  void onMissileGone() { _incomingLauncher = nullptr; }
+
+  CEntity* owner() const { return _owner; }
+  int stateWord() const { return _stateWord; }
+
+  // The view target of view modes 22 to 24.
+  CEntity* _viewTarget = nullptr;
+
+  // Test and stand-in hooks.
+  void setDesignatedTarget(CEntity* e) { _designatedTarget = e; }
+  void setWeaponCameraTarget(CEntity* e) { _weaponCameraTarget = e; }
+  void setSensorTarget(CEntity* e) { _sensorTarget = e; }
+  const std::vector<Command>& commands() const { return _commands; }
+  const std::vector<Command>& cheats() const { return _cheats; }
+  int displayToggle() const { return _displayToggle; }
+  void setDisplayToggle(int v) { _displayToggle = v; }
+  int kills() const { return _kills; }
+  int deaths() const { return _deaths; }
+  int hits() const { return _hits; }
+
+ private:
+  CEntity* _owner;
+  CEntity* _designatedTarget = nullptr;
+  CEntity* _sensorTarget = nullptr;
+  CEntity* _weaponCameraTarget = nullptr;
+  CEntity* _incomingLauncher = nullptr;
+  int _displayToggle = 0;
+  int _stateWord = 0;
+  bool _fireOrEngineFailure = false;
+  int _kills = 0;
+  int _deaths = 0;
+  int _hits = 0;
+  int _starts = 0;
+  int _stops = 0;
+  int _resets = 0;
+  std::vector<Command> _commands;
+  std::vector<Command> _cheats;
+};
+
+// The player aircraft's cockpit; null without a player aircraft.
+extern MCockpit* playerCockpitPtr;
+
+// The contact list of the player's cockpit.
+class ContactList {
+ public:
+  static ContactList& instance();
+  CEntity* selectedThreat() const { return _selected; }
+  // The nearest threat within 370800 m.
+  CEntity* nearestThreat() const { return _nearest; }
+  void setThreats(CEntity* selected, CEntity* nearest) {
+    _selected = selected;
+    _nearest = nearest;
+  }
+
+ private:
+  CEntity* _selected = nullptr;
+  CEntity* _nearest = nullptr;
+};

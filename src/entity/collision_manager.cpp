@@ -1,0 +1,7 @@
+#include "entity/collision_manager.h"
+
+CollisionManager* collisionManagerPtr = nullptr;
+
+CollisionManager::~CollisionManager() {
+  if (collisionManagerPtr == this) collisionManagerPtr = nullptr;
+}

@@ -1,0 +1,15 @@
+#include "flight/aircraft_motion.h"
+
+#include <algorithm>
+
+#include "kernel/settings.h"
+
+AircraftMotion::AircraftMotion() : ModelMotion(30) {
+  _debug = getProfileInt("FlightModel", "Debug", 0);
+}
+
+void AircraftMotion::selectAircraftType(int aircraftTypeCode) { _aircraftType = aircraftTypeCode; }
+
+void AircraftMotion::readPlayerControls(const SimTime&) { _playerControls = true; }
+
+float AircraftMotion::absoluteSpeed(const SimTime& t) { return std::min(1200.0f, ModelMotion::absoluteSpeed(t)); }

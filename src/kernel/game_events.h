@@ -1,0 +1,136 @@
+// Game event codes: every user action and every global state change of the simulation
+// is a code (0 to 138) and two 32-bit data words.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "kernel/sim_event.h"
+
+enum GameEventCode : int {
+  GEV_NULL = 0,
+  GEV_JOYSTICK = 1,
+  GEV_INC_THROTTLE = 5,
+  GEV_DEC_THROTTLE = 6,
+  GEV_STOP_INC_THROTTLE = 7,
+  GEV_STOP_DEC_THROTTLE = 8,
+  GEV_THROTTLE = 9,
+  GEV_RUDDER = 10,
+  GEV_STOP_RUDDER = 11,
+  GEV_FLAPS = 12,
+  GEV_LANDING_HOOK = 13,
+  GEV_LANDING_GEAR = 14,
+  GEV_TAKE_OFF_TRIM = 15,
+  GEV_TGL_AUTOPILOT = 16,
+  GEV_TGL_BRAKES = 17,
+  GEV_EJECT = 18,
+  GEV_ZOOMIN = 20,
+  GEV_ZOOMOUT = 21,
+  GEV_CAMERA_RIGHT = 23,
+  GEV_CAMERA_LEFT = 24,
+  GEV_INC_CAM_HEIGHT = 26,
+  GEV_DEC_CAM_HEIGHT = 27,
+  GEV_SET_VIEW_MODE = 28,
+  GEV_NEXT_RDR_RANGE = 33,
+  GEV_PREV_RDR_RANGE = 34,
+  GEV_SET_RADAR_MODE = 35,
+  GEV_NEXT_RADAR_TGT = 38,
+  GEV_PREV_RADAR_TGT = 39,
+  GEV_CFOV_LOCK_RDR = 40,
+  GEV_REFRESH_RADAR = 41,
+  GEV_SELECTWPN = 57,
+  GEV_NEXT_WEAPON = 58,
+  GEV_PREV_WEAPON = 59,
+  GEV_FIREWPN = 64,
+  GEV_STOPFIREWPN = 65,
+  GEV_MANCHAFF = 68,
+  GEV_MANFLARE = 69,
+  GEV_TGLECM = 70,
+  GEV_TGLCAGE = 71,
+  GEV_PANIC = 72,
+  GEV_FIRE_EXTINGUISHER = 73,
+  GEV_TGL_TD_FILTER = 79,
+  GEV_TGL_TD_FORMTN_FILTER = 80,
+  GEV_CHANGE_TD_ZOOM = 81,
+  GEV_CHANGE_TD_CENTER = 82,
+  GEV_SET_CTRL_AIRCRAFT = 83,
+  GEV_SET_VISIT_AIRCRAFT = 84,
+  GEV_UPDATE_WAYPOINT_DATA = 87,
+  GEV_SET_MFD_SCREEN = 90,
+  GEV_TGLRTMFD = 92,
+  GEV_TGLLTMFD = 93,
+  GEV_BKTGLRTMFD = 95,
+  GEV_BKTGLLTMFD = 96,
+  GEV_SET_SYSTEM_MODE = 98,
+  GEV_NEXT_SYSTEM_MODE = 99,
+  GEV_PREV_SYSTEM_MODE = 100,
+  GEV_NEXTSTP = 101,
+  GEV_PREVSTP = 102,
+  GEV_CMD_WINGMAN = 108,
+  GEV_LOADMISSION = 109,
+  GEV_CHEAT = 110,
+  GEV_REFUEL = 111,
+  GEV_CHNGPREF = 112,
+  GEV_REQGAMEEND = 113,
+  GEV_MISSIONEND = 114,
+  SIM_START = 115,
+  SIM_STOP = 116,
+  SIM_FREEZE = 117,
+  SIM_RESUME = 118,
+  GEV_COMPRESSTIME = 119,
+  GEV_RESTORETIME = 120,
+  GEV_SET_GAME_STATE = 121,
+};
+
+inline constexpr int kLastGameEventCode = 138;
+// Weapon notices: 77 when a weapon detonates, 78 once per flight when it announces itself.
+inline constexpr int kGameEventWeaponDetonated = 77;
+inline constexpr int kGameEventWeaponAnnounced = 78;
+inline constexpr int kGameEventTowerCall = 107;
+inline constexpr int kGameEventMissionEndNotice = 126;
+inline constexpr int kGameEventPlayerOut = 127;
+inline constexpr int kGameEventPauseToggle = 131;
+// The window message that carries a game event (code, data).
+inline constexpr unsigned kGameEventWindowMessage = 1330;
+
+// The name of a named code, null for the others.
+const char* gameEventName(int code);
+
+// A queued game event: runs SimUnit::handleGameEvent on the global SimUnit.
+class SimGameEventNode final : public SimEvent {
+ public:
+  SimGameEventNode(int code, const std::int32_t* data)
+      : _code(code), _data0(data ? data[0] : 0), _data1(data ? data[1] : 0) {}
+  void execute() override;
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<SimGameEventNode>(*this); }
+  std::string describe() const override { return describeEventClass("SimUnit/SimHandleGEV", "SimGameEventNode"); }
+  int code() const { return _code; }
+
+ private:
+  std::int32_t _code;
+  std::int32_t _data0;
+  std::int32_t _data1;
+};
+
+// Revives a player entity in a network team game. It names the entity by its packed id
+// and looks it up when it runs, so an entity deleted meanwhile is simply not found.
+class RevivalEvent final : public SimEvent {
+ public:
+  explicit RevivalEvent(std::uint32_t entityKey) : _entityKey(entityKey) {}
+  void execute() override;
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<RevivalEvent>(*this); }
+  std::string describe() const override { return describeEventClass("SimUnit/SimHandleGEV", "RevivalEvent"); }
+  std::uint32_t entityKey() const { return _entityKey; }
+
+ private:
+  std::uint32_t _entityKey;
+};
+
+// The routing state kept between game events (program-wide).
+struct GameEventRoutingState {
+  int lastViewModeRequest = 0;
+  int altCockpitViewToggle = 0;
+  // Packed id of the weapon last handed over to the follow camera.
+  std::uint32_t weaponCameraEntity = 0;
+};
+GameEventRoutingState& gameEventRoutingState();

@@ -1,0 +1,120 @@
+// The simulation scheduler: one SimUnit keeps every scheduled event in (due time,
+// insertion order), hands out event ids, cancels events and, once per idle pass, runs
+// every event whose time has come. It also gates and routes the game events.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "kernel/sim_event.h"
+#include "kernel/sim_time.h"
+
+class ScenarioManager;
+class ShapeRegistry;
+class AnimationManager;
+class ExplosionManager;
+class SmokeTrailList;
+class TowersManager;
+class FlightController;
+class CollisionManager;
+
+// Periodic events with a shorter period than this are one-shot.
+inline constexpr SimTime kMinimumEventPeriod = 0.01;
+
+class SimUnit {
+ public:
+  enum State : int { kStopped = 0, kRunning = 1, kPaused = 2 };
+
+  // Installs the simulation clock for the current game mode.
+  SimUnit();
+  // Stops, destroys the world managers in their fixed order, then deletes every event
+  // still scheduled.
+  virtual ~SimUnit();
+  SimUnit(const SimUnit&) = delete;
+  SimUnit& operator=(const SimUnit&) = delete;
+
+  // Schedules an event at time (with a non-zero period, time 0 means now) and returns its
+  // id. Refused (0) for a null event or a negative time: the caller keeps the event.
+  // Accepted events are owned by the scheduler. Ids are never handed out twice in a
+  // process, not even across stop.
+  std::uint32_t schedule(std::unique_ptr<SimEvent>&& event, const SimTime& time, const SimTime& period);
+  std::uint32_t scheduleNow(std::unique_ptr<SimEvent>&& event);
+  // Removes and deletes a pending event: 1 when found. Cancelling the event that is
+  // executing right now returns 0 and deletes it once it returns. The caller clears its
+  // stored id itself.
+  int cancelEvent(const std::uint32_t& id);
+
+  // One scheduler run: advances the clock and runs everything due.
+  void step();
+  int run();
+  int freeze();
+  int stop();
+
+  int state() const { return _state; }
+  bool isScheduled(std::uint32_t id) const { return _index.count(id) != 0; }
+  std::size_t pendingCount() const { return _events.size(); }
+  std::uint32_t executingId() const { return _executingId; }
+
+  // Game events: gate by the current state, run the state codes at once, queue the rest.
+  // -1 refused, 0 handled at once, else the id of the queued event.
+  int postGameEvent(int code, const std::int32_t* data);
+  // Routes one game event to its receiver.
+  int handleGameEvent(int code, const std::int32_t* data);
+
+  // Builds the world managers into their program pointers (called by ManageUnit::init).
+  void createWorldManagers();
+
+ private:
+  struct Key {
+    SimTime time;
+    std::uint64_t sequence;
+    bool operator<(const Key& o) const { return time < o.time || (time == o.time && sequence < o.sequence); }
+  };
+  struct Record {
+    std::unique_ptr<SimEvent> event;
+    std::uint32_t id = 0;
+    SimTime period = 0.0;
+  };
+  using EventList = std::map<Key, Record>;
+
+  std::uint32_t takeId();
+  void insert(EventList::node_type node, SimTime time);
+  void deleteAllEvents();
+  void destroyWorldManagers();
+
+  int _state = kStopped;
+  EventList _events;
+  std::unordered_map<std::uint32_t, Key> _index;
+  std::uint64_t _nextSequence = 0;
+  std::uint32_t _cancelMark = 0;
+  std::uint32_t _executingId = 0;
+  std::uint64_t _stopCount = 0;
+  bool _stepping = false;
+
+  std::unique_ptr<ScenarioManager> _scenarioManager;
+  std::unique_ptr<ShapeRegistry> _shapeRegistry;
+  std::unique_ptr<AnimationManager> _animationManager;
+  std::unique_ptr<ExplosionManager> _explosionManager;
+  std::unique_ptr<SmokeTrailList> _smokeTrailList;
+  std::unique_ptr<TowersManager> _towersManager;
+  std::unique_ptr<FlightController> _flightController;
+  std::unique_ptr<CollisionManager> _collisionManager;
+};
+
+// The program's SimUnit (created and deleted by ManageUnit); null when none exists.
+extern SimUnit* simUnitPtr;
+
+// The current simulation time of the global clock ("now" for every simulation part);
+// 0 when no clock exists.
+SimTime currentSimTime();
+
+// SimUnit::step on the global SimUnit, when there is one.
+void stepSimUnit();
+
+// Schedules on the global SimUnit; 0 (refused) when there is none.
+std::uint32_t scheduleSimEvent(std::unique_ptr<SimEvent>&& event, const SimTime& time, const SimTime& period);
+// Cancels on the global SimUnit and clears the caller's id.
+int cancelSimEvent(std::uint32_t& id);

@@ -1,0 +1,89 @@
+#include "mission/scenario_manager.h"
+
+ScenarioManager* scnMngrPtr = nullptr;
+CEntity* playerEntityPtr = nullptr;
+CEntity* playerAircraftPtr = nullptr;
+
+namespace {
+
+int missionGameKind = 0;
+int teamA = 0;
+int teamB = 0;
+
+}  // namespace
+
+MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
+  setMissionGameKind(missionId);
+  if (manager) manager->noteMissionLoad(missionId);
+}
+
+ScenarioManager::ScenarioManager() = default;
+
+ScenarioManager::~ScenarioManager() {
+  endMission();
+  if (scnMngrPtr == this) scnMngrPtr = nullptr;
+}
+
+void ScenarioManager::resetForFlight() { ++_resets; }
+
+void ScenarioManager::endMission() {
+  ++_ends;
+  playerEntityPtr = nullptr;
+  playerAircraftPtr = nullptr;
+}
+
+void ScenarioManager::releaseDbInterface() {}
+
+void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
+  if (eventId) _evoked.push_back(*eventId);
+}
+
+void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
+  playerEntityPtr = playerAircraft;
+  playerAircraftPtr = playerAircraft;
+}
+
+FormationManager& FormationManager::instance() {
+  static FormationManager manager;
+  return manager;
+}
+
+CEntity* FormationManager::getWingman(CEntity* leader) const {
+  return leader && leader == _leader ? _wingman : nullptr;
+}
+
+CEntity* FormationManager::getLeaderOf(CEntity* wingman) const {
+  return wingman && wingman == _wingman ? _leader : nullptr;
+}
+
+void MBrain::issueWingmanCommand(MBrain* brain, int command) {
+  if (brain) brain->_commands.push_back(command);
+}
+
+DebriefingUnit& DebriefingUnit::instance() {
+  static DebriefingUnit unit;
+  return unit;
+}
+
+void DebriefingUnit::recordScenarioEvent(const std::int32_t* eventId) {
+  if (eventId) _events.push_back(*eventId);
+}
+
+MissionRoster& MissionRoster::instance() {
+  static MissionRoster roster;
+  return roster;
+}
+
+void MissionRoster::suspendPlayerControl() {}
+void MissionRoster::resumePlayerControl() {}
+
+bool isTeamGame() { return missionGameKind == 666; }
+bool isFreeForAllGame() { return missionGameKind == 777; }
+void setMissionGameKind(int missionId) { missionGameKind = missionId; }
+bool isTeamBEntity(const CEntity*) { return false; }
+void incTeamAScore() { ++teamA; }
+void decTeamAScore() { --teamA; }
+void incTeamBScore() { ++teamB; }
+void decTeamBScore() { --teamB; }
+int teamAScore() { return teamA; }
+int teamBScore() { return teamB; }

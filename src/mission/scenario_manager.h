@@ -1,0 +1,143 @@
+// The scenario side the simulation calls: the scenario manager, the mission load, the
+// player binding, formations, brains, the debriefing and the team scores. The mission
+// subsystem fills these in; for now they keep the state they are told.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/sim_time.h"
+
+class CEntity;
+class ScenarioManager;
+
+// Loads mission missionId into the world (the GEV_LOADMISSION load).
+class MissionMode {
+ public:
+  MissionMode(ScenarioManager* manager, int missionId);
+};
+
+class ScenarioManager {
+ public:
+  // Also loads the Scene's built-in objects.
+  ScenarioManager();
+  // Ends a running mission and unloads the built-in objects.
+  ~ScenarioManager();
+  ScenarioManager(const ScenarioManager&) = delete;
+  ScenarioManager& operator=(const ScenarioManager&) = delete;
+
+  // SIM_START: revives every mission entity and clears the restart flag.
+  void resetForFlight();
+  // SIM_STOP: ends the running mission.
+  void endMission();
+  // Deletes the mission document (the flight window opens).
+  void releaseDbInterface();
+  // Raises a scenario event; received 1 means it came from the network and is not sent on.
+  void evokeScenarioEvent(const std::int32_t* eventId, int received);
+  // Sets the player globals to the player aircraft (leader of formation 1, else 2 to 4).
+  void bindPlayerAircraft(CEntity* playerAircraft);
+
+  // The mission's start time of day, handed to setMissionStartTime after a load.
+  SimTime _missionStartTime = 0.0;
+
+  int loadedMission() const { return _loadedMission; }
+  int missionLoads() const { return _loads; }
+  int resets() const { return _resets; }
+  int endedMissions() const { return _ends; }
+  const std::vector<std::int32_t>& evokedEvents() const { return _evoked; }
+  void noteMissionLoad(int missionId) {
+    _loadedMission = missionId;
+    ++_loads;
+  }
+
+ private:
+  int _loadedMission = -1;
+  int _loads = 0;
+  int _resets = 0;
+  int _ends = 0;
+  std::vector<std::int32_t> _evoked;
+};
+
+// The scenario manager (built first among the world managers); null when none exists.
+extern ScenarioManager* scnMngrPtr;
+
+// The player globals: the player entity and the player aircraft (the same value), set by
+// the player binding and cleared at mission end.
+extern CEntity* playerEntityPtr;
+extern CEntity* playerAircraftPtr;
+
+class FormationManager {
+ public:
+  static FormationManager& instance();
+  CEntity* getWingman(CEntity* leader) const;
+  CEntity* getLeaderOf(CEntity* wingman) const;
+  // Stand-in set-up of one leader and wingman pair.
+  void setPair(CEntity* leader, CEntity* wingman) {
+    _leader = leader;
+    _wingman = wingman;
+  }
+
+ private:
+  CEntity* _leader = nullptr;
+  CEntity* _wingman = nullptr;
+};
+
+// The AI brain of an entity (component slot 11).
+class MBrain {
+ public:
+  explicit MBrain(CEntity* owner) : _owner(owner) {}
+  virtual ~MBrain() = default;
+  void start() { _started = true; }
+  void transferControl() { ++_transfers; }
+  void handleOwnerDestroyed() { _ownerDestroyed = true; }
+  // Targets that entity (cleared again 5.0 s later by the brain).
+  void setFireTarget(CEntity* target) { _target = target; }
+  CEntity* currentTarget() const { return _target; }
+  // The player's wingman command 1..6.
+  static void issueWingmanCommand(MBrain* brain, int command);
+
+  CEntity* owner() const { return _owner; }
+  bool started() const { return _started; }
+  const std::vector<int>& wingmanCommands() const { return _commands; }
+
+ private:
+  CEntity* _owner;
+  CEntity* _target = nullptr;
+  bool _started = false;
+  bool _ownerDestroyed = false;
+  int _transfers = 0;
+  std::vector<int> _commands;
+};
+
+class DebriefingUnit {
+ public:
+  static DebriefingUnit& instance();
+  void recordScenarioEvent(const std::int32_t* eventId);
+  void recordDestruction(CEntity* entity) { _destructions.push_back(entity); }
+  // When set, the player's final-status event is not recorded.
+  std::uint8_t _suppressFinalStatus = 0;
+  const std::vector<std::int32_t>& recordedEvents() const { return _events; }
+
+ private:
+  std::vector<std::int32_t> _events;
+  std::vector<CEntity*> _destructions;
+};
+
+class MissionRoster {
+ public:
+  static MissionRoster& instance();
+  void suspendPlayerControl();
+  void resumePlayerControl();
+};
+
+// Team game (mission 666) and free-for-all (777) state and scores.
+bool isTeamGame();
+bool isFreeForAllGame();
+void setMissionGameKind(int missionId);
+bool isTeamBEntity(const CEntity* entity);
+void incTeamAScore();
+void decTeamAScore();
+void incTeamBScore();
+void decTeamBScore();
+int teamAScore();
+int teamBScore();

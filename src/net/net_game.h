@@ -1,0 +1,148 @@
+// The game-level network objects the simulation and the shell call: the network
+// manager with its peer group and clock hooks, the communication object that sends game
+// messages, the multiplayer session, and the program-wide network state. The transport
+// comes with the networking subsystem; for now a session is only bookkeeping.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/sim_time.h"
+
+class NetMessageBase;
+
+// Program-wide network state: 1 while a network game is set up, the host flag and the
+// local player's number.
+extern std::uint8_t netGameActive;
+extern std::uint8_t netHostFlag;
+extern std::int32_t localPlayerNumber;
+
+class NetPeerGroup {
+ public:
+  // Drains the received-message queue, polls every link and sends keep-alives.
+  void pump() { ++_pumps; }
+  // Sends the master clock's time to every remote peer.
+  void broadcastClockSync(std::uint32_t milliseconds) { _clockSyncs.push_back(milliseconds); }
+
+  int pumps() const { return _pumps; }
+  const std::vector<std::uint32_t>& clockSyncs() const { return _clockSyncs; }
+
+ private:
+  int _pumps = 0;
+  std::vector<std::uint32_t> _clockSyncs;
+};
+
+class NetGameManager {
+ public:
+  using SetClockHook = std::function<void(std::uint32_t)>;
+  using ReadClockHook = std::function<std::int64_t()>;
+
+  NetGameManager();
+  ~NetGameManager();
+  NetGameManager(const NetGameManager&) = delete;
+  NetGameManager& operator=(const NetGameManager&) = delete;
+
+  // Starts the communication thread, opens TCP and hosts a session.
+  bool hostTcpGame(std::string_view playerName);
+  // Starts the communication thread, opens TCP and joins that address.
+  bool joinTcpGame(std::string_view hostAddress);
+  // Closes the session and stops the communication thread.
+  void stopCommThread();
+  // A socket notification (window message 1225).
+  void onSocketMessage(void* window, unsigned message, std::uintptr_t socket, std::uintptr_t event);
+  // Refreshes the session list while the refresh flag is set.
+  void tickSessionRefresh();
+  bool sessionListRefresh() const { return _sessionListRefresh; }
+  void setSessionListRefresh(bool on) { _sessionListRefresh = on; }
+  // The idle pass's network work: poll the links, then drain the received messages.
+  void poll();
+  void drain();
+
+  NetPeerGroup& peerGroup() { return _peers; }
+
+  void setClockHooks(SetClockHook setClock, ReadClockHook readClock) {
+    _setClock = std::move(setClock);
+    _readClock = std::move(readClock);
+  }
+  const SetClockHook& setClockHook() const { return _setClock; }
+  const ReadClockHook& readClockHook() const { return _readClock; }
+
+  bool commThreadRunning() const { return _commThread; }
+  const std::string& sessionName() const { return _sessionName; }
+  const std::string& hostAddress() const { return _hostAddress; }
+  int polls() const { return _polls; }
+  int drains() const { return _drains; }
+
+ private:
+  bool _commThread = false;
+  bool _sessionListRefresh = false;
+  std::string _sessionName;
+  std::string _hostAddress;
+  NetPeerGroup _peers;
+  SetClockHook _setClock;
+  ReadClockHook _readClock;
+  int _polls = 0;
+  int _drains = 0;
+};
+
+class NetCommunicator {
+ public:
+  NetCommunicator();
+  virtual ~NetCommunicator();
+  NetCommunicator(const NetCommunicator&) = delete;
+  NetCommunicator& operator=(const NetCommunicator&) = delete;
+
+  // Packs the message and sends it to its destination peer (9 = all players).
+  virtual int send(NetMessageBase* message, const SimTime* timeStamp);
+
+  // While set, received entity messages go to the entities; otherwise they are dropped.
+  std::uint8_t _inFlight = 0;
+  int sentCount() const { return _sent; }
+
+ private:
+  int _sent = 0;
+};
+
+class MultiplayerSession {
+ public:
+  static constexpr std::size_t kMaxPlayerName = 28;
+
+  MultiplayerSession();
+  ~MultiplayerSession();
+  MultiplayerSession(const MultiplayerSession&) = delete;
+  MultiplayerSession& operator=(const MultiplayerSession&) = delete;
+
+  // 1 when this machine hosts; non-zero networked word while a network session exists.
+  std::int32_t _host = 0;
+  std::int32_t _networked = 0;
+
+  bool isHost() const { return _host == 1; }
+  bool isNetworked() const { return _networked != 0; }
+  void pollDisconnect() { ++_disconnectPolls; }
+  // A client tells the host, the host tells all; the session is reset.
+  void leaveSession();
+  // Stores and announces the call sign (cut to 28 characters).
+  void setLocalPlayerName(std::string_view name);
+  const std::string& localPlayerName() const { return _playerName; }
+  // Broadcasts the change of an aircraft's controller.
+  void setAircraftControl(std::uint32_t entityKey, int controlMode);
+  // Opens the session bookkeeping (host or client).
+  void open(bool host);
+
+  int disconnectPolls() const { return _disconnectPolls; }
+
+ private:
+  std::string _playerName;
+  int _disconnectPolls = 0;
+};
+
+// Program pointers (created by ManageUnit); null when the object does not exist.
+extern NetGameManager* netGameManagerPtr;
+extern NetCommunicator* netCommunicatorPtr;
+extern MultiplayerSession* multiplayerSessionPtr;
+
+// True when a multiplayer session exists and is a network session.
+bool isNetworkSession();

@@ -1,0 +1,70 @@
+#include "sound/sim_sound_manager.h"
+
+#include <cstdio>
+
+SimSoundManager* simSoundManagerPtr = nullptr;
+
+void SoundCommandQueue::flush(SoundCommandQueue& queue, const SimTime& now) {
+  // Commands may queue further commands; those run at the next flush.
+  std::vector<std::function<void(const SimTime&)>> commands;
+  commands.swap(queue._commands);
+  for (auto& command : commands) command(now);
+  ++queue._flushes;
+  queue._lastFlush = now;
+}
+
+SoundCommandQueue& soundCommandQueue() {
+  static SoundCommandQueue queue;
+  return queue;
+}
+
+SimSoundManager::SimSoundManager() = default;
+
+SimSoundManager::~SimSoundManager() {
+  if (simSoundManagerPtr == this) simSoundManagerPtr = nullptr;
+}
+
+void SimSoundManager::loadSpeechData() { _speechLoaded = true; }
+
+void SimSoundManager::playSound(std::uint32_t soundKey, const SoundParams*) {
+  char text[32];
+  std::snprintf(text, sizeof text, "playSound 0x%08X", soundKey);
+  _calls.emplace_back(text);
+}
+
+void SimSoundManager::playSoundCode(int code, const SoundParams*) {
+  _calls.push_back("playSoundCode " + std::to_string(code));
+}
+
+void SimSoundManager::setCategoryVolume(int category, int volume) {
+  if (category >= 1 && category <= 3) _volumes[category - 1] = volume;
+}
+
+int SimSoundManager::categoryVolume(int category) const {
+  return category >= 1 && category <= 3 ? _volumes[category - 1] : 0;
+}
+
+void SimSoundManager::beginFlightSound() {
+  _inFlight = true;
+  _calls.emplace_back("beginFlightSound");
+}
+
+void SimSoundManager::endFlightSound() {
+  _inFlight = false;
+  _calls.emplace_back("endFlightSound");
+}
+
+void SimSoundManager::pauseAll() {
+  _paused = true;
+  _calls.emplace_back("pauseAll");
+}
+
+void SimSoundManager::resumeAll() {
+  _paused = false;
+  _calls.emplace_back("resumeAll");
+}
+
+void SimSoundManager::handleGameEvent(int code, const std::int32_t* data) {
+  if (code == 28 && data) _lastViewMode = data[0];
+  _calls.push_back("handleGameEvent " + std::to_string(code));
+}
