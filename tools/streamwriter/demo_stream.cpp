@@ -1,0 +1,108 @@
+#include "streamwriter/demo_stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "streamwriter/demo_terrain.h"
+
+namespace streamwriter {
+
+using namespace terrain_stream;
+
+namespace {
+
+constexpr int kCoarsestShift = 11;
+constexpr int kWholeWorldFinestShift = 7;
+constexpr int kRegionalShift = 6;
+constexpr int kAirfieldCoarsestShift = 5;
+constexpr int kAirfieldBlocks = 6;          // blocks a side of each airfield level
+constexpr double kRegionMargin = 20000.0;   // metres around the airfields
+
+std::int32_t alignDown(double v, int shift) {
+  return static_cast<std::int32_t>(std::floor(v / double(1 << shift))) << shift;
+}
+
+}  // namespace
+
+std::vector<LevelSpec> demoStreamLevels() {
+  using namespace demoterrain;
+  std::vector<LevelSpec> levels;
+  for (int shift = kCoarsestShift; shift >= kWholeWorldFinestShift; --shift)
+    levels.push_back({kWorldGridX0, kWorldGridY0, kWorldGridX1, kWorldGridY1, shift, 1});
+
+  double minX = 1e18, maxX = -1e18, minZ = 1e18, maxZ = -1e18;
+  for (const Airfield& a : airfields()) {
+    const double gx = gridXFromWorld(a.x), gz = gridZFromWorld(a.y);
+    const double margin = kRegionMargin / kPlaneScale;
+    minX = std::min(minX, gx - margin);
+    maxX = std::max(maxX, gx + margin);
+    minZ = std::min(minZ, gz - margin);
+    maxZ = std::max(maxZ, gz + margin);
+  }
+  const int regionalBlock = kTileShift + kRegionalShift;
+  levels.push_back({std::max(kWorldGridX0, alignDown(minX, regionalBlock)),
+                    std::max(kWorldGridY0, alignDown(minZ, regionalBlock)),
+                    std::min(kWorldGridX1, alignDown(maxX, regionalBlock) + (1 << regionalBlock)),
+                    std::min(kWorldGridY1, alignDown(maxZ, regionalBlock) + (1 << regionalBlock)), kRegionalShift, 1});
+
+  for (const Airfield& a : airfields()) {
+    double cx, cy;
+    runwayCentre(a, cx, cy);
+    const double gx = gridXFromWorld(cx), gz = gridZFromWorld(cy);
+    for (int shift = kAirfieldCoarsestShift; shift >= 0; --shift) {
+      const int blockShift = kTileShift + shift;
+      const std::int32_t x0 = alignDown(gx, blockShift) - (kAirfieldBlocks / 2 << blockShift);
+      const std::int32_t y0 = alignDown(gz, blockShift) - (kAirfieldBlocks / 2 << blockShift);
+      levels.push_back({x0, y0, x0 + (kAirfieldBlocks << blockShift), y0 + (kAirfieldBlocks << blockShift), shift,
+                        shift == 0 ? 0 : 1});
+    }
+  }
+  return levels;
+}
+
+void demoTile(const LevelSpec& level, int column, int row, Tile& tile) {
+  using namespace demoterrain;
+  const int shift = level.levelShift;
+  const double spacing = kPlaneScale * double(1 << shift);  // metres between samples
+  const double feature = shift == 0 ? 0.0 : 2.0 * spacing;
+  const std::int64_t gx0 = level.x0 + (std::int64_t{column} << level.blockShift());
+  const std::int64_t gz0 = level.y0 + (std::int64_t{row} << level.blockShift());
+  constexpr int kEdge = kTile + 1;
+  std::vector<double> heights(static_cast<std::size_t>(kEdge) * kEdge);
+  for (int j = 0; j < kEdge; ++j) {
+    const double y = worldYFromGrid(double(gz0 + (std::int64_t{j} << shift)));
+    for (int i = 0; i < kEdge; ++i) {
+      const double x = worldXFromGrid(double(gx0 + (std::int64_t{i} << shift)));
+      heights[static_cast<std::size_t>(j) * kEdge + i] = heightAt(x, y, feature);
+    }
+  }
+  for (int j = 0; j < kTile; ++j) {
+    const double y = worldYFromGrid(double(gz0 + (std::int64_t{j} << shift)));
+    for (int i = 0; i < kTile; ++i) {
+      const double x = worldXFromGrid(double(gx0 + (std::int64_t{i} << shift)));
+      const double h = heights[static_cast<std::size_t>(j) * kEdge + i];
+      const double dx = heights[static_cast<std::size_t>(j) * kEdge + i + 1] - h;
+      const double dz = heights[static_cast<std::size_t>(j + 1) * kEdge + i] - h;
+      const double slope = std::hypot(dx, dz) / spacing;
+      const Rgb c = groundColour(x, y, h, slope, feature);
+      // Light from the north-west baked into the colours; the sea stays flat.
+      const double light = h < 0.0 ? 1.0 : std::clamp(1.0 + 2.5 * (dz - dx) / spacing, 0.6, 1.3);
+      const std::size_t p = (static_cast<std::size_t>(j) * kTile + i) * 3;
+      tile.rgb[p] = static_cast<std::uint8_t>(std::min(255.0, c.r * light));
+      tile.rgb[p + 1] = static_cast<std::uint8_t>(std::min(255.0, c.g * light));
+      tile.rgb[p + 2] = static_cast<std::uint8_t>(std::min(255.0, c.b * light));
+      if (!tile.heights.empty()) tile.heights[static_cast<std::size_t>(j) * kTile + i] = rawHeightFromMetres(h);
+    }
+  }
+}
+
+bool writeDemoStreamFile(const std::filesystem::path& path) {
+  StreamFileWriter writer(75);
+  for (const LevelSpec& level : demoStreamLevels()) {
+    if (!writer.addLevel(level, [&](int column, int row, Tile& tile) { demoTile(level, column, row, tile); }))
+      return false;
+  }
+  return writer.writeTo(path);
+}
+
+}  // namespace streamwriter
