@@ -1,0 +1,28 @@
+// The program-wide directory through which every part finds an entity by its id, by
+// its packed network key or by its name. It does not own the entities; an entity is in
+// it exactly while its identity component exists.
+#pragma once
+
+#include <cstdint>
+
+#include "entity/entity_id.h"
+
+class CEntity;
+
+namespace EntityDirectory {
+
+// Sets the entries of the id and of its key to the entity, replacing earlier values.
+void insert(EntityId id, CEntity* entity);
+// Removes the entries of the id and of its key when they still name this entity (an
+// entity that took over the id keeps its entries).
+void remove(EntityId id, const CEntity* entity);
+CEntity* find(const EntityId& id);
+// Unpacks the key's four fields and finds that id.
+CEntity* findByPackedId(uint32_t key);
+// The first entity in id order whose name equals the text exactly; unnamed ones never
+// match.
+CEntity* findByName(const char* name);
+// Number of entities in the directory (for diagnostics and tests).
+std::size_t size();
+
+}  // namespace EntityDirectory

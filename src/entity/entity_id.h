@@ -1,0 +1,86 @@
+// The entity identifier, the ObjectType vocabulary and their diagnostic names.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+// The kind of an entity. Values 22 to 26 are the weapon kinds, 28 to 30 the controlled
+// aircraft.
+using ObjectType = int32_t;
+
+namespace objtype {
+inline constexpr ObjectType NONE = 0;
+inline constexpr ObjectType Radid = 1;
+inline constexpr ObjectType Helicopter = 2;
+inline constexpr ObjectType Aircraft = 3;
+inline constexpr ObjectType Parachute = 4;
+inline constexpr ObjectType ArmedVehicle = 5;
+inline constexpr ObjectType Vehicle = 6;
+inline constexpr ObjectType Human = 7;
+inline constexpr ObjectType RadarSam = 8;
+inline constexpr ObjectType IrSam = 9;
+inline constexpr ObjectType GunDish = 10;
+inline constexpr ObjectType GroundRadar = 11;
+inline constexpr ObjectType Building = 12;
+inline constexpr ObjectType TgtBuilding = 13;
+inline constexpr ObjectType Tree = 14;
+inline constexpr ObjectType Boat = 15;
+inline constexpr ObjectType ArmedBoat = 16;
+inline constexpr ObjectType Beacon = 17;
+inline constexpr ObjectType FireSensor = 18;
+inline constexpr ObjectType Explosion = 19;
+inline constexpr ObjectType Smoke = 20;
+inline constexpr ObjectType Fire = 21;
+inline constexpr ObjectType BallisticWeapon = 22;
+inline constexpr ObjectType FixedWeapon = 23;
+inline constexpr ObjectType HomingWeapon = 24;
+inline constexpr ObjectType GuidedWeapon = 25;
+inline constexpr ObjectType MineWeapon = 26;
+inline constexpr ObjectType Null = 27;
+inline constexpr ObjectType ControlledAircraft = 28;
+}  // namespace objtype
+
+// The name the diagnostics print for an ObjectType ("UnDefined !!!" outside the table).
+std::string_view objectTypeName(ObjectType type);
+bool isWeaponType(ObjectType type);
+
+// Four identifying fields and their packed 32-bit key. ObjTyp and PrntTyp carry 6
+// significant bits, SeqNm and PrntNum 10; the key identifies an entity only while every
+// field fits its width. Equality compares the four fields, never the key.
+class EntityId {
+ public:
+  uint32_t ObjTyp = 0;
+  uint32_t SeqNm = 0;
+  uint32_t PrntTyp = 0;
+  uint32_t PrntNum = 0;
+  uint32_t key = 0;
+
+  EntityId() = default;
+  EntityId(uint32_t objTyp, uint32_t seqNm);
+  // A child of parent (a weapon made for its launcher): the parent's ObjTyp and SeqNm
+  // become PrntTyp and PrntNum.
+  EntityId(const EntityId& parent, ObjectType type, uint32_t seqNm);
+
+  // ObjTyp in bits 26-31, SeqNm 16-25, PrntTyp 10-15, PrntNum 0-9.
+  uint32_t pack() const;
+  // The id whose four fields a packed key names (its key recomputed).
+  static EntityId fromKey(uint32_t packedKey);
+  bool isNull() const;
+
+  bool operator==(const EntityId& o) const {
+    return ObjTyp == o.ObjTyp && SeqNm == o.SeqNm && PrntTyp == o.PrntTyp && PrntNum == o.PrntNum;
+  }
+};
+
+// Orders ids by their four fields (the directory's key order).
+struct EntityIdLess {
+  bool operator()(const EntityId& a, const EntityId& b) const;
+};
+
+// The id with all fields 0: no entity.
+const EntityId& nullEntityId();
+EntityId makeEntityId(uint32_t objTyp, uint32_t seqNm);
+
+// " Obj:<type name>, Seq:<SeqNm>, "
+std::ostream& operator<<(std::ostream& out, const EntityId& id);

@@ -1,0 +1,43 @@
+// The visuals component of an entity (slot 1): which of its display slots the drawing
+// uses and whether the entity is shown. The graphic objects in the slots belong to the
+// Scene; the visuals only point to them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class CEntity;
+class GraphicObject;
+
+class EntityVisuals {
+ public:
+  static constexpr int kSlots = 4;
+
+  explicit EntityVisuals(CEntity* owner) : _owner(owner) {}
+  virtual ~EntityVisuals() = default;
+  EntityVisuals(const EntityVisuals&) = delete;
+  EntityVisuals& operator=(const EntityVisuals&) = delete;
+
+  CEntity* owner() const { return _owner; }
+  // 1: the levels of detail of the slots in use; 2, 3 or 4: that display slot.
+  int32_t displayState() const { return _displayState; }
+  void setDisplayState(int32_t state) { _displayState = state; }
+  // Whether display slot 1..4 holds a model.
+  bool slotHasModel(int slot) const { return slot >= 1 && slot <= kSlots && _slots[slot - 1] != nullptr; }
+  const GraphicObject* slot(int slot) const { return slot >= 1 && slot <= kSlots ? _slots[slot - 1] : nullptr; }
+  void setSlot(int slot, const GraphicObject* object) {
+    if (slot >= 1 && slot <= kSlots) _slots[slot - 1] = object;
+  }
+  bool visible() const { return _visible != 0; }
+  void show() { _visible = 1; }
+  void hide() { _visible = 0; }
+  float maxDistance() const { return _maxDistance; }
+
+ private:
+  CEntity* _owner;
+  float _maxDistance = 17000.0f;
+  int32_t _displayState = 1;
+  int32_t _visible = 1;
+  int32_t _slotCount = 0;
+  std::array<const GraphicObject*, kSlots> _slots{};
+};

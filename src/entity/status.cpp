@@ -1,0 +1,569 @@
+#include "entity/status.h"
+
+#include "cockpit/mcockpit.h"
+#include "entity/damage_assessment.h"
+#include "entity/collision_participant.h"
+#include "entity/entity.h"
+#include "entity/entity_directory.h"
+#include "entity/entity_name.h"
+#include "entity/entity_visuals.h"
+#include "entity/net_message.h"
+#include "entity/net_receiver.h"
+#include "entity/scenario_link.h"
+#include "entity/shape.h"
+#include "entity/shape_registry.h"
+#include "entity/subpart_motion.h"
+#include "entity/world_hooks.h"
+#include "flight/aircraft_motion.h"
+#include "kernel/game_events.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "mission/scenario_manager.h"
+#include "motion/mmotion.h"
+#include "net/net_game.h"
+#include "platform/random.h"
+#include "shell/camera_manager.h"
+#include "sound/entity_sound.h"
+#include "sound/radio.h"
+#include "sound/sim_sound_manager.h"
+
+namespace {
+
+constexpr std::uint32_t kPlayerHitSound = 0x37007000;  // category 55, index 7
+constexpr int kOrbitViewMode = 16;
+constexpr SimTime kFinalStatusDelay = 6.5;
+constexpr SimTime kSmokeDuration = 20.0;
+constexpr SimTime kKillReportDelay = 5.0;
+constexpr SimTime kCrashReportDelay = 2.5;
+constexpr float kRespawnShift = 10000.0f;
+constexpr float kRespawnHeight = 3500.0f;
+
+bool playerInjured = false;
+
+bool isAttackForceWeapon(int typeCode) {
+  switch (typeCode) {
+    case 560: case 570: case 580: case 590: case 600: case 610:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Network game set up and this machine lacks authority over the entity.
+bool remoteOnly(const CEntity* entity) { return netGameActive != 0 && !hasAuthority(entity); }
+
+CameraManager* currentCamera() {
+  if (!cameraSetPtr) return nullptr;
+  const int index = cameraSetPtr->_current;
+  if (index < 0 || index > 2) return nullptr;
+  return &cameraSetPtr->camera(index);
+}
+
+bool currentCameraFollowsParachute() {
+  CameraManager* camera = currentCamera();
+  CEntity* second = camera ? camera->getHiddenEntity() : nullptr;
+  return second && second->objectType() == objtype::Parachute;
+}
+
+int currentViewMode() {
+  CameraManager* camera = currentCamera();
+  return camera ? camera->currentState()._mode : -1;
+}
+
+void postGameEvent(int code, std::int32_t data0) {
+  if (!simUnitPtr) return;
+  const std::int32_t data[2] = {data0, 0};
+  simUnitPtr->postGameEvent(code, data);
+}
+
+CEntity* launcherOf(const EntityId& weaponId) {
+  return EntityDirectory::find(makeEntityId(weaponId.PrntTyp, weaponId.PrntNum));
+}
+
+void cancelOwnedEvent(std::uint32_t& id) {
+  if (id != 0) cancelSimEvent(id);
+  id = 0;
+}
+
+}  // namespace
+
+bool hasAuthority(const CEntity* entity) {
+  if (netGameActive == 0) return true;
+  const EntityNetReceiver* receiver = entity ? entity->netReceiver() : nullptr;
+  return receiver && receiver->localAuthority();
+}
+
+bool isNetworkedGame() { return isNetworkSession(); }
+
+bool isPlayerEntity(const CEntity* entity) {
+  if (!entity || !playerEntityPtr) return false;
+  const EntityName* mine = entity->entityName();
+  const EntityName* player = playerEntityPtr->entityName();
+  return mine && player && mine->id() == player->id();
+}
+
+EntityId& playerEntityIdCopy() {
+  static EntityId copy;
+  return copy;
+}
+
+bool playerInjuredEffectRunning() { return playerInjured; }
+
+MStatus::MStatus(CEntity* owner, int initialStatus)
+    : _owner(owner), _status(initialStatus), _requestedStatus(initialStatus) {}
+
+MStatus::~MStatus() {
+  if (shapeRegistryPtr) shapeRegistryPtr->remove(_owner);
+  cancelOwnedEvent(_smokeEventId);
+  cancelOwnedEvent(_finalStatusEventId);
+  cancelOwnedEvent(_radioReportEventId);
+}
+
+void MStatus::requestStatus(float damage, int status) {
+  if (status >= 1 && status <= 5) {
+    _requestedStatus = status;
+  } else if (damage >= 1.0f) {
+    _requestedStatus = lifestatus::kKilled;
+  } else if (damage >= 0.8f) {
+    _requestedStatus = lifestatus::kHit;
+  }
+  if (damage >= 0.0f && damage <= 1.0f) _damage = damage;
+}
+
+void MStatus::setStatus(float damage, int status, const EntityId& killer) {
+  if (_status == lifestatus::kKilled) return;
+  const bool authority = hasAuthority(_owner);
+  if (authority) {
+    requestStatus(damage, status);
+  } else {
+    if (status >= 1 && status <= 5) _requestedStatus = status;
+    if (damage >= 0.0f && damage <= 1.0f) _damage = damage;
+  }
+
+  const int before = _status;
+  switch (_requestedStatus) {
+    case lifestatus::kIntact:
+      if (isNetworkedGame()) _killerId = killer;
+      break;
+    case lifestatus::kHit:
+      if (_status == lifestatus::kIntact) {
+        _status = lifestatus::kHit;
+        onHit();
+        _killerId = killer;
+      }
+      break;
+    case lifestatus::kDestroyed:
+      if (_status == lifestatus::kIntact || _status == lifestatus::kHit) {
+        _status = lifestatus::kDestroyed;
+        onDestroyedOrKilled(false, killer);
+      }
+      break;
+    case lifestatus::kKilled:
+      if (_status == lifestatus::kIntact || _status == lifestatus::kHit) {
+        _status = lifestatus::kKilled;
+        if (!killer.isNull())
+          _killerId = killer;
+        else if (before == lifestatus::kIntact && !isNetworkedGame())
+          _killerId = nullEntityId();
+        onDestroyedOrKilled(true, _killerId);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (netGameActive != 0 && authority) {
+    StatusNetMessage message(_owner->id(), _damage, _status, killer.pack());
+    const SimTime stamp = 0.0;
+    sendNetMessage(&message, &stamp);
+  }
+  if (_status == lifestatus::kIntact) checkDamageSmoke(killer);
+  // Announce a destruction once: only the change into destroyed or killed is reported.
+  const bool becameDead = (_status == lifestatus::kDestroyed || _status == lifestatus::kKilled) &&
+                          before != lifestatus::kDestroyed && before != lifestatus::kKilled;
+  if (becameDead) scheduleRadioReport(_killerId);
+}
+
+void MStatus::stopCockpit() {
+  if (MCockpit* cockpit = _owner->cockpit()) cockpit->stop();
+}
+
+void MStatus::clearThrowFlag() {
+  if (!_owner->cockpit()) return;
+  if (SubpartMotion* subparts = _owner->subpartMotion()) subparts->setFlag(0);
+}
+
+void MStatus::showPlayerAfterHit() {
+  if (CameraManager* camera = currentCamera()) {
+    const SimTime now = currentSimTime();
+    camera->setViewMode(&now, kOrbitViewMode, _owner);
+  }
+  if (EntityVisuals* visuals = _owner->visuals()) visuals->setDisplayState(1);
+  clearThrowFlag();
+}
+
+void MStatus::onHit() {
+  if (!remoteOnly(_owner))
+    if (EntityScenarioLink* link = _owner->scenarioLink()) link->evHit();
+  switchControlStatus(UNCONTROLLED);
+  updateVisualState();
+  const SimTime now = currentSimTime();
+  if (MMotion* motion = _owner->motion()) {
+    if (motion->currentMotion()->motionType() != kMotionDestruction) motion->startDestruction(now);
+  }
+  if (isPlayerEntity(_owner)) {
+    if (simSoundManagerPtr) simSoundManagerPtr->playSound(kPlayerHitSound, nullptr);
+    if (currentCameraFollowsParachute()) {
+      stopCockpit();
+      return;
+    }
+    showPlayerAfterHit();
+    stopCockpit();
+  }
+}
+
+void MStatus::onDestroyedOrKilled(bool killed, const EntityId& killer) {
+  if (!remoteOnly(_owner)) {
+    if (EntityScenarioLink* link = _owner->scenarioLink()) {
+      link->evDestroy();
+      link->killScenario();
+    }
+  }
+  if (killed) {
+    ++_deaths;
+    if (MCockpit* cockpit = _owner->cockpit(); cockpit && isNetworkedGame()) cockpit->addScoreDeaths(_deaths);
+    if (_owner->objectType() == objtype::ControlledAircraft && !killer.isNull()) {
+      CEntity* launcher = launcherOf(killer);
+      const EntityName* victimName = _owner->entityName();
+      const EntityName* launcherName = launcher ? launcher->entityName() : nullptr;
+      MStatus* launcherStatus = launcher ? launcher->status() : nullptr;
+      if (victimName && launcherName && launcherStatus && victimName->isEnemy(launcherName->side())) {
+        ++launcherStatus->_kills;
+        if (MCockpit* cockpit = launcher->cockpit(); cockpit && isNetworkedGame())
+          cockpit->addScoreKills(launcherStatus->_kills);
+      }
+    }
+    if (isTeamGame() && _owner->cockpit()) {
+      if (isTeamBEntity(_owner)) {
+        incTeamAScore();
+        decTeamBScore();
+      } else {
+        incTeamBScore();
+        decTeamAScore();
+      }
+    }
+  }
+  if (playerCockpitPtr) {
+    const CEntity* target = playerCockpitPtr->sensorTarget();
+    if (target && target->entityName() && _owner->entityName() && target->id() == _owner->id())
+      postGameEvent(GEV_REFRESH_RADAR, 0);
+  }
+  if (!killed) switchControlStatus(UNCONTROLLED);
+  if (isPlayerEntity(_owner) && !currentCameraFollowsParachute()) showPlayerAfterHit();
+  if (killed) switchControlStatus(UNCONTROLLED);
+  finishDestruction();
+}
+
+void MStatus::finishDestruction() {
+  if (_status == lifestatus::kDestroyed)
+    if (MShape* shape = _owner->shape()) shape->deactivate();
+  const SimTime now = currentSimTime();
+  if (MMotion* motion = _owner->motion()) {
+    _respawnPose = motion->location(now);
+    motion->stopAtCurrentLocation(now);
+    const EntityName* name = _owner->entityName();
+    entityWorldHooks().createExplosion(_respawnPose, _owner->id(), name ? name->typeCode() : 0);
+  }
+  updateVisualState();
+  if (EntitySound* sound = _owner->sound()) sound->stopAll();
+  entityWorldHooks().removeSmokeTrail(_owner);
+  if (MBrain* brain = _owner->brain()) brain->handleOwnerDestroyed();
+  switch (_owner->objectType()) {
+    case objtype::Radid:
+    case objtype::Helicopter:
+    case objtype::Aircraft:
+    case objtype::ControlledAircraft:
+      if (CollisionParticipant* collision = _owner->collision()) collision->detach();
+      break;
+    default:
+      break;
+  }
+  DebriefingUnit::instance().recordDestruction(_owner);
+  if (isPlayerEntity(_owner)) {
+    stopCockpit();
+    if (!DebriefingUnit::instance()._suppressFinalStatus) {
+      cancelOwnedEvent(_finalStatusEventId);
+      _finalStatusEventId =
+          scheduleSimEvent(std::make_unique<SetFinalStatusEvent>(_owner), now + kFinalStatusDelay, 0.0);
+    }
+  }
+}
+
+void MStatus::updateVisualState() {
+  EntityVisuals* visuals = _owner->visuals();
+  switch (_status) {
+    case lifestatus::kIntact: {
+      const int mode = currentViewMode();
+      if (isPlayerEntity(_owner) && !isNetworkedGame() && (mode == 1 || mode == 5 || mode == 18 || mode == 22)) {
+        if (visuals) visuals->setDisplayState(1);
+        clearThrowFlag();
+      }
+      break;
+    }
+    case lifestatus::kHit:
+      if (visuals && visuals->slotHasModel(2)) visuals->setDisplayState(2);
+      break;
+    case lifestatus::kKilled:
+      if (visuals && visuals->slotHasModel(3)) visuals->setDisplayState(3);
+      clearThrowFlag();
+      break;
+    default:
+      break;
+  }
+}
+
+void MStatus::checkDamageSmoke(const EntityId& killer) {
+  if (_owner->objectType() != objtype::ControlledAircraft || !(_damage > 0.0f)) return;
+  if (MCockpit* cockpit = _owner->cockpit()) cockpit->onHit(_damage, killer);
+  if (_damage >= 0.25f && _smokeEventId == 0) {
+    _smokeEventId =
+        scheduleSimEvent(std::make_unique<EndSmokeTrailEvent>(_owner), currentSimTime() + kSmokeDuration, 0.0);
+    entityWorldHooks().addSmokeTrail(_owner, 2);
+  }
+}
+
+void MStatus::endSmokeTrail() {
+  if (_damage >= 0.5f) return;  // a badly damaged entity keeps smoking
+  entityWorldHooks().removeSmokeTrail(_owner);
+  cancelOwnedEvent(_smokeEventId);
+}
+
+void MStatus::scheduleRadioReport(const EntityId& killer) {
+  if (_status != lifestatus::kDestroyed && _status != lifestatus::kKilled) return;
+  const SimTime now = currentSimTime();
+  std::unique_ptr<SimEvent> report;
+  SimTime delay = 0.0;
+  if (!killer.isNull()) {
+    report = std::make_unique<FlightControllerReport>(1, launcherOf(killer), _owner);
+    delay = kKillReportDelay;
+  } else if (_owner->objectType() == objtype::ControlledAircraft) {
+    report = std::make_unique<FlightControllerCrashedReport>(_owner);
+    delay = kCrashReportDelay;
+  }
+  if (!report) return;
+  cancelOwnedEvent(_radioReportEventId);
+  _radioReportEventId = scheduleSimEvent(std::move(report), now + delay, 0.0);
+}
+
+void MStatus::switchControlStatus(int mode) {
+  const int old = _controlMode;
+  if (mode == old || old < UNCONTROLLED || old > MASTER_CONTROLED) return;
+  MBrain* brain = _owner->brain();
+  switch (old) {
+    case BRAIN_CONTROLLED:
+      if (brain) brain->transferControl();
+      break;
+    case MISSION_CONTROLLED:
+      if (brain) brain->transferControl();
+      if (EntityScenarioLink* link = _owner->scenarioLink()) link->killScenario();
+      break;
+    case PLAYER_CONTROLLED:
+      if (!remoteOnly(_owner)) {
+        stopCockpit();
+        if (CollisionParticipant* collision = _owner->collision()) collision->configure(0);
+      }
+      break;
+    default:
+      break;
+  }
+  if (mode < UNCONTROLLED || mode > MASTER_CONTROLED) return;
+  // Leaving the mission mode may already have switched to UNCONTROLLED through the
+  // scenario's end; entering goes on from the requested mode either way.
+  switch (mode) {
+    case UNCONTROLLED:
+      if (brain) brain->transferControl();
+      break;
+    case BRAIN_CONTROLLED:
+      if (brain) brain->start();
+      break;
+    case MISSION_CONTROLLED:
+      if (EntityScenarioLink* link = _owner->scenarioLink()) link->startScripts();
+      if (brain) brain->start();
+      break;
+    case PLAYER_CONTROLLED:
+      if (!remoteOnly(_owner)) {
+        playerEntityPtr = _owner;
+        playerAircraftPtr = _owner;
+        playerEntityIdCopy() = _owner->id();
+        playerCockpitPtr = _owner->cockpit();
+        if (MCockpit* cockpit = _owner->cockpit()) cockpit->start();
+        if (MMotion* motion = _owner->motion())
+          if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion()))
+            aircraft->readPlayerControls(currentSimTime());
+        if (CollisionParticipant* collision = _owner->collision()) collision->configure(1);
+      }
+      break;
+    default:
+      break;
+  }
+  _controlMode = mode;
+}
+
+void MStatus::switchMotionToAircraft(const SixDegFreedom* pose) {
+  MMotion* motion = _owner->motion();
+  if (!motion) return;
+  const SimTime now = currentSimTime();
+  if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(kMotionAircraft))) {
+    const EntityName* name = _owner->entityName();
+    aircraft->selectAircraftType(name ? name->typeCode() : 0);
+  }
+  SixDegFreedom start = motion->location(now);
+  if (pose && !(pose->linVec == zeroVector() && pose->angVec.pitch.value() == 0.0f &&
+                pose->angVec.roll.value() == 0.0f && pose->angVec.yaw.value() == 0.0f))
+    start = *pose;
+  motion->switchToPendingMotionAt(now, start, Vector3(200.0f, 200.0f, 0.0f));
+}
+
+void MStatus::restoreControl(const SixDegFreedom* pose) {
+  MBrain* brain = _owner->brain();
+  switch (_controlMode) {
+    case BRAIN_CONTROLLED:
+      if (brain) {
+        switchMotionToAircraft(nullptr);
+        brain->start();
+      }
+      break;
+    case MISSION_CONTROLLED:
+      if (EntityScenarioLink* link = _owner->scenarioLink()) link->startScripts();
+      if (brain) brain->start();
+      break;
+    case PLAYER_CONTROLLED:
+      switchMotionToAircraft(pose);
+      if (!remoteOnly(_owner))
+        if (MMotion* motion = _owner->motion())
+          if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion()))
+            aircraft->readPlayerControls(currentSimTime());
+      break;
+    default:
+      break;
+  }
+}
+
+void MStatus::revive(int force, const SixDegFreedom* pose) {
+  if (_status == lifestatus::kDestroyed && !force) return;
+  if (MShape* shape = _owner->shape()) shape->activate();
+  if (EntitySound* sound = _owner->sound()) sound->startSound(0);
+  if (_status != lifestatus::kKilled || force) restoreControl(pose);
+  if (_status == lifestatus::kKilled && !force) {
+    updateVisualState();
+    return;
+  }
+  _status = lifestatus::kIntact;
+  _requestedStatus = lifestatus::kIntact;
+  _killerId = nullEntityId();
+  _damage = 0.0f;
+  updateVisualState();
+}
+
+SixDegFreedom MStatus::nextRespawnPose() {
+  _respawnPose.linVec.x += (kov::platform::randomNext() & 1) ? kRespawnShift : -kRespawnShift;
+  _respawnPose.linVec.y += (kov::platform::randomNext() & 1) ? kRespawnShift : -kRespawnShift;
+  _respawnPose.linVec.z = kRespawnHeight;
+  _respawnPose.angVec.pitch = Angle(0.0f);
+  _respawnPose.angVec.roll = Angle(0.0f);
+  if (MShape* shape = _owner->shape()) shape->placeAt(currentSimTime());
+  if (MMotion* motion = _owner->motion()) motion->computeEntityKind(_owner->objectType());
+  return _respawnPose;
+}
+
+void MStatus::revivePlayer() {
+  if (_controlMode != UNCONTROLLED) return;
+  const bool networked = isNetworkedGame();
+  const bool authority = hasAuthority(_owner);
+  if (networked && authority) {
+    RevivedNetMessage message(_owner->id());
+    const SimTime stamp = 0.0;
+    sendNetMessage(&message, &stamp);
+  }
+  const SixDegFreedom pose = nextRespawnPose();
+  if (MCockpit* cockpit = _owner->cockpit()) cockpit->reset();
+  switchControlStatus(PLAYER_CONTROLLED);
+  revive(1, &pose);
+  if (MMotion* motion = _owner->motion()) motion->location(currentSimTime() + 1.0);
+  if (networked && authority && multiplayerSessionPtr)
+    multiplayerSessionPtr->setAircraftControl(_owner->id().pack(), PLAYER_CONTROLLED);
+  if (auto* thrower = dynamic_cast<SubpartThrowMotion*>(_owner->subpartMotion())) thrower->findSubparts();
+  if (CollisionParticipant* collision = _owner->collision()) collision->configure(1);
+  if (networked && !authority) {
+    if (EntityVisuals* visuals = _owner->visuals()) visuals->setDisplayState(1);
+    clearThrowFlag();
+  }
+}
+
+void MStatus::handleExplosion(const EntityId& weaponId, const ExplosionRecord& record) {
+  if (isPlayerEntity(_owner) && (!isNetworkedGame() || preferencesApply != 0) &&
+      SimPreferences::instance().word(7) != 0)
+    return;
+  if (makeEntityId(weaponId.PrntTyp, weaponId.PrntNum) == _owner->id()) return;  // never its own launcher
+  DamageAssessment* assessment = _owner->damageAssessment();
+  if (!assessment) return;
+  float newDamage = _damage;
+  const int destroyed = assessment->assess(0, record.pose, record.time, record.power, record.radius, newDamage);
+  if (!destroyed && !(newDamage - _damage >= 0.01f)) return;
+  if (isNetworkedGame() && !hasAuthority(_owner)) {
+    const EntityNetReceiver* receiver = _owner->netReceiver();
+    HitNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : netmsg::kAllPlayers, weaponId.pack(),
+                          destroyed, newDamage);
+    const SimTime stamp = 0.0;
+    sendNetMessage(&message, &stamp);
+    return;
+  }
+  applyDamage(weaponId, destroyed, newDamage);
+}
+
+void MStatus::applyDamage(const EntityId& weaponId, int destroyed, float damage) {
+  CEntity* launcher = launcherOf(weaponId);
+  if (!launcher) return;
+  playerHitEffects(weaponId, destroyed, damage);
+  if (!EntityDirectory::find(weaponId)) return;
+  const float oldDamage = _damage;
+  _killerId = weaponId;
+  if (!destroyed) {
+    if (damage > 0.0f) setStatus(damage, -1, weaponId);
+    if (MBrain* brain = _owner->brain()) brain->setFireTarget(launcher);
+  } else {
+    setStatus(0.0f, lifestatus::kKilled, weaponId);
+  }
+  if (isPlayerEntity(launcher) && oldDamage < damage) FriendlyTargetWarning::check(launcher, _owner);
+}
+
+void MStatus::playerHitEffects(const EntityId& weaponId, int destroyed, float damage) {
+  if (!isPlayerEntity(_owner)) return;
+  EntityWorldHooks& hooks = entityWorldHooks();
+  if (const CEntity* weapon = EntityDirectory::find(weaponId)) {
+    const EntityName* name = weapon->entityName();
+    const int code = name ? name->typeCode() : 0;
+    if (isAttackForceWeapon(code))
+      hooks.forceFeedback(ForceEffect::AttackedForce);
+    else if (code == 565)
+      hooks.forceFeedback(ForceEffect::AttackedWeakForce);
+  }
+  if (destroyed) {
+    if (playerInjured) {
+      hooks.forceFeedback(ForceEffect::StopInjured);
+      playerInjured = false;
+    }
+    hooks.forceFeedback(ForceEffect::Crash);
+  } else if (damage > 0.5f && !playerInjured) {
+    hooks.forceFeedback(ForceEffect::Injured);
+    playerInjured = true;
+  }
+}
+
+void SetFinalStatusEvent::execute() {
+  if (_entity) postGameEvent(127, static_cast<std::int32_t>(_entity->id().pack()));
+}
+
+void EndSmokeTrailEvent::execute() {
+  if (MStatus* status = _entity ? _entity->status() : nullptr) status->endSmokeTrail();
+}
