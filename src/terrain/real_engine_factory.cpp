@@ -1,5 +1,4 @@
-// Where BrixAPI::InitScene gets the real terrain engine from. No real engine is built into
-// the program yet, so start-up keeps the null engine.
-#include "terrain/terrain_engine.h"
+// Where BrixAPI::InitScene gets the real terrain engine from.
+#include "terrain/engine/terrain_engine_impl.h"
 
-std::unique_ptr<TerrainEngine> createTerrainEngine() { return nullptr; }
+std::unique_ptr<TerrainEngine> createTerrainEngine() { return std::make_unique<TerrainEngineImpl>(); }

@@ -1,0 +1,124 @@
+// What the terrain engine asks of the 3D object layer (models, effects, sky, clouds, the
+// fixed terrain's ground plane and the object camera). The base class is the engine without
+// a 3D layer: set-up succeeds, drawing draws nothing, nothing loads, the fixed ground plane
+// is missing; its camera and projection are kept so that screen points still project.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace kov::platform {
+class Display;
+}
+
+namespace terrain {
+
+// The render-settings record the engine fills for the object layer (25 words).
+struct ObjectsLayerSettings {
+  std::array<std::uint32_t, 25> words{};
+  void setFloat(int i, float v) { words[static_cast<std::size_t>(i)] = std::bit_cast<std::uint32_t>(v); }
+  float getFloat(int i) const { return std::bit_cast<float>(words[static_cast<std::size_t>(i)]); }
+  std::uint32_t& operator[](int i) { return words[static_cast<std::size_t>(i)]; }
+  std::uint32_t operator[](int i) const { return words[static_cast<std::size_t>(i)]; }
+};
+
+// An object's screen rectangle and depth key, as the display list reports them; the
+// terrain writes its state (1 visible, 0 hidden behind the terrain).
+struct Occluder {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  float key = 0;
+  int state = 1;
+  float x = 0, y = 0, z = 0;  // the object's world position
+};
+
+using HeightCallback = float (*)(float x, float y);
+
+class TerrainObjectLayer {
+ public:
+  virtual ~TerrainObjectLayer() = default;
+
+  virtual int Init(kov::platform::Display*, kov::platform::Surface*, const std::string& /*iniPath*/, int /*separateDevice*/) {
+    return 1;
+  }
+  virtual void Shutdown() {}
+  virtual int SetClipPlanes(float nearPlane, float farPlane) {
+    nearPlane_ = nearPlane;
+    farPlane_ = farPlane;
+    return 1;
+  }
+  virtual int SetHeightCallback(HeightCallback) { return 1; }
+  virtual int ApplyRenderSettings(const ObjectsLayerSettings& settings) {
+    settings_ = settings;
+    return 1;
+  }
+  virtual int SetLightVector(float x, float y, float z, float, float, float, float) { return (x == 0 && y == 0 && z == 0) ? 0 : 1; }
+  virtual int LoadEventAnimation(const char*, const char*, int, float) { return 1; }
+  virtual int SetCloudFiles(const char*, const char*, int, float) { return 1; }
+  virtual int SetViewport(int left, int top, int right, int bottom) {
+    viewport_ = {left, top, right, bottom};
+    return 1;
+  }
+  virtual int SetFieldOfView(float degrees) {
+    fieldOfView_ = degrees;
+    return 1;
+  }
+  virtual int SetCamera(float x, float y, float z, float pitch, float heading, float roll);
+  virtual int ClearViewport() { return 1; }
+  // 1 when the lights should be recomputed: the first time, after ForceRelight, and when
+  // the time of day has moved on by more than a minute.
+  virtual int CheckTimeOfDay(std::uint32_t timeMs);
+  virtual void ForceRelight() { forceRelight_ = true; }
+  virtual int SetDeviceWord(std::uint32_t) { return 1; }
+  virtual int GetCloudLayer(float* a, float* b, float* c, float* d);
+  virtual int RenderStrip(const void* /*vertices*/, int /*count*/, float /*oddDepth*/, float /*evenDepth*/) { return 1; }
+  virtual int FlushScene() { return 1; }
+  virtual int SetCloudCutHeight(float) { return 1; }
+  virtual int DrawObjects(int /*drawSky*/, int /*drawClouds*/) { return 1; }
+  // The first word of the device description when it is a hardware device, else 0.
+  virtual int GetDeviceInfo() { return 0; }
+  virtual int ProjectPoint(float x, float y, float z, int* sx, int* sy, float* depth);
+  virtual int ProjectPointClamped(float x, float y, float z, int* sx, int* sy, float* depth);
+  virtual int ScreenToGround(int sx, int sy, float* x, float* y, float* z);
+  virtual int LoadTerrainBitmaps(const std::string& /*fileName*/) { return 0; }
+  virtual int UpdateBlackout(float, int) { return 0; }
+  virtual int DrawOverlayRect(const kov::platform::Rect*, int, int, int, int) { return 0; }
+  virtual void ClearMission() {}
+  virtual int BuildDisplayList(int /*count*/, const void* /*records*/, int, int) { return 0; }
+  // The occluders of the last display list.
+  virtual Occluder* Occluders(int* count) {
+    *count = 0;
+    return nullptr;
+  }
+  virtual void* LoadAnimation(const char*, const char*, int, float, int, int) { return nullptr; }
+  virtual void* LoadObject(const char*, const char*, const char*, int, int, float, int, int) { return nullptr; }
+  virtual void* LoadFrameObject(const char*, const char*, const char*, int, int, void*, float, int, int) { return nullptr; }
+  virtual void* CreateBurnedCopy(void*, float) { return nullptr; }
+  virtual int AssociateAnimation(void*, int, float, float) { return 0; }
+  virtual int StartEvent(const void*) { return 0; }
+  virtual int RemoveObject(int, int) { return 0; }
+  virtual int GetFrameCount(void*) { return 0; }
+  virtual int GetObjectDimensions(void*, float*, float*, float*) { return 0; }
+  virtual void* CreateTrail(int, float, float, float, int, int, float) { return nullptr; }
+  virtual int AddTrailPoint(void*, float, float, float) { return 0; }
+
+  const ObjectsLayerSettings& settings() const { return settings_; }
+  float nearPlane() const { return nearPlane_; }
+  float farPlane() const { return farPlane_; }
+
+ private:
+  bool project(float x, float y, float z, float* sx, float* sy, float* depth) const;
+
+  ObjectsLayerSettings settings_;
+  float nearPlane_ = 4.0f, farPlane_ = 22000.0f;
+  kov::platform::Rect viewport_{0, 0, 640, 480};
+  float fieldOfView_ = 40.0f;
+  float camera_[6] = {};
+  std::uint32_t lastDayStamp_ = 0;
+  bool forceRelight_ = true;
+};
+
+}  // namespace terrain

@@ -1,0 +1,142 @@
+// The real terrain engine: streamed heightfield mode with the software renderer, or fixed
+// mode with the object layer's ground plane; preferences and views, camera, heights, line
+// of sight, terrain types, and the 3D object layer behind it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terrain/engine/bx_preference.h"
+#include "terrain/engine/lod_table.h"
+#include "terrain/engine/object_layer_port.h"
+#include "terrain/engine/terrain_heights.h"
+#include "terrain/engine/terrain_type_map.h"
+#include "terrain/render/color_set.h"
+#include "terrain/render/compose.h"
+#include "terrain/render/projection_frame.h"
+#include "terrain/render/terrain_camera.h"
+#include "terrain/render/terrain_raycaster.h"
+#include "terrain/terrain_engine.h"
+
+namespace terrain {
+
+struct TerrainEngineOptions {
+  BXPreference* preferences = nullptr;       // the program's preferences when null
+  TerrainBlockSource* blockSource = nullptr;  // the terrain stream when null (then opened at Init)
+  std::unique_ptr<TerrainObjectLayer> objectLayer;  // the engine without a 3D layer when null
+  std::string colorSetPath;     // "DefColorSet.tcs" in the root folder when empty
+  std::string terrainTypePath;  // "TerrainType.dat" in the root folder when empty
+};
+
+}  // namespace terrain
+
+class TerrainEngineImpl final : public TerrainEngine {
+ public:
+  TerrainEngineImpl();
+  explicit TerrainEngineImpl(terrain::TerrainEngineOptions options);
+  ~TerrainEngineImpl() override;
+
+  void Shutdown() override;
+  int Init(kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath,
+           int separateDevice) override;
+  int SetSurface(kov::platform::Surface* surface) override;
+  int SetDirectDraw(kov::platform::Display* dd) override;
+  int ApplyView() override;
+  void GetViewSettings(ViewParams* params) override;
+  void SetPlaneScale(float scale) override;
+  void SetHeightBase(int base) override;
+  int PickTerrainPointAt(int sx, int sy, float* x, float* y, float* z) override;
+  int ScreenToTerrain(int sx, int sy, float* x, float* y, float* z) override;
+  int LineOfSight(float x1, float y1, float z1, float x2, float y2, float z2, float* hx, float* hy, float* hz) override;
+  int IsPointVisible(float x, float y, float z, float* tx, float* ty, float* tz) override;
+  int GetTerrainType(int x, int y, int* value) override;
+  int IsTerrainOfKind(int x, int y, int kind) override;
+  int ProjectClamped(float x, float y, float z, int* sx, int* sy, float* depth) override;
+  int Project(float x, float y, float z, int* sx, int* sy, float* depth) override;
+  void UpdateClipPlanes(int closeNear) override;
+  float GetHeight(float x, float y) override;
+  float GetHeightNow(float x, float y) override;
+  int GetHeightAndNormal(float x, float y, float* h, float* nx, float* ny, float* nz) override;
+  int ReapplyFieldOfView() override;
+  int SetFieldOfView(float degrees) override;
+  int ApplyViewport() override;
+  void ClearMission() override;
+  void SetCamera(float x, float y, float z, float pitch, float heading, float roll) override;
+  int Render(int timeOfDayMs) override;
+  int SetupStreamDetail(int detailLevel, int resizeCache) override;
+  int InitObjectsLayer(kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath,
+                       int separateDevice) override;
+  int ApplyObjectViewSettings() override;
+  int ApplyObjectSettings() override;
+  int RenderObjects(int count, const DisplayRecord* records, int word1, int word2) override;
+  int UpdateBlackout(float value, int enabled) override;
+  int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha) override;
+  int LoadPalettes() override;
+  int WorldToTerrain(float* x, float* y, float* z, float* heading) override;
+  int TerrainToWorld(float* x, float* y, float* z, float* heading) override;
+  AnimationHandle LoadAnimation(const char* folder, const char* file, int id, float size, int frames, int flag) override;
+  ModelHandle LoadObject(const char* folder, const char* file, const char* name, int id, int tag, float scale, int flag,
+                         int variantTag) override;
+  ModelHandle LoadFrameObject(const char* folder, const char* file, const char* name, int id, int kind,
+                              void* subPartTable, float scale, int flag, int variantTag) override;
+  ModelHandle CreateBurnedCopy(ModelHandle object, float burnedFraction) override;
+  int AssociateAnimation(AnimationHandle animation, int slot, float duration, float scale) override;
+  int StartEvent(const EffectEventDesc* desc) override;
+  int RemoveObject(int kind, int id) override;
+  int GetFrameCount(AnimationHandle animation) override;
+  int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) override;
+  int GetDeviceInfo() override;
+  TrailHandle CreateTrail(int slot, float x, float y, float z, int flag, int word, float expansion) override;
+  int AddTrailPoint(TrailHandle trail, float x, float y, float z) override;
+  int Invalidate() override;
+  int SelectView(int view) override;
+
+  int RefreshFrame() override;
+  void StoreViewParams(int view, const ViewParams& params) override;
+  void SetViewRect(int view, const kov::platform::Rect& rect) override;
+  void SetSurfaceSize(int width, int height) override;
+  int GetMaxTerrainDetail() override;
+
+  // Inside views for tests and benchmarks.
+  bool streamed() const { return streamFlag_ != 0; }
+  terrain::BXPreference& preferences() { return prefs_; }
+  const terrain::TerrainRaycaster& raycaster() const { return raycaster_; }
+  const terrain::Compose& compose() const { return compose_; }
+  const terrain::TerrainCamera& camera() const { return camera_; }
+  terrain::TerrainObjectLayer& objectLayer() { return *objects_; }
+  terrain::ColorSet& colorSet() { return colorSet_; }
+  const ::TerrainTypeMap& terrainTypes() const { return typeMap_; }
+  const std::vector<terrain::Occluder>& occluders() const { return occluders_; }
+  terrain::ViewGeometry viewGeometry() const;
+
+ private:
+  terrain::HeightQueryContext heightContext() const;
+  terrain::RaycasterSettings raycasterSettings() const;
+  float RunSunAndLight(std::uint32_t timeMs, std::uint32_t colourWord, float hazeFraction);
+  int RenderStreamed(std::uint32_t timeMs);
+  int RenderFixed(std::uint32_t timeMs);
+  void TestOccluders();
+  float CameraHeightAboveSea() const;
+
+  terrain::BXPreference& prefs_;
+  std::unique_ptr<terrain::TerrainBlockSource> ownedSource_;
+  terrain::TerrainBlockSource* source_;
+  bool usesStream_;
+  std::unique_ptr<terrain::TerrainObjectLayer> objects_;
+  std::string terrainTypePath_;
+  terrain::BxResource resource_;
+  ::LodTable lod_;
+  terrain::TerrainCamera camera_;
+  terrain::EyeHeightOffset eyeOffset_;
+  terrain::ProjectionFrame projection_;
+  terrain::TerrainRaycaster raycaster_;
+  terrain::Compose compose_;
+  terrain::ColorSet colorSet_;
+  ::TerrainTypeMap typeMap_;
+  terrain::ObjectsLayerSettings settings_;
+  std::vector<terrain::Occluder> occluders_;
+  int streamFlag_ = 0;
+  bool frameRenderer_ = false;
+  bool streamOpen_ = false;
+};

@@ -1,0 +1,119 @@
+#include "terrain/engine/terrain_type_map.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class NodeReader {
+ public:
+  explicit NodeReader(const std::string& bytes) : bytes_(bytes) {}
+
+  std::unique_ptr<BspNode> readTree() { return readNode(0); }
+
+ private:
+  bool readInt32(std::int32_t& out) {
+    if (bytes_.size() - offset_ < 4) return false;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[offset_ + i])) << (8 * i);
+    offset_ += 4;
+    out = static_cast<std::int32_t>(bits);
+    return true;
+  }
+
+  bool readDouble(double& out) {
+    if (bytes_.size() - offset_ < 8) return false;
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[offset_ + i])) << (8 * i);
+    offset_ += 8;
+    std::memcpy(&out, &bits, sizeof out);
+    return true;
+  }
+
+  std::unique_ptr<BspNode> readNode(int depth) {
+    if (depth >= TerrainTypeMap::kMaxDepth || ++nodes_ > TerrainTypeMap::kMaxNodes) return nullptr;
+    auto node = std::make_unique<BspNode>();
+    std::int32_t hasChild1 = 0, hasChild0 = 0;
+    if (!readInt32(node->type) || !readInt32(node->value) || !readInt32(hasChild1) || !readInt32(hasChild0)) return nullptr;
+    // A child without a splitting line could never be chosen soundly: refuse the node.
+    if (hasChild0 == 1 && hasChild1 != 1) return nullptr;
+    if (hasChild1 == 1) {
+      auto line = std::make_unique<std::array<double, 4>>();
+      for (double& v : *line) {
+        if (!readDouble(v)) return nullptr;
+      }
+      node->line = std::move(line);
+      node->child1 = readNode(depth + 1);
+      if (!node->child1) return nullptr;
+    }
+    if (hasChild0 == 1) {
+      node->child0 = readNode(depth + 1);
+      if (!node->child0) return nullptr;
+    }
+    return node;
+  }
+
+  const std::string& bytes_;
+  std::size_t offset_ = 0;
+  int nodes_ = 0;
+};
+
+}  // namespace
+
+const BspNode* findTerrainTypeLeaf(const BspNode* node, int x, int y) {
+  while (node && (node->child0 || node->child1) && node->line) {
+    const auto& l = *node->line;
+    const double v = x * l[0] + y * l[1];
+    const BspNode* next = (l[2] - l[3] > v) ? node->child0.get() : node->child1.get();
+    if (!next) break;
+    node = next;
+  }
+  return node;
+}
+
+int TerrainTypeMap::Load(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return 0;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return LoadFromBytes(bytes);
+}
+
+int TerrainTypeMap::LoadFromBytes(const std::string& bytes) {
+  Free();
+  NodeReader reader(bytes);
+  std::unique_ptr<BspNode> general = reader.readTree();
+  if (!general) return 0;
+  std::array<std::unique_ptr<BspNode>, kKindCount> kinds;
+  for (auto& kind : kinds) {
+    kind = reader.readTree();
+    if (!kind) return 0;  // everything read so far is freed with the locals
+  }
+  general_ = std::move(general);
+  kinds_ = std::move(kinds);
+  loaded_ = true;
+  return 1;
+}
+
+void TerrainTypeMap::Free() {
+  general_.reset();
+  for (auto& kind : kinds_) kind.reset();
+  loaded_ = false;
+}
+
+int TerrainTypeMap::TerrainType(int x, int y, int* value) const {
+  if (!loaded_) return 0;
+  const BspNode* leaf = findTerrainTypeLeaf(general_.get(), x, y);
+  if (!leaf) return 0;
+  if (value) *value = leaf->value;
+  return leaf->type;
+}
+
+int TerrainTypeMap::IsOfKind(int kind, int x, int y) const {
+  if (!loaded_) return 0;
+  if (kind == 0) return 1;
+  if (kind < 0 || kind >= kKindCount || !kinds_[kind]) return 0;
+  const BspNode* leaf = findTerrainTypeLeaf(kinds_[kind].get(), x, y);
+  const int value = (leaf && leaf->type == 1) ? leaf->value : -1;
+  return value == (1 << kind) ? 1 : 0;
+}

@@ -1,0 +1,64 @@
+// The camera of the software terrain renderer, in grid coordinates (column X, height H,
+// row Z) with grid headings, and the eye-height offset that shifts every height the
+// renderer sees so that the ground under the camera lies at a fixed height.
+#pragma once
+
+#include <array>
+
+#include "platform/sync.h"
+
+namespace terrain {
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;  // column, height, row
+};
+
+struct CameraAngles {
+  float pitch = 0, heading = 0, roll = 0;
+};
+
+// Pitch into -90..90 (turning heading and roll half a circle when it passes a pole), then
+// heading into -180..180 and roll to at most 180.
+CameraAngles normaliseCameraAngles(CameraAngles angles);
+
+class TerrainCamera {
+ public:
+  TerrainCamera() { Reset(); }
+
+  void Reset();
+  // Sets position and angles (degrees, grid heading); the angles are normalised and the
+  // normalised values returned.
+  CameraAngles Set(const Vec3& position, CameraAngles angles);
+
+  Vec3 position() const { return {matrix[3][0], matrix[3][1], matrix[3][2]}; }
+  void setPosition(const Vec3& p);
+  Vec3 forward() const { return {matrix[2][0], matrix[2][1], matrix[2][2]}; }
+  Vec3 up() const { return {matrix[1][0], matrix[1][1], matrix[1][2]}; }
+
+  kov::platform::CriticalSection& lock() { return lock_; }
+
+  std::array<std::array<float, 4>, 4> matrix{};
+  float pitch = 0, sinPitch = 0, cosPitch = 1, sinHeading = 0, cosHeading = 1, heading = 0, roll = 0;
+
+ private:
+  kov::platform::CriticalSection lock_;
+};
+
+class EyeHeightOffset {
+ public:
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  bool enabled() const { return enabled_; }
+  // Raises the camera so that the ground height given lies 500 units below it.
+  void Apply(TerrainCamera& camera, int groundHeight);
+  void Remove(TerrainCamera& camera);
+  // The offset the camera currently carries (0 when none is applied).
+  int active() const { return applied_ ? offset_ : 0; }
+  int offset() const { return offset_; }
+
+ private:
+  int offset_ = 0;
+  bool enabled_ = false;
+  bool applied_ = false;
+};
+
+}  // namespace terrain
