@@ -22,7 +22,6 @@
 #include "motion/mmotion.h"
 #include "net/net_game.h"
 #include "platform/random.h"
-#include "shell/camera_manager.h"
 #include "sound/entity_sound.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
@@ -52,23 +51,12 @@ bool isAttackForceWeapon(int typeCode) {
 // Network game set up and this machine lacks authority over the entity.
 bool remoteOnly(const CEntity* entity) { return netGameActive != 0 && !hasAuthority(entity); }
 
-CameraManager* currentCamera() {
-  if (!cameraSetPtr) return nullptr;
-  const int index = cameraSetPtr->_current;
-  if (index < 0 || index > 2) return nullptr;
-  return &cameraSetPtr->camera(index);
-}
-
 bool currentCameraFollowsParachute() {
-  CameraManager* camera = currentCamera();
-  CEntity* second = camera ? camera->getHiddenEntity() : nullptr;
+  const CEntity* second = entityWorldHooks().currentCameraSecondEntity();
   return second && second->objectType() == objtype::Parachute;
 }
 
-int currentViewMode() {
-  CameraManager* camera = currentCamera();
-  return camera ? camera->currentState()._mode : -1;
-}
+int currentViewMode() { return entityWorldHooks().currentCameraViewMode(); }
 
 void postGameEvent(int code, std::int32_t data0) {
   if (!simUnitPtr) return;
@@ -194,10 +182,7 @@ void MStatus::clearThrowFlag() {
 }
 
 void MStatus::showPlayerAfterHit() {
-  if (CameraManager* camera = currentCamera()) {
-    const SimTime now = currentSimTime();
-    camera->setViewMode(&now, kOrbitViewMode, _owner);
-  }
+  entityWorldHooks().setCurrentCameraViewMode(currentSimTime(), kOrbitViewMode, _owner);
   if (EntityVisuals* visuals = _owner->visuals()) visuals->setDisplayState(1);
   clearThrowFlag();
 }

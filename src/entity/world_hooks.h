@@ -1,12 +1,14 @@
 // The calls the entity components make into world services whose own interfaces do not
-// offer them yet: the explosion of a destroyed entity, smoke trails, force feedback on
-// the player's stick and the ejection manager's parachute reserve. The default
+// offer them yet, or that live in the layers above the simulation: the explosion of a
+// destroyed entity, smoke trails, force feedback on the player's stick, the ejection
+// manager's parachute reserve and the current camera of the shell. The default
 // implementation does nothing; the subsystems install theirs as they arrive, tests
 // install recorders.
 #pragma once
 
 #include "entity/entity_id.h"
 #include "kernel/math_types.h"
+#include "kernel/sim_time.h"
 
 class CEntity;
 
@@ -26,6 +28,13 @@ class EntityWorldHooks {
   virtual void forceFeedback(ForceEffect effect) { (void)effect; }
   // Keeps a parachute entity hidden in reserve for a later ejection.
   virtual void addParachuter(CEntity* entity) { (void)entity; }
+  // The current camera of the camera set: the second entity of its state (the one the
+  // eye sits in), its view mode (-1 without a camera), and a switch of its view mode.
+  virtual CEntity* currentCameraSecondEntity() { return nullptr; }
+  virtual int currentCameraViewMode() { return -1; }
+  virtual void setCurrentCameraViewMode(const SimTime& t, int mode, CEntity* entity) {
+    (void)t, (void)mode, (void)entity;
+  }
 };
 
 // The installed services (a do-nothing set when none is installed).
