@@ -4,34 +4,23 @@
 
 RealTimeSource* realTimeSourcePtr = nullptr;
 
-namespace {
-
-// Unwraps the 32-bit millisecond timer into a 64-bit count. A reading that lies behind
-// the previous one by less than half the range means the source went backwards (it was
-// replaced): the count holds still instead of jumping.
-class MillisecondUnwrapper {
- public:
-  std::uint64_t read() {
-    std::uint32_t raw = kov::platform::timeGetTime();
-    if (!_started) {
-      _started = true;
-      _last = raw;
-      _total = raw;
-      return _total;
-    }
-    std::uint32_t delta = raw - _last;  // modular: a wrap is a small forward step
-    if (delta < 0x80000000u) {
-      _total += delta;
-      _last = raw;
-    }
+std::uint64_t MillisecondUnwrapper::read() {
+  std::uint32_t raw = kov::platform::timeGetTime();
+  if (!_started) {
+    _started = true;
+    _last = raw;
+    _total = raw;
     return _total;
   }
+  std::uint32_t delta = raw - _last;  // modular: a wrap is a small forward step
+  if (delta < 0x80000000u) {
+    _total += delta;
+    _last = raw;
+  }
+  return _total;
+}
 
- private:
-  bool _started = false;
-  std::uint32_t _last = 0;
-  std::uint64_t _total = 0;
-};
+namespace {
 
 MillisecondUnwrapper& processUnwrapper() {
   static MillisecondUnwrapper unwrapper;
@@ -49,7 +38,7 @@ void RealTimeSource::init(SimTime t) {
 
 void RealTimeSource::start() {
   if (_running) return;
-  _base = realTimeSeconds() - _stoppedTime;
+  _base = realNow() - _stoppedTime;
   _running = 1;
 }
 
@@ -61,10 +50,10 @@ void RealTimeSource::stop() {
 
 void RealTimeSource::set(SimTime t) {
   if (_running) {
-    _base = realTimeSeconds() - t;
+    _base = realNow() - t;
   } else {
     _stoppedTime = t;
   }
 }
 
-SimTime RealTimeSource::now() const { return _running ? realTimeSeconds() - _base : _stoppedTime; }
+SimTime RealTimeSource::now() const { return _running ? realNow() - _base : _stoppedTime; }

@@ -7,6 +7,19 @@
 
 #include "kernel/sim_time.h"
 
+// Unwraps the 32-bit millisecond timer into a 64-bit count. A reading behind the previous
+// one by less than half the range means the platform source went backwards (it was
+// replaced): the count then holds still instead of jumping.
+class MillisecondUnwrapper {
+ public:
+  std::uint64_t read();
+
+ private:
+  bool _started = false;
+  std::uint32_t _last = 0;
+  std::uint64_t _total = 0;
+};
+
 // Real seconds: the millisecond timer times 0.001, unwrapped across the 32-bit wrap.
 SimTime realTimeSeconds();
 
@@ -28,6 +41,9 @@ class RealTimeSource {
   virtual bool isRunning() const { return _running != 0; }
 
  private:
+  SimTime realNow() const { return static_cast<double>(_unwrapper.read()) * 0.001; }
+
+  mutable MillisecondUnwrapper _unwrapper;
   int _running = 0;
   SimTime _base = 0.0;
   SimTime _stoppedTime = 0.0;

@@ -10,6 +10,8 @@
 
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
+#include "shell/scene.h"
+#include "sound/sim_sound_manager.h"
 
 class CEntity;
 class MMotion;
@@ -104,7 +106,201 @@ class CameraSet {
 };
 
 // The program's cameras (created by ManageUnit); null when they do not exist.
-extern CameraSet* cameraSetPtr;
+inline CameraSet* cameraSetPtr = nullptr;
 
 // Whether the camera's current mode is a panel cockpit view (1, 18 or 22).
 bool isCockpitViewMode(const CameraManager& camera);
+
+// Definitions kept in the header so that the simulation kernel needs no link to the shell.
+
+namespace camera_detail {
+
+inline float zoomForMode(int mode, float current) {
+  switch (mode) {
+    case 1:
+    case 5:
+    case 22:
+      return 0.75f;
+    case 6:
+    case 8:
+    case 9:
+      return 0.5f;
+    case 15:
+    case 16:
+    case 20:
+    case 21:
+      return 1.0f;
+    default:
+      return current;
+  }
+}
+
+}  // namespace camera_detail
+
+inline CameraManager::CameraManager() = default;
+inline CameraManager::~CameraManager() = default;
+
+inline void CameraManager::commit() {
+  _stateIndex = 1 - _stateIndex;
+  _currentState = &_states[static_cast<std::size_t>(_stateIndex)];
+  _editState = &_states[static_cast<std::size_t>(1 - _stateIndex)];
+  *_editState = *_currentState;
+}
+
+inline void CameraManager::notify(int mode) {
+  if (scenePtr) scenePtr->setZoom(_editState->_zoom, _view);
+  commit();
+  if (scenePtr) scenePtr->bumpCameraStamp();
+  if (simSoundManagerPtr) {
+    std::int32_t data[2] = {mode, 0};
+    simSoundManagerPtr->handleGameEvent(28, data);
+  }
+}
+
+inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* entity) {
+  _calls.push_back("setViewMode " + std::to_string(mode));
+  _editState->_modeStartTime = time ? *time : 0.0;
+  int stored = mode;
+  if (mode >= 28 && mode <= 35) stored = 1;
+  if (mode == 17) stored = 5;
+  if (mode == 19) stored = 9;
+  if (mode < 1 || mode > 35) {
+    notify(_editState->_mode);
+    return;
+  }
+  _editState->_mode = stored;
+  _editState->_entity = entity;
+  _editState->_hiddenEntity = stored == 5 ? entity : nullptr;
+  _editState->_trackedEntity = nullptr;
+  _editState->_zoom = camera_detail::zoomForMode(stored, _editState->_zoom);
+  notify(stored);
+}
+
+inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams*, float, int mode, bool) {
+  _calls.push_back("attachToEntity " + std::to_string(mode));
+  _editState->_modeStartTime = time ? *time : 0.0;
+  _editState->_mode = mode == 19 ? 9 : mode;
+  _editState->_entity = entity;
+  _editState->_trackedEntity = entity;
+  _editState->_hiddenEntity = nullptr;
+  _editState->_zoom = 0.5f;
+  notify(_editState->_mode);
+}
+
+inline void CameraManager::setFlyByView(const SimTime* time, CEntity* entity, int mode) {
+  _calls.push_back("setFlyByView " + std::to_string(mode));
+  ChaseParams params;
+  attachToEntity(time, entity, &params, 1.0f, mode, true);
+}
+
+inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, CEntity* target) {
+  _calls.emplace_back("setTargetView");
+  _editState->_modeStartTime = time ? *time : 0.0;
+  _editState->_mode = 6;
+  _editState->_entity = entity;
+  _editState->_trackedEntity = target;
+  _editState->_zoom = 0.5f;
+  notify(6);
+}
+
+inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, float height) {
+  _calls.push_back("setFollowView " + std::to_string(static_cast<int>(height)));
+  _editState->_modeStartTime = time ? *time : 0.0;
+  _editState->_mode = 21;
+  _editState->_entity = entity;
+  _editState->_trackedEntity = entity;
+  _editState->_zoom = 1.0f;
+  notify(21);
+}
+
+inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, float) {
+  _calls.emplace_back("setStaticView");
+  _editState->_modeStartTime = time ? *time : 0.0;
+  _editState->_mode = 20;
+  _editState->_entity = entity;
+  _editState->_zoom = 1.0f;
+  notify(20);
+}
+
+inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* target) {
+  _calls.emplace_back("setPlayerToTargetView");
+  _editState->_modeStartTime = time ? *time : 0.0;
+  _editState->_mode = 22;
+  _editState->_trackedEntity = target;
+  _editState->_zoom = 0.75f;
+  notify(22);
+}
+
+inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, const WeaponAim*) {
+  _calls.emplace_back("setWeaponView");
+  if (!weapon) {
+    if (_currentState->_mode != 11) resetToDefaultView();
+    return;
+  }
+  _editState->_modeStartTime = time ? *time : 0.0;
+  if (_currentState->_mode != 11) _editState->_zoom = 1.0f;
+  _editState->_mode = 11;
+  _editState->_entity = nullptr;
+  _editState->_weaponEntity = weapon;
+  if (scenePtr) scenePtr->setZoom(_editState->_zoom, _view);
+  commit();
+  if (scenePtr) scenePtr->bumpCameraStamp();
+}
+
+inline void CameraManager::resetToDefaultView() {
+  _calls.emplace_back("resetToDefaultView");
+  _editState->_hiddenEntity = nullptr;
+  _editState->_trackedEntity = nullptr;
+  _editState->_aimKind = 5;
+  _editState->_eyeKind = 5;
+  _editState->_mode = 14;
+  commit();
+}
+
+inline void CameraManager::setLookAngles(const SimTime*, float heading, float pitch) {
+  _editState->_lookTarget[0] = heading;
+  _editState->_lookTarget[1] = pitch;
+  commit();
+  if (scenePtr) scenePtr->bumpCameraStamp();
+}
+
+inline void CameraManager::moveCamera(const SimTime*, int command) { _calls.push_back("moveCamera " + std::to_string(command)); }
+
+inline void CameraManager::panView(const SimTime*, int second, int first) {
+  _calls.push_back("panView " + std::to_string(second) + " " + std::to_string(first));
+}
+
+inline SixDegFreedom CameraManager::update(const SimTime* time) {
+  SimTime t = time ? *time : 0.0;
+  if (t != _cachedTime) {
+    _cachedPose = _currentState->_fixedPose;
+    _cachedTime = t;
+  }
+  return _cachedPose;
+}
+
+inline void CameraManager::getViewAngles(const SimTime*, float* heading, float* pitch) {
+  if (heading) *heading = _currentState->_lookTarget[0];
+  if (pitch) *pitch = _currentState->_lookTarget[1];
+}
+
+inline void CameraManager::getViewOffsets(const SimTime*, float* heading, float* pitch) {
+  if (heading) *heading = _currentState->_offset[0];
+  if (pitch) *pitch = _currentState->_offset[1];
+}
+
+inline void CameraManager::getTargetAngles(const SimTime* time, float* heading, float* pitch, SixDegFreedom* eyePose) {
+  getViewAngles(time, heading, pitch);
+  if (eyePose) *eyePose = update(time);
+}
+
+inline CameraSet::CameraSet() {
+  cameras[0]._view = 0;
+  cameras[1]._view = 1;
+  cameras[2]._view = 0;
+}
+
+inline bool isCockpitViewMode(const CameraManager& camera) {
+  int mode = camera.currentState()._mode;
+  return mode == 1 || mode == 18 || mode == 22;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 
 class Scene {
@@ -37,6 +38,36 @@ class Scene {
   bool _builtInLoaded = false;
 };
 
-extern Scene* scenePtr;
+inline Scene* scenePtr = nullptr;
 // Bumped on every camera change; each view compares it with the value it last saw.
-extern std::int32_t cameraChangeStamp;
+inline std::int32_t cameraChangeStamp = 0;
+
+// Definitions kept in the header so that the simulation kernel needs no link to the shell.
+
+namespace scene_detail {
+
+constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+
+}  // namespace scene_detail
+
+inline Scene::Scene() {
+  scenePtr = this;
+  _fieldOfView.fill(static_cast<float>(50.0 * scene_detail::kDegreesToRadians));
+}
+
+inline Scene::~Scene() {
+  removeAllObjects();
+  if (scenePtr == this) scenePtr = nullptr;
+}
+
+inline void Scene::setZoom(float zoom, int view) {
+  float z = std::clamp(zoom, 0.5f, 10.0f);
+  if (view >= 0 && view < 2) _fieldOfView[static_cast<std::size_t>(view)] = static_cast<float>(50.0 / z * scene_detail::kDegreesToRadians);
+  _wideView = zoom <= 0.51f ? 1 : 0;
+}
+
+inline void Scene::bumpCameraStamp() { cameraChangeStamp = cameraChangeStamp > 256 ? 0 : cameraChangeStamp + 1; }
+
+inline float Scene::fieldOfViewRadians(int view) const {
+  return view >= 0 && view < 2 ? _fieldOfView[static_cast<std::size_t>(view)] : 0.0f;
+}
