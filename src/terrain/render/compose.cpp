@@ -93,8 +93,12 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
                           colours_.data());
 
   // Colour line: filtered colour times the terrain weight plus the haze, packed.
+  // Smoothed records carry their haze four times larger, in the scale of the filtered sum;
+  // an unsmoothed record's haze is already in that scale and is added as it stands (taking a
+  // quarter of it too would darken all distant terrain to a band against the horizon).
   const int w = record.weight >> 2;
-  const int hr = record.haze[0] >> 2, hg = record.haze[1] >> 2, hb = record.haze[2] >> 2;
+  const int hazeShift = record.smoothing ? 2 : 0;
+  const int hr = record.haze[0] >> hazeShift, hg = record.haze[1] >> hazeShift, hb = record.haze[2] >> hazeShift;
   for (int i = 0; i < n; ++i) {
     int sr, sg, sb;
     if (record.smoothing && i > 0 && i < n - 1) {

@@ -1,0 +1,69 @@
+#include "render_demo_terrain.h"
+
+#include <algorithm>
+
+#include "streamwriter/demo_terrain.h"
+
+namespace terraintest {
+
+DemoTerrainBlockSource::DemoTerrainBlockSource() : levels_(streamwriter::demoStreamLevels()), zero_(terrain::kBlockBytes, 0) {
+  std::stable_sort(levels_.begin(), levels_.end(),
+                   [](const auto& a, const auto& b) { return a.levelShift < b.levelShift; });
+}
+
+const std::uint8_t* DemoTerrainBlockSource::blockAt(int x, int y, int* levelShift) {
+  for (std::size_t i = 0; i < levels_.size(); ++i) {
+    const auto& level = levels_[i];
+    if (level.levelShift < *levelShift) continue;
+    if (x < level.x0 || x >= level.x1 || y < level.y0 || y >= level.y1) continue;
+    const int column = (x - level.x0) >> level.blockShift(), row = (y - level.y0) >> level.blockShift();
+    auto key = std::make_tuple(static_cast<int>(i), column, row);
+    auto found = blocks_.find(key);
+    if (found == blocks_.end()) {
+      streamwriter::Tile tile;
+      tile.rgb.resize(terrain::kBlockColourBytes);
+      tile.heights.resize(128 * 128);
+      streamwriter::demoTile(level, column, row, tile);
+      std::vector<std::uint8_t> data(tile.rgb);
+      data.resize(terrain::kBlockBytes);
+      for (std::size_t s = 0; s < tile.heights.size(); ++s) {
+        data[terrain::kBlockColourBytes + 2 * s] = static_cast<std::uint8_t>(tile.heights[s] & 0xFF);
+        data[terrain::kBlockColourBytes + 2 * s + 1] = static_cast<std::uint8_t>(tile.heights[s] >> 8);
+      }
+      found = blocks_.emplace(key, std::move(data)).first;
+    }
+    *levelShift = level.levelShift;
+    return found->second.data();
+  }
+  return zero_.data();
+}
+
+int DemoTerrainBlockSource::heightAtLevel(int x, int y, int levelShift) {
+  int shift = levelShift;
+  const std::uint8_t* block = blockAt(x, y, &shift);
+  return static_cast<int>(terrain::blockRawHeight(block, terrain::blockSampleIndex(x << 10, y << 10, shift)) /
+                          static_cast<float>(demoterrain::kHeightStretch));
+}
+
+int DemoTerrainBlockSource::heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above,
+                                                int* below) {
+  int shift = 0;
+  const std::uint8_t* block = blockAt(x, y, &shift);
+  const int px = (x >> shift) & 127, py = (y >> shift) & 127;
+  auto at = [&](int r, int c) {
+    return static_cast<int>(terrain::blockRawHeight(block, (r << 7) + c) / static_cast<float>(demoterrain::kHeightStretch));
+  };
+  *height = at(py, px);
+  *left = at(py, std::max(px - d, 0));
+  *right = at(py, std::min(px + d, 127));
+  *above = at(std::max(py - d, 0), px);
+  *below = at(std::min(py + d, 127), px);
+  return shift;
+}
+
+DemoTerrainBlockSource& demoTerrain() {
+  static DemoTerrainBlockSource source;
+  return source;
+}
+
+}  // namespace terraintest

@@ -1,0 +1,33 @@
+// The demo world's terrain as a block source for engine tests: the blocks of the demo
+// stream's levels, made on first use from the same demo terrain function the stream file
+// is written from, and kept for the whole test run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "streamwriter/demo_stream.h"
+#include "terrain/render/terrain_block_source.h"
+
+namespace terraintest {
+
+class DemoTerrainBlockSource final : public terrain::TerrainBlockSource {
+ public:
+  DemoTerrainBlockSource();
+
+  const std::uint8_t* blockAt(int x, int y, int* levelShift) override;
+  int heightAtLevel(int x, int y, int levelShift) override;
+  int heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above, int* below) override;
+
+ private:
+  std::vector<streamwriter::LevelSpec> levels_;  // finest first
+  std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> blocks_;
+  std::vector<std::uint8_t> zero_;
+};
+
+// The one demo source of the test run.
+DemoTerrainBlockSource& demoTerrain();
+
+}  // namespace terraintest

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "render_demo_terrain.h"
+#include "render_engine_fixture.h"
+#include "streamwriter/demo_terrain.h"
+#include "terrain/render/heightfield_block_source.h"
+
+namespace {
+
+using terraintest::EngineRig;
+using terraintest::kNight;
+using terraintest::kNoon;
+
+struct Camera {
+  const char* name;
+  float altitude, pitch, heading, roll;
+};
+
+void place(EngineRig& rig, const Camera& c) {
+  const auto& field = demoterrain::airfields()[0];
+  rig.engine->SetCamera(static_cast<float>(field.x), static_cast<float>(field.y), static_cast<float>(field.z) + c.altitude,
+                        c.pitch, static_cast<float>(field.yaw) + c.heading, c.roll);
+}
+
+int visibleColumnsCoveredTo(const EngineRig& rig, int row) {
+  const auto& rect = rig.engine->raycaster().rectangle();
+  int covered = 0;
+  for (int c = rect.leftmost.x / 2 + 2; c <= rect.rightmost.x / 2 - 2; ++c) {
+    if (rig.engine->compose().yBuffer()[static_cast<std::size_t>(c)] <= row) ++covered;
+  }
+  return covered;
+}
+
+TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
+  EngineRig rig(terraintest::demoTerrain());
+  ASSERT_EQ(rig.initResult, 1);
+  const Camera cameras[] = {
+      {"level", 300, 0, 0, 0},          {"pitched_down", 300, -35, 0, 0}, {"rolled_30", 300, -5, 30, 30},
+      {"rolled_90", 300, -5, 60, 90},    {"high", 5000, -20, 200, 0},      {"low", 30, 0, 0, 0},
+  };
+  for (const Camera& c : cameras) {
+    place(rig, c);
+    ASSERT_EQ(rig.engine->Render(kNoon), 1) << c.name;
+    const auto noonRows = rig.engine->raycaster().rows().size();
+    EXPECT_GT(noonRows, 0u) << c.name;
+    EXPECT_LE(noonRows, static_cast<std::size_t>(terrain::kMaxRows)) << c.name;
+    rig.writeFrame(std::string(c.name) + "_noon");
+    std::vector<std::uint16_t> noon(640 * 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) noon[static_cast<std::size_t>(y * 640 + x)] = rig.pixel(x, y);
+
+    ASSERT_EQ(rig.engine->Render(kNight), 1) << c.name;
+    rig.writeFrame(std::string(c.name) + "_night");
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) differing += noon[static_cast<std::size_t>(y * 640 + x)] != rig.pixel(x, y);
+    EXPECT_GT(differing, 640 * 480 / 2) << c.name;
+  }
+}
+
+TEST(TerrainFrames, LookingStraightUpShowsOnlySkyAndDownOnlyTerrain) {
+  EngineRig rig(terraintest::demoTerrain());
+  place(rig, {"up", 300, 90, 0, 0});
+  ASSERT_EQ(rig.engine->Render(kNoon), 1);
+  EXPECT_TRUE(rig.engine->raycaster().rows().empty());
+  std::set<std::uint16_t> colours;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) colours.insert(rig.pixel(x, y));
+  // The sky is a gradient of at most a few dozen colours, all blue-dominated at noon.
+  EXPECT_LT(colours.size(), 80u);
+  for (std::uint16_t c : colours) EXPECT_GE(c & 0x1F, (c >> 11) & 0x1F) << std::hex << c;
+  rig.writeFrame("straight_up_noon");
+
+  for (float pitch : {-35.0f, -60.0f, -90.0f}) {
+    place(rig, {"down", 400, pitch, 0, 0});
+    ASSERT_EQ(rig.engine->Render(kNoon), 1);
+    const auto& rect = rig.engine->raycaster().rectangle();
+    const int columns = rect.rightmost.x / 2 - 2 - (rect.leftmost.x / 2 + 2) + 1;
+    EXPECT_EQ(visibleColumnsCoveredTo(rig, 400), columns) << pitch;
+  }
+}
+
+TEST(TerrainFrames, FlatColourTerrainGivesAnExactFrame) {
+  terrain::HeightfieldBlockSource flat([](int, int) { return terrain::HeightfieldSample{25000, 100, 150, 50}; }, 9.2575f,
+                                       1 << 20);
+  // One colour set: black haze at full amount, so the ground colour is the terrain colour.
+  terrainwriters::ColorSetRecord record;
+  record.haze = {0, 0, 0};
+  record.hazeAmount = 255;
+  const std::string sets = terrainwriters::encodeColorSetFile({record});
+  struct Case {
+    kov::platform::PixelFormat format;
+    std::uint16_t expected;
+  };
+  // 4 x colour x (weight 255 >> 2): red 25200, green 37800, blue 12600, packed.
+  for (const Case& c : {Case{kov::platform::PixelFormat::RGB565, 0x6486}, {kov::platform::PixelFormat::RGB555, 0x3246}}) {
+    EngineRig rig(flat, c.format, sets, nullptr, 4, 0);
+    ASSERT_EQ(rig.initResult, 1);
+    rig.engine->SetCamera(400000.0f, 500000.0f, 3000.0f, -60.0f, 30.0f, 0.0f);
+    ASSERT_EQ(rig.engine->Render(kNoon), 1);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) wrong += rig.pixel(x, y) != c.expected;
+    EXPECT_EQ(wrong, 0) << std::hex << rig.pixel(0, 0) << " " << rig.pixel(320, 240) << " " << rig.pixel(639, 479);
+    if (wrong) rig.writeFrame("flat_colour_wrong");
+  }
+}
+
+TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
+  // Sanitizers watch every read and write; the frame must also stay within the row cap.
+  terrain::HeightfieldBlockSource hills(
+      [](int x, int y) {
+        const double h = 22000 + 4000 * std::sin(x / 900.0) * std::cos(y / 700.0);
+        return terrain::HeightfieldSample{static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(x), 120,
+                                          static_cast<std::uint8_t>(y)};
+      },
+      9.2575f, 1 << 19);
+  EngineRig rig(hills, kov::platform::PixelFormat::RGB565);
+  const float positions[][3] = {{400000, 500000, 3000}, {400000, 500000, -2000}, {-5.0e6f, 9.0e6f, 500}, {400000, 500000, 40000}};
+  for (const auto& p : positions) {
+    for (float pitch : {-90.0f, -45.0f, 0.0f, 30.0f, 90.0f}) {
+      for (float roll : {-179.5f, -120.0f, -90.0f, -30.0f, 0.0f, 0.5f, 45.0f, 89.95f, 135.0f, 180.0f}) {
+        rig.engine->SetCamera(p[0], p[1], p[2], pitch, 77.0f, roll);
+        ASSERT_EQ(rig.engine->Render(kNoon), 1);
+        EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(terrain::kMaxRows));
+      }
+    }
+  }
+}
+
+}  // namespace
