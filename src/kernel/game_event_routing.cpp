@@ -333,7 +333,9 @@ void RevivalEvent::execute() {
 int SimUnit::postGameEvent(int code, const std::int32_t* data) {
   if (!data) data = kZeroData;
   bool accepted = false;
-  if (_state == kRunning && code != SIM_START && code != SIM_RESUME) {
+  // A mission is loaded only into a stopped simulation: loading while events run would
+  // rebuild the world under them.
+  if (_state == kRunning && code != SIM_START && code != SIM_RESUME && code != GEV_LOADMISSION) {
     accepted = true;
   } else {
     accepted = ((code == GEV_LOADMISSION || code == SIM_START) && _state == kStopped) ||

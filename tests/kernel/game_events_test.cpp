@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cockpit/mcockpit.h"
+#include "entity/animation_manager.h"
+#include "entity/collision_manager.h"
+#include "entity/shape_registry.h"
+#include "entity/smoke_trail_list.h"
+#include "flight/aircraft_motion.h"
+#include "kernel/game_events.h"
+#include "kernel/manage_unit.h"
+#include "kernel/sim_services.h"
+#include "kernel/sim_unit.h"
+#include "kernel/simulation_clock.h"
+#include "kernel_fixture.h"
+#include "mission/scenario_manager.h"
+#include "motion/mmotion.h"
+#include "net/net_game.h"
+#include "platform/time.h"
+#include "shell/camera_manager.h"
+#include "sound/radio.h"
+#include "sound/sim_sound_manager.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Opaque entity handles: the kernel only compares and forwards entity pointers.
+struct FakeEntity {
+  int controlMode = 3;
+  int status = 1;
+  std::uint32_t key = 0;
+  bool authority = true;
+  int destroyed = 0;
+  bool nullParent = true;
+  CEntity* target = nullptr;
+  std::unique_ptr<MMotion> motion;
+};
+
+class FakeEntities final : public EntityServices {
+ public:
+  CEntity* add(std::uint32_t key) {
+    auto entity = std::make_unique<FakeEntity>();
+    entity->key = key;
+    auto* handle = reinterpret_cast<CEntity*>(entity.get());
+    entity->motion = std::make_unique<MMotion>(handle, 3);
+    _entities[handle] = std::move(entity);
+    return handle;
+  }
+  FakeEntity& of(CEntity* e) { return *_entities.at(e); }
+
+  int controlMode(const CEntity& e) const override { return get(e).controlMode; }
+  int lifeStatus(const CEntity& e) const override { return get(e).status; }
+  std::uint32_t packedId(const CEntity& e) const override { return get(e).key; }
+  CEntity* findByPackedId(std::uint32_t key) const override {
+    for (const auto& [handle, entity] : _entities)
+      if (entity->key == key) return handle;
+    return nullptr;
+  }
+  bool hasLocalAuthority(const CEntity& e) const override { return get(e).authority; }
+  int timesDestroyed(const CEntity& e) const override { return get(e).destroyed; }
+  void revivePlayer(CEntity& e) override { calls.push_back("revive " + std::to_string(get(e).key)); }
+  MMotion* motion(const CEntity& e) const override { return get(e).motion.get(); }
+  MBrain* brain(const CEntity&) const override { return brainOfPlayer; }
+  void enableCollision(CEntity& e) override { calls.push_back("collision " + std::to_string(get(e).key)); }
+  void refreshVisuals(CEntity& e) override { calls.push_back("refresh " + std::to_string(get(e).key)); }
+  void setVisualsTracked(CEntity& e) override { calls.push_back("tracked " + std::to_string(get(e).key)); }
+  bool hasNullParentId(const CEntity& weapon) const override { return get(weapon).nullParent; }
+  CEntity* weaponTarget(const CEntity& weapon) const override { return get(weapon).target; }
+
+  Strings calls;
+  MBrain* brainOfPlayer = nullptr;
+
+ private:
+  const FakeEntity& get(const CEntity& e) const { return *_entities.at(const_cast<CEntity*>(&e)); }
+  std::map<CEntity*, std::unique_ptr<FakeEntity>> _entities;
+};
+
+class FakeShell final : public ShellServices {
+ public:
+  void sendGameEventToWindows(int code, std::int32_t value) override {
+    calls.push_back("1330 " + std::to_string(code) + " " + std::to_string(value));
+  }
+  void setFlightWindowZoom(int view, float) override { calls.push_back("zoom " + std::to_string(view)); }
+  void createAllForceEffects() override { calls.emplace_back("createEffects"); }
+  void stopAllForceEffects() override { calls.emplace_back("stopEffects"); }
+  void deleteMissionProgressBar() override { calls.emplace_back("deleteProgressBar"); }
+  int revivalLimit() const override { return limit; }
+  int revivalDelay() const override { return delay; }
+  Strings calls;
+  int limit = 4;
+  int delay = 3;
+};
+
+class GameEventTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setEntityServices(&entities);
+    setShellServices(&shell);
+    manage = std::make_unique<ManageUnit>();
+    sim = simUnitPtr;
+    player = entities.add(0x0C000001);
+    playerCockpit = std::make_unique<MCockpit>(player);
+    playerCockpitPtr = playerCockpit.get();
+    playerAircraftPtr = player;
+    playerEntityPtr = player;
+    gameEventRoutingState() = GameEventRoutingState{};
+  }
+  void TearDown() override {
+    manage.reset();
+    playerCockpit.reset();
+    playerAircraftPtr = nullptr;
+    playerEntityPtr = nullptr;
+    setEntityServices(nullptr);
+    setShellServices(nullptr);
+  }
+  int post(int code, std::int32_t d0 = 0, std::int32_t d1 = 0) {
+    std::int32_t data[2] = {d0, d1};
+    return sim->postGameEvent(code, data);
+  }
+  void handle(int code, std::int32_t d0 = 0, std::int32_t d1 = 0) {
+    std::int32_t data[2] = {d0, d1};
+    sim->handleGameEvent(code, data);
+  }
+  void startFlight() {
+    ASSERT_EQ(post(SIM_START), 0);
+    sim->step();
+  }
+  void advance(double seconds) { clock.advanceMicroseconds(static_cast<std::uint64_t>(seconds * 1e6)); }
+  CameraManager& mainCamera() { return cameraSetPtr->main(); }
+
+  kov::platform::ManualTimeSource clock{5'000'000};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  FakeEntities entities;
+  FakeShell shell;
+  std::unique_ptr<ManageUnit> manage;
+  SimUnit* sim = nullptr;
+  CEntity* player = nullptr;
+  std::unique_ptr<MCockpit> playerCockpit;
+};
+
+TEST_F(GameEventTest, GatingByState) {
+  struct Case {
+    int state;
+    int code;
+    int expected;  // -1 refused, 0 handled at once, 1 queued (an id)
+  };
+  const Case cases[] = {
+      {SimUnit::kStopped, GEV_LOADMISSION, 0}, {SimUnit::kStopped, SIM_START, 0},  {SimUnit::kStopped, SIM_RESUME, 0},
+      {SimUnit::kStopped, SIM_STOP, -1},       {SimUnit::kStopped, SIM_FREEZE, -1}, {SimUnit::kStopped, 131, -1},
+      {SimUnit::kStopped, GEV_FIREWPN, -1},    {SimUnit::kRunning, SIM_START, -1},  {SimUnit::kRunning, GEV_LOADMISSION, -1},
+      {SimUnit::kRunning, GEV_FIREWPN, 1},     {SimUnit::kRunning, SIM_FREEZE, 0},  {SimUnit::kRunning, SIM_RESUME, 0},
+      {SimUnit::kRunning, SIM_STOP, 0},        {SimUnit::kRunning, 131, 0},         {SimUnit::kRunning, GEV_NULL, 1},
+      {SimUnit::kPaused, SIM_STOP, 0},         {SimUnit::kPaused, SIM_RESUME, 0},   {SimUnit::kPaused, 131, 0},
+      {SimUnit::kPaused, SIM_FREEZE, -1},      {SimUnit::kPaused, SIM_START, -1},   {SimUnit::kPaused, GEV_LOADMISSION, -1},
+      {SimUnit::kPaused, GEV_FIREWPN, -1},
+  };
+  for (const auto& c : cases) {
+    sim->stop();
+    if (c.state != SimUnit::kStopped) sim->run();
+    if (c.state == SimUnit::kPaused) sim->freeze();
+    int result = post(c.code);
+    int kind = result > 0 ? 1 : result;
+    EXPECT_EQ(kind, c.expected) << "state " << c.state << " code " << c.code;
+  }
+}
+
+TEST_F(GameEventTest, QueuedCodesRunInTheNextStep) {
+  startFlight();
+  std::size_t before = playerCockpit->commands().size();
+  EXPECT_GT(post(GEV_FIREWPN, 1), 0);
+  EXPECT_EQ(playerCockpit->commands().size(), before);
+  sim->step();
+  ASSERT_EQ(playerCockpit->commands().size(), before + 1);
+  EXPECT_EQ(playerCockpit->commands().back().code, GEV_FIREWPN);
+  EXPECT_EQ(playerCockpit->commands().back().data0, 1);
+  EXPECT_EQ(playerCockpit->commands().back().flag, 0);
+}
+
+TEST_F(GameEventTest, StartSequence) {
+  ASSERT_EQ(post(SIM_START, 0, 1), 0);  // data1: the flight starts paused
+  EXPECT_EQ(sim->state(), SimUnit::kPaused);
+  EXPECT_TRUE(simSoundManagerPtr->paused());
+  EXPECT_TRUE(simSoundManagerPtr->inFlight());
+  EXPECT_EQ(scnMngrPtr->resets(), 1);
+  EXPECT_EQ(animationManagerPtr->setups(), 1);
+  EXPECT_EQ(playerCockpit->commands().back().code, SIM_START);
+  EXPECT_TRUE(smokeTrailListPtr->enabled());
+  EXPECT_TRUE(collisionManagerPtr->running());
+  EXPECT_NE(towersManagerPtr->timerId(), 0u);
+  EXPECT_NE(flightControllerPtr->timerId(), 0u);
+  EXPECT_EQ(cameraSetPtr->second().currentState()._mode, 1);
+  EXPECT_EQ(cameraSetPtr->second().getEntity(), nullptr);
+  EXPECT_EQ(mainCamera().getEntity(), player);
+  EXPECT_EQ(shell.calls, (Strings{"deleteProgressBar", "createEffects"}));
+  EXPECT_EQ(entities.calls, (Strings{"collision 201326593"}));
+  // The towers' timer runs every second once the flight goes on.
+  post(SIM_RESUME);
+  sim->step();
+  advance(3.0);
+  sim->step();
+  EXPECT_EQ(towersManagerPtr->ticks(), 4);
+}
+
+TEST_F(GameEventTest, StopSequenceDeletesEventsAndEndsTheMission) {
+  startFlight();
+  std::vector<std::string> log;
+  sim->schedule(std::make_unique<kernel_test::ProbeEvent>(&log, "pending"), 100.0, 0.0);
+  shell.calls.clear();
+  ASSERT_EQ(post(SIM_STOP), 0);
+  EXPECT_EQ(sim->state(), SimUnit::kStopped);
+  EXPECT_EQ(log, (Strings{"~pending"}));
+  EXPECT_EQ(sim->pendingCount(), 0u);
+  EXPECT_FALSE(simSoundManagerPtr->inFlight());
+  EXPECT_EQ(playerCockpit->commands().back().code, SIM_STOP);
+  EXPECT_EQ(scnMngrPtr->endedMissions(), 1);
+  EXPECT_EQ(animationManagerPtr->clears(), 1);
+  EXPECT_EQ(shapeRegistryPtr->clears(), 1);
+  EXPECT_FALSE(smokeTrailListPtr->enabled());
+  EXPECT_FALSE(collisionManagerPtr->running());
+  EXPECT_EQ(shell.calls, (Strings{"stopEffects"}));
+}
+
+TEST_F(GameEventTest, FreezeResumeAndPauseToggle) {
+  startFlight();
+  ASSERT_EQ(post(SIM_FREEZE, 1), 0);  // data0 1: sounds keep playing
+  EXPECT_EQ(sim->state(), SimUnit::kPaused);
+  EXPECT_FALSE(simSoundManagerPtr->paused());
+  post(SIM_RESUME);
+  EXPECT_EQ(sim->state(), SimUnit::kRunning);
+  post(131);
+  EXPECT_EQ(sim->state(), SimUnit::kPaused);
+  EXPECT_TRUE(simSoundManagerPtr->paused());
+  post(131);
+  EXPECT_EQ(sim->state(), SimUnit::kRunning);
+  EXPECT_FALSE(simSoundManagerPtr->paused());
+  // In a network game the pause toggle does nothing.
+  multiplayerSessionPtr->open(true);
+  post(131);
+  EXPECT_EQ(sim->state(), SimUnit::kRunning);
+  multiplayerSessionPtr->leaveSession();
+}
+
+TEST_F(GameEventTest, RoutingTable) {
+  startFlight();
+  struct Case {
+    int code;
+    std::int32_t d0;
+    std::int32_t d1;
+    const char* mainCameraCall;  // null: no camera call expected
+    int cockpitFlag;             // -1: the cockpit gets nothing
+  };
+  const Case cases[] = {
+      {GEV_THROTTLE, 5, 0, nullptr, 0},         {GEV_EJECT, 1, 0, nullptr, 1},
+      {138, 0, 0, nullptr, 0},                  {GEV_CAMERA_RIGHT, 1, 0, "moveCamera 0", -1},
+      {GEV_CAMERA_RIGHT, 0, 0, "moveCamera 7", -1}, {GEV_CAMERA_LEFT, 1, 0, "moveCamera 1", -1},
+      {GEV_INC_CAM_HEIGHT, 0, 0, "moveCamera 9", -1}, {GEV_DEC_CAM_HEIGHT, 1, 0, "moveCamera 6", -1},
+      {GEV_ZOOMIN, 1, 0, "moveCamera 2", -1},   {GEV_ZOOMOUT, 0, 0, "moveCamera 12", -1},
+      {GEV_CHNGPREF, 0, 0, nullptr, -1},        {25, 0, 0, nullptr, -1},
+  };
+  // Leave the cockpit view so that look keys move the camera.
+  mainCamera().setViewMode(nullptr, 6, player);
+  for (const auto& c : cases) {
+    std::size_t cockpitBefore = playerCockpit->commands().size();
+    std::size_t cameraBefore = mainCamera().calls().size();
+    handle(c.code, c.d0, c.d1);
+    if (c.cockpitFlag >= 0) {
+      ASSERT_EQ(playerCockpit->commands().size(), cockpitBefore + 1) << c.code;
+      EXPECT_EQ(playerCockpit->commands().back().flag, c.cockpitFlag) << c.code;
+    } else {
+      EXPECT_EQ(playerCockpit->commands().size(), cockpitBefore) << c.code;
+    }
+    if (c.mainCameraCall) {
+      ASSERT_EQ(mainCamera().calls().size(), cameraBefore + 1) << c.code;
+      EXPECT_EQ(mainCamera().calls().back(), c.mainCameraCall) << c.code;
+    } else {
+      EXPECT_EQ(mainCamera().calls().size(), cameraBefore) << c.code;
+    }
+  }
+  handle(22, 0, -8);  // look direction key outside the cockpit: a camera move
+  EXPECT_EQ(mainCamera().calls().back(), "moveCamera 9");
+  handle(kGameEventTowerCall);
+  EXPECT_EQ(towersManagerPtr->playerCalls(), 1);
+  shell.calls.clear();
+  handle(129);
+  EXPECT_EQ(shell.calls, (Strings{"1330 129 0"}));
+}
+
+TEST_F(GameEventTest, ViewModeRequests) {
+  startFlight();
+  auto request = [&](int r) { handle(GEV_SET_VIEW_MODE, r); };
+  request(1);  // current mode 1: the alternative cockpit view
+  EXPECT_EQ(mainCamera().currentState()._mode, 5);
+  EXPECT_EQ(gameEventRoutingState().altCockpitViewToggle, 1);
+  request(1);
+  EXPECT_EQ(mainCamera().currentState()._mode, 1);
+  EXPECT_EQ(gameEventRoutingState().altCockpitViewToggle, 0);
+  request(6);
+  EXPECT_EQ(mainCamera().currentState()._mode, 6);
+  EXPECT_EQ(gameEventRoutingState().lastViewModeRequest, 6);
+  request(30);  // a hat direction: third camera, index 2
+  EXPECT_EQ(cameraSetPtr->_current, 2);
+  request(6);   // ignored while the hat looks
+  EXPECT_EQ(gameEventRoutingState().lastViewModeRequest, 30);
+  handle(22, 100, 0);  // an angle that is no direction: back to the main camera
+  EXPECT_EQ(cameraSetPtr->_current, 0);
+  // Target views need a designated target.
+  CEntity* target = entities.add(0x14000002);
+  request(25);
+  EXPECT_NE(mainCamera().calls().back(), "setTargetView");
+  playerCockpit->setDesignatedTarget(target);
+  request(25);
+  EXPECT_EQ(mainCamera().calls().back(), "setTargetView");
+  request(22);
+  EXPECT_EQ(playerCockpit->_viewTarget, target);
+  EXPECT_EQ(mainCamera().currentState()._mode, 22);
+  EXPECT_EQ(gameEventRoutingState().lastViewModeRequest, 25);  // 22 is not remembered
+  // A player that does not control its aircraft changes no view.
+  entities.of(player).controlMode = 1;
+  std::size_t calls = mainCamera().calls().size();
+  request(6);
+  EXPECT_EQ(mainCamera().calls().size(), calls);
+}
+
+TEST_F(GameEventTest, WeaponCameraHandOver) {
+  startFlight();
+  CEntity* weapon = entities.add(0x58000401);
+  CEntity* target = entities.add(0x14000003);
+  entities.of(weapon).target = target;
+  entities.of(weapon).motion->setInitialPose(0.0, {0, 0, 0}, {});
+  entities.of(target).motion->setInitialPose(0.0, {0, 500, 0}, {});
+  mainCamera().setFlyByView(nullptr, weapon, 19);
+  handle(kGameEventWeaponDetonated, static_cast<std::int32_t>(0x58000401));
+  EXPECT_EQ(mainCamera().calls().back(), "setFollowView 300");  // near its target: the target
+  EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0x58000401u);
+  handle(kGameEventWeaponDetonated, static_cast<std::int32_t>(0x58000401));
+  EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0u);
+
+  entities.of(target).motion->setInitialPose(0.0, {0, 5000, 0}, {});
+  mainCamera().setFlyByView(nullptr, weapon, 19);
+  std::size_t pending = sim->pendingCount();
+  handle(kGameEventWeaponAnnounced, static_cast<std::int32_t>(0x58000401));
+  EXPECT_EQ(mainCamera().calls().back(), "setFollowView 600");
+  EXPECT_EQ(sim->pendingCount(), pending + 1);  // the camera returns to the cockpit later
+  advance(6.0);
+  sim->step();
+  EXPECT_EQ(mainCamera().currentState()._mode, 1);
+  // A weapon the camera does not follow is left alone.
+  gameEventRoutingState().weaponCameraEntity = 0;
+  std::size_t calls = mainCamera().calls().size();
+  handle(kGameEventWeaponAnnounced, static_cast<std::int32_t>(0x58000401));
+  EXPECT_EQ(mainCamera().calls().size(), calls);
+}
+
+TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
+  startFlight();
+  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000001));
+  EXPECT_TRUE(shell.calls.empty() || shell.calls.back() != "1330 127 0");
+  entities.of(player).status = 4;
+  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000001));
+  EXPECT_EQ(shell.calls.back(), "1330 127 0");
+
+  multiplayerSessionPtr->open(true);
+  setMissionGameKind(666);
+  CEntity* other = entities.add(0x0C000002);
+  entities.of(other).destroyed = 2;
+  shell.limit = 1;  // destroyed twice, limit 1: no revival
+  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000002));
+  shell.limit = 4;
+  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000002));
+  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0FFFFFFF));  // no such entity
+  advance(29.0);
+  sim->step();
+  EXPECT_TRUE(entities.calls.empty() || entities.calls.back() != "revive 201326594");
+  advance(1.0);
+  sim->step();
+  EXPECT_EQ(entities.calls.back(), "revive 201326594");
+  setMissionGameKind(0);
+  multiplayerSessionPtr->leaveSession();
+}
+
+TEST_F(GameEventTest, EndOfMissionNoticeStopsAndTellsTheWindows) {
+  startFlight();
+  handle(kGameEventMissionEndNotice, 3);
+  EXPECT_EQ(sim->state(), SimUnit::kStopped);
+  EXPECT_EQ(shell.calls.back(), "1330 125 3");
+}
+
+TEST_F(GameEventTest, CheatsAndMissionLoad) {
+  ModelMotion* flight = entities.of(player).motion->setMotionType(kMotionAircraft);
+  entities.of(player).motion->commitPendingMotion();
+  ASSERT_EQ(entities.of(player).motion->currentMotion(), flight);
+  ASSERT_EQ(post(GEV_LOADMISSION, 42), 0);
+  EXPECT_EQ(scnMngrPtr->loadedMission(), 42);
+  ASSERT_NE(simulationClock(), nullptr);
+  startFlight();
+  handle(GEV_CHEAT, 20);
+  EXPECT_EQ(static_cast<AircraftMotion*>(flight)->debugFlag(), 1);
+  handle(GEV_CHEAT, 21);
+  EXPECT_EQ(static_cast<AircraftMotion*>(flight)->debugFlag(), 0);
+  int loads = WeaponMotionTable::instance().loadCount();
+  handle(GEV_CHEAT, 26);
+  EXPECT_EQ(WeaponMotionTable::instance().loadCount(), loads + 1);
+  handle(GEV_CHEAT, 12);
+  EXPECT_EQ(playerCockpit->cheats().size(), 1u);
+  MBrain brain(player);
+  entities.brainOfPlayer = &brain;
+  handle(GEV_CMD_WINGMAN, 4);
+  EXPECT_EQ(brain.wingmanCommands(), (std::vector<int>{4}));
+}
+
+TEST_F(GameEventTest, WithoutAPlayerTheRoutingDropsQuietly) {
+  playerCockpitPtr = nullptr;
+  playerAircraftPtr = nullptr;
+  startFlight();
+  for (int code = 1; code <= kLastGameEventCode; ++code) {
+    if (code == SIM_START || code == SIM_STOP || code == 126 || code == GEV_LOADMISSION) continue;
+    handle(code, 1, 1);
+  }
+  handle(-5);
+  handle(500);
+  SUCCEED();
+}
+
+}  // namespace
