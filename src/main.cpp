@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/bmp.h"
+#include "platform/display.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/trace.h"
+#include "shell/kov_app.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ struct Options {
   bool headless = false;
   long frames = -1;
   std::string capture;
+  std::string commandLine;  // everything that is not one of our -- options
 };
 
 void usage() {
@@ -27,7 +31,11 @@ void usage() {
 bool parseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) continue;
+    if (arg.rfind("--", 0) != 0) {
+      if (!options->commandLine.empty()) options->commandLine += ' ';
+      options->commandLine += arg;
+      continue;
+    }
     auto needValue = [&](std::string* out) {
       if (i + 1 >= argc) return false;
       *out = argv[++i];
@@ -70,10 +78,39 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kovjets: no brix.ini or KOV.ibx in %s (run kovdata first)\n", root.string().c_str());
     return 1;
   }
-  const std::string resourceRoot = plat::profileString("Resource", "Resource", "", brixIni, 259);
-  const std::string menuRoot = plat::profileString("MENU", "DataPath", "", brixIni, 259);
-  const int configured = plat::profileInt("Config", "Done", 0, kovIbx);
-  plat::traceFormat("kovjets: root %s, resource root '%s', menu root '%s', configured %d", root.string().c_str(),
-                    resourceRoot.c_str(), menuRoot.c_str(), configured);
-  return 0;
+  // The display: a window when a display server is there and not told otherwise, else the
+  // memory display.
+  std::unique_ptr<plat::Display> display;
+  if (!options.headless) display = plat::createSdlDisplay();
+  if (!display) display = std::make_unique<plat::HeadlessDisplay>();
+  plat::setActiveDisplay(display.get());
+
+  int code = 0;
+  {
+    StartupOptions startup;
+    startup.commandLine = options.commandLine;
+    startup.frameLimit = options.frames;
+    CKOVApp app(std::move(startup));
+    if (!app.InitInstance()) {
+      app.ExitInstance();
+      plat::setActiveDisplay(nullptr);
+      return 1;
+    }
+    code = app.Run();
+  }
+
+  int result = code;
+  if (!options.capture.empty()) {
+    const plat::Surface* frame = display->lastFrame();
+    if (!frame) {
+      std::fprintf(stderr, "kovjets: no frame was presented, nothing to capture\n");
+      result = result ? result : 1;
+    } else if (!plat::writeBmp(options.capture, plat::surfaceToBmp(*frame))) {
+      std::fprintf(stderr, "kovjets: cannot write %s\n", options.capture.c_str());
+      result = result ? result : 1;
+    }
+  }
+  plat::setActiveDisplay(nullptr);
+  display.reset();
+  return result;
 }

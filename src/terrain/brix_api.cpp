@@ -7,6 +7,15 @@
 
 namespace plat = kov::platform;
 
+namespace {
+BrixAPI::EngineFactory& engineFactory() {
+  static BrixAPI::EngineFactory factory;
+  return factory;
+}
+}  // namespace
+
+void BrixAPI::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
 BrixAPI::BrixAPI() { installNullEngine(); }
 
 BrixAPI::~BrixAPI() { Shutdown(); }
@@ -43,7 +52,7 @@ int BrixAPI::InitScene(int view, plat::Display* dd, plat::Surface* surface, cons
   }
   engine_->Shutdown();
   engine_.reset();
-  std::unique_ptr<TerrainEngine> real = createTerrainEngine();
+  std::unique_ptr<TerrainEngine> real = engineFactory() ? engineFactory()() : createTerrainEngine();
   if (!real) {
     installNullEngine();
     return 0;

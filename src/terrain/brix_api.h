@@ -3,6 +3,7 @@
 // null engine answers, so callers never test which engine runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,11 @@ class BrixAPI {
   // The installed engine (never null).
   TerrainEngine& engine() { return *engine_; }
   bool realEngineInstalled() const { return realEngine_; }
+  // Where InitScene gets its engine (default: createTerrainEngine); an empty function
+  // restores the default. For programs and tests that bring their own engine.
+  using EngineFactory = std::function<std::unique_ptr<TerrainEngine>()>;
+  static void setEngineFactory(EngineFactory factory);
+
   // Puts a caller's engine in place of the installed one (the old one is shut down first).
   void replaceEngine(std::unique_ptr<TerrainEngine> engine);
 

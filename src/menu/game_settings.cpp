@@ -1,0 +1,18 @@
+#include "menu/game_settings.h"
+
+#include <fstream>
+
+CGameSettings& gameSettings() {
+  static CGameSettings settings;
+  return settings;
+}
+
+void CGameSettings::setPlayerName(std::string_view name) {
+  playerName_.assign(name.substr(0, kPlayerNameLength));
+}
+
+bool CGameSettings::loadPreferences(const std::string& path) {
+  // The preferences pages write this file; until they exist its presence is all we check.
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}

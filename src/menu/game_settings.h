@@ -1,0 +1,38 @@
+// CGameSettings, the program-wide game settings: the mission id, the player name, the
+// sound and input settings and the other fields the shell and the simulation read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CGameSettings {
+ public:
+  // The player-name field holds at most this many characters.
+  static constexpr std::size_t kPlayerNameLength = 28;
+
+  std::int32_t missionId = 0;
+  std::array<std::int32_t, 4> categoryVolume{0, 100, 100, 100};  // index 1..3
+  bool muted = false;
+  int stickAxis = 1;
+  int throttleAxis = 1;
+  int rudderAxis = 0;
+  int revivalLimit = 4;
+  int revivalDelay = 1;
+
+  const std::string& playerName() const { return playerName_; }
+  // Copies the name into the field, cut to its size.
+  void setPlayerName(std::string_view name);
+
+  static bool isNetMission(int missionId) { return missionId >= 511 && missionId <= 519; }
+  bool isNetMission() const { return isNetMission(missionId); }
+
+  // Reads the player preferences file; false when there is none (the defaults stay).
+  bool loadPreferences(const std::string& path);
+
+ private:
+  std::string playerName_;
+};
+
+CGameSettings& gameSettings();

@@ -1,0 +1,65 @@
+// CKOVApp, the application object: keeps a second copy of the program out, finds the
+// configuration files and data roots, runs the configuration tool on the first run, tells
+// the terrain stream where the map lies, creates the main window, holds the start-up for
+// at least five seconds, and runs the idle pass whenever the message queue is empty.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app_loop.h"
+#include "platform/sync.h"
+#include "shell/simulation_link.h"
+
+class CMainWindow;
+
+struct StartupOptions {
+  // The program's own command line (host, join and mission forms), without the launcher's
+  // -- options.
+  std::string commandLine;
+  // Idle passes after which the program ends through its normal shutdown (-1: never).
+  long frameLimit = -1;
+  std::string instanceLockName = "KOVRunningMutex";
+  std::uint32_t minimumStartupMs = 5000;
+  // Runs a program and waits for it; -1 when it cannot be started.
+  std::function<int(const std::string&, const std::vector<std::string>&)> runProgram;
+  std::function<std::unique_ptr<SimulationLink>()> makeLink;
+};
+
+class CKOVApp : public kov::platform::Application {
+ public:
+  // Field sizes of the command line's texts.
+  static constexpr std::size_t kPlayerNameLength = 28;
+  static constexpr std::size_t kHostAddressLength = 63;
+
+  explicit CKOVApp(StartupOptions options);
+  ~CKOVApp() override;
+
+  bool InitInstance() override;
+  bool OnIdle(long count) override;
+  int ExitInstance() override;
+  int parseCommandLine();
+
+  CMainWindow* mainFrame() const { return mainFrame_.get(); }
+  long idlePasses() const { return idlePasses_; }
+  const std::string& mapPath() const { return mapPath_; }
+  // The host address and player name the command line gave (cut to their field sizes).
+  const std::string& hostAddress() const { return hostAddress_; }
+  const std::string& commandLinePlayerName() const { return playerName_; }
+
+ private:
+  StartupOptions options_;
+  kov::platform::SingleInstanceLock instanceLock_;
+  std::unique_ptr<CMainWindow> mainFrame_;
+  long idlePasses_ = 0;
+  bool shutdownRequested_ = false;
+  std::string mapPath_;
+  std::string hostAddress_;
+  std::string playerName_;
+};
+
+// Cuts a command line into tokens at runs of blanks, commas, tabs and newlines.
+std::vector<std::string> commandLineTokens(const std::string& commandLine);

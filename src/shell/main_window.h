@@ -1,0 +1,95 @@
+// CMainWindow, the program's one top-level window: it creates and owns the display
+// manager, the menu window, the input manager, the sound unit, the flight window, the
+// terrain facade and the chat line; runs the start-up stages; receives the game events and
+// the window-level notifications; switches between menu and flight; and at the end asks,
+// shuts down and deletes everything in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+#include "shell/simulation_link.h"
+#include "sound/sound_unit.h"
+
+class Direct2DMng;
+class CMenuWnd;
+class CDirectInput;
+class CFlightWnd;
+class BrixAPI;
+class CChatInputEdit;
+
+class CMainWindow : public kov::platform::Window {
+ public:
+  static constexpr const char* kClassName = "KOVJetsMainWindow";
+  static constexpr const char* kTitle = "KOVJets";
+
+  // parseCommandLine: the application's command-line parser (CKOVApp::parseCommandLine).
+  CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int()> parseCommandLine);
+  ~CMainWindow() override;
+
+  kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
+                                    kov::platform::LPARAM lParam) override;
+
+  // False when the constructor met a fatal graphics error (a quit with -1 is posted).
+  bool startedUp() const { return startedUp_; }
+
+  int askEndFlight(int exitState);
+  int getMessageBoxMode(bool extra) const;
+  bool isInFlightMapShown() const;
+  bool isFlightWindowOpen() const;
+  bool isMenuWindowOpen() const;
+  void enableAppWindows(bool enable);
+  void sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2);
+  void playInterfaceClick();
+
+  // Handles a window message relayed by a peer: only the messages of the network game,
+  // with parameters in their ranges, are delivered. True when delivered.
+  bool deliverRelayedMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
+
+  SimulationLink& link() { return *link_; }
+  int mainView() const { return mainView_; }
+  int secondView() const { return secondView_; }
+  int interfaceClickIn() const { return clickIn_; }
+  int interfaceClickOut() const { return clickOut_; }
+  const SoundPlayParams& interfaceSoundParams() const { return clickParams_; }
+
+ private:
+  void runStartupStage(int stage);
+  void onGameEvent(int code, std::int32_t low, std::int32_t high);
+  void endFlight();
+  void leaveGame();
+  void onQuitAnswer(int answer);
+  void onEndFlightAnswer(int exitState, int answer);
+  void onMenuClosed(int exitState);
+  void onFlightClosed(int exitState);
+  void onSessionEvent(int code, int value);
+  void onLoadoutChange(kov::platform::WPARAM loadout, kov::platform::LPARAM count);
+  void onHostEndedFlight();
+  void onActivate(kov::platform::WPARAM wParam);
+  void onClose();
+  void onDestroy();
+  void postSimEvent(int code, std::int32_t word1 = 0, std::int32_t word2 = 0);
+  void openMenuState(int state);
+  bool queueMovie(const std::string& file, int nextStage);
+  void fatalGraphicsError(const char* caption);
+
+  std::unique_ptr<SimulationLink> link_;
+  std::function<int()> parseCommandLine_;
+  std::unique_ptr<Direct2DMng> direct2D_;
+  std::unique_ptr<CMenuWnd> menu_;
+  std::unique_ptr<CDirectInput> input_;
+  std::unique_ptr<SoundUnit> sound_;
+  std::unique_ptr<CFlightWnd> flight_;
+  std::unique_ptr<BrixAPI> terrain_;
+  std::unique_ptr<CChatInputEdit> chat_;
+  bool movieWindow_ = false;
+  bool startedUp_ = false;
+  int mainView_ = -1;
+  int secondView_ = -1;
+  int clickIn_ = 0;
+  int clickOut_ = 0;
+  SoundPlayParams clickParams_;
+};

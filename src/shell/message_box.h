@@ -1,0 +1,70 @@
+// Numbered message boxes: the text is a line of the message table, the buttons follow the
+// box type, and the answer goes out as a window message described by the answer record.
+// One holder shows one box at a time and queues the rest. In this build every box is the
+// menu kind, drawn over the current picture and run modally.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+struct MsgBoxNotify {
+  kov::platform::WindowHandle window = 0;
+  unsigned message = 0;
+  kov::platform::WPARAM param = 0;
+  std::int32_t fourth = 0;
+};
+
+namespace boxtype {
+inline constexpr int kOk = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kYesNoCancel = 3;
+inline constexpr int kYesNo = 4;
+inline constexpr int kDebriefFly = 0x10000;
+inline constexpr int kDebriefFlyExit = 0x20000;
+}  // namespace boxtype
+
+// The answer codes of the buttons of a type, left to right.
+std::vector<int> boxAnswers(int type);
+
+class CMsgBoxHolder {
+ public:
+  // -1 when queued behind an open box; for a modal box without answer record its answer,
+  // else 0.
+  int showMessageBox(bool singlePlayer, int boxId, const MsgBoxNotify* answer, int dismissalBits, int type);
+  // Answers the open box (code -1 sends nothing) and shows the next queued request.
+  void answer(int code);
+  // Drops queued requests and the open box whose dismissal bits share a bit with mode.
+  void dismissForMode(int mode);
+  bool isShowing() const { return open_ != nullptr; }
+  int openBoxId() const;
+  std::size_t queued() const { return queue_.size(); }
+
+  ~CMsgBoxHolder();
+
+ private:
+  struct Request {
+    bool singlePlayer;
+    int boxId;
+    bool hasAnswer;
+    MsgBoxNotify answer;
+    int bits;
+    int type;
+  };
+  class BoxWindow;
+  int run(const Request& request);
+
+  std::unique_ptr<BoxWindow> open_;
+  std::deque<Request> queue_;
+  int result_ = 0;
+  bool ended_ = false;
+};
+
+CMsgBoxHolder& msgBoxHolder();
+
+// showMessageBox with the single-player flag = not in a network session.
+int showMsgBox(int boxId, const MsgBoxNotify* answer, int dismissalBits, int type);

@@ -1,0 +1,215 @@
+#include <unistd.h>
+
+#include "menu/game_settings.h"
+#include "menu/menu_wnd.h"
+#include "platform/ini.h"
+#include "platform/sync.h"
+#include "shell/main_window.h"
+#include "shell/shell_globals.h"
+#include "shell/text_table.h"
+#include "shell_fixture.h"
+
+namespace {
+
+namespace plat = kov::platform;
+using shelltest::ShellTest;
+
+TEST(CommandLineTest, TokensSplitAtBlanksCommasTabsAndNewlines) {
+  EXPECT_EQ(commandLineTokens("  /H,,TCP\t/Nace \n"), (std::vector<std::string>{"/H", "TCP", "/Nace"}));
+  EXPECT_TRUE(commandLineTokens(" ,\t").empty());
+}
+
+class CommandLineParseTest : public ShellTest {};
+
+TEST_F(CommandLineParseTest, TableOfForms) {
+  struct Case {
+    const char* line;
+    int result;
+    std::vector<std::string> calls;  // what reached the network layer
+  };
+  const std::string longName(40, 'n');
+  const std::string longHost(100, 'h');
+  const std::vector<Case> cases = {
+      {"", 0, {}},
+      {"/H TCP /NMaverick", -1, {"host Maverick", "name Maverick"}},
+      {"/h tcp /nIceman", -1, {"host Iceman", "name Iceman"}},  // any letter case
+      {"/J TCP 10.0.0.2 /NGoose", -1, {"join 10.0.0.2", "name Goose"}},
+      {"/J TCP /NGoose", 0, {}},  // the address is missing: /N taken as address, no /N after it
+      {"/H UDP /NMaverick", 0, {}},
+      {"/H TCP Maverick", 0, {}},
+      {"/X", 0, {}},
+      {"/G12", 12, {}},
+      {"/g7", 7, {}},
+      {"/G0", 0, {}},
+      {"/G12x", 0, {}},
+      {"/G99999999999", 0, {}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    StartupOptions o = options(c.line);
+    CKOVApp app(std::move(o));
+    // Without a main window the parser still reports, and reaches nothing.
+    EXPECT_EQ(app.parseCommandLine(), c.result) << c.line;
+  }
+}
+
+TEST_F(CommandLineParseTest, NamesAndAddressesAreCutToTheirFields) {
+  const std::string name(40, 'n'), host(100, 'h');
+  CKOVApp app(options("/J TCP " + host + " /N" + name));
+  ASSERT_TRUE(app.InitInstance());
+  log.clear();
+  EXPECT_EQ(app.parseCommandLine(), -1);
+  EXPECT_EQ(app.hostAddress(), std::string(CKOVApp::kHostAddressLength, 'h'));
+  EXPECT_EQ(app.commandLinePlayerName(), std::string(CKOVApp::kPlayerNameLength, 'n'));
+  EXPECT_EQ(gameSettings().playerName(), std::string(CGameSettings::kPlayerNameLength, 'n'));
+  EXPECT_EQ(log, (std::vector<std::string>{"join " + std::string(63, 'h'), "name " + std::string(28, 'n')}));
+}
+
+class StartupTest : public ShellTest {};
+
+TEST_F(StartupTest, MapPathComesFromTheResourceRootOrTheSecondDrive) {
+  {
+    CKOVApp app(options());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.mapPath(), "D:\\Resource\\Terrain\\MAP.PTT");
+  }
+  EXPECT_EQ(plat::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "D:\\Resource\\Terrain\\MAP.PTT");
+  write("Resource/Terrain/map.ptt", "x");  // found without regard to case
+  {
+    CKOVApp app(options());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.mapPath(), "Resource\\Terrain\\MAP.PTT");
+  }
+  EXPECT_EQ(plat::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "Resource\\Terrain\\MAP.PTT");
+}
+
+TEST_F(StartupTest, StartUpLastsAtLeastFiveSeconds) {
+  {
+    CKOVApp app(options());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(clock.sleptMilliseconds(), 5000u);
+  }
+  // The configuration tool (KOV.ibx without Done) runs before the count starts; the main
+  // window that takes 3 s leaves 2 s to wait.
+  write("KOV.ibx", "[Scenario]\n");
+  programMs = 60000;
+  log.clear();
+  const auto slept = clock.sleptMilliseconds();
+  StartupOptions o = options();
+  auto makeLink = o.makeLink;
+  o.makeLink = [this, makeLink] {
+    clock.advanceMilliseconds(3000);
+    return makeLink();
+  };
+  CKOVApp app(std::move(o));
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(clock.sleptMilliseconds() - slept, 2000u);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "run KOVConfig 1");
+}
+
+TEST_F(StartupTest, AConfigurationToolThatCannotStartIsNoted) {
+  write("KOV.ibx", "[Config]\nDone=0\n");
+  programResult = -1;
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(traceHas("Couldn't start KOVConfig.exe"));
+}
+
+TEST_F(StartupTest, ASecondInstanceEndsAtOnce) {
+  plat::SingleInstanceLock other("kov-shell-test-" + std::to_string(::getpid()));
+  // Another process holding the lock is what a second start meets; a lock of ours stands
+  // for it only when flock sees it from another file description, which it does.
+  ASSERT_TRUE(other.acquire());
+  CKOVApp app(options());
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_TRUE(traceHas("KOV is already running"));
+  EXPECT_EQ(plat::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(StartupTest, JumpToMissionWinsOverTheCommandLine) {
+  write("brix.ini", "[MENU]\nDataPath=Menu\nJumpToMission =42\n");
+  CKOVApp app(options("/H TCP /NMaverick"));
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_NE(menuWndPtr, nullptr);
+  EXPECT_EQ(menuWndPtr->getState(), 39);
+  EXPECT_EQ(gameSettings().missionId, 42);
+  for (const auto& l : log) EXPECT_EQ(l.find("host"), std::string::npos);
+}
+
+TEST_F(StartupTest, FirstMenuStateFollowsTheCommandLine) {
+  struct Case {
+    const char* line;
+    int state;
+  };
+  for (const Case& c : {Case{"/H TCP /NMaverick", 22}, Case{"/G31", 39}, Case{"/Q", 0}, Case{"", 0}}) {
+    CKOVApp app(options(c.line));
+    ASSERT_TRUE(app.InitInstance()) << c.line;
+    ASSERT_NE(menuWndPtr, nullptr);
+    EXPECT_EQ(menuWndPtr->getState(), c.state) << c.line;
+    EXPECT_TRUE(menuWndPtr->isOpen());
+  }
+}
+
+TEST_F(StartupTest, CreationAndDeletionOrders) {
+  {
+    CKOVApp app(options());
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.mainFrame()->startedUp());
+    EXPECT_EQ(mainWindowPtr, app.mainFrame());
+    EXPECT_EQ(app.mainFrame()->mainView(), 0);
+    EXPECT_EQ(app.mainFrame()->secondView(), 1);
+    // Centred on the 1280 x 1024 desktop.
+    EXPECT_EQ(app.mainFrame()->rect(), (plat::Rect{320, 272, 960, 752}));
+    EXPECT_EQ(display.title(), "KOVJets");
+  }
+  std::vector<std::string> order;
+  for (const auto& t : traced)
+    if (t.rfind("Creating ", 0) == 0 || t.rfind("Deleting ", 0) == 0 || t.find("signing off") != std::string::npos)
+      order.push_back(t);
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "Creating direct2DMngPtr...", "Creating menuWndPtr...", "Creating inputMngrPtr...",
+                       "Creating soundMngrPtr...", "Creating renderWndPtr...", "Creating trnMngrPtr...",
+                       "Creating chat line...", "Deleting mngUnitPtr...", "Deleting inputMngrPtr...",
+                       "Deleting menuWndPtr...", "Deleting soundMngrPtr...", "Deleting renderWndPtr...",
+                       "Deleting trnMngrPtr...", "Deleting direct2DMngPtr...",
+                       "CMainWindow::~CMainWindow() - KOVJets signing off..."}));
+  EXPECT_EQ(mainWindowPtr, nullptr);
+  EXPECT_EQ(direct2DMngPtr, nullptr);
+  EXPECT_EQ(trnMngrPtr, nullptr);
+  // Stage 2 in its order, ManageUnit deleted with the window.
+  EXPECT_EQ(log, (std::vector<std::string>{"create ManageUnit", "volume 1", "volume 2", "volume 3", "unmuted",
+                                           "message list", "delete ManageUnit"}));
+}
+
+TEST_F(StartupTest, ARefusedDepthIsAFatalGraphicsError) {
+  BrixAPI::setEngineFactory([] { return std::unique_ptr<TerrainEngine>(new NullTerrainEngine()); });
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_FALSE(app.mainFrame()->startedUp());
+  plat::Message m;
+  bool quit = false;
+  while (plat::windowSystem().peekMessage(&m))
+    if (m.message == plat::WM_QUIT) quit = static_cast<int>(m.wParam) == -1;
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(menuWndPtr->getState(), 0);
+  EXPECT_FALSE(menuWndPtr->isOpen());
+}
+
+TEST(TextTableTest, StripsOnlyLineEnds) {
+  const auto path = std::filesystem::temp_directory_path() / ("kov-table-" + std::to_string(::getpid()));
+  std::ofstream(path, std::ios::binary) << "first\r\nsecond\nlast";
+  TextTable table(4, 5);
+  ASSERT_TRUE(table.load(path.string()));
+  EXPECT_EQ(table.line(0), "first");
+  EXPECT_EQ(table.line(1), "secon");  // cut to the line length
+  EXPECT_EQ(table.line(2), "last");   // no line end: the last character stays
+  EXPECT_EQ(table.line(3), "");
+  EXPECT_EQ(table.line(99), "");
+  std::filesystem::remove(path);
+  EXPECT_FALSE(table.load(path.string()));
+  EXPECT_EQ(table.line(0), "");
+}
+
+}  // namespace
