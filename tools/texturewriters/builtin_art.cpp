@@ -24,7 +24,8 @@ ArgbPicture strip(int frames, int side, int height, const std::function<std::uin
   p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      const int frame = x / side;
+      // The layer takes frame 0 from the right-hand end of a strip.
+      const int frame = frames - 1 - x / side;
       const float u = (float(x % side) + 0.5f) / float(side), v = (float(y) + 0.5f) / float(height);
       p.pixels[static_cast<std::size_t>(y) * p.width + x] = shade(frame, u, v);
     }
@@ -40,9 +41,9 @@ float glow(float d, float sharpness) { return std::clamp(1.0f - d, 0.0f, 1.0f) *
 
 // A small deterministic noise for puffy shapes.
 float noise(int frame, float u, float v) {
-  const float s = std::sin(u * 17.0f + frame * 1.3f) * std::cos(v * 13.0f - frame * 0.7f) +
-                  0.5f * std::sin((u + v) * 29.0f + frame * 2.1f);
-  return 0.5f + 0.33f * s;
+  const float s = std::sin(u * 7.0f + frame * 1.3f) * std::cos(v * 6.0f - frame * 0.7f) +
+                  0.4f * std::sin((u - v) * 11.0f + frame * 2.1f);
+  return 0.55f + 0.3f * s;
 }
 
 Pal16Picture toPal(const ArgbPicture& p) {
