@@ -32,6 +32,13 @@ class EntityVisuals {
   void show() { _visible = 1; }
   void hide() { _visible = 0; }
   float maxDistance() const { return _maxDistance; }
+  // The drawing redraws the entity's model on its next frame.
+  void requestRedraw() { _redraw = 1; }
+  bool redrawRequested() const { return _redraw != 0; }
+  void clearRedraw() { _redraw = 0; }
+  // The entity is followed by a camera and drawn even when the visibility test drops it.
+  void setTracked(bool tracked) { _tracked = tracked ? 1 : 0; }
+  bool tracked() const { return _tracked != 0; }
 
  private:
   CEntity* _owner;
@@ -40,4 +47,7 @@ class EntityVisuals {
   int32_t _visible = 1;
   int32_t _slotCount = 0;
   std::array<const GraphicObject*, kSlots> _slots{};
+  int32_t _redraw = 0;
+  int32_t _tracked = 0;
+  int32_t _lastDrawnFrame = 0;
 };
