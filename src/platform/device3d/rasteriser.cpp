@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/device3d/pixel_codec.h"
@@ -42,16 +43,6 @@ void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
   out[kFog] = v.fog;
 }
 
-std::uint32_t texelColour(const Surface& t, int x, int y, std::uint16_t& raw) {
-  const std::uint8_t* row = t.row(y);
-  if (t.format() == PixelFormat::Palette8) {
-    raw = row[x];
-    return 0xFF000000u | (t.palette()[raw] & 0xFFFFFF);
-  }
-  raw = reinterpret_cast<const std::uint16_t*>(row)[x];
-  return unpackPixel(t.format(), raw);
-}
-
 float wrapUnit(float u) {
   if (!std::isfinite(u)) return 0;
   return u - std::floor(u);
@@ -70,20 +61,37 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     s.right = std::min(s.right, zbuffer_->width());
     s.bottom = std::min(s.bottom, zbuffer_->height());
   }
+  if (const Surface* t = state_.texture) {
+    texels_ = t->row(0);
+    texturePitch_ = t->pitch();
+    textureWidth_ = t->width();
+    textureHeight_ = t->height();
+    textureFormat_ = t->format();
+    const std::optional<std::uint32_t> key = t->colorKey();
+    keyed_ = state_.colourKey && key.has_value();
+    key_ = key ? static_cast<std::uint16_t>(*key) : 0;
+  }
+}
+
+std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
+  const std::uint8_t* row = texels_ + static_cast<std::ptrdiff_t>(y) * texturePitch_;
+  if (textureFormat_ == PixelFormat::Palette8) {
+    raw = row[x];
+    return 0xFF000000u | (state_.texture->palette()[raw] & 0xFFFFFF);
+  }
+  raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+  return unpackPixel(textureFormat_, raw);
 }
 
 std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
-  const Surface& t = *state_.texture;
-  const int w = t.width(), h = t.height();
+  const int w = textureWidth_, h = textureHeight_;
   u = wrapUnit(u);
   v = wrapUnit(v);
   const int nx = std::min(static_cast<int>(u * w), w - 1);
   const int ny = std::min(static_cast<int>(v * h), h - 1);
   std::uint16_t raw = 0;
-  const std::uint32_t nearest = texelColour(t, nx, ny, raw);
-  const std::optional<std::uint32_t> key = t.colorKey();
-  const bool keyed = state_.colourKey && key.has_value();
-  if (keyed && raw == *key) {
+  const std::uint32_t nearest = texel(nx, ny, raw);
+  if (keyed_ && raw == key_) {
     discard = true;
     return 0;
   }
@@ -92,15 +100,16 @@ std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
   const float fx = u * w - 0.5f, fy = v * h - 0.5f;
   const float x0f = std::floor(fx), y0f = std::floor(fy);
   const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
-  const int x0 = (static_cast<int>(x0f) + w) % w, y0 = (static_cast<int>(y0f) + h) % h;
-  const int xs[2] = {x0, (x0 + 1) % w}, ys[2] = {y0, (y0 + 1) % h};
+  // x0f and y0f lie in -1 .. size - 1, so one step wraps them.
+  const int x0 = x0f < 0 ? w - 1 : static_cast<int>(x0f), y0 = y0f < 0 ? h - 1 : static_cast<int>(y0f);
+  const int xs[2] = {x0, x0 + 1 == w ? 0 : x0 + 1}, ys[2] = {y0, y0 + 1 == h ? 0 : y0 + 1};
   std::uint32_t c[4];
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 2; ++i) {
       std::uint16_t r = 0;
-      std::uint32_t value = texelColour(t, xs[i], ys[j], r);
+      std::uint32_t value = texel(xs[i], ys[j], r);
       // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      if (keyed && r == *key) value = nearest;
+      if (keyed_ && r == key_) value = nearest;
       c[j * 2 + i] = value;
     }
   std::uint32_t out = 0;

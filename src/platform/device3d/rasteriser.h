@@ -50,11 +50,18 @@ class Rasteriser {
   struct Attributes;
   void shade(int x, int y, const float* attributes);
   std::uint32_t sample(float u, float v, bool& discard) const;
+  std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
 
   ImageView target_;
   ZBuffer* zbuffer_;
   RasterState state_;
   bool targetIs565_;
+  // The texture's layout, read once per draw call.
+  const std::uint8_t* texels_ = nullptr;
+  int texturePitch_ = 0, textureWidth_ = 0, textureHeight_ = 0;
+  PixelFormat textureFormat_ = PixelFormat::RGB565;
+  bool keyed_ = false;
+  std::uint16_t key_ = 0;
 };
 
 }  // namespace kov::platform::device3d
