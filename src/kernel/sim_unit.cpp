@@ -1,5 +1,6 @@
 #include "kernel/sim_unit.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "entity/animation_manager.h"
@@ -56,15 +57,45 @@ std::uint32_t SimUnit::takeId() {
     std::uint32_t id = processNextEventId++;
     if (processNextEventId == 0) processNextEventId = 1;
     // After a wrap of the counter an id still in use is skipped.
-    if (id != 0 && id != _executingId && _index.count(id) == 0) return id;
+    if (id != 0 && !(_executing && id == _executingId) && _records.count(id) == 0) return id;
   }
 }
 
-void SimUnit::insert(EventList::node_type node, SimTime time) {
-  Key key{time, _nextSequence++};
-  node.key() = key;
-  _index[node.mapped().id] = key;
-  _events.insert(std::move(node));
+namespace {
+
+// Orders the heap so that the earliest (time, sequence) is on top.
+struct LaterFirst {
+  template <typename Entry>
+  bool operator()(const Entry& a, const Entry& b) const {
+    return a.time > b.time || (a.time == b.time && a.sequence > b.sequence);
+  }
+};
+
+}  // namespace
+
+void SimUnit::push(std::uint32_t id, Record& record, SimTime time) {
+  record.time = time;
+  record.sequence = _nextSequence++;
+  _heap.push_back({time, record.sequence, id});
+  std::push_heap(_heap.begin(), _heap.end(), LaterFirst{});
+}
+
+bool SimUnit::topIsStale() const {
+  const HeapEntry& top = _heap.front();
+  auto found = _records.find(top.id);
+  return found == _records.end() || found->second.sequence != top.sequence;
+}
+
+void SimUnit::popTop() {
+  std::pop_heap(_heap.begin(), _heap.end(), LaterFirst{});
+  _heap.pop_back();
+}
+
+void SimUnit::compactIfStale() {
+  if (_heap.size() <= 2 * _records.size() + 64) return;
+  _heap.clear();
+  for (const auto& [id, record] : _records) _heap.push_back({record.time, record.sequence, id});
+  std::make_heap(_heap.begin(), _heap.end(), LaterFirst{});
 }
 
 std::uint32_t SimUnit::schedule(std::unique_ptr<SimEvent>&& event, const SimTime& time, const SimTime& period) {
@@ -72,13 +103,10 @@ std::uint32_t SimUnit::schedule(std::unique_ptr<SimEvent>&& event, const SimTime
   if (!event || !(time >= 0.0)) return 0;
   std::uint32_t id = takeId();
   SimTime due = (period != 0.0 && time == 0.0) ? currentSimTime() : time;
-  Record record;
+  Record& record = _records[id];
   record.event = std::move(event);
-  record.id = id;
   record.period = period;
-  Key key{due, _nextSequence++};
-  _events.emplace(key, std::move(record));
-  _index.emplace(id, key);
+  push(id, record, due);
   return id;
 }
 
@@ -88,15 +116,15 @@ std::uint32_t SimUnit::scheduleNow(std::unique_ptr<SimEvent>&& event) {
 
 int SimUnit::cancelEvent(const std::uint32_t& id) {
   if (id == 0) return 0;
-  auto found = _index.find(id);
-  if (found != _index.end()) {
-    auto node = _events.extract(found->second);
-    _index.erase(found);
-    return 1;  // the node and its event go here
-  }
-  if (id == _executingId) {
+  if (_executing && id == _executingId) {
     _cancelMark = id;
     return 0;
+  }
+  auto found = _records.find(id);
+  if (found != _records.end()) {
+    auto node = _records.extract(found);  // the record and its event go here
+    compactIfStale();
+    return 1;
   }
   kov::platform::traceMessage("SimUnit::cancelEvent() - Event to be cancelled is not being processed right now");
   return 0;
@@ -115,25 +143,32 @@ void SimUnit::step() {
   if (clock) clock->update();
   SimTime now = currentSimTime();
 
-  if (!_events.empty()) {
+  if (!_records.empty()) {
     _executingId = 0;
     while (_state == kRunning) {
       _cancelMark = 0;
-      if (_events.empty() || _events.begin()->first.time > now) break;
-      auto node = _events.extract(_events.begin());
+      while (!_heap.empty() && topIsStale()) popTop();
+      if (_heap.empty() || _heap.front().time > now) break;
+      std::uint32_t id = _heap.front().id;
+      popTop();
+      // The executing record is held here, outside the list: a stop or a cancel from
+      // inside the event cannot delete the event under its own feet.
+      auto node = _records.extract(id);
       Record& record = node.mapped();
-      _index.erase(record.id);
-      _executingId = record.id;
+      _executingId = id;
+      _executing = true;
       std::uint64_t stopsBefore = _stopCount;
       record.event->execute();
+      _executing = false;
       if (_cancelMark != 0) {
         _cancelMark = 0;
         _executingId = 0;
       } else if (_stopCount != stopsBefore) {
         // The event stopped the simulation: like every other pending event it goes.
       } else if (record.period >= kMinimumEventPeriod) {
-        SimTime next = node.key().time + record.period;
-        insert(std::move(node), next);
+        SimTime next = record.time + record.period;
+        auto inserted = _records.insert(std::move(node));
+        push(id, inserted.position->second, next);
       }
     }
   }
@@ -169,6 +204,7 @@ int SimUnit::stop() {
   _state = kStopped;
   _cancelMark = 0;
   _executingId = 0;
+  _executing = false;
   ++_stopCount;
   deleteAllEvents();
   return 1;
@@ -177,10 +213,16 @@ int SimUnit::stop() {
 void SimUnit::deleteAllEvents() {
   // Taken out first, so that an event's destructor that schedules or cancels sees a
   // consistent list.
-  EventList doomed;
-  doomed.swap(_events);
-  _index.clear();
-  while (!doomed.empty()) doomed.erase(doomed.begin());
+  std::vector<HeapEntry> order;
+  order.swap(_heap);
+  RecordMap doomed;
+  doomed.swap(_records);
+  // Deleted in due order, the earliest first.
+  std::sort(order.begin(), order.end(), [](const HeapEntry& a, const HeapEntry& b) { return LaterFirst{}(b, a); });
+  for (const HeapEntry& entry : order) {
+    auto found = doomed.find(entry.id);
+    if (found != doomed.end() && found->second.sequence == entry.sequence) doomed.erase(found);
+  }
 }
 
 void SimUnit::createWorldManagers() {

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
@@ -54,8 +54,8 @@ class SimUnit {
   int stop();
 
   int state() const { return _state; }
-  bool isScheduled(std::uint32_t id) const { return _index.count(id) != 0; }
-  std::size_t pendingCount() const { return _events.size(); }
+  bool isScheduled(std::uint32_t id) const { return _records.count(id) != 0; }
+  std::size_t pendingCount() const { return _records.size(); }
   std::uint32_t executingId() const { return _executingId; }
 
   // Game events: gate by the current state, run the state codes at once, queue the rest.
@@ -68,30 +68,38 @@ class SimUnit {
   void createWorldManagers();
 
  private:
-  struct Key {
+  // The pending list: a binary min-heap of (due time, insertion sequence) entries beside
+  // the records by id. A cancelled record leaves a stale heap entry behind (its sequence
+  // no longer matches), skipped when it comes to the top and dropped by compaction.
+  struct HeapEntry {
     SimTime time;
     std::uint64_t sequence;
-    bool operator<(const Key& o) const { return time < o.time || (time == o.time && sequence < o.sequence); }
+    std::uint32_t id;
   };
   struct Record {
     std::unique_ptr<SimEvent> event;
-    std::uint32_t id = 0;
+    SimTime time = 0.0;
     SimTime period = 0.0;
+    std::uint64_t sequence = 0;
   };
-  using EventList = std::map<Key, Record>;
+  using RecordMap = std::unordered_map<std::uint32_t, Record>;
 
   std::uint32_t takeId();
-  void insert(EventList::node_type node, SimTime time);
+  void push(std::uint32_t id, Record& record, SimTime time);
+  bool topIsStale() const;
+  void popTop();
+  void compactIfStale();
   void deleteAllEvents();
   void destroyWorldManagers();
 
   int _state = kStopped;
-  EventList _events;
-  std::unordered_map<std::uint32_t, Key> _index;
+  std::vector<HeapEntry> _heap;
+  RecordMap _records;
   std::uint64_t _nextSequence = 0;
   std::uint32_t _cancelMark = 0;
   std::uint32_t _executingId = 0;
   std::uint64_t _stopCount = 0;
+  bool _executing = false;
   bool _stepping = false;
 
   std::unique_ptr<ScenarioManager> _scenarioManager;
