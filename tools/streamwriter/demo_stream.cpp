@@ -83,7 +83,7 @@ void demoTile(const LevelSpec& level, int column, int row, Tile& tile) {
       const double h = heights[static_cast<std::size_t>(j) * kEdge + i];
       const double dx = heights[static_cast<std::size_t>(j) * kEdge + i + 1] - h;
       const double dz = heights[static_cast<std::size_t>(j + 1) * kEdge + i] - h;
-      const double slope = std::hypot(dx, dz) / spacing;
+      const double slope = std::sqrt(dx * dx + dz * dz) / spacing;
       const Rgb c = groundColour(x, y, h, slope, feature);
       // Light from the north-west baked into the colours; the sea stays flat.
       const double light = h < 0.0 ? 1.0 : std::clamp(1.0 + 2.5 * (dz - dx) / spacing, 0.6, 1.3);
@@ -98,11 +98,7 @@ void demoTile(const LevelSpec& level, int column, int row, Tile& tile) {
 
 bool writeDemoStreamFile(const std::filesystem::path& path) {
   StreamFileWriter writer(75);
-  for (const LevelSpec& level : demoStreamLevels()) {
-    if (!writer.addLevel(level, [&](int column, int row, Tile& tile) { demoTile(level, column, row, tile); }))
-      return false;
-  }
-  return writer.writeTo(path);
+  return writer.addLevels(demoStreamLevels(), demoTile) && writer.writeTo(path);
 }
 
 }  // namespace streamwriter

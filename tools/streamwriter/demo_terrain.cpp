@@ -20,14 +20,15 @@ std::uint32_t hash(std::int64_t x, std::int64_t y, std::uint32_t seed) {
 
 double fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-// The gradient at a lattice point: one of 16 directions on the unit circle.
+// The gradients at lattice points: one of 16 directions on the unit circle.
+const std::array<std::array<double, 2>, 16> kGradients = [] {
+  std::array<std::array<double, 2>, 16> d{};
+  for (int i = 0; i < 16; ++i) d[static_cast<std::size_t>(i)] = {std::cos(i * kPi / 8 + 0.2), std::sin(i * kPi / 8 + 0.2)};
+  return d;
+}();
+
 double gradientDot(std::int64_t ix, std::int64_t iy, std::uint32_t seed, double dx, double dy) {
-  static const auto directions = [] {
-    std::array<std::array<double, 2>, 16> d{};
-    for (int i = 0; i < 16; ++i) d[static_cast<std::size_t>(i)] = {std::cos(i * kPi / 8 + 0.2), std::sin(i * kPi / 8 + 0.2)};
-    return d;
-  }();
-  const auto& g = directions[hash(ix, iy, seed) & 15];
+  const auto& g = kGradients[hash(ix, iy, seed) & 15];
   return g[0] * dx + g[1] * dy;
 }
 
@@ -113,7 +114,8 @@ double runwayDistance(const Airfield& a, double x, double y) {
   double along, across;
   runwayFrame(a, x, y, along, across);
   const double clamped = std::clamp(along, -kRunwayBehind, kRunwayLength - kRunwayBehind);
-  return std::hypot(along - clamped, across);
+  const double off = along - clamped;
+  return std::sqrt(off * off + across * across);
 }
 
 bool onRunway(const Airfield& a, double x, double y, bool& marking, bool& apron) {
@@ -185,10 +187,15 @@ void runwayCentre(const Airfield& a, double& x, double& y) {
 }
 
 double heightAt(double x, double y, double featureMetres) {
+  std::array<double, 3> distance{};
+  for (std::size_t i = 0; i < distance.size(); ++i) {
+    distance[i] = runwayDistance(airfields()[i], x, y);
+    if (distance[i] < kFlatRadius) return airfields()[i].z;  // the flat ground around a runway
+  }
   double h = naturalHeight(x, y, featureMetres);
-  for (const Airfield& a : airfields()) {
-    const double q = runwayDistance(a, x, y);
-    if (q < kBlendRadius) h = a.z + (h - a.z) * smoothstep(kFlatRadius, kBlendRadius, q);
+  for (std::size_t i = 0; i < distance.size(); ++i) {
+    const Airfield& a = airfields()[i];
+    if (distance[i] < kBlendRadius) h = a.z + (h - a.z) * smoothstep(kFlatRadius, kBlendRadius, distance[i]);
   }
   return h;
 }
@@ -203,7 +210,7 @@ double slopeAt(double x, double y) {
   constexpr double e = 20.0;
   const double dx = heightAt(x + e, y) - heightAt(x - e, y);
   const double dy = heightAt(x, y + e) - heightAt(x, y - e);
-  return std::hypot(dx, dy) / (2 * e);
+  return std::sqrt(dx * dx + dy * dy) / (2 * e);
 }
 
 bool forestAt(double x, double y, double height, double slope, double featureMetres) {
@@ -212,7 +219,7 @@ bool forestAt(double x, double y, double height, double slope, double featureMet
   return height > 8.0 && height < 1300.0 && slope < 0.45 && forestMask(x, y, featureMetres) > 0.18;
 }
 
-std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0l, 255l)); }
+std::uint8_t channel(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
 
 Rgb mix(Rgb a, Rgb b, double t) {
   return {channel(a.r + (b.r - a.r) * t), channel(a.g + (b.g - a.g) * t), channel(a.b + (b.b - a.b) * t)};

@@ -128,48 +128,58 @@ StreamFileWriter::StreamFileWriter(int jpegQuality, int threads)
       tables_(ColourTileEncoder(jpegQuality).tables()) {}
 
 bool StreamFileWriter::addLevel(const LevelSpec& spec, const TileSource& source) {
-  if (tables_.empty() || tables_.size() > kMaxJpegTables || spec.levelShift < 0 || spec.levelShift > kMaxLevelShift ||
-      spec.x1 <= spec.x0 || spec.y1 <= spec.y0 || levels_.size() >= static_cast<std::size_t>(kMaxLevels))
+  return addLevels({spec}, [&](const LevelSpec&, int column, int row, Tile& tile) { source(column, row, tile); });
+}
+
+bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& specs, const LevelTileSource& source) {
+  if (tables_.empty() || tables_.size() > kMaxJpegTables || levels_.size() + specs.size() > static_cast<std::size_t>(kMaxLevels))
     return false;
-  Level level{spec, {}};
-  const int w = spec.blocksWide(), h = spec.blocksHigh();
-  const int count = w * h;
-  level.blocks.resize(static_cast<std::size_t>(count));
-  std::atomic<int> nextBlock{0};
+  std::vector<Level> added;
+  struct Job {
+    std::size_t level;
+    int column, row;
+  };
+  std::vector<Job> jobs;
+  for (const LevelSpec& spec : specs) {
+    if (spec.levelShift < 0 || spec.levelShift > kMaxLevelShift || spec.x1 <= spec.x0 || spec.y1 <= spec.y0) return false;
+    const int w = spec.blocksWide(), h = spec.blocksHigh();
+    added.push_back({spec, std::vector<Block>(static_cast<std::size_t>(w) * h)});
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) jobs.push_back({added.size() - 1, c, r});
+  }
+  std::atomic<std::size_t> nextJob{0};
   std::atomic<bool> failed{false};
   // Every worker has its own encoder; equal settings give equal tables, so the tiles of
   // all workers rely on the one tables stream of the header.
   auto work = [&] {
     ColourTileEncoder colour(quality_);
     Tile tile;
-    for (int i = nextBlock++; i < count && !failed; i = nextBlock++) {
+    for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++) {
+      Level& level = added[jobs[j].level];
+      const int w = level.spec.blocksWide();
       tile.rgb.assign(kColourBytes, 0);
-      tile.heights.assign(spec.heightFlag ? kTileSamples : 0, 0);
-      source(i % w, i / w, tile);
-      Block& block = level.blocks[static_cast<std::size_t>(i)];
-      if (tile.rgb.size() != kColourBytes) {
+      tile.heights.assign(level.spec.heightFlag ? kTileSamples : 0, 0);
+      source(level.spec, jobs[j].column, jobs[j].row, tile);
+      Block& block = level.blocks[static_cast<std::size_t>(jobs[j].row) * w + jobs[j].column];
+      if (tile.rgb.size() != kColourBytes || (!tile.heights.empty() && tile.heights.size() != kTileSamples)) {
         failed = true;
         break;
       }
       block.colour = colour.encode(tile.rgb.data(), kTile);
       if (block.colour.empty() || block.colour.size() > 0xFFFF) failed = true;
       if (!tile.heights.empty()) {
-        if (tile.heights.size() != kTileSamples) {
-          failed = true;
-          break;
-        }
         block.heights = encodeHeightTile(tile.heights.data(), kTile);
         if (block.heights.empty() || block.heights.size() > 0xFFFF) failed = true;
       }
     }
   };
-  const int workers = std::min(threads_, count);
+  const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads_), jobs.size()));
   std::vector<std::thread> pool;
   for (int t = 1; t < workers; ++t) pool.emplace_back(work);
   work();
   for (auto& thread : pool) thread.join();
   if (failed) return false;
-  levels_.push_back(std::move(level));
+  for (Level& level : added) levels_.push_back(std::move(level));
   return true;
 }
 

@@ -66,6 +66,9 @@ class StreamFileWriter {
 
   // Encodes every block of a level at once. False when a tile does not fit the format.
   bool addLevel(const LevelSpec& spec, const TileSource& source);
+  // Several levels with one source, encoded together (keeps every thread busy).
+  using LevelTileSource = std::function<void(const LevelSpec& level, int column, int row, Tile& tile)>;
+  bool addLevels(const std::vector<LevelSpec>& specs, const LevelTileSource& source);
   // The whole file.
   std::vector<std::uint8_t> bytes() const;
   bool writeTo(const std::filesystem::path& path) const;
