@@ -82,6 +82,16 @@ TEST(DeviceTests, ColourKeyMasksProbeReadsAndAlphaWithFogIsNotWhite) {
   }
 }
 
+TEST(DeviceTests, StartUpSequenceLeavesFogOnAndTheTestPictureGone) {
+  SpriteScene scene;
+  ASSERT_EQ(runStartUpDeviceTests(*scene.f.device), 1);
+  EXPECT_EQ(Sprite::findAnimation(107), nullptr);
+  EXPECT_EQ(deviceState().alphaWithFog, 1);
+  EXPECT_EQ(deviceState().powerVR, 0);
+  EXPECT_EQ(deviceState().device->renderState(d3d::RenderState::FogEnable), 1u);
+  EXPECT_EQ(textureState().current.palette, 1);  // the key masked: no switch to 1555
+}
+
 TEST(DeviceTests, AnUnkeyedPictureFailsTheColourKeyTest) {
   SpriteScene scene;
   tw::IndexedPicture grey;

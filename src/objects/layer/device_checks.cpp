@@ -6,6 +6,7 @@
 #include "objects/layer/device_errors.h"
 #include "objects/layer/init_device.h"
 #include "objects/layer/render_state_cache.h"
+#include "objects/layer/sprite.h"
 #include "platform/trace.h"
 
 namespace d3d = kov::platform::device3d;
@@ -15,6 +16,7 @@ using kov::platform::SurfaceResult;
 namespace {
 
 constexpr float kQuadSide = 200.0f;
+constexpr int kCyanAnimationId = 107;
 
 bool clearMain() {
   DeviceState& s = deviceState();
@@ -84,10 +86,7 @@ int InitDevice::testPowerVR(d3d::Handle material, d3d::Handle texture) {
   if (d3d::succeeded(r)) r = s.device->setRenderState(d3d::RenderState::FogEnable, 0);
   if (d3d::succeeded(r)) r = drawQuad(0.5f, 1.0f / (2.0f * s.nearPlane), 0xFFC8C8C8, false);
   s.device->setRenderState(d3d::RenderState::FogEnable, s.settings.word(ObjectsLayerSettings::kFogOn) ? 1 : 0);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(0, 0, pixel, false)) return 0;
   clearMain();
@@ -105,10 +104,7 @@ std::uint32_t InitDevice::testColourKey(d3d::Handle material, d3d::Handle textur
   d3d::Result r = cache.setMaterial(material);
   if (d3d::succeeded(r)) r = cache.setTexture(texture);
   if (d3d::succeeded(r)) r = drawQuad(depth, 1.0f / distance, 0xFFC8C8C8, true);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(20, 0, pixel, false)) return 0;
   clearMain();
@@ -127,14 +123,38 @@ int InitDevice::testAlphaWithFog() {
   if (d3d::succeeded(r)) r = cache.setTexture(0);
   const float distance = 2.0f * s.nearPlane;
   if (d3d::succeeded(r)) r = drawQuad(0.5f * s.farPlane / (s.farPlane - s.nearPlane), 1.0f / distance, 0x00FFFFFF, false);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(0, 0, pixel, true)) return 0;
   clearMain();
   s.alphaWithFog = (pixel == 0x7FFF || pixel == 0xFFFF) ? 0 : 1;
   if (pixel) kov::platform::traceFormat("AlphaChannelWithFog test=%X", pixel);
   return s.alphaWithFog;
+}
+
+int runStartUpDeviceTests(InitDevice& device) {
+  DeviceState& s = deviceState();
+  if (!ready()) return 0;
+  device.setFog(0, d3d::kFogNone, 0, 10.0f);
+  Animation* cyan = Sprite::LoadAnimation("", "cyan.bmp", kCyanAnimationId, 1.0f, 0, 1);
+  if (cyan) {
+    const int powerVR = device.testPowerVR(cyan->frameMaterial[0], cyan->frameTexture[0]);
+    if (device.testColourKey(cyan->frameMaterial[0], cyan->frameTexture[0]) != 0) {
+      kov::platform::traceMessage("masking bug - switch to 1555 texture format");
+      Sprite::removeAnimation(cyan);
+      cyan = nullptr;
+      if (Texture::useFormat1555()) cyan = Sprite::LoadAnimation("", "cyan.bmp", kCyanAnimationId, 1.0f, 0, 1);
+      if (!cyan || device.testColourKey(cyan->frameMaterial[0], cyan->frameTexture[0]) != 0)
+        kov::platform::traceMessage("masking bug not solved!");
+    }
+    if (cyan) Sprite::removeAnimation(cyan);
+    s.powerVR = powerVR;
+  }
+  device.setFog(1, d3d::kFogLinear, 0xDCDCDC, 10.0f);
+  if (s.powerVR) {
+    kov::platform::traceMessage("PowerVR detected - no fog-alpha test");
+  } else if (!device.testAlphaWithFog()) {
+    kov::platform::traceMessage("device can't use alpha-channel with fog! (fog disable)");
+  }
+  return 1;
 }

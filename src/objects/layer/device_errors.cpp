@@ -25,3 +25,9 @@ void reportDirect3DError(kov::platform::device3d::Result code, const char* file,
 }
 
 void reportRetainedModeError(int code, const char* file, int line) { report("Direct3D-RM", "", code, file, line); }
+
+bool checkDirect3D(kov::platform::device3d::Result code, const char* file, int line) {
+  if (kov::platform::device3d::succeeded(code)) return true;
+  reportDirect3DError(code, file, line);
+  return false;
+}

@@ -104,10 +104,7 @@ int Gun::drawFire(float x, float y, float z, float scale) {
   if (d3d::succeeded(r))
     r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::LitVertex>(flash),
                                        std::span<const std::uint16_t>(kFlashIndices));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 

@@ -179,11 +179,6 @@ int InitDevice::attachSurface(kov::platform::Surface* surface) {
 int InitDevice::setUpScene() {
   DeviceState& s = deviceState();
   d3d::Device3D& dev = *s.device;
-  auto check = [](d3d::Result r, int line) {
-    if (d3d::succeeded(r)) return true;
-    reportDirect3DError(r, __FILE__, line);
-    return false;
-  };
   s.world = s.view = s.projection = d3d::Matrix4::identity();
   d3d::LightData light;
   light.colour = {0.9f, 0.9f, 0.9f, 1.0f};
@@ -191,26 +186,26 @@ int InitDevice::setUpScene() {
   light.attenuation0 = 1.0f;
   light.attenuation1 = 0.1f;
   light.attenuation2 = 0.0f;
-  if (!check(dev.createLight(s.light), __LINE__) || !check(dev.setLight(s.light, light), __LINE__)) return 0;
-  if (!check(dev.createViewport(s.mainViewport), __LINE__)) return 0;
+  if (!KOV_D3D_OK(dev.createLight(s.light)) || !KOV_D3D_OK(dev.setLight(s.light, light))) return 0;
+  if (!KOV_D3D_OK(dev.createViewport(s.mainViewport))) return 0;
   const d3d::ViewportData whole = wholeViewport(0, 0, s.surfaceWidth, s.surfaceHeight);
-  if (!check(dev.setViewport(s.mainViewport, whole), __LINE__) ||
-      !check(dev.setCurrentViewport(s.mainViewport), __LINE__) || !check(dev.addLight(s.mainViewport, s.light), __LINE__))
+  if (!KOV_D3D_OK(dev.setViewport(s.mainViewport, whole)) ||
+      !KOV_D3D_OK(dev.setCurrentViewport(s.mainViewport)) || !KOV_D3D_OK(dev.addLight(s.mainViewport, s.light)))
     return 0;
-  if (!check(dev.createViewport(s.secondViewport), __LINE__)) return 0;
+  if (!KOV_D3D_OK(dev.createViewport(s.secondViewport))) return 0;
   d3d::MaterialData background;
   background.rampSize = 1;
-  if (!check(dev.createMaterial(s.background), __LINE__) || !check(dev.setMaterial(s.background, background), __LINE__) ||
-      !check(dev.setBackground(s.mainViewport, s.background), __LINE__))
+  if (!KOV_D3D_OK(dev.createMaterial(s.background)) || !KOV_D3D_OK(dev.setMaterial(s.background, background)) ||
+      !KOV_D3D_OK(dev.setBackground(s.mainViewport, s.background)))
     return 0;
-  if (!check(dev.setViewport(s.secondViewport, whole), __LINE__)) return 0;
+  if (!KOV_D3D_OK(dev.setViewport(s.secondViewport, whole))) return 0;
   dev.clear(s.mainViewport, d3d::kClearTarget | d3d::kClearZBuffer);
   dev.clear(s.secondViewport, d3d::kClearTarget | d3d::kClearZBuffer);
-  if (!check(dev.setTransform(d3d::TransformKind::World, s.world), __LINE__) ||
-      !check(dev.setTransform(d3d::TransformKind::View, s.view), __LINE__) ||
-      !check(dev.setTransform(d3d::TransformKind::Projection, s.projection), __LINE__))
+  if (!KOV_D3D_OK(dev.setTransform(d3d::TransformKind::World, s.world)) ||
+      !KOV_D3D_OK(dev.setTransform(d3d::TransformKind::View, s.view)) ||
+      !KOV_D3D_OK(dev.setTransform(d3d::TransformKind::Projection, s.projection)))
     return 0;
-  if (!check(dev.setLightState(d3d::LightState::Ambient, std::uint32_t{0xB4B4B4B4}), __LINE__)) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::Ambient, std::uint32_t{0xB4B4B4B4}))) return 0;
 
   using RS = d3d::RenderState;
   const std::pair<RS, std::uint32_t> initial[] = {
@@ -231,10 +226,10 @@ int InitDevice::setUpScene() {
       {RS::TextureHandle, 0},
   };
   for (const auto& [state, value] : initial)
-    if (!check(dev.setRenderState(state, value), __LINE__)) return 0;
-  if (!check(dev.setLightState(d3d::LightState::Material, std::uint32_t{0}), __LINE__)) return 0;
-  if (!check(dev.setRenderState(RS::FogEnable, 0), __LINE__)) return 0;
-  if (!check(dev.setLightState(d3d::LightState::FogStart, 100.0f), __LINE__)) return 0;
+    if (!KOV_D3D_OK(dev.setRenderState(state, value))) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::Material, std::uint32_t{0}))) return 0;
+  if (!KOV_D3D_OK(dev.setRenderState(RS::FogEnable, 0))) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::FogStart, 100.0f))) return 0;
   renderStateCache().reset();
   return 1;
 }
@@ -248,10 +243,7 @@ int InitDevice::setViewport(const DeviceRect& rect) {
   if (!s.device) return 0;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   const d3d::Result r = s.device->setViewport(s.mainViewport, wholeViewport(rect.left, rect.top, width, height));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   s.viewport = rect;
   s.projectionScale = float(width) / (0.5f / s.projectionScaleFactor);
   return 1;
@@ -267,20 +259,14 @@ int InitDevice::setLight(float x, float y, float z, float red, float green, floa
   light.attenuation1 = 0.1f;
   light.attenuation2 = 0.0f;
   d3d::Result r = s.device->setLight(s.light, light);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   s.lightColour = 0xFF000000u | colourByte(red) << 16 | colourByte(green) << 8 | colourByte(blue);
   s.lightDirection = light.direction;
   s.lightIntensity = intensity;
   const std::uint32_t ambient = colourByte(intensity) << 24 | colourByte(red * intensity) << 16 |
                                 colourByte(green * intensity) << 8 | colourByte(blue * intensity);
   r = s.device->setLightState(d3d::LightState::Ambient, ambient);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -319,10 +305,7 @@ int InitDevice::setFog(int enable, std::uint32_t mode, std::uint32_t colour, flo
   if (d3d::succeeded(r)) r = s.device->setRenderState(d3d::RenderState::FogColour, colour & 0xFFFFFF);
   if (d3d::succeeded(r) && enable && fogValue > 0)
     r = s.device->setLightState(d3d::LightState::FogEnd, (s.farPlane / fogValue) * (4.0f / s.nearPlane));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -332,10 +315,7 @@ int InitDevice::setFogColour(std::uint32_t colour) {
   if (!s.device) return 0;
   s.settings.setWord(ObjectsLayerSettings::kFogColour, static_cast<std::int32_t>(colour));
   const d3d::Result r = s.device->setRenderState(d3d::RenderState::FogColour, colour & 0xFFFFFF);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -376,10 +356,7 @@ int InitDevice::applySettings(const ObjectsLayerSettings& given) {
   };
   for (const auto& [state, value] : states) {
     const d3d::Result r = dev.setRenderState(state, value);
-    if (!d3d::succeeded(r)) {
-      KOV_REPORT_D3D(r);
-      return 0;
-    }
+    if (!KOV_D3D_OK(r)) return 0;
   }
   renderStateCache().noteDepth(depth, depth);
   s.depthSetting = depth;
@@ -397,10 +374,7 @@ int InitDevice::applySettings(const ObjectsLayerSettings& given) {
     if (d3d::succeeded(r) && fogValue > 0)
       r = dev.setLightState(d3d::LightState::FogEnd, (s.farPlane / fogValue) * (4.0f / s.nearPlane));
   }
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 

@@ -105,5 +105,11 @@ class InitDevice {
   void releaseAll();
 };
 
+// The start-up sequence of the device tests over the loaded texture modules: with fog off
+// the cyan picture (animation 107) is loaded, the PowerVR probe and the colour-key test run
+// (a failed key switches textures to 1555), the picture is removed; with linear fog on, the
+// alpha-with-fog test runs unless the device is a PowerVR one. 0 without a ready device.
+int runStartUpDeviceTests(InitDevice& device);
+
 // The bit-depth flag for a surface's bits per pixel.
 std::uint32_t bitDepthFlag(int bitsPerPixel);

@@ -322,10 +322,7 @@ int Sprite::drawScreenSprite(Animation* animation, float screenX, float screenY,
   d3d::Result r = useFrame(*animation, index);
   if (d3d::succeeded(r))
     r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -378,10 +375,7 @@ int Sprite::drawLaser(LaserRecord& laser) {
   d3d::Result r = useFrame(*laser.animation, frameIndex(*laser.animation, laser.frameCounter));
   if (d3d::succeeded(r))
     r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -407,10 +401,7 @@ int renderStrip(d3d::TransformedVertex* vertices, int count, float oddDepth, flo
     r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleStrip,
                                        std::span<const d3d::TransformedVertex>(vertices, count),
                                        std::span<const std::uint16_t>(indices.data(), count));
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
@@ -425,10 +416,7 @@ int drawBullet(const DisplayRecord& record) {
   if (!s.device) return 0;
   d3d::Result r = s.device->setTransform(d3d::TransformKind::World, d3d::Matrix4::identity());
   if (d3d::succeeded(r)) r = useFrame(*gun.haze, 0);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   const float h = bullet->heading - 3.14159265f, p = bullet->pitch;
   const float dir[3] = {std::sin(h) * std::cos(p) * 26.0f, std::cos(h) * std::cos(p) * 26.0f, std::sin(p) * 26.0f};
   for (int k = 0; k < 3; ++k) {
@@ -459,10 +447,7 @@ int drawBullet(const DisplayRecord& record) {
     if (d3d::succeeded(r))
       r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad),
                                   d3d::kDrawWait);
-    if (!d3d::succeeded(r)) {
-      KOV_REPORT_D3D(r);
-      return 0;
-    }
+    if (!KOV_D3D_OK(r)) return 0;
     if (visible[1]) Sprite::drawScreenSprite(gun.bullet, sx[1], sy[1], depth[1], 0.05f, 220, 0);
   }
   return 1;

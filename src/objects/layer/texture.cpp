@@ -358,10 +358,7 @@ int Texture::loadTexture(std::string& name, std::uint32_t& handle) {
   copySurface(*texture, *image);
   d3d::Handle immediate = 0;
   const d3d::Result r = device->createTexture(texture, immediate);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return 0;
-  }
+  if (!KOV_D3D_OK(r)) return 0;
   auto record = std::make_unique<TextureRecord>();
   record->name = name;
   record->handle = kFirstLoadHandle + ++t.lastLoadHandle;
