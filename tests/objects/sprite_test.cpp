@@ -172,6 +172,29 @@ TEST(Sprite, AssociationsFollowTheirAnimation) {
   EXPECT_EQ(Sprite::isAnimation(smoke), 0);
 }
 
+TEST(Gun, ForeignHandlesAreRefusedAndOwnAnimationsGoWithTheModule) {
+  SpriteScene scene;
+  BulletData bullet;
+  DisplayRecord tracer;
+  tracer.kind = BX_GO_BULLET;
+  tracer.handle = &bullet;
+  EXPECT_EQ(drawBullet(tracer), 0);  // no bullet or haze animation yet
+  EXPECT_EQ(renderAfterBurn(100, 0, 0, 0, 1, 1), 0);
+  Animation* foreign = reinterpret_cast<Animation*>(&bullet);
+  EXPECT_EQ(scene.gun->setAnimations(foreign, foreign, foreign), 0);
+  EXPECT_EQ(scene.afterBurner->setAnimation(foreign), 0);
+  EXPECT_EQ(gunAnimations().fire, nullptr);
+  scene.loadBuiltIns();
+  EXPECT_EQ(drawBullet(tracer), 1);
+  Animation* fire = gunAnimations().fire;
+  ASSERT_EQ(Sprite::isAnimation(fire), 1);
+  scene.gun.reset();
+  EXPECT_EQ(Sprite::isAnimation(fire), 0);
+  EXPECT_EQ(Sprite::findAnimation(710), nullptr);
+  EXPECT_NE(Sprite::findAnimation(707), nullptr);  // the afterburner's stays
+  EXPECT_EQ(drawBullet(tracer), 0);
+}
+
 TEST(Sprite, StripsOfMoreThanAHundredVerticesAreRefused) {
   SpriteScene scene;
   std::vector<d3d::TransformedVertex> v(101, d3d::TransformedVertex{10, 10, 0, 1, 0xFFFFFFFF, 0xFF000000, 0, 0});
