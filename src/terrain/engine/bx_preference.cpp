@@ -68,7 +68,7 @@ void BXPreference::ApplyRecord(const ViewRecord& record) {
   }
   RecomputeRenderSize();
   farDistanceGrid = farDistance / planeScale;
-  SetViewRectangle({record[6], record[7], record[6] + record[4], record[7] + record[5]});
+  if (SetViewRectangle({record[6], record[7], record[6] + record[4], record[7] + record[5]})) viewRectangleChanged_ = true;
   kov::platform::traceFormat("Test Time = %d", speedTestMs);
   kov::platform::traceFormat("CPU speed = %d", cpuClass);
 }

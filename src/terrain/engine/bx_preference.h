@@ -51,6 +51,14 @@ class BXPreference {
   void RecomputeRenderSize();
   GridTransform gridTransform() const;
 
+  // True once after a view record changed the view rectangle (the engine then hands the
+  // rectangle on to the object layer).
+  bool TakeViewRectangleChange() {
+    const bool changed = viewRectangleChanged_;
+    viewRectangleChanged_ = false;
+    return changed;
+  }
+
   // Called with the render size whenever it is recomputed (the projection frame follows it).
   std::function<void(int, int)> renderSizeChanged;
 
@@ -88,6 +96,7 @@ class BXPreference {
 
  private:
   void ApplyRecord(const ViewRecord& record);
+  bool viewRectangleChanged_ = false;
 };
 
 // The preferences of the running program, loaded on first use from brix.ini in the root

@@ -408,21 +408,31 @@ int TerrainEngineImpl::Invalidate() {
 int TerrainEngineImpl::SelectView(int view) {
   if (view == prefs_.currentView || view < 0 || view > 1) return 0;
   prefs_.SelectView(view);
+  ViewRectangleApplied(view);
   raycaster_.SetupView();
   ApplyView();
   return 1;
+}
+
+void TerrainEngineImpl::ViewRectangleApplied(int view) {
+  if (!prefs_.TakeViewRectangleChange()) return;
+  prefs_.objectsFlag = ApplyViewport();
+  if (view == 0) prefs_.objectsFlag = 1;
+  SetFieldOfView(prefs_.fieldOfView);
 }
 
 void TerrainEngineImpl::StoreViewParams(int view, const ViewParams& params) {
   if (view < 0 || view > 1) return;
   prefs_.views[static_cast<std::size_t>(view)] = recordOf(params);
   prefs_.SelectView(view);
+  ViewRectangleApplied(view);
 }
 
 void TerrainEngineImpl::SetViewRect(int view, const plat::Rect& rect) {
   if (view < 0 || view > 1) return;
   if (view != prefs_.currentView) SelectView(view);
   if (!prefs_.SetViewRectangle({rect.left, rect.top, rect.right, rect.bottom})) return;
+  prefs_.TakeViewRectangleChange();
   prefs_.objectsFlag = ApplyViewport();
   if (view == 0) prefs_.objectsFlag = 1;
   SetFieldOfView(prefs_.fieldOfView);

@@ -117,6 +117,8 @@ class TerrainEngineImpl final : public TerrainEngine {
   int RenderStreamed(std::uint32_t timeMs);
   int RenderFixed(std::uint32_t timeMs);
   void TestOccluders();
+  // After a view record moved the view: the object layer's viewport and the objects flag.
+  void ViewRectangleApplied(int view);
   float CameraHeightAboveSea() const;
 
   terrain::BXPreference& prefs_;
