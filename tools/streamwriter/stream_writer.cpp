@@ -33,6 +33,29 @@ struct ColourTileEncoder::State {
   jpeg_compress_struct compressor{};
   JpegError error{};
   bool created = false;
+  // The memory destination's buffer; a member, so it is still known after a jump back.
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+
+  // Runs one compression step into a fresh memory buffer; empty when libjpeg fails.
+  template <class Step>
+  std::vector<std::uint8_t> toMemory(Step&& step) {
+    if (!created) return {};
+    buffer = nullptr;
+    size = 0;
+    if (setjmp(error.jump)) {
+      jpeg_abort_compress(&compressor);
+      std::free(buffer);
+      buffer = nullptr;
+      return {};
+    }
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    step();
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    buffer = nullptr;
+    return out;
+  }
 };
 
 ColourTileEncoder::ColourTileEncoder(int quality) : state_(std::make_unique<State>()) {
@@ -62,42 +85,21 @@ ColourTileEncoder::~ColourTileEncoder() {
 
 std::vector<std::uint8_t> ColourTileEncoder::tables() {
   State& s = *state_;
-  if (!s.created) return {};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(s.error.jump)) {
-    jpeg_abort_compress(&s.compressor);
-    std::free(buffer);
-    return {};
-  }
-  jpeg_mem_dest(&s.compressor, &buffer, &size);
-  jpeg_write_tables(&s.compressor);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return s.toMemory([&] { jpeg_write_tables(&s.compressor); });
 }
 
 std::vector<std::uint8_t> ColourTileEncoder::encode(const std::uint8_t* rgb, int side) {
   State& s = *state_;
-  if (!s.created || side != kTile) return {};
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(s.error.jump)) {
-    jpeg_abort_compress(&s.compressor);
-    std::free(buffer);
-    return {};
-  }
-  jpeg_mem_dest(&s.compressor, &buffer, &size);
-  jpeg_suppress_tables(&s.compressor, TRUE);
-  jpeg_start_compress(&s.compressor, FALSE);
-  while (s.compressor.next_scanline < s.compressor.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(s.compressor.next_scanline) * side * 3);
-    jpeg_write_scanlines(&s.compressor, &row, 1);
-  }
-  jpeg_finish_compress(&s.compressor);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  if (side != kTile) return {};
+  return s.toMemory([&] {
+    jpeg_suppress_tables(&s.compressor, TRUE);
+    jpeg_start_compress(&s.compressor, FALSE);
+    while (s.compressor.next_scanline < s.compressor.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(s.compressor.next_scanline) * side * 3);
+      jpeg_write_scanlines(&s.compressor, &row, 1);
+    }
+    jpeg_finish_compress(&s.compressor);
+  });
 }
 
 std::vector<std::uint8_t> encodeHeightTile(const std::uint16_t* heights, int side) {

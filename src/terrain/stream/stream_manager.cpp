@@ -396,6 +396,7 @@ void StreamManager::close() {
   levels_.clear();
   reader_.close();
   jpeg_.release();
+  heights_.release();
   pool_.release();
   heap_.release();
   levelCount_ = 0;
