@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/bounded_log.h"
+
 CockpitDisplayData* cockpitDisplayDataPtr = nullptr;
 CockpitMessageList* cockpitMessageListPtr = nullptr;
 MCockpit* playerCockpitPtr = nullptr;
@@ -50,13 +52,13 @@ MCockpit::~MCockpit() {
 
 int MCockpit::handleCommand(MCockpit* cockpit, int code, const std::int32_t* data, int flag) {
   if (!cockpit) return 0;
-  cockpit->_commands.push_back({code, data ? data[0] : 0, data ? data[1] : 0, flag});
+  appendBounded(cockpit->_commands, Command{code, data ? data[0] : 0, data ? data[1] : 0, flag});
   return 0;
 }
 
 int MCockpit::cheatCommands(MCockpit* cockpit, const std::int32_t* data) {
   if (!cockpit) return 0;
-  cockpit->_cheats.push_back({110, data ? data[0] : 0, data ? data[1] : 0, 0});
+  appendBounded(cockpit->_cheats, Command{110, data ? data[0] : 0, data ? data[1] : 0, 0});
   return 0;
 }
 

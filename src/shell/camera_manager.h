@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/bounded_log.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "shell/scene.h"
@@ -158,7 +159,7 @@ inline void CameraManager::notify(int mode) {
 }
 
 inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* entity) {
-  _calls.push_back("setViewMode " + std::to_string(mode));
+  appendBounded(_calls, std::string("setViewMode " + std::to_string(mode)));
   _editState->_modeStartTime = time ? *time : 0.0;
   int stored = mode;
   if (mode >= 28 && mode <= 35) stored = 1;
@@ -177,7 +178,7 @@ inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* e
 }
 
 inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams*, float, int mode, bool) {
-  _calls.push_back("attachToEntity " + std::to_string(mode));
+  appendBounded(_calls, std::string("attachToEntity " + std::to_string(mode)));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = mode == 19 ? 9 : mode;
   _editState->_entity = entity;
@@ -188,13 +189,13 @@ inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, 
 }
 
 inline void CameraManager::setFlyByView(const SimTime* time, CEntity* entity, int mode) {
-  _calls.push_back("setFlyByView " + std::to_string(mode));
+  appendBounded(_calls, std::string("setFlyByView " + std::to_string(mode)));
   ChaseParams params;
   attachToEntity(time, entity, &params, 1.0f, mode, true);
 }
 
 inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, CEntity* target) {
-  _calls.emplace_back("setTargetView");
+  appendBounded(_calls, std::string("setTargetView"));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = 6;
   _editState->_entity = entity;
@@ -204,7 +205,7 @@ inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, C
 }
 
 inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, float height) {
-  _calls.push_back("setFollowView " + std::to_string(static_cast<int>(height)));
+  appendBounded(_calls, std::string("setFollowView " + std::to_string(static_cast<int>(height))));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = 21;
   _editState->_entity = entity;
@@ -214,7 +215,7 @@ inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, f
 }
 
 inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, float) {
-  _calls.emplace_back("setStaticView");
+  appendBounded(_calls, std::string("setStaticView"));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = 20;
   _editState->_entity = entity;
@@ -223,7 +224,7 @@ inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, f
 }
 
 inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* target) {
-  _calls.emplace_back("setPlayerToTargetView");
+  appendBounded(_calls, std::string("setPlayerToTargetView"));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = 22;
   _editState->_trackedEntity = target;
@@ -232,7 +233,7 @@ inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* t
 }
 
 inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, const WeaponAim*) {
-  _calls.emplace_back("setWeaponView");
+  appendBounded(_calls, std::string("setWeaponView"));
   if (!weapon) {
     if (_currentState->_mode != 11) resetToDefaultView();
     return;
@@ -248,7 +249,7 @@ inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, c
 }
 
 inline void CameraManager::resetToDefaultView() {
-  _calls.emplace_back("resetToDefaultView");
+  appendBounded(_calls, std::string("resetToDefaultView"));
   _editState->_hiddenEntity = nullptr;
   _editState->_trackedEntity = nullptr;
   _editState->_aimKind = 5;
@@ -264,10 +265,10 @@ inline void CameraManager::setLookAngles(const SimTime*, float heading, float pi
   if (scenePtr) scenePtr->bumpCameraStamp();
 }
 
-inline void CameraManager::moveCamera(const SimTime*, int command) { _calls.push_back("moveCamera " + std::to_string(command)); }
+inline void CameraManager::moveCamera(const SimTime*, int command) { appendBounded(_calls, std::string("moveCamera " + std::to_string(command))); }
 
 inline void CameraManager::panView(const SimTime*, int second, int first) {
-  _calls.push_back("panView " + std::to_string(second) + " " + std::to_string(first));
+  appendBounded(_calls, std::string("panView " + std::to_string(second) + " " + std::to_string(first)));
 }
 
 inline SixDegFreedom CameraManager::update(const SimTime* time) {

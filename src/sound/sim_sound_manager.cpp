@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kernel/bounded_log.h"
+
 SimSoundManager* simSoundManagerPtr = nullptr;
 
 void SoundCommandQueue::flush(SoundCommandQueue& queue, const SimTime& now) {
@@ -29,11 +31,11 @@ void SimSoundManager::loadSpeechData() { _speechLoaded = true; }
 void SimSoundManager::playSound(std::uint32_t soundKey, const SoundParams*) {
   char text[32];
   std::snprintf(text, sizeof text, "playSound 0x%08X", soundKey);
-  _calls.emplace_back(text);
+  appendBounded(_calls, std::string(text));
 }
 
 void SimSoundManager::playSoundCode(int code, const SoundParams*) {
-  _calls.push_back("playSoundCode " + std::to_string(code));
+  appendBounded(_calls, std::string("playSoundCode " + std::to_string(code)));
 }
 
 void SimSoundManager::setCategoryVolume(int category, int volume) {
@@ -46,25 +48,25 @@ int SimSoundManager::categoryVolume(int category) const {
 
 void SimSoundManager::beginFlightSound() {
   _inFlight = true;
-  _calls.emplace_back("beginFlightSound");
+  appendBounded(_calls, std::string("beginFlightSound"));
 }
 
 void SimSoundManager::endFlightSound() {
   _inFlight = false;
-  _calls.emplace_back("endFlightSound");
+  appendBounded(_calls, std::string("endFlightSound"));
 }
 
 void SimSoundManager::pauseAll() {
   _paused = true;
-  _calls.emplace_back("pauseAll");
+  appendBounded(_calls, std::string("pauseAll"));
 }
 
 void SimSoundManager::resumeAll() {
   _paused = false;
-  _calls.emplace_back("resumeAll");
+  appendBounded(_calls, std::string("resumeAll"));
 }
 
 void SimSoundManager::handleGameEvent(int code, const std::int32_t* data) {
   if (code == 28 && data) _lastViewMode = data[0];
-  _calls.push_back("handleGameEvent " + std::to_string(code));
+  appendBounded(_calls, std::string("handleGameEvent " + std::to_string(code)));
 }
