@@ -154,6 +154,36 @@ TEST(StreamFile, MalformedFilesAreRefused) {
   }
 }
 
+TEST(StreamFile, RandomDamageNeverReadsOutOfBounds) {
+  const auto original = tinyFile();
+  std::uint32_t seed = 2024;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 60; ++round) {
+    auto bytes = original;
+    const int hits = 1 + static_cast<int>(next() % 8);
+    for (int h = 0; h < hits; ++h) {
+      // Mostly the header and tables, sometimes the tile data.
+      const std::size_t span = next() % 4 == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), 4400);
+      bytes[next() % span] = static_cast<std::uint8_t>(next());
+    }
+    StreamManager manager;
+    if (!openBytes(manager, bytes)) continue;
+    for (int frame = 0; frame < 3; ++frame) {
+      StreamViewer viewer;
+      viewer.x = viewer.y = 40 + frame * 100;
+      manager.update(viewer);
+      drainReader(manager);
+      for (int shift = 0; shift < 3; ++shift) {
+        int s = shift;
+        manager.getBlock(viewer.x, viewer.y, &s);
+      }
+    }
+  }
+}
+
 TEST(StreamFile, UnreadableOrCorruptCoarseBlockStaysCompressed) {
   auto bytes = tinyFile();
   // Spoil the colour data of the coarsest level's first block (level record 0 is shift 1).
