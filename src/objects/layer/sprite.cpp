@@ -94,17 +94,11 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   if (!s.device) return false;
   std::shared_ptr<Surface> copy = copyFrame(picture, rect);
   if (!copy) return false;
-  std::shared_ptr<Surface> texture = Surface::create(copy->width(), copy->height(), copy->format(), s.hardware != 0);
+  std::shared_ptr<Surface> texture = copyOfSurface(*copy, s.hardware != 0);
   if (!texture) return false;
-  texture->blit(nullptr, *copy, nullptr);
-  texture->palette() = copy->palette();
-  if (copy->colorKey()) texture->setColorKey(*copy->colorKey());
   d3d::Handle handle = 0;
   d3d::Result r = s.device->createTexture(texture, handle);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return false;
-  }
+  if (!KOV_D3D_OK(r)) return false;
   const std::string name = fileName + std::to_string(index);
   const std::uint32_t id = newFrameHandle();
   if (!id || !Texture::registerTexture(id, name, texture, handle, transparency)) {
@@ -121,11 +115,7 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   material.rampSize = 16;
   r = s.device->createMaterial(a.frameMaterial[index]);
   if (d3d::succeeded(r)) r = s.device->setMaterial(a.frameMaterial[index], material);
-  if (!d3d::succeeded(r)) {
-    KOV_REPORT_D3D(r);
-    return false;
-  }
-  return true;
+  return KOV_D3D_OK(r);
 }
 
 std::string joinFolder(const std::string& folder, const std::string& file) {

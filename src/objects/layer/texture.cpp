@@ -50,15 +50,6 @@ TextureRecord* findRecord(std::uint32_t handle) {
 
 bool alphaUsable() { return deviceState().hardware && textureState().format4444 >= 0; }
 
-// Copies a whole surface of the same size and format, with palette and colour key.
-void copySurface(Surface& to, const Surface& from) {
-  const int bytes = from.width() * kov::platform::bytesPerPixel(from.format());
-  for (int y = 0; y < from.height(); ++y) std::memcpy(to.row(y), from.row(y), static_cast<std::size_t>(bytes));
-  to.palette() = from.palette();
-  if (from.colorKey()) to.setColorKey(*from.colorKey());
-  else to.clearColorKey();
-}
-
 // Draws the bitmap 1:1 into the surface, as a plain source copy through a device context
 // would: indices into a palette surface, colours converted for an RGB one.
 void drawBitmap(Surface& surface, const BmpImage& bitmap) {
@@ -349,13 +340,12 @@ int Texture::loadTexture(std::string& name, std::uint32_t& handle) {
   int width = 0, height = 0, hasAlpha = 0;
   std::shared_ptr<Surface> image = loadImageSurface(file, width, height, hasAlpha);
   if (!image) return 0;
-  std::shared_ptr<Surface> texture = Surface::create(image->width(), image->height(), image->format(), true);
+  std::shared_ptr<Surface> texture = copyOfSurface(*image, true);
   d3d::Device3D* device = deviceState().device.get();
   if (!texture || !device) {
     KOV_REPORT_D3D(d3d::Result::NoDevice);
     return 0;
   }
-  copySurface(*texture, *image);
   d3d::Handle immediate = 0;
   const d3d::Result r = device->createTexture(texture, immediate);
   if (!KOV_D3D_OK(r)) return 0;
@@ -441,6 +431,16 @@ int Texture::flagWordOf(std::uint32_t handle) {
 }
 
 const TextureRecord* Texture::recordOf(std::uint32_t handle) { return findRecord(handle); }
+
+std::shared_ptr<Surface> copyOfSurface(const Surface& picture, bool videoMemory) {
+  std::shared_ptr<Surface> copy = Surface::create(picture.width(), picture.height(), picture.format(), videoMemory);
+  if (!copy) return nullptr;
+  const int bytes = picture.width() * kov::platform::bytesPerPixel(picture.format());
+  for (int y = 0; y < picture.height(); ++y) std::memcpy(copy->row(y), picture.row(y), static_cast<std::size_t>(bytes));
+  copy->palette() = picture.palette();
+  if (picture.colorKey()) copy->setColorKey(*picture.colorKey());
+  return copy;
+}
 
 int sysBlt(Surface& destination, int x, int y, int step, Surface& source, const Rect& sourceRect) {
   LockedRect to, from;

@@ -88,6 +88,10 @@ class Texture : public InitDevice {
   static bool handleTaken(std::uint32_t handle);
 };
 
+// A new surface of the picture's size and format with its pixels, palette and colour key
+// (the texture surface made from a system-memory picture).
+std::shared_ptr<kov::platform::Surface> copyOfSurface(const kov::platform::Surface& picture, bool videoMemory);
+
 // Copies every step-th pixel of the source rectangle to (x, y) of the destination.
 int sysBlt(kov::platform::Surface& destination, int x, int y, int step, kov::platform::Surface& source,
            const kov::platform::Rect& sourceRect);
