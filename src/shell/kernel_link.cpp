@@ -1,44 +1,95 @@
 // The shell's link to the simulation kernel and the network layer.
-#include <array>
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "cockpit/mcockpit.h"
+#include "kernel/manage_unit.h"
+#include "kernel/sim_unit.h"
+#include "net/net_game.h"
 #include "shell/simulation_link.h"
+#include "shell/window_message_relay.h"
+#include "sound/sim_sound_manager.h"
 
 namespace {
 
 class KernelLink final : public SimulationLink {
  public:
-  void createManageUnit() override { manageUnit_ = true; }
-  void destroyManageUnit() override { manageUnit_ = false; }
-  bool manageUnitExists() const override { return manageUnit_; }
-  int handleGameEvent(int, const std::int32_t*) override { return manageUnit_ ? 0 : -1; }
-  bool simUnitExists() const override { return manageUnit_; }
-  void stepSimulation() override {}
-  bool simulationStopped() const override { return true; }
+  ~KernelLink() override {
+    destroyManageUnit();
+    if (cockpitMessageListPtr == messages_.get()) cockpitMessageListPtr = nullptr;
+  }
 
-  bool netManagerExists() const override { return manageUnit_; }
-  bool sessionRefreshOn() const override { return false; }
-  void tickSessionRefresh() override {}
-  bool sessionExists() const override { return manageUnit_; }
-  void pollDisconnect() override {}
-  bool networked() const override { return false; }
-  bool hosting() const override { return false; }
-  void pumpPeers() override {}
-  bool hostTcpGame(const std::string&) override { return false; }
-  bool joinTcpGame(const std::string&) override { return false; }
-  void setLocalPlayerName(const std::string&) override {}
-  void leaveSession() override {}
-  void onSocketMessage(kov::platform::WindowHandle, unsigned, kov::platform::WPARAM, kov::platform::LPARAM) override {}
-  void relayWindowMessage(unsigned, kov::platform::WPARAM, kov::platform::LPARAM) override {}
+  void createManageUnit() override {
+    if (manageUnit_) return;
+    manageUnit_ = std::make_unique<ManageUnit>();
+    mngUnitPtr = manageUnit_.get();
+    manageUnit_->init();
+  }
+  void destroyManageUnit() override {
+    manageUnit_.reset();
+    mngUnitPtr = nullptr;
+  }
+  bool manageUnitExists() const override { return manageUnit_ != nullptr; }
+  int handleGameEvent(int code, const std::int32_t data[2]) override {
+    return manageUnit_ ? ManageUnit::handleGameEvent(code, data) : -1;
+  }
+  bool simUnitExists() const override { return simUnitPtr != nullptr; }
+  void stepSimulation() override {
+    if (simUnitPtr) simUnitPtr->step();
+  }
+  bool simulationStopped() const override { return !simUnitPtr || simUnitPtr->state() == SimUnit::kStopped; }
 
-  void setCategoryVolume(int, int) override {}
-  void setMuted(bool) override {}
-  void resetCockpitMessageList() override { messages_.assign(40, std::string()); }
+  bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
+  bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }
+  void tickSessionRefresh() override {
+    if (netGameManagerPtr) netGameManagerPtr->tickSessionRefresh();
+  }
+  bool sessionExists() const override { return multiplayerSessionPtr != nullptr; }
+  void pollDisconnect() override {
+    if (multiplayerSessionPtr) multiplayerSessionPtr->pollDisconnect();
+  }
+  bool networked() const override { return multiplayerSessionPtr && multiplayerSessionPtr->isNetworked(); }
+  bool hosting() const override { return multiplayerSessionPtr && multiplayerSessionPtr->isHost(); }
+  void pumpPeers() override {
+    if (netGameManagerPtr) netGameManagerPtr->peerGroup().pump();
+  }
+  bool hostTcpGame(const std::string& playerName) override {
+    return netGameManagerPtr && netGameManagerPtr->hostTcpGame(playerName);
+  }
+  bool joinTcpGame(const std::string& hostAddress) override {
+    return netGameManagerPtr && netGameManagerPtr->joinTcpGame(hostAddress);
+  }
+  void setLocalPlayerName(const std::string& name) override {
+    if (multiplayerSessionPtr) multiplayerSessionPtr->setLocalPlayerName(name);
+  }
+  void leaveSession() override {
+    if (multiplayerSessionPtr) multiplayerSessionPtr->leaveSession();
+  }
+  void onSocketMessage(kov::platform::WindowHandle window, unsigned message, kov::platform::WPARAM socket,
+                       kov::platform::LPARAM event) override {
+    if (netGameManagerPtr)
+      netGameManagerPtr->onSocketMessage(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)), message, socket,
+                                         static_cast<std::uintptr_t>(event));
+  }
+  void relayWindowMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) override {
+    WindowMessageRelay relay(message, wParam, lParam);
+    const SimTime zero = 0.0;
+    sendNetMessage(&relay, &zero);
+  }
+
+  void setCategoryVolume(int category, int volume) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->setCategoryVolume(category, volume);
+  }
+  void setMuted(bool muted) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->setMuted(muted);
+  }
+  void resetCockpitMessageList() override {
+    messages_ = std::make_unique<CockpitMessageList>();
+    cockpitMessageListPtr = messages_.get();
+  }
 
  private:
-  bool manageUnit_ = false;
-  std::vector<std::string> messages_;
+  std::unique_ptr<ManageUnit> manageUnit_;
+  std::unique_ptr<CockpitMessageList> messages_;
 };
 
 }  // namespace

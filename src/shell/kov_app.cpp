@@ -16,6 +16,7 @@
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
+#include "shell/shell_services.h"
 #include "shell/window_messages.h"
 
 namespace plat = kov::platform;
@@ -64,10 +65,12 @@ CKOVApp::CKOVApp(StartupOptions options)
     : options_(std::move(options)), instanceLock_(options_.instanceLockName) {
   if (!options_.runProgram) options_.runProgram = plat::runProcessAndWait;
   if (!options_.makeLink) options_.makeLink = createKernelLink;
+  setShellServices(&shellServices_);
 }
 
 CKOVApp::~CKOVApp() {
   mainFrame_.reset();
+  if (shellServices() == &shellServices_) setShellServices(nullptr);
   instanceLock_.release();
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/app_loop.h"
 #include "platform/sync.h"
+#include "shell/shell_services.h"
 #include "shell/simulation_link.h"
 
 class CMainWindow;
@@ -53,6 +54,7 @@ class CKOVApp : public kov::platform::Application {
  private:
   StartupOptions options_;
   kov::platform::SingleInstanceLock instanceLock_;
+  KernelShellServices shellServices_;
   std::unique_ptr<CMainWindow> mainFrame_;
   long idlePasses_ = 0;
   bool shutdownRequested_ = false;

@@ -15,6 +15,7 @@
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
 #include "shell/shell_globals.h"
+#include "shell/shell_services.h"
 #include "shell/text_table.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
@@ -342,7 +343,8 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
       }
       return;
     default:
-      if (link_->manageUnitExists()) {
+      // A code the simulation itself handed to the windows does not go back to it.
+      if (link_->manageUnitExists() && !gameEventFromSimulation()) {
         const std::int32_t data[2] = {low, high};
         link_->handleGameEvent(code, data);
       }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,7 +47,11 @@ class RecordingLink final : public SimulationLink {
     return 0;
   }
   bool simUnitExists() const override { return exists_; }
-  void stepSimulation() override { add("step"); }
+  void stepSimulation() override {
+    add("step");
+    if (onStep) onStep();
+  }
+  std::function<void()> onStep;
   bool simulationStopped() const override { return stopped; }
   bool netManagerExists() const override { return exists_; }
   bool sessionRefreshOn() const override { return refresh; }

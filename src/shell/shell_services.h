@@ -1,0 +1,20 @@
+// The shell's answers to the simulation kernel (game events to the windows, the flight
+// window's zoom, force effects, the progress bar, the game settings' revival values).
+#pragma once
+
+#include "kernel/sim_services.h"
+
+class KernelShellServices final : public ShellServices {
+ public:
+  void sendGameEventToWindows(int code, std::int32_t value) override;
+  void setFlightWindowZoom(int view, float zoom) override;
+  void createAllForceEffects() override;
+  void stopAllForceEffects() override;
+  void deleteMissionProgressBar() override;
+  int revivalLimit() const override;
+  int revivalDelay() const override;
+};
+
+// True while a game event from the simulation is being handed to the windows: the main
+// window then keeps it instead of passing it back to the simulation.
+bool gameEventFromSimulation();

@@ -1,0 +1,30 @@
+#include "shell/window_message_relay.h"
+
+#include "shell/main_window.h"
+#include "shell/shell_globals.h"
+
+WindowMessageRelay::WindowMessageRelay() : NetMessageBase(kType, netmsg::kAllPlayers) {}
+
+WindowMessageRelay::WindowMessageRelay(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam)
+    : NetMessageBase(kType, netmsg::kAllPlayers) {
+  const auto l = static_cast<std::uint32_t>(lParam);
+  values_[0] = message & 0xFFFF;
+  values_[1] = wParam & 0xFFFF;
+  values_[2] = (wParam >> 16) & 0xFFFF;
+  values_[3] = l & 0xFFFF;
+  values_[4] = (l >> 16) & 0xFFFF;
+}
+
+void WindowMessageRelay::packFields(NetBitStream& stream) const {
+  for (std::uint32_t v : values_) stream.putBits(v, 16);
+}
+
+void WindowMessageRelay::unpackFields(NetBitStream& stream) {
+  for (std::uint32_t& v : values_) v = stream.getBits(16);
+}
+
+bool receiveWindowMessageRelay(NetBitStream& stream) {
+  WindowMessageRelay relay;
+  if (!relay.unpack(stream) || relay.type() != WindowMessageRelay::kType) return false;
+  return mainWindowPtr && mainWindowPtr->deliverRelayedMessage(relay.message(), relay.wParam(), relay.lParam());
+}

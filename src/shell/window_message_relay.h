@@ -1,0 +1,36 @@
+// WindowMessageRelay: a window message sent to every peer (network message type 2): the
+// message number and the low and high halves of both parameters, 16 bits each on the
+// wire after the 11-bit header. The receiving side delivers it to the main window, which
+// accepts only the messages of the network game with parameters in their ranges.
+#pragma once
+
+#include <cstdint>
+
+#include "entity/net_message.h"
+#include "platform/window.h"
+
+class WindowMessageRelay : public NetMessageBase {
+ public:
+  static constexpr int kType = 2;
+
+  WindowMessageRelay();
+  WindowMessageRelay(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
+
+  unsigned message() const { return static_cast<unsigned>(values_[0]); }
+  // The parameters rebuilt as (high << 16) | low.
+  kov::platform::WPARAM wParam() const { return (static_cast<kov::platform::WPARAM>(values_[2]) << 16) | values_[1]; }
+  kov::platform::LPARAM lParam() const {
+    return static_cast<kov::platform::LPARAM>((static_cast<std::uint32_t>(values_[4]) << 16) | values_[3]);
+  }
+
+ protected:
+  void packFields(NetBitStream& stream) const override;
+  void unpackFields(NetBitStream& stream) override;
+
+ private:
+  std::uint32_t values_[5] = {};
+};
+
+// Reads a received relay and hands it to the main window; false when the bits are short
+// or the main window refuses it.
+bool receiveWindowMessageRelay(NetBitStream& stream);

@@ -1,0 +1,246 @@
+#include "menu/game_settings.h"
+#include "menu/menu_wnd.h"
+#include "net/chat_line.h"
+#include "shell/direct_input.h"
+#include "shell/flight_wnd.h"
+#include "shell/main_window.h"
+#include "shell/message_box.h"
+#include "shell/shell_globals.h"
+#include "shell/shell_services.h"
+#include "shell/window_message_relay.h"
+#include "shell/window_messages.h"
+#include "shell_fixture.h"
+
+namespace {
+
+namespace plat = kov::platform;
+using shelltest::ShellTest;
+
+class IdlePassTest : public ShellTest {};
+
+TEST_F(IdlePassTest, RunsInputNetworkSimulationMenuInOrder) {
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  recording->refresh = true;
+  recording->isNetworked = true;
+  std::vector<long> seen;
+  recording->onStep = [&] {
+    // The step of a pass comes after that pass's input update and before its menu frame.
+    seen.push_back(inputMngrPtr->updates());
+    seen.push_back(menuWndPtr->framesDrawn());
+  };
+  log.clear();
+  EXPECT_TRUE(app.OnIdle(0));
+  EXPECT_TRUE(app.OnIdle(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"session refresh", "poll disconnect", "pump peers", "step",
+                                           "session refresh", "poll disconnect", "pump peers", "step"}));
+  EXPECT_EQ(seen, (std::vector<long>{1, 0, 2, 1}));
+  EXPECT_EQ(menuWndPtr->framesDrawn(), 2);
+  ASSERT_NE(display.lastFrame(), nullptr);
+  EXPECT_EQ(display.lastFrame()->width(), 640);
+  EXPECT_EQ(display.lastFrame()->height(), 480);
+}
+
+TEST_F(IdlePassTest, SkipsWhatDoesNotExistAndStopsWithoutAMainWindow) {
+  CKOVApp app(options());
+  EXPECT_FALSE(app.OnIdle(0));  // before the main window
+  ASSERT_TRUE(app.InitInstance());
+  recording->refresh = false;  // no refresh, no network session: only the step
+  log.clear();
+  EXPECT_TRUE(app.OnIdle(0));
+  EXPECT_EQ(log, (std::vector<std::string>{"poll disconnect", "step"}));
+  app.mainFrame()->destroy();
+  log.clear();
+  EXPECT_FALSE(app.OnIdle(0));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(IdlePassTest, FrameLimitEndsThroughTheNormalShutdown) {
+  StartupOptions o = options();
+  o.frameLimit = 3;
+  CKOVApp app(std::move(o));
+  ASSERT_TRUE(app.InitInstance());
+  log.clear();
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.idlePasses(), 3);
+  // The quit answer: SIM_STOP, then the window goes; the window object is deleted at exit.
+  EXPECT_EQ(log, (std::vector<std::string>{"poll disconnect", "step", "poll disconnect", "step", "poll disconnect", "step",
+                                           "event 116 0 0", "delete ManageUnit"}));
+  EXPECT_EQ(app.mainFrame(), nullptr);
+  EXPECT_EQ(mainWindowPtr, nullptr);
+}
+
+class MainWindowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+  }
+  void start(const std::string& commandLine = "/G12") {
+    app = std::make_unique<CKOVApp>(options(commandLine));
+    ASSERT_TRUE(app->InitInstance());
+    main = app->mainFrame();
+    log.clear();
+  }
+  void TearDown() override {
+    app.reset();
+    ShellTest::TearDown();
+  }
+  void drain() {
+    plat::Message m;
+    while (plat::windowSystem().peekMessage(&m)) plat::windowSystem().dispatchMessage(m);
+  }
+  std::unique_ptr<CKOVApp> app;
+  CMainWindow* main = nullptr;
+};
+
+TEST_F(MainWindowTest, GameEventsKeepWindowCodesAndPassTheRest) {
+  main->sendMessage(shellmsg::kGameEvent, 64, plat::makeLParam(-3, 7));
+  main->sendMessage(shellmsg::kGameEvent, 0, 0);
+  main->sendMessage(shellmsg::kGameEvent, 127, 0);
+  const bool muted = gameSettings().muted;
+  main->sendMessage(shellmsg::kGameEvent, 135, 0);
+  EXPECT_EQ(gameSettings().muted, !muted);
+  EXPECT_EQ(log, (std::vector<std::string>{"event 64 -3 7", muted ? "unmuted" : "muted"}));
+  // A code the simulation hands to the windows does not go back to it.
+  log.clear();
+  KernelShellServices services;
+  services.sendGameEventToWindows(64, 1);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, GameEventsBeforeManageUnitAreDropped) {
+  main->link().destroyManageUnit();
+  log.clear();
+  main->sendMessage(shellmsg::kGameEvent, 64, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
+  struct Case {
+    int exitState;
+    int menuState;  // -1: none
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {1, 32, {"event 117 1 0"}}, {2, 33, {"event 117 0 0"}}, {3, 34, {}}, {4, 35, {}}, {5, 36, {}},
+      {6, 37, {}},                {7, 38, {}},                {8, 1, {"event 116 0 0"}}, {9, -1, {}},
+  };
+  for (const Case& c : cases) {
+    menuWndPtr->create(0);
+    log.clear();
+    main->sendMessage(shellmsg::kFlightClosed, 0, c.exitState);
+    EXPECT_EQ(log, c.events) << c.exitState;
+    EXPECT_EQ(menuWndPtr->getState(), c.menuState < 0 ? 0 : c.menuState) << c.exitState;
+  }
+}
+
+TEST_F(MainWindowTest, MenuClosedStartsTheFlightForItsExitStates) {
+  for (int exitState : {1, 2, 4, 5}) {
+    log.clear();
+    main->sendMessage(shellmsg::kMenuClosed, 0, exitState);
+    EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0"})) << exitState;
+  }
+  for (int exitState : {3, 6}) {
+    log.clear();
+    main->sendMessage(shellmsg::kMenuClosed, 0, exitState);
+    EXPECT_TRUE(log.empty()) << exitState;
+  }
+}
+
+TEST_F(MainWindowTest, CloseAsksAndOnlyYesQuits) {
+  // No: everything stays.
+  plat::InputEvent no;
+  no.type = plat::InputEventType::KeyDown;
+  no.virtualKey = 'N';
+  display.injectEvent(no);
+  main->sendMessage(plat::WM_CLOSE);
+  EXPECT_TRUE(main->exists());
+  EXPECT_TRUE(menuWndPtr->isOpen());
+  EXPECT_FALSE(msgBoxHolder().isShowing());
+  EXPECT_TRUE(log.empty());
+  // Yes: SIM_STOP, the menu closes, the window is destroyed and the loop is told to end.
+  plat::InputEvent yes = no;
+  yes.virtualKey = 'Y';
+  display.injectEvent(yes);
+  main->sendMessage(plat::WM_CLOSE);
+  EXPECT_FALSE(main->exists());
+  EXPECT_FALSE(menuWndPtr->isOpen());
+  EXPECT_EQ(log, (std::vector<std::string>{"event 116 0 0"}));
+  plat::Message m;
+  bool quit = false;
+  while (plat::windowSystem().peekMessage(&m)) quit = quit || m.message == plat::WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(MainWindowTest, CloseIsIgnoredWhileNoMenuOrFlightWindowIsUp) {
+  menuWndPtr->close();
+  main->sendMessage(plat::WM_CLOSE);
+  EXPECT_TRUE(main->exists());
+  EXPECT_FALSE(msgBoxHolder().isShowing());
+}
+
+TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
+  recording->isNetworked = true;
+  struct Case {
+    unsigned message;
+    plat::WPARAM w;
+    plat::LPARAM l;
+    bool delivered;
+  };
+  const std::vector<Case> cases = {
+      {shellmsg::kHostEndedFlight, 0, 0, true},
+      {shellmsg::kHostEndedFlight, 1, 0, false},
+      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, 4, true},
+      {shellmsg::kLoadoutChange, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
+      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
+      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
+      {plat::WM_CLOSE, 0, 0, false},
+      {plat::WM_DESTROY, 0, 0, false},
+      {shellmsg::kQuitAnswer, 0, 6, false},
+      {shellmsg::kGameEvent, 64, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(main->deliverRelayedMessage(c.message, c.w, c.l), c.delivered) << c.message;
+  }
+  EXPECT_TRUE(main->exists());
+
+  // Over the wire: 11 header bits and five 16-bit values, unpacked in the same order.
+  WindowMessageRelay relay(shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, 4);
+  NetBitStream stream;
+  relay.pack(stream);
+  EXPECT_EQ(stream.bitLength(), 91u);
+  stream.resetCursor();
+  log.clear();
+  EXPECT_TRUE(receiveWindowMessageRelay(stream));
+  WindowMessageRelay quit(plat::WM_CLOSE, 0, 0);
+  NetBitStream hostile;
+  quit.pack(hostile);
+  hostile.resetCursor();
+  EXPECT_FALSE(receiveWindowMessageRelay(hostile));
+  EXPECT_TRUE(main->exists());
+}
+
+TEST_F(MainWindowTest, EndFlightOnTheHostTellsThePeers) {
+  recording->isNetworked = true;
+  recording->isHost = true;
+  main->sendMessage(shellmsg::kGameEvent, 130, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0", "relay 1363"}));
+  // A client ignores it.
+  recording->isHost = false;
+  log.clear();
+  main->sendMessage(shellmsg::kGameEvent, 130, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, MessageBoxModeBits) {
+  recording->stopped = true;
+  EXPECT_EQ(main->getMessageBoxMode(false), 3);
+  recording->isNetworked = true;
+  recording->stopped = false;
+  EXPECT_EQ(main->getMessageBoxMode(true), 4);
+  recording->stopped = true;
+  EXPECT_EQ(main->askEndFlight(3), 0);  // nothing to end while the simulation is stopped
+}
+
+}  // namespace
