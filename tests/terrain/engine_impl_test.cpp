@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/ini.h"
-#include "render_demo_terrain.h"
+#include "terrainwriters/demo_terrain_blocks.h"
 #include "render_engine_fixture.h"
 #include "streamwriter/demo_terrain.h"
 #include "streamwriter/stream_writer.h"
@@ -67,7 +67,7 @@ TEST(ProjectionFrame, RotatedRectangleAndColumnLimits) {
 }
 
 TEST(TerrainEngine, PickingAScreenPointGivesTheGroundPointThatProjectsBack) {
-  EngineRig rig(terraintest::demoTerrain());
+  EngineRig rig(terrainwriters::demoTerrain());
   ASSERT_EQ(rig.initResult, 1);
   for (float roll : {0.0f, 25.0f}) {
     lookFromAlder(rig, 400, -25, 30, roll);
@@ -95,7 +95,7 @@ TEST(TerrainEngine, PickingAScreenPointGivesTheGroundPointThatProjectsBack) {
 }
 
 TEST(TerrainEngine, ConversionsRoundTrip) {
-  EngineRig rig(terraintest::demoTerrain());
+  EngineRig rig(terrainwriters::demoTerrain());
   for (auto [x, y, z, h] : {std::tuple{312984.0f, 500459.0f, 59.0f, 90.0f}, {200000.0f, 650000.0f, 3000.0f, -45.0f}}) {
     float gx = x, gy = y, gz = z, gh = h;
     EXPECT_EQ(rig.engine->WorldToTerrain(&gx, &gy, &gz, &gh), 1);
@@ -127,7 +127,7 @@ class OccluderLayer final : public terrain::TerrainObjectLayer {
 TEST(TerrainEngine, ObjectsBehindTheTerrainAreMarkedHidden) {
   auto layer = std::make_unique<OccluderLayer>();
   OccluderLayer* objects = layer.get();
-  EngineRig rig(terraintest::demoTerrain(), kov::platform::PixelFormat::RGB565,
+  EngineRig rig(terrainwriters::demoTerrain(), kov::platform::PixelFormat::RGB565,
                 terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets()), std::move(layer));
   ASSERT_EQ(rig.initResult, 1);
   lookFromAlder(rig, 200, -10);
@@ -147,7 +147,7 @@ TEST(TerrainEngine, ObjectsBehindTheTerrainAreMarkedHidden) {
 }
 
 TEST(TerrainEngine, ClipPlanesAndNightFollowTheCamera) {
-  EngineRig rig(terraintest::demoTerrain());
+  EngineRig rig(terrainwriters::demoTerrain());
   lookFromAlder(rig, 300, 0);
   rig.engine->UpdateClipPlanes(1);
   EXPECT_FLOAT_EQ(rig.engine->objectLayer().nearPlane(), 1.0f);

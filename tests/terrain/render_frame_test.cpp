@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "render_demo_terrain.h"
+#include "terrainwriters/demo_terrain_blocks.h"
 #include "render_engine_fixture.h"
 #include "streamwriter/demo_terrain.h"
 #include "terrain/render/heightfield_block_source.h"
@@ -35,7 +35,7 @@ int visibleColumnsCoveredTo(const EngineRig& rig, int row) {
 }
 
 TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
-  EngineRig rig(terraintest::demoTerrain());
+  EngineRig rig(terrainwriters::demoTerrain());
   ASSERT_EQ(rig.initResult, 1);
   const Camera cameras[] = {
       {"level", 300, 0, 0, 0},          {"pitched_down", 300, -35, 0, 0}, {"rolled_30", 300, -5, 30, 30},
@@ -62,7 +62,7 @@ TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
 }
 
 TEST(TerrainFrames, LookingStraightUpShowsOnlySkyAndDownOnlyTerrain) {
-  EngineRig rig(terraintest::demoTerrain());
+  EngineRig rig(terrainwriters::demoTerrain());
   place(rig, {"up", 300, 90, 0, 0});
   ASSERT_EQ(rig.engine->Render(kNoon), 1);
   EXPECT_TRUE(rig.engine->raycaster().rows().empty());

@@ -1,10 +1,10 @@
-#include "render_demo_terrain.h"
+#include "demo_terrain_blocks.h"
 
 #include <algorithm>
 
 #include "streamwriter/demo_terrain.h"
 
-namespace terraintest {
+namespace terrainwriters {
 
 DemoTerrainBlockSource::DemoTerrainBlockSource() : levels_(streamwriter::demoStreamLevels()), zero_(terrain::kBlockBytes, 0) {
   std::stable_sort(levels_.begin(), levels_.end(),
@@ -66,4 +66,4 @@ DemoTerrainBlockSource& demoTerrain() {
   return source;
 }
 
-}  // namespace terraintest
+}  // namespace terrainwriters

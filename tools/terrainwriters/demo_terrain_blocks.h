@@ -1,4 +1,4 @@
-// The demo world's terrain as a block source for engine tests: the blocks of the demo
+// The demo world's terrain as a block source for tests and benchmarks: the blocks of the demo
 // stream's levels, made on first use from the same demo terrain function the stream file
 // is written from, and kept for the whole test run.
 #pragma once
@@ -11,7 +11,7 @@
 #include "streamwriter/demo_stream.h"
 #include "terrain/render/terrain_block_source.h"
 
-namespace terraintest {
+namespace terrainwriters {
 
 class DemoTerrainBlockSource final : public terrain::TerrainBlockSource {
  public:
@@ -30,4 +30,4 @@ class DemoTerrainBlockSource final : public terrain::TerrainBlockSource {
 // The one demo source of the test run.
 DemoTerrainBlockSource& demoTerrain();
 
-}  // namespace terraintest
+}  // namespace terrainwriters
