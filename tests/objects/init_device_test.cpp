@@ -129,6 +129,23 @@ TEST(InitDevice, SettingsAreCheckedClampedAndApplied) {
   }
 }
 
+TEST(InitDevice, AttachingAnotherSurfaceKeepsTheTextures) {
+  LayerFixture f;
+  ASSERT_TRUE(f.start());
+  d3d::Handle texture = 0;
+  ASSERT_EQ(deviceState().device->createTexture(kov::platform::Surface::create(4, 4, PixelFormat::RGB565), texture),
+            d3d::Result::Ok);
+  kov::platform::Surface bigger(320, 200, PixelFormat::RGB565, true);
+  ASSERT_EQ(f.device->attachSurface(&bigger), 1);
+  EXPECT_TRUE(deviceState().device->isTexture(texture));
+  EXPECT_EQ(&deviceState().device->target(), &bigger);
+  EXPECT_EQ(deviceState().zbuffer->width(), 320);
+  d3d::ViewportData vp;
+  ASSERT_EQ(deviceState().device->getViewport(deviceState().mainViewport, vp), d3d::Result::Ok);
+  EXPECT_EQ(vp.width, 320);
+  EXPECT_EQ(vp.height, 200);
+}
+
 TEST(InitDevice, LostSurfacesAreNoticed) {
   LayerFixture f;
   ASSERT_TRUE(f.start());

@@ -163,8 +163,17 @@ int InitDevice::attachSurface(kov::platform::Surface* surface) {
     s.zbuffer = std::make_unique<d3d::ZBuffer>(s.surfaceWidth, s.surfaceHeight, s.hardware != 0);
   }
 
-  s.device.reset();
-  s.device = std::make_unique<d3d::Device3D>(s.chosenDevice, *surface);
+  // A device already made keeps its textures and materials and only moves to the surface.
+  if (s.device && s.device->identity().id == s.chosenDevice.id) {
+    s.device->setTarget(*surface);
+    s.device->releaseLight(s.light);
+    s.device->releaseViewport(s.mainViewport);
+    s.device->releaseViewport(s.secondViewport);
+    s.device->releaseMaterial(s.background);
+    s.light = s.mainViewport = s.secondViewport = s.background = 0;
+  } else {
+    s.device = std::make_unique<d3d::Device3D>(s.chosenDevice, *surface);
+  }
   s.device->attachZBuffer(s.zbuffer.get());
   if (!s.hardware) traceMessage("Device not accelerated !");
   s.ready = true;

@@ -202,7 +202,7 @@ std::vector<TextureFormatDescription> enumerateTextureFormats() {
   return formats;
 }
 
-Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : identity_(identity), target_(target) {
+Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : identity_(identity), target_(&target) {
   auto set = [this](RenderState s, std::uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
   set(RenderState::FillMode, kFillSolid);
   set(RenderState::ShadeMode, kShadeGouraud);
@@ -291,7 +291,7 @@ Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
                           std::uint32_t(clamp01(d.b) * 255 + 0.5f));
     }
     ImageView view;
-    const Result locked = lockTarget(target_, view);
+    const Result locked = lockTarget(*target_, view);
     if (!succeeded(locked)) return locked;
     if (view.format == PixelFormat::RGB565 || view.format == PixelFormat::RGB555) {
       const std::uint16_t packed = packPixel(view.format, colour);
@@ -300,7 +300,7 @@ Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
       for (int y = vp.data.y; y < bottom; ++y)
         if (vp.data.x < right) std::fill(view.row16(y) + vp.data.x, view.row16(y) + right, packed);
     }
-    target_.unlock();
+    target_->unlock();
   }
   return Result::Ok;
 }
@@ -688,7 +688,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
     if (m == materials_.end()) return Result::InvalidHandle;
     material = m->second;
   }
-  if (target_.format() != PixelFormat::RGB565 && target_.format() != PixelFormat::RGB555) return Result::Unsupported;
+  if (target_->format() != PixelFormat::RGB565 && target_->format() != PixelFormat::RGB555) return Result::Unsupported;
   if (zbuffer_ && zbuffer_->isLost()) return Result::SurfaceLost;
 
   auto rs = [this](RenderState s) { return renderStates_[static_cast<int>(s)]; };
@@ -711,7 +711,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   state.scissor = Rect{vd.x, vd.y, vd.x + vd.width, vd.y + vd.height};
 
   ImageView view;
-  const Result locked = lockTarget(target_, view);
+  const Result locked = lockTarget(*target_, view);
   if (!succeeded(locked)) return locked;
   Rasteriser rasteriser(view, zbuffer_, state);
   Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
@@ -758,7 +758,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
       }
     }
   }
-  target_.unlock();
+  target_->unlock();
   return Result::Ok;
 }
 

@@ -128,7 +128,9 @@ class Device3D {
 
   const DeviceIdentity& identity() const { return identity_; }
   bool isHardware() const { return identity_.hardware.colourModel != kColourModelNone; }
-  Surface& target() { return target_; }
+  Surface& target() { return *target_; }
+  // Draws into another surface from now on; textures, materials and viewports stay.
+  void setTarget(Surface& target) { target_ = &target; }
   void attachZBuffer(ZBuffer* zbuffer) { zbuffer_ = zbuffer; }
   ZBuffer* zbuffer() const { return zbuffer_; }
 
@@ -198,7 +200,7 @@ class Device3D {
   Handle nextHandle() { return ++lastHandle_; }
 
   DeviceIdentity identity_;
-  Surface& target_;
+  Surface* target_;
   ZBuffer* zbuffer_ = nullptr;
   Handle lastHandle_ = 0;
   std::map<Handle, Viewport> viewports_;
