@@ -4,6 +4,7 @@
 #include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
+#include "kernel/singleton_slots.h"
 #include "net/net_game.h"
 #include "platform/trace.h"
 #include "shell/camera_manager.h"
@@ -14,8 +15,8 @@ ManageUnit* mngUnitPtr = nullptr;
 
 namespace {
 
-void noteCreate(const char* name) { kov::platform::traceFormat("ManageUnit::init() - creating %s", name); }
-void noteDelete(const char* name) { kov::platform::traceFormat("ManageUnit::shutdown() - deleting %s", name); }
+constexpr const char* kInit = "ManageUnit::init()";
+constexpr const char* kShutdown = "ManageUnit::shutdown()";
 
 }  // namespace
 
@@ -24,73 +25,38 @@ ManageUnit::ManageUnit() { init(); }
 ManageUnit::~ManageUnit() { shutdown(); }
 
 int ManageUnit::init() {
+  using kernel_singletons::create;
   if (_initialised) return 0;
-  noteCreate("RealTimeSource");
-  _realTimeSource = std::make_unique<RealTimeSource>();
-  realTimeSourcePtr = _realTimeSource.get();
-  _realTimeSource->init(0.0);
-  _realTimeSource->start();
-
-  noteCreate("NetGameManager");
-  _netGameManager = std::make_unique<NetGameManager>();
-  netGameManagerPtr = _netGameManager.get();
-  noteCreate("NetCommunicator");
-  _netCommunicator = std::make_unique<NetCommunicator>();
-  netCommunicatorPtr = _netCommunicator.get();
-  noteCreate("MultiplayerSession");
-  _multiplayerSession = std::make_unique<MultiplayerSession>();
-  multiplayerSessionPtr = _multiplayerSession.get();
-
-  noteCreate("SimSoundManager");
-  _simSoundManager = std::make_unique<SimSoundManager>();
-  simSoundManagerPtr = _simSoundManager.get();
-  _simSoundManager->loadSpeechData();
-
-  noteCreate("CameraSet");
-  _cameraSet = std::make_unique<CameraSet>();
-  cameraSetPtr = _cameraSet.get();
-  noteCreate("Scene");
-  _scene = std::make_unique<Scene>();
-
-  noteCreate("SimUnit");
-  _simUnit = std::make_unique<SimUnit>();
-  simUnitPtr = _simUnit.get();
-  _simUnit->createWorldManagers();
+  RealTimeSource& realTime = create(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource");
+  realTime.init(0.0);
+  realTime.start();
+  create(_netGameManager, netGameManagerPtr, kInit, "NetGameManager");
+  create(_netCommunicator, netCommunicatorPtr, kInit, "NetCommunicator");
+  create(_multiplayerSession, multiplayerSessionPtr, kInit, "MultiplayerSession");
+  create(_simSoundManager, simSoundManagerPtr, kInit, "SimSoundManager").loadSpeechData();
+  create(_cameraSet, cameraSetPtr, kInit, "CameraSet");
+  create(_scene, scenePtr, kInit, "Scene");
+  create(_simUnit, simUnitPtr, kInit, "SimUnit").createWorldManagers();
   _initialised = 1;
   return 1;
 }
 
 int ManageUnit::shutdown() {
+  using kernel_singletons::destroy;
   if (!_initialised) return 0;
   _initialised = 0;
   static const std::int32_t zero[2] = {0, 0};
   handleGameEvent(SIM_STOP, zero);
+  // The communication thread stops before the network objects go.
   if (_netGameManager) _netGameManager->stopCommThread();
-
-  noteDelete("SimUnit");
-  _simUnit.reset();
-  simUnitPtr = nullptr;
-  noteDelete("CameraSet");
-  _cameraSet.reset();
-  cameraSetPtr = nullptr;
-  noteDelete("Scene");
-  _scene.reset();
-  scenePtr = nullptr;
-  noteDelete("SimSoundManager");
-  _simSoundManager.reset();
-  simSoundManagerPtr = nullptr;
-  noteDelete("NetGameManager");
-  _netGameManager.reset();
-  netGameManagerPtr = nullptr;
-  noteDelete("MultiplayerSession");
-  _multiplayerSession.reset();
-  multiplayerSessionPtr = nullptr;
-  noteDelete("NetCommunicator");
-  _netCommunicator.reset();
-  netCommunicatorPtr = nullptr;
-  noteDelete("RealTimeSource");
-  _realTimeSource.reset();
-  realTimeSourcePtr = nullptr;
+  destroy(_simUnit, simUnitPtr, kShutdown, "SimUnit");
+  destroy(_cameraSet, cameraSetPtr, kShutdown, "CameraSet");
+  destroy(_scene, scenePtr, kShutdown, "Scene");
+  destroy(_simSoundManager, simSoundManagerPtr, kShutdown, "SimSoundManager");
+  destroy(_netGameManager, netGameManagerPtr, kShutdown, "NetGameManager");
+  destroy(_multiplayerSession, multiplayerSessionPtr, kShutdown, "MultiplayerSession");
+  destroy(_netCommunicator, netCommunicatorPtr, kShutdown, "NetCommunicator");
+  destroy(_realTimeSource, realTimeSourcePtr, kShutdown, "RealTimeSource");
   releaseProfileTable();
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "kernel/simulation_clock.h"
+#include "kernel/singleton_slots.h"
 #include "mission/scenario_manager.h"
 #include "platform/random.h"
 #include "platform/trace.h"
@@ -225,52 +226,37 @@ void SimUnit::deleteAllEvents() {
   }
 }
 
+namespace {
+
+constexpr const char* kCreateWorld = "SimUnit::createWorldManagers()";
+constexpr const char* kDestroyWorld = "SimUnit::~SimUnit()";
+
+}  // namespace
+
 void SimUnit::createWorldManagers() {
-  auto note = [](const char* name) { kov::platform::traceFormat("SimUnit::createWorldManagers() - creating %s", name); };
-  note("ScenarioManager");
-  _scenarioManager = std::make_unique<ScenarioManager>();
-  scnMngrPtr = _scenarioManager.get();
-  note("ShapeRegistry");
-  _shapeRegistry = std::make_unique<ShapeRegistry>();
-  shapeRegistryPtr = _shapeRegistry.get();
-  note("AnimationManager");
-  _animationManager = std::make_unique<AnimationManager>();
-  animationManagerPtr = _animationManager.get();
-  note("ExplosionManager");
-  _explosionManager = std::make_unique<ExplosionManager>();
-  explosionManagerPtr = _explosionManager.get();
-  note("SmokeTrailList");
-  _smokeTrailList = std::make_unique<SmokeTrailList>();
-  smokeTrailListPtr = _smokeTrailList.get();
-  note("TowersManager");
-  _towersManager = std::make_unique<TowersManager>();
-  towersManagerPtr = _towersManager.get();
-  note("FlightController");
-  _flightController = std::make_unique<FlightController>();
-  flightControllerPtr = _flightController.get();
-  note("CollisionManager");
-  _collisionManager = std::make_unique<CollisionManager>();
-  collisionManagerPtr = _collisionManager.get();
+  using kernel_singletons::create;
+  create(_scenarioManager, scnMngrPtr, kCreateWorld, "ScenarioManager");
+  create(_shapeRegistry, shapeRegistryPtr, kCreateWorld, "ShapeRegistry");
+  create(_animationManager, animationManagerPtr, kCreateWorld, "AnimationManager");
+  create(_explosionManager, explosionManagerPtr, kCreateWorld, "ExplosionManager");
+  create(_smokeTrailList, smokeTrailListPtr, kCreateWorld, "SmokeTrailList");
+  create(_towersManager, towersManagerPtr, kCreateWorld, "TowersManager");
+  create(_flightController, flightControllerPtr, kCreateWorld, "FlightController");
+  create(_collisionManager, collisionManagerPtr, kCreateWorld, "CollisionManager");
 }
 
 void SimUnit::destroyWorldManagers() {
-  auto note = [](const char* name) { kov::platform::traceFormat("SimUnit::~SimUnit() - deleting %s", name); };
-  auto destroy = [&](auto& owner, auto*& pointer, const char* name) {
-    if (!owner) return;
-    note(name);
-    owner.reset();
-    pointer = nullptr;
-  };
-  destroy(_flightController, flightControllerPtr, "FlightController");
-  destroy(_towersManager, towersManagerPtr, "TowersManager");
-  destroy(_smokeTrailList, smokeTrailListPtr, "SmokeTrailList");
-  destroy(_explosionManager, explosionManagerPtr, "ExplosionManager");
-  destroy(_animationManager, animationManagerPtr, "AnimationManager");
-  destroy(_scenarioManager, scnMngrPtr, "ScenarioManager");
-  destroy(_shapeRegistry, shapeRegistryPtr, "ShapeRegistry");
+  using kernel_singletons::destroy;
+  destroy(_flightController, flightControllerPtr, kDestroyWorld, "FlightController");
+  destroy(_towersManager, towersManagerPtr, kDestroyWorld, "TowersManager");
+  destroy(_smokeTrailList, smokeTrailListPtr, kDestroyWorld, "SmokeTrailList");
+  destroy(_explosionManager, explosionManagerPtr, kDestroyWorld, "ExplosionManager");
+  destroy(_animationManager, animationManagerPtr, kDestroyWorld, "AnimationManager");
+  destroy(_scenarioManager, scnMngrPtr, kDestroyWorld, "ScenarioManager");
+  destroy(_shapeRegistry, shapeRegistryPtr, kDestroyWorld, "ShapeRegistry");
   if (simulationClock()) {
-    note("SimulationClock");
+    kov::platform::traceFormat("%s - deleting %s", kDestroyWorld, "SimulationClock");
     deleteSimulationClock();
   }
-  destroy(_collisionManager, collisionManagerPtr, "CollisionManager");
+  destroy(_collisionManager, collisionManagerPtr, kDestroyWorld, "CollisionManager");
 }
