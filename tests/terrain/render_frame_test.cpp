@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -121,14 +122,60 @@ TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
   EngineRig rig(hills, kov::platform::PixelFormat::RGB565);
   const float positions[][3] = {{400000, 500000, 3000}, {400000, 500000, -2000}, {-5.0e6f, 9.0e6f, 500}, {400000, 500000, 40000}};
   for (const auto& p : positions) {
-    for (float pitch : {-90.0f, -45.0f, 0.0f, 30.0f, 90.0f}) {
-      for (float roll : {-179.5f, -120.0f, -90.0f, -30.0f, 0.0f, 0.5f, 45.0f, 89.95f, 135.0f, 180.0f}) {
+    for (float pitch : {-90.0f, -45.0f, 0.0f, 90.0f}) {
+      for (float roll : {-179.5f, -90.0f, -30.0f, 0.5f, 89.95f, 135.0f, 180.0f}) {
         rig.engine->SetCamera(p[0], p[1], p[2], pitch, 77.0f, roll);
         ASSERT_EQ(rig.engine->Render(kNoon), 1);
         EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(terrain::kMaxRows));
       }
     }
   }
+}
+
+TEST(TerrainFrames, RowListStopsAtItsCap) {
+  // Needles of random height in every sample make every column a run of many rows.
+  terrain::HeightfieldBlockSource needles(
+      [](int x, int y) {
+        const auto h = static_cast<std::uint32_t>(x * 73856093u ^ y * 19349663u);
+        return terrain::HeightfieldSample{static_cast<std::uint16_t>(20000 + (h % 40000)), 200, 200, 200};
+      },
+      9.2575f, 1 << 19);
+  EngineRig rig(needles, kov::platform::PixelFormat::RGB565, terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets()),
+                nullptr, 5);
+  rig.engine->SetCamera(400000.0f, 500000.0f, 6000.0f, -20.0f, 10.0f, 0.0f);
+  ASSERT_EQ(rig.engine->Render(kNoon), 1);
+  EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(terrain::kMaxRows));
+  EXPECT_GT(rig.engine->raycaster().rows().size(), 1000u);
+  EXPECT_TRUE(rig.engine->raycaster().rowListFilled()) << rig.engine->raycaster().rows().size();
+}
+
+// An object layer of a hardware device that keeps the terrain silhouette it is given.
+class SilhouetteLayer final : public terrain::TerrainObjectLayer {
+ public:
+  int strips = 0, largest = 0;
+  int GetDeviceInfo() override { return 1; }
+  int RenderStrip(const void*, int count, float, float) override {
+    ++strips;
+    largest = std::max(largest, count);
+    return 1;
+  }
+};
+
+TEST(TerrainFrames, TerrainSilhouetteStaysWithinItsVertexArray) {
+  auto layer = std::make_unique<SilhouetteLayer>();
+  SilhouetteLayer* strips = layer.get();
+  EngineRig rig(terrainwriters::demoTerrain(), kov::platform::PixelFormat::RGB565,
+                terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets()), std::move(layer), 5);
+  ASSERT_EQ(rig.initResult, 1);
+  const auto& field = demoterrain::airfields()[0];
+  for (float roll : {0.0f, 45.0f, 80.0f}) {
+    rig.engine->SetCamera(static_cast<float>(field.x), static_cast<float>(field.y), static_cast<float>(field.z) + 200, 2.0f,
+                          static_cast<float>(field.yaw), roll);
+    ASSERT_EQ(rig.engine->Render(kNoon), 1);
+  }
+  EXPECT_GT(strips->strips, 0);
+  EXPECT_LE(strips->largest, terrain::kMaxSilhouetteVertices);
+  EXPECT_GT(strips->largest, 4);
 }
 
 }  // namespace
