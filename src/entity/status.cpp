@@ -68,6 +68,13 @@ CEntity* launcherOf(const EntityId& weaponId) {
   return EntityDirectory::find(makeEntityId(weaponId.PrntTyp, weaponId.PrntNum));
 }
 
+// The fixed-wing flight model of the entity starts reading the player's controls.
+void readPlayerControls(CEntity* entity) {
+  MMotion* motion = entity->motion();
+  if (auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr)
+    aircraft->readPlayerControls(currentSimTime());
+}
+
 void cancelOwnedEvent(std::uint32_t& id) {
   if (id != 0) cancelSimEvent(id);
   id = 0;
@@ -382,9 +389,7 @@ void MStatus::switchControlStatus(int mode) {
         playerEntityIdCopy() = _owner->id();
         playerCockpitPtr = _owner->cockpit();
         if (MCockpit* cockpit = _owner->cockpit()) cockpit->start();
-        if (MMotion* motion = _owner->motion())
-          if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion()))
-            aircraft->readPlayerControls(currentSimTime());
+        readPlayerControls(_owner);
         if (CollisionParticipant* collision = _owner->collision()) collision->configure(1);
       }
       break;
@@ -424,10 +429,7 @@ void MStatus::restoreControl(const SixDegFreedom* pose) {
       break;
     case PLAYER_CONTROLLED:
       switchMotionToAircraft(pose);
-      if (!remoteOnly(_owner))
-        if (MMotion* motion = _owner->motion())
-          if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion()))
-            aircraft->readPlayerControls(currentSimTime());
+      if (!remoteOnly(_owner)) readPlayerControls(_owner);
       break;
     default:
       break;

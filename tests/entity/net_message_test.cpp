@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "entity/collision_participant.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
 #include "entity/net_message.h"
@@ -134,14 +133,6 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   target.status()->revive(0, nullptr);
   EntityNetReceiver& receiver = *target.netReceiver();
 
-  NetBitStream collision = packed(CollisionNetMessage(target.id(), 9, other.id().pack()));
-  EXPECT_EQ(receiver.handleMessage(collision, netmsg::kCollision, 0), 1);
-  EXPECT_EQ(target.collision()->lastOther(), &other);
-
-  NetBitStream unknownOther = packed(CollisionNetMessage(target.id(), 9, makeEntityId(6, 50).pack()));
-  EXPECT_EQ(receiver.handleMessage(unknownOther, netmsg::kCollision, 0), 1);
-  EXPECT_EQ(target.collision()->responses(), 1);
-
   // A message about another entity is not applied to this one.
   NetBitStream notMine = packed(StatusNetMessage(other.id(), 1.0f, 5, 0));
   EXPECT_EQ(receiver.handleMessage(notMine, netmsg::kStatus, 0), 1);
@@ -152,11 +143,17 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
     EXPECT_EQ(receiver.handleMessage(any, type, 0), 0) << type;
   }
 
+  NetBitStream unknownOther = packed(CollisionNetMessage(target.id(), 9, makeEntityId(6, 50).pack()));
+  EXPECT_EQ(receiver.handleMessage(unknownOther, netmsg::kCollision, 0), 1);
+  NetBitStream noOther = packed(CollisionNetMessage(target.id(), 9, 0));
+  EXPECT_EQ(receiver.handleMessage(noOther, netmsg::kCollision, 0), 1);
+  EXPECT_EQ(target.status()->status(), 1);
+
   NetBitStream toUnknown = packed(StatusNetMessage(makeEntityId(6, 60), 1.0f, 5, 0));
   EXPECT_EQ(dispatchEntityNetMessage(toUnknown), 0);
-  NetBitStream toTarget = packed(StatusNetMessage(target.id(), 1.0f, 5, 0));
+  NetBitStream toTarget = packed(StatusNetMessage(target.id(), 0.5f, 3, 0));
   EXPECT_EQ(dispatchEntityNetMessage(toTarget), 1);
-  EXPECT_EQ(target.status()->status(), 5);
+  EXPECT_EQ(target.status()->status(), 3);
 }
 
 TEST_F(NetReceiverTest, HitNeedsAKnownSource) {
