@@ -48,11 +48,11 @@ class EntityList : public EntityCollector {
   }
   const std::vector<CEntity*>& entities() const { return _entities; }
   std::size_t size() const { return _entities.size(); }
-  bool contains(const CEntity* entity) const { return _members.count(const_cast<CEntity*>(entity)) != 0; }
+  bool contains(const CEntity* entity) const { return _members.count(entity) != 0; }
 
  private:
   std::vector<CEntity*> _entities;
-  std::unordered_set<CEntity*> _members;
+  std::unordered_set<const CEntity*> _members;
 };
 
 class ShapeRegistry {
