@@ -86,6 +86,23 @@ TEST(TransformTest, RowVectorRotationsAndTranslation) {
   EXPECT_NEAR(back.x, 1.0f, kTolerance);
 }
 
+TEST(TransformTest, RotateAppliesYawThenPitchThenRoll) {
+  Orientation o(0.3f, -0.4f, 1.1f);
+  Transform4x4 combined;
+  combined.translateXYZ(5, 6, 7);
+  Transform4x4 stepwise = combined;
+  combined.rotate(o);
+  stepwise.rotateZ(1.1f);
+  stepwise.rotateX(0.3f);
+  stepwise.rotateY(-0.4f);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(combined.m[i], stepwise.m[i]) << i;
+  // The forward axis of a pose turned by heading h (negated yaw) points at (sin h, cos h).
+  Transform4x4 heading;
+  heading.rotate(Orientation(0, 0, -kPi / 6));
+  EXPECT_NEAR(heading.row1().x, std::sin(kPi / 6), kTolerance);
+  EXPECT_NEAR(heading.row1().y, std::cos(kPi / 6), kTolerance);
+}
+
 TEST(PlaneTest, ThroughThreePointsAndCollinear) {
   PlaneCoefficients p = planeThroughPoints({0, 0, 1}, {1, 0, 2}, {0, 1, 3});
   EXPECT_FLOAT_EQ(p.a, 1.0f);
