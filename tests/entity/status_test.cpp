@@ -249,6 +249,60 @@ TEST_F(StatusTest, BlastsHurtAllButTheirLauncher) {
   EXPECT_EQ(target.status()->status(), 5);
 }
 
+TEST_F(StatusTest, TheAuthorityTellsThePeersAndAClientAsksTheOwner) {
+  MultiplayerSession session;
+  session._networked = 1;
+  multiplayerSessionPtr = &session;
+  netGameActive = 1;
+  netHostFlag = 1;
+  UnarmedObject launcher(makeEntityId(3, 2));
+  UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
+  UnarmedObject hosted(makeEntityId(6, 1));
+  hosted.status()->revive(0, nullptr);
+  hosted.status()->setStatus(0.5f, 3, weapon.id());
+  ASSERT_EQ(communicator.count(netmsg::kStatus), 1);
+  StatusNetMessage told;
+  ASSERT_TRUE(told.unpack(communicator.sent.back().bits));
+  EXPECT_EQ(told.status(), 3);
+  EXPECT_EQ(told.damageField(), 25);
+  EXPECT_EQ(told.killerKey(), weapon.id().pack());
+
+  netHostFlag = 0;
+  localPlayerNumber = 4;
+  UnarmedObject remote(makeEntityId(6, 2));  // built on a client: no authority
+  remote.status()->revive(0, nullptr);
+  ExplosionRecord blast;
+  blast.power = 5.0f;
+  blast.radius = 10.0f;
+  remote.status()->handleExplosion(weapon.id(), blast);
+  EXPECT_FLOAT_EQ(remote.status()->damage(), 0.0f);  // not applied here
+  ASSERT_EQ(communicator.count(netmsg::kHit), 1);
+  EXPECT_EQ(communicator.sent.back().destination, 4);
+  EXPECT_EQ(communicator.count(netmsg::kStatus), 1);
+  localPlayerNumber = 0;
+  multiplayerSessionPtr = nullptr;
+}
+
+TEST_F(StatusTest, ThePlayerFeelsHitsOnTheStick) {
+  CONTROLLEDAIRCRAFT player(makeEntityId(28, 1));
+  playerEntityPtr = &player;
+  UnarmedObject launcher(makeEntityId(3, 2));
+  UnarmedObject missile(EntityId(launcher.id(), 24, 1));
+  missile.entityName()->setTypeCode(580);
+  UnarmedObject gun(EntityId(launcher.id(), 23, 2));
+  gun.entityName()->setTypeCode(565);
+  player.status()->applyDamage(gun.id(), 0, 0.1f);
+  player.status()->applyDamage(missile.id(), 0, 0.6f);  // heavy: the injured effect starts
+  player.status()->applyDamage(missile.id(), 1, 1.0f);  // destroyed: injured stops, crash
+  const std::vector<ForceEffect> expected = {ForceEffect::AttackedWeakForce, ForceEffect::AttackedForce,
+                                             ForceEffect::Injured,           ForceEffect::AttackedForce,
+                                             ForceEffect::StopInjured,       ForceEffect::Crash};
+  EXPECT_EQ(hooks.effects, expected);
+  EXPECT_EQ(player.status()->status(), 5);
+  EXPECT_FALSE(playerInjuredEffectRunning());
+  playerEntityPtr = nullptr;
+}
+
 TEST_F(StatusTest, TheKernelReachesEntitiesThroughTheInstalledServices) {
   installEntityKernelServices();
   ArmedObject armed(makeEntityId(5, 1));
