@@ -73,24 +73,39 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   }
 }
 
+template <PixelFormat F>
 std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
   const std::uint8_t* row = texels_ + static_cast<std::ptrdiff_t>(y) * texturePitch_;
-  if (textureFormat_ == PixelFormat::Palette8) {
+  if constexpr (F == PixelFormat::Palette8) {
     raw = row[x];
     return 0xFF000000u | (state_.texture->palette()[raw] & 0xFFFFFF);
+  } else {
+    raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+    return unpackPixel(F, raw);
   }
-  raw = reinterpret_cast<const std::uint16_t*>(row)[x];
-  return unpackPixel(textureFormat_, raw);
 }
 
+// One decoder per texture format, chosen once per pixel rather than once per texel.
 std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
+  switch (textureFormat_) {
+    case PixelFormat::RGB565: return sampleAs<PixelFormat::RGB565>(u, v, discard);
+    case PixelFormat::RGB555: return sampleAs<PixelFormat::RGB555>(u, v, discard);
+    case PixelFormat::ARGB4444: return sampleAs<PixelFormat::ARGB4444>(u, v, discard);
+    case PixelFormat::ARGB1555: return sampleAs<PixelFormat::ARGB1555>(u, v, discard);
+    case PixelFormat::Palette8: return sampleAs<PixelFormat::Palette8>(u, v, discard);
+    default: return 0;
+  }
+}
+
+template <PixelFormat F>
+std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = textureWidth_, h = textureHeight_;
   u = wrapUnit(u);
   v = wrapUnit(v);
   const int nx = std::min(static_cast<int>(u * w), w - 1);
   const int ny = std::min(static_cast<int>(v * h), h - 1);
   std::uint16_t raw = 0;
-  const std::uint32_t nearest = texel(nx, ny, raw);
+  const std::uint32_t nearest = texel<F>(nx, ny, raw);
   if (keyed_ && raw == key_) {
     discard = true;
     return 0;
@@ -107,7 +122,7 @@ std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 2; ++i) {
       std::uint16_t r = 0;
-      std::uint32_t value = texel(xs[i], ys[j], r);
+      std::uint32_t value = texel<F>(xs[i], ys[j], r);
       // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
       if (keyed_ && r == key_) value = nearest;
       c[j * 2 + i] = value;

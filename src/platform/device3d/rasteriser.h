@@ -50,6 +50,9 @@ class Rasteriser {
   struct Attributes;
   void shade(int x, int y, const float* attributes);
   std::uint32_t sample(float u, float v, bool& discard) const;
+  template <PixelFormat F>
+  std::uint32_t sampleAs(float u, float v, bool& discard) const;
+  template <PixelFormat F>
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
 
   ImageView target_;
