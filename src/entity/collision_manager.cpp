@@ -1,7 +1,128 @@
 #include "entity/collision_manager.h"
 
+#include <algorithm>
+
+#include "entity/collision_participant.h"
+#include "entity/entity.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "motion/mmotion.h"
+
 CollisionManager* collisionManagerPtr = nullptr;
+SimTime collisionInterval = 0.25;
+
+namespace {
+
+constexpr SimTime kDefaultInterval = 0.25;
+constexpr SimTime kShortestInterval = 0.05;
+
+Vector3 positionAt(CEntity* entity, const SimTime& t) {
+  MMotion* motion = entity->motion();
+  return motion ? motion->position(t) : zeroVector();
+}
+
+}  // namespace
+
+CollisionManager::CollisionManager() {
+  SimTime interval = getProfileFloat("MISC", "CD_INTERVAL", static_cast<float>(kDefaultInterval));
+  collisionInterval = interval < kShortestInterval ? kShortestInterval : interval;
+}
 
 CollisionManager::~CollisionManager() {
+  stop();
   if (collisionManagerPtr == this) collisionManagerPtr = nullptr;
+}
+
+void CollisionManager::add(CEntity* entity, bool enabled) {
+  if (!entity) return;
+  const Operation operation = enabled ? Operation::AddEnabled : Operation::AddDisabled;
+  if (_checking) {
+    _pending.push_back({entity, operation});
+    return;
+  }
+  apply(entity, operation);
+}
+
+void CollisionManager::remove(CEntity* entity) {
+  if (!entity) return;
+  if (_checking) {
+    _pending.push_back({entity, Operation::Remove});
+    // The entity may be gone before the pass ends: the rest of the pass leaves it alone.
+    _removedInPass.insert(entity);
+    return;
+  }
+  apply(entity, Operation::Remove);
+}
+
+void CollisionManager::takeOut(CEntity* entity) {
+  std::erase(_enabled, entity);
+  std::erase(_disabled, entity);
+}
+
+void CollisionManager::apply(CEntity* entity, Operation operation) {
+  takeOut(entity);
+  if (operation == Operation::AddEnabled) _enabled.push_back(entity);
+  if (operation == Operation::AddDisabled) _disabled.push_back(entity);
+}
+
+bool CollisionManager::isEnabled(const CEntity* entity) const {
+  return std::find(_enabled.begin(), _enabled.end(), entity) != _enabled.end();
+}
+
+bool CollisionManager::isDisabled(const CEntity* entity) const {
+  return std::find(_disabled.begin(), _disabled.end(), entity) != _disabled.end();
+}
+
+void CollisionManager::start() {
+  if (_checkEventId != 0 && simUnitPtr && simUnitPtr->isScheduled(_checkEventId)) return;
+  _checkEventId = scheduleSimEvent(std::make_unique<CollisionDetectionEvent>(this), 0.0, collisionInterval);
+}
+
+void CollisionManager::stop() {
+  if (_checkEventId != 0 && simUnitPtr) cancelSimEvent(_checkEventId);
+  _checkEventId = 0;
+}
+
+void CollisionManager::testPair(const SimTime& t, CEntity* p, CEntity* q, bool& pResponded, int& responses) {
+  if (p == q || skipped(p) || skipped(q)) return;
+  CollisionParticipant* pc = p->collision();
+  CollisionParticipant* qc = q->collision();
+  if (!pc || !qc) return;
+  const bool related = (pc->collideMask() & qc->category()) != 0 || (qc->collideMask() & pc->category()) != 0;
+  if (!related) return;
+  const float reach = std::max(pc->sizeSquared(), qc->sizeSquared());
+  if (distanceSquared(positionAt(p, t), positionAt(q, t)) >= reach) return;
+  if (!pResponded) {
+    pc->respond(t, q);
+    pResponded = true;
+    ++responses;
+  }
+  if (skipped(q)) return;
+  if (CollisionParticipant* still = q->collision()) {
+    still->respond(t, p);
+    ++responses;
+  }
+}
+
+int CollisionManager::check(const SimTime& t) {
+  _checking = 1;
+  int responses = 0;
+  // Responses may register or remove entities; those requests wait for the end of the
+  // pass, so the lists keep their size and order while they are walked.
+  for (std::size_t i = 0; i < _enabled.size(); ++i) {
+    CEntity* p = _enabled[i];
+    bool pResponded = false;
+    for (std::size_t j = i + 1; j < _enabled.size() && !skipped(p); ++j) testPair(t, p, _enabled[j], pResponded, responses);
+    for (std::size_t j = 0; j < _disabled.size() && !skipped(p); ++j) testPair(t, p, _disabled[j], pResponded, responses);
+  }
+  _checking = 0;
+  std::vector<Pending> pending;
+  pending.swap(_pending);
+  _removedInPass.clear();
+  for (const Pending& request : pending) apply(request.entity, request.operation);
+  return responses;
+}
+
+void CollisionDetectionEvent::execute() {
+  if (_manager) _manager->check(currentSimTime());
 }

@@ -1,21 +1,87 @@
-// The periodic collision check of the entities in play.
+// The periodic collision check: every registered pair of entities is tested by the
+// distance between their positions at the check time, at a fixed interval rather than
+// every frame, and both members of a touching pair respond.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "kernel/sim_event.h"
+#include "kernel/sim_time.h"
+
+class CEntity;
+
+// The check interval: KOV.ibx [MISC] CD_INTERVAL (default 0.25 s, at least 0.05 s), set
+// when the manager is built.
+extern SimTime collisionInterval;
 
 class CollisionManager {
  public:
-  CollisionManager() = default;
+  CollisionManager();
   ~CollisionManager();
   CollisionManager(const CollisionManager&) = delete;
   CollisionManager& operator=(const CollisionManager&) = delete;
 
-  // Schedules the periodic check when none is scheduled.
-  void start() { _running = true; }
+  // Registers the entity (taking it out of any earlier registration) as enabled or
+  // disabled; deferred while a check runs.
+  void add(CEntity* entity, bool enabled);
+  // Deferred while a check runs; the entity is skipped by the rest of that pass.
+  void remove(CEntity* entity);
+
+  // Schedules the periodic check from now when none is scheduled.
+  void start();
   // Cancels the periodic check.
-  void stop() { _running = false; }
-  bool running() const { return _running; }
+  void stop();
+  bool running() const { return _checkEventId != 0; }
+  std::uint32_t checkEventId() const { return _checkEventId; }
+
+  // Tests every unordered pair of registered entities once, at least one of them
+  // enabled: enabled ones in registration order against the later enabled ones, then
+  // against the disabled ones. A pair collides when one's mask holds the other's
+  // category and the squared distance is below the larger of the two sizes. Returns the
+  // number of responses made.
+  int check(const SimTime& t);
+
+  bool checking() const { return _checking != 0; }
+  bool isEnabled(const CEntity* entity) const;
+  bool isDisabled(const CEntity* entity) const;
+  std::size_t enabledCount() const { return _enabled.size(); }
+  std::size_t disabledCount() const { return _disabled.size(); }
+  std::size_t pendingCount() const { return _pending.size(); }
 
  private:
-  bool _running = false;
+  enum class Operation { AddDisabled = 0, AddEnabled = 1, Remove = 2 };
+  struct Pending {
+    CEntity* entity;
+    Operation operation;
+  };
+
+  void apply(CEntity* entity, Operation operation);
+  void takeOut(CEntity* entity);
+  bool skipped(const CEntity* entity) const { return _removedInPass.count(entity) != 0; }
+  void testPair(const SimTime& t, CEntity* p, CEntity* q, bool& pResponded, int& responses);
+
+  std::vector<CEntity*> _enabled;
+  std::vector<CEntity*> _disabled;
+  std::int32_t _checking = 0;
+  std::vector<Pending> _pending;
+  std::unordered_set<const CEntity*> _removedInPass;
+  std::uint32_t _checkEventId = 0;
 };
 
+// The world's collision manager (built with the world managers); null when none exists.
 extern CollisionManager* collisionManagerPtr;
+
+class CollisionDetectionEvent final : public SimEvent {
+ public:
+  explicit CollisionDetectionEvent(CollisionManager* manager) : _manager(manager) {}
+  void execute() override;
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<CollisionDetectionEvent>(_manager); }
+  std::string describe() const override { return "CollisionDetectionEvent"; }
+
+ private:
+  CollisionManager* _manager;
+};

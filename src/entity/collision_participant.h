@@ -1,6 +1,6 @@
-// The collision component of an entity (slot 6): its registration with the collision
-// check. The check and the response come with the collision manager; this side keeps the
-// settings it was given.
+// The collision component of an entity (slot 6): the entity's category bit, the mask of
+// the categories it collides with and its size, its registration with the collision
+// manager, and what the entity does when the check finds it touching another.
 #pragma once
 
 #include <cstdint>
@@ -9,37 +9,53 @@
 
 class CEntity;
 
+namespace collisioncat {
+inline constexpr std::uint32_t kSurface = 1;   // SAM sites, gun dishes, radars, buildings
+inline constexpr std::uint32_t kAircraft = 2;
+inline constexpr std::uint32_t kWeapon = 4;
+inline constexpr std::uint32_t kVehicle = 8;
+inline constexpr std::uint32_t kBoat = 16;
+inline constexpr std::uint32_t kSpecial = 32;
+}  // namespace collisioncat
+
+// Category and mask of an ObjectType, and whether the type takes part at all.
+struct CollisionClass {
+  bool registered = false;
+  std::uint32_t category = 0;
+  std::uint32_t collideMask = 0;
+};
+CollisionClass collisionClassOf(int objectType);
+
 class CollisionParticipant {
  public:
   explicit CollisionParticipant(CEntity* owner) : _owner(owner) {}
-  virtual ~CollisionParticipant() { detach(); }
+  // Leaves the manager, so that no check meets a destroyed entity.
+  virtual ~CollisionParticipant();
   CollisionParticipant(const CollisionParticipant&) = delete;
   CollisionParticipant& operator=(const CollisionParticipant&) = delete;
 
   CEntity* owner() const { return _owner; }
-  // Switches the participant on (1) or off (0) and registers it.
-  virtual void configure(int enable) {
-    _enabled = enable;
-    _registered = true;
-  }
+  // Sets the category, mask (0 when not enabled) and size from the owner's type and
+  // model, and registers the owner as enabled or disabled. Owners of a type that does
+  // not collide stay unregistered and keep their settings.
+  virtual void configure(int enable);
   // Leaves the collision check.
-  virtual void detach() { _registered = false; }
-  // The response to a collision with the other entity at time t.
-  virtual void respond(const SimTime& t, CEntity* other) {
-    (void)t;
-    _lastOther = other;
-    ++_responses;
-  }
+  virtual void detach();
+  // The owner's response to touching the other entity at time t.
+  virtual void respond(const SimTime& t, CEntity* other);
 
-  int32_t enabled() const { return _enabled; }
-  bool registered() const { return _registered; }
-  int responses() const { return _responses; }
-  CEntity* lastOther() const { return _lastOther; }
+  std::uint32_t category() const { return _category; }
+  std::int32_t enabled() const { return _enabled; }
+  std::uint32_t collideMask() const { return _collideMask; }
+  float sizeSquared() const { return _sizeSquared; }
+  // Test and tool access: the size without a model to measure.
+  void setSizeSquared(float sizeSquared) { _sizeSquared = sizeSquared; }
 
  private:
   CEntity* _owner;
-  int32_t _enabled = 0;
-  bool _registered = false;
-  int _responses = 0;
-  CEntity* _lastOther = nullptr;
+  std::uint32_t _category = 0;
+  std::int32_t _enabled = 0;
+  std::uint32_t _collideMask = 0;
+  std::int32_t _spare = 0;
+  float _sizeSquared = 0.0f;
 };

@@ -1,0 +1,140 @@
+#include "entity/collision_participant.h"
+
+#include "entity/collision_manager.h"
+#include "entity/damage_assessment.h"
+#include "entity/effect_terrain.h"
+#include "entity/entity.h"
+#include "entity/entity_name.h"
+#include "entity/net_message.h"
+#include "entity/net_receiver.h"
+#include "entity/status.h"
+#include "entity/weapon.h"
+#include "kernel/settings.h"
+#include "motion/mmotion.h"
+#include "net/net_game.h"
+
+namespace {
+
+constexpr int kPlayerImmunityWord = 7;
+constexpr int kUnregisteredBuildingCode = 450;
+
+void destroy(CEntity& entity) {
+  if (MStatus* status = entity.status()) status->setStatus(0.0f, lifestatus::kKilled, nullEntityId());
+}
+
+}  // namespace
+
+CollisionClass collisionClassOf(int objectType) {
+  using namespace collisioncat;
+  switch (objectType) {
+    case objtype::Radid:
+    case objtype::Helicopter:
+    case objtype::Aircraft:
+    case objtype::ControlledAircraft:
+      return {true, kAircraft, kSurface | kAircraft | kVehicle | kBoat};
+    case objtype::ArmedVehicle:
+    case objtype::Vehicle:
+      return {true, kVehicle, 0};
+    case objtype::RadarSam:
+    case objtype::IrSam:
+    case objtype::GunDish:
+    case objtype::GroundRadar:
+    case objtype::Building:
+    case objtype::TgtBuilding:
+      return {true, kSurface, 0};
+    case objtype::Boat:
+    case objtype::ArmedBoat:
+      return {true, kBoat, 0};
+    case objtype::BallisticWeapon:
+    case objtype::FixedWeapon:
+    case objtype::HomingWeapon:
+    case objtype::GuidedWeapon:
+    case objtype::MineWeapon:
+      return {true, kWeapon, kSurface | kVehicle | kBoat};
+    case 31:
+      return {true, kSpecial, kAircraft};
+    default:
+      return {};
+  }
+}
+
+CollisionParticipant::~CollisionParticipant() { detach(); }
+
+void CollisionParticipant::configure(int enable) {
+  if (!_owner) return;
+  const ObjectType type = _owner->objectType();
+  const CollisionClass cls = collisionClassOf(type);
+  if (!cls.registered) return;
+  if (type == objtype::Building || type == objtype::TgtBuilding) {
+    const EntityName* name = _owner->entityName();
+    if (name && name->typeCode() == kUnregisteredBuildingCode) return;
+  }
+  _enabled = enable;
+  _category = cls.category;
+  _collideMask = enable ? cls.collideMask : 0;
+  float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+  EffectTerrain& terrain = effectTerrain();
+  if (!terrain.GetObjectDimensions(terrain.entityModel(*_owner), &dx, &dy, &dz)) dx = dy = dz = 0.0f;
+  const float size = (dx + dy + dz) * 0.25f;
+  _sizeSquared = size * size;
+  if (collisionManagerPtr) collisionManagerPtr->add(_owner, enable != 0);
+}
+
+void CollisionParticipant::detach() {
+  if (collisionManagerPtr && _owner) collisionManagerPtr->remove(_owner);
+}
+
+void CollisionParticipant::respond(const SimTime& t, CEntity* other) {
+  if (!_owner || !other) return;
+  // Weapons act through their own response.
+  if (isWeaponType(other->objectType())) return;
+  if (const DamageAssessment* damage = _owner->damageAssessment(); damage && damage->immune()) return;
+  if (!hasAuthority(_owner)) {
+    // The machine that owns this entity decides; it hears of the collision when this
+    // machine has authority over the other entity.
+    if (hasAuthority(other)) {
+      const EntityNetReceiver* receiver = _owner->netReceiver();
+      CollisionNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : netmsg::kAllPlayers,
+                                  other->id().pack());
+      sendNetMessage(&message, &t);
+    }
+    return;
+  }
+  switch (_owner->objectType()) {
+    case objtype::Radid:
+    case objtype::Helicopter:
+    case objtype::Aircraft:
+    case objtype::ControlledAircraft:
+      if (isPlayerEntity(_owner)) {
+        const bool immunityApplies = !(isNetworkedGame() && !preferencesApply);
+        if (immunityApplies && SimPreferences::instance().word(kPlayerImmunityWord) != 0) return;
+      }
+      destroy(*_owner);
+      return;
+    case objtype::ArmedVehicle:
+    case objtype::Vehicle:
+    case objtype::RadarSam:
+    case objtype::IrSam:
+    case objtype::GunDish:
+    case objtype::GroundRadar:
+    case objtype::Building:
+    case objtype::TgtBuilding:
+    case objtype::Boat:
+    case objtype::ArmedBoat:
+      destroy(*_owner);
+      return;
+    case objtype::BallisticWeapon:
+    case objtype::FixedWeapon:
+    case objtype::HomingWeapon:
+    case objtype::GuidedWeapon:
+    case objtype::MineWeapon:
+      if (MWeapon* weapon = _owner->asWeapon()) {
+        MMotion* motion = _owner->motion();
+        const SixDegFreedom pose = motion ? motion->location(t) : zeroSixDegFreedom();
+        weapon->detonate(t, pose, false);
+      }
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,68 @@
+// The terrain services that weapons, collisions, explosions, smoke trails and animated
+// effects ask for: heights, terrain kinds, line of sight, model sizes and effect events.
+// The simulation reaches them through this small interface, which the program points at
+// its terrain facade (BrixEffectTerrain below) and tests point at recorders. While none
+// is installed the answers are those of the facade's null engine: height 0, line of
+// sight blocked, no terrain kind, no model size, no effect started.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/math_types.h"
+#include "objects/effect_event_desc.h"
+#include "terrain/brix_api.h"
+
+class CEntity;
+
+class EffectTerrain {
+ public:
+  virtual ~EffectTerrain() = default;
+  // The 3-D model of the entity's first display slot, and the id the effect records
+  // carry for it (null and 0 while the entity shows no model the layer knows).
+  virtual ModelHandle entityModel(const CEntity& entity) {
+    (void)entity;
+    return nullptr;
+  }
+  virtual std::uint32_t entityModelId(const CEntity& entity) {
+    (void)entity;
+    return 0;
+  }
+  // The offset of a sub-part of the model in the entity's first display slot; false
+  // when the model has no such sub-part.
+  virtual bool subpartOffset(const CEntity& entity, int subpart, Vector3* offset) {
+    (void)entity, (void)subpart, (void)offset;
+    return false;
+  }
+  virtual float GetHeight(float x, float y) = 0;
+  virtual int IsTerrainOfKind(int x, int y, int kind) = 0;
+  // 1 when the line is clear; 0 when blocked, with the blocking point in (hx, hy, hz).
+  virtual int LineOfSight(float x1, float y1, float z1, float x2, float y2, float z2, float* hx, float* hy,
+                          float* hz) = 0;
+  virtual int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) = 0;
+  virtual int StartEvent(const EffectEventDesc* desc) = 0;
+};
+
+// The installed terrain (the null answers while none is installed).
+EffectTerrain& effectTerrain();
+// Installs a terrain (not owned); null restores the null answers.
+void setEffectTerrain(EffectTerrain* terrain);
+
+// Forwards to the program's terrain facade. Defined in the header so that only the
+// program that installs it links the facade.
+class BrixEffectTerrain final : public EffectTerrain {
+ public:
+  explicit BrixEffectTerrain(BrixAPI* api) : _api(api) {}
+  float GetHeight(float x, float y) override { return _api ? _api->GetHeight(x, y) : 0.0f; }
+  int IsTerrainOfKind(int x, int y, int kind) override { return _api ? _api->IsTerrainOfKind(x, y, kind) : 0; }
+  int LineOfSight(float x1, float y1, float z1, float x2, float y2, float z2, float* hx, float* hy,
+                  float* hz) override {
+    return _api ? _api->LineOfSight(x1, y1, z1, x2, y2, z2, hx, hy, hz) : 0;
+  }
+  int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) override {
+    return _api ? _api->GetObjectDimensions(object, dx, dy, dz) : 0;
+  }
+  int StartEvent(const EffectEventDesc* desc) override { return _api ? _api->StartEvent(desc) : 0; }
+
+ private:
+  BrixAPI* _api;
+};

@@ -1,0 +1,79 @@
+// What weapons and explosions need of the motion models, beyond the motion unit every
+// entity has: the weapon-motion record of a type, the set-ups that aim each kind of
+// weapon motion, the gun motion's state after a burst, the launcher's turret angles and
+// the crater pool. The motion models install their services; until then the records come from
+// the weapon-motion table and the set-ups do nothing. Tests install scripted services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "entity/fire_request.h"
+#include "kernel/math_types.h"
+#include "kernel/sim_time.h"
+#include "motion/mmotion.h"
+
+class CEntity;
+
+// The weapon-specific side of one weapon's current motion model.
+class WeaponMotionControl {
+ public:
+  static constexpr int kMaxTargets = 10;
+
+  virtual ~WeaponMotionControl() = default;
+  // Ballistic and mine weapons: a trajectory toward the point, from the weapon's record.
+  virtual void setTrajectory(const Vector3& point, const WeaponMotionRecord& record) { (void)point, (void)record; }
+  // Fixed weapons (guns): the target entity (or none) and the request.
+  virtual void setFixedTarget(CEntity* target, const FireRequest& request) { (void)target, (void)request; }
+  // Fixed weapons: the cockpit's guidance update of the target list and aim request.
+  virtual void updateFixedGuidance(CEntity* const* targets, int count, const FireRequest& aim) {
+    (void)targets, (void)count, (void)aim;
+  }
+  // Homing weapons: toward the target entity with the request's factor, or a point.
+  virtual void setHomingTarget(CEntity* target, float factor) { (void)target, (void)factor; }
+  virtual void setHomingPoint(const Vector3& point) { (void)point; }
+  // Guided weapons: the whole request.
+  virtual void setGuidedTarget(const FireRequest& request) { (void)request; }
+  // Fixed weapons: the time of flight to the aim point.
+  virtual SimTime timeOfFlight() const { return 0.0; }
+  // Fixed weapons, read after detonation: whether the burst hit, the index of the hit
+  // entity in the weapon's target list, and whether it struck the ground.
+  virtual bool recordedHit() const { return false; }
+  virtual int hitIndex() const { return -1; }
+  virtual bool groundImpact() const { return false; }
+  // The id of the weapon's scheduled explode event, kept by the gun motion.
+  virtual void setExplodeEventId(std::uint32_t id) { _explodeEventId = id; }
+  virtual std::uint32_t explodeEventId() const { return _explodeEventId; }
+
+ private:
+  std::uint32_t _explodeEventId = 0;
+};
+
+class WeaponMotionServices {
+ public:
+  virtual ~WeaponMotionServices() = default;
+  // The weapon-motion record of a weapon type code (sub-id 0).
+  virtual WeaponMotionRecord record(int typeCode) { return WeaponMotionTable::instance().find(typeCode, 0); }
+  // The weapon side of the model the unit just made current for that motion type.
+  virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit) {
+    (void)motionType, (void)unit;
+    return std::make_unique<WeaponMotionControl>();
+  }
+  // The turret angles of a launcher's sub-part motion, in degrees: the turret of type
+  // code 250, and the turret of type codes 290 to 340 relative to the hull.
+  virtual float turretAngleDegrees(const CEntity& launcher) {
+    (void)launcher;
+    return 0.0f;
+  }
+  virtual float hullTurretAngleDegrees(const CEntity& launcher) {
+    (void)launcher;
+    return 0.0f;
+  }
+  // Places the crater pool's next reserve crater at (x, y) on the terrain.
+  virtual void placeCrater(float x, float y) { (void)x, (void)y; }
+};
+
+// The installed services (the defaults while none is installed).
+WeaponMotionServices& weaponMotionServices();
+// Installs services (not owned); null restores the defaults.
+void setWeaponMotionServices(WeaponMotionServices* services);
