@@ -57,6 +57,9 @@ class SdlDisplay final : public Display {
   ~SdlDisplay() override {
     destroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The display is the program's only SDL user: end SDL completely, which also closes
+    // the desktop-bus connection SDL opened.
+    SDL_Quit();
   }
 
   bool start() {
