@@ -10,9 +10,10 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# Only the program and the world tool: the tests are built by `make test`.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target kovjets kovdata
 
 # Builds, writes the demo world into build/world and starts the simulator on it. Without a
 # display it runs headless for $(FRAMES) frames and captures the last one.
