@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "entity/collision_manager.h"
+#include "entity/collision_participant.h"
+#include "entity/damage_assessment.h"
+#include "entity/net_receiver.h"
+#include "kernel/settings.h"
+#include "net/net_game.h"
+#include "platform/paths.h"
+#include "weapon_fixture.h"
+
+namespace {
+
+class CollisionTest : public WeaponWorld {
+ protected:
+  // An entity of a type at a place, in play, registered with the check.
+  std::unique_ptr<UnarmedObject> body(uint32_t type, uint32_t seq, const Vector3& at, int enable) {
+    auto e = std::make_unique<UnarmedObject>(makeEntityId(type, seq));
+    e->motion()->setInitialPose(now(), at, Orientation());
+    e->status()->revive(0, nullptr);
+    e->collision()->configure(enable);
+    return e;
+  }
+  std::unique_ptr<CEntity> weaponAt(uint32_t seq, const Vector3& at) {
+    auto w = CEntity::Creator::createEntity(EntityId(makeEntityId(5, 90), objtype::BallisticWeapon, seq), 0);
+    w->motion()->setInitialPose(now(), at, Orientation());
+    w->collision()->configure(1);
+    return w;
+  }
+  static int statusOf(const CEntity& e) { return e.status()->status(); }
+};
+
+TEST_F(CollisionTest, CategoriesMasksAndSizeByType) {
+  struct Case {
+    int type;
+    bool registered;
+    uint32_t category;
+    uint32_t mask;
+  };
+  const Case cases[] = {{1, true, 2, 27},  {3, true, 2, 27},   {28, true, 2, 27}, {5, true, 8, 0},   {6, true, 8, 0},
+                        {8, true, 1, 0},   {11, true, 1, 0},   {12, true, 1, 0},  {15, true, 16, 0}, {16, true, 16, 0},
+                        {22, true, 4, 25}, {26, true, 4, 25},  {31, true, 32, 2}, {4, false, 0, 0},  {14, false, 0, 0},
+                        {19, false, 0, 0}, {27, false, 0, 0}};
+  for (const Case& c : cases) {
+    const CollisionClass cls = collisionClassOf(c.type);
+    EXPECT_EQ(cls.registered, c.registered) << c.type;
+    EXPECT_EQ(cls.category, c.category) << c.type;
+    EXPECT_EQ(cls.collideMask, c.mask) << c.type;
+  }
+
+  terrain.dims = {4.0f, 2.0f, 6.0f};  // ((4 + 2 + 6) / 4)^2 = 9
+  auto plane = body(3, 1, {}, 1);
+  EXPECT_FLOAT_EQ(plane->collision()->sizeSquared(), 9.0f);
+  EXPECT_TRUE(collisions.isEnabled(plane.get()));
+  plane->collision()->configure(0);
+  EXPECT_EQ(plane->collision()->collideMask(), 0u) << "a disabled participant tests nothing";
+  EXPECT_TRUE(collisions.isDisabled(plane.get()));
+  EXPECT_FALSE(collisions.isEnabled(plane.get()));
+
+  auto tree = body(14, 2, {}, 1);
+  EXPECT_FALSE(collisions.isEnabled(tree.get()) || collisions.isDisabled(tree.get()));
+  auto hangar = std::make_unique<UnarmedObject>(makeEntityId(12, 3));
+  hangar->entityName()->setTypeCode(450);
+  hangar->collision()->configure(1);
+  EXPECT_FALSE(collisions.isEnabled(hangar.get()) || collisions.isDisabled(hangar.get()));
+
+  plane.reset();
+  EXPECT_EQ(collisions.disabledCount(), 0u) << "a destroyed entity leaves the check";
+}
+
+TEST_F(CollisionTest, TwoAircraftEachRespondOnceAndBothAreDestroyed) {
+  auto a = body(3, 1, {0, 0, 100}, 1);
+  auto b = body(3, 2, {2, 0, 100}, 1);
+  auto far = body(3, 3, {500, 0, 100}, 1);
+  EXPECT_EQ(collisions.check(now()), 2);
+  EXPECT_EQ(statusOf(*a), lifestatus::kKilled);
+  EXPECT_EQ(statusOf(*b), lifestatus::kKilled);
+  EXPECT_EQ(statusOf(*far), lifestatus::kIntact);
+  EXPECT_FALSE(collisions.isEnabled(a.get())) << "the destroyed leave after the pass";
+  EXPECT_TRUE(collisions.isEnabled(far.get()));
+  EXPECT_EQ(collisions.pendingCount(), 0u);
+}
+
+TEST_F(CollisionTest, WeaponDetonatesOnVehicleWhichIgnoresWeapons) {
+  auto sam = body(8, 1, {0, 0, 0}, 0);
+  auto bomb = weaponAt(1, {1, 0, 0});
+  MWeapon* weapon = bomb->asWeapon();
+  weapon->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+  ASSERT_TRUE(weapon->launched());
+  EXPECT_EQ(collisions.check(now()), 2);
+  EXPECT_FALSE(weapon->launched());
+  EXPECT_EQ(statusOf(*sam), lifestatus::kIntact);
+}
+
+// The pair is found whichever participant was registered first and whichever of the two
+// is the larger: the test is symmetric in mask, category and size.
+TEST_F(CollisionTest, PairsAreFoundWhateverTheRegistrationOrder) {
+  struct Case {
+    bool surfaceFirst;
+    bool surfaceEnabled;
+    bool aircraftLarger;
+  };
+  for (const Case c : {Case{true, true, false}, Case{true, true, true}, Case{false, true, false},
+                       Case{false, true, true}, Case{true, false, true}, Case{false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.surfaceFirst << c.surfaceEnabled << c.aircraftLarger);
+    std::unique_ptr<UnarmedObject> radar, plane;
+    auto makeRadar = [&] { radar = body(11, 10, {0, 0, 0}, c.surfaceEnabled ? 1 : 0); };
+    auto makePlane = [&] { plane = body(3, 11, {3, 0, 0}, 1); };
+    if (c.surfaceFirst) {
+      makeRadar();
+      makePlane();
+    } else {
+      makePlane();
+      makeRadar();
+    }
+    // Distance 3 (9 squared): only the larger size of 16 reaches.
+    (c.aircraftLarger ? plane : radar)->collision()->setSizeSquared(16.0f);
+    (c.aircraftLarger ? radar : plane)->collision()->setSizeSquared(1.0f);
+    EXPECT_EQ(collisions.check(now()), 2);
+    EXPECT_EQ(statusOf(*radar), lifestatus::kKilled);
+    EXPECT_EQ(statusOf(*plane), lifestatus::kKilled);
+  }
+}
+
+// Registers its owner's partner while the check runs.
+struct RegisteringParticipant : CollisionParticipant {
+  using CollisionParticipant::CollisionParticipant;
+  void respond(const SimTime&, CEntity* other) override {
+    sawChecking = collisionManagerPtr->checking();
+    pendingDuring = collisionManagerPtr->pendingCount();
+    collisionManagerPtr->add(partner, true);
+    collisionManagerPtr->remove(other);
+    pendingAfter = collisionManagerPtr->pendingCount();
+  }
+  CEntity* partner = nullptr;
+  bool sawChecking = false;
+  std::size_t pendingDuring = 99;
+  std::size_t pendingAfter = 0;
+};
+
+TEST_F(CollisionTest, RegistrationDuringACheckWaitsForTheEndOfThePass) {
+  auto a = body(3, 1, {0, 0, 0}, 1);
+  auto b = body(3, 2, {1, 0, 0}, 1);
+  auto late = body(3, 3, {900, 0, 0}, 0);
+  auto watcher = std::make_unique<RegisteringParticipant>(a.get());
+  RegisteringParticipant* w = watcher.get();
+  w->partner = late.get();
+  a->setCollision(std::move(watcher));
+  a->collision()->configure(1);
+  a->collision()->setSizeSquared(9.0f);
+  // b's own response destroys it, which queues its removal too.
+  EXPECT_EQ(collisions.check(now()), 2);
+  EXPECT_TRUE(w->sawChecking);
+  // a was registered again after b, so b responds first and its removal is already waiting.
+  EXPECT_EQ(w->pendingDuring, 1u);
+  EXPECT_EQ(w->pendingAfter, 3u);
+  EXPECT_FALSE(collisions.checking());
+  EXPECT_EQ(collisions.pendingCount(), 0u);
+  EXPECT_TRUE(collisions.isEnabled(late.get()));
+  EXPECT_FALSE(collisions.isEnabled(b.get()));
+}
+
+TEST_F(CollisionTest, ResponsesByAuthorityImmunityAndPlayerOption) {
+  // Without authority the owner is told instead; nothing changes here.
+  netGameActive = 1;
+  auto remote = body(3, 1, {0, 0, 0}, 1);
+  remote->netReceiver()->giveAuthority(3);
+  auto local = body(6, 2, {1, 0, 0}, 0);
+  local->netReceiver()->takeAuthority();
+  remote->collision()->respond(now(), local.get());
+  EXPECT_EQ(communicator.count(netmsg::kCollision), 1);
+  EXPECT_EQ(statusOf(*remote), lifestatus::kIntact);
+  netGameActive = 0;
+
+  auto immune = body(5, 3, {}, 0);
+  immune->damageAssessment()->setImmune(true);
+  immune->collision()->respond(now(), local.get());
+  EXPECT_EQ(statusOf(*immune), lifestatus::kIntact);
+
+  auto player = body(3, 4, {}, 1);
+  playerEntityPtr = player.get();
+  SimPreferences::instance().setWord(7, 1);
+  player->collision()->respond(now(), local.get());
+  EXPECT_EQ(statusOf(*player), lifestatus::kIntact) << "collisions ignored by the player's option";
+  SimPreferences::instance().setWord(7, 0);
+  player->collision()->respond(now(), local.get());
+  EXPECT_EQ(statusOf(*player), lifestatus::kKilled);
+}
+
+TEST_F(CollisionTest, PeriodicCheckStartsOnceAndStops) {
+  auto a = body(3, 1, {0, 0, 0}, 1);
+  auto b = body(3, 2, {1, 0, 0}, 1);
+  collisions.start();
+  const uint32_t id = collisions.checkEventId();
+  collisions.start();
+  EXPECT_EQ(collisions.checkEventId(), id);
+  advance(0.001);
+  EXPECT_EQ(statusOf(*a), lifestatus::kKilled) << "the first check runs at once";
+  collisions.stop();
+  EXPECT_FALSE(collisions.running());
+  EXPECT_FALSE(_unit->isScheduled(id));
+}
+
+TEST(CollisionIntervalTest, ShortIntervalsAreRaisedTo50Milliseconds) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "kov_collision_interval";
+  fs::create_directories(folder);
+  const fs::path previous = kov::platform::PathService::instance().root();
+  kov::platform::PathService::instance().setRoot(folder);
+  for (const auto& [text, expected] : {std::pair{"0.01", 0.05}, std::pair{"0.5", 0.5}}) {
+    std::ofstream(folder / "KOV.ibx") << "[MISC]\nCD_INTERVAL=" << text << "\n";
+    releaseProfileTable();
+    CollisionManager manager;
+    EXPECT_NEAR(collisionInterval, expected, 1e-6) << text;
+  }
+  releaseProfileTable();
+  kov::platform::PathService::instance().setRoot(previous);
+  fs::remove_all(folder);
+}
+
+}  // namespace
