@@ -201,10 +201,16 @@ std::vector<Case> goldenCases() {
                    [](Scene& s) {
                      s.device.setRenderState(RenderState::FillMode, kFillWireframe);
                      s.quad(4.5f, 4.5f, 12.5f, 12.5f, 0.5f, 0xFFFF0000);
+                     // Edges reaching far outside are stepped only where they cross the target.
+                     const TransformedVertex far[3] = {{-100000, 30.5f, 0.5f, 1, 0xFFFF0000, 0, 0, 0},
+                                                       {100000, 30.5f, 0.5f, 1, 0xFFFF0000, 0, 0, 0},
+                                                       {0, -100000, 0.5f, 1, 0xFFFF0000, 0, 0, 0}};
+                     s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(far));
                      s.device.setRenderState(RenderState::FillMode, kFillPoint);
                      s.quad(20.5f, 20.5f, 28.5f, 28.5f, 0.5f, 0xFF00FF00);
                    },
-                   {{4, 4, kRed}, {8, 4, kRed}, {8, 8, kRed}, {6, 8, kBlack}, {20, 20, kGreen}, {24, 20, kBlack}}});
+                   {{4, 4, kRed}, {8, 4, kRed}, {8, 8, kRed}, {6, 8, kBlack}, {20, 20, kGreen}, {24, 20, kBlack},
+                    {0, 30, kRed}, {31, 30, kRed}, {16, 29, kBlack}}});
   return cases;
 }
 

@@ -37,6 +37,9 @@ float radial(float u, float v) {
   return std::sqrt(dx * dx + dy * dy) * 2.0f;  // 0 at the centre, 1 at the edge's middle
 }
 
+// 1 inside the frame's inscribed circle, falling to 0 at its rim, so no sprite shows its square.
+float rim(float u, float v) { return std::clamp((1.0f - radial(u, v)) * 5.0f, 0.0f, 1.0f); }
+
 float glow(float d, float sharpness) { return std::clamp(1.0f - d, 0.0f, 1.0f) * std::pow(std::clamp(1.0f - d, 0.0f, 1.0f), sharpness); }
 
 // A small deterministic noise for puffy shapes.
@@ -118,12 +121,13 @@ std::vector<ArtFile> builtinTextureFiles() {
   addAlphaPicture(files, "AirExp1.pal", strip(8, 32, 32, [](int frame, float u, float v) {
                     const float grow = 0.35f + 0.08f * frame;
                     const float d = radial(u, v) / (grow * 2.0f);
-                    const float a = std::clamp((1.0f - d) * noise(frame, u, v) * 2.0f, 0.0f, 1.0f) * (1.0f - frame / 9.0f);
+                    const float a = std::clamp((1.0f - d) * noise(frame, u, v) * 2.0f, 0.0f, 1.0f) * (1.0f - frame / 9.0f) *
+                                    rim(u, v);
                     return argb(a, 1.0f, 0.8f - 0.07f * frame, 0.3f - 0.03f * frame);
                   }));
   auto smoke = [](int frame, float u, float v) {
     const float d = radial(u, v) / (0.7f + 0.04f * frame);
-    const float a = std::clamp((1.0f - d) * noise(frame, u, v) * 1.6f, 0.0f, 1.0f) * 0.8f;
+    const float a = std::clamp((1.0f - d) * noise(frame, u, v) * 1.6f, 0.0f, 1.0f) * 0.8f * rim(u, v);
     const float grey = 0.55f + 0.2f * noise(frame + 3, v, u);
     return argb(a, grey, grey, grey);
   };

@@ -289,12 +289,25 @@ void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float length = std::max(std::fabs(dx), std::fabs(dy));
   if (length > kMaxCoordinate) return;
+  const Rect& s = state_.scissor;
+  // Only the part of the line inside the scissor rectangle is stepped (Liang-Barsky).
+  float t0 = 0, t1 = 1;
+  auto keep = [&](float p, float q) {
+    if (p == 0) return q >= 0;
+    const float r = q / p;
+    if (p < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  if (!keep(-dx, a.x - float(s.left)) || !keep(dx, float(s.right) - a.x) || !keep(-dy, a.y - float(s.top)) ||
+      !keep(dy, float(s.bottom) - a.y))
+    return;
   const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+  const int first = static_cast<int>(std::floor(t0 * float(steps))), last = static_cast<int>(std::ceil(t1 * float(steps)));
   float fa[kCount], fb[kCount], value[kCount];
   fillAttributes(a, state_.perspective, fa);
   fillAttributes(b, state_.perspective, fb);
-  const Rect& s = state_.scissor;
-  for (int i = 0; i <= steps; ++i) {
+  for (int i = first; i <= last; ++i) {
     const float t = float(i) / float(steps);
     const int x = static_cast<int>(std::floor(a.x + dx * t)), y = static_cast<int>(std::floor(a.y + dy * t));
     if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) continue;
