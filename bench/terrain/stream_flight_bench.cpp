@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "streamwriter/demo_stream.h"
@@ -35,17 +37,13 @@ struct Band {
 constexpr Band kBands[] = {{0, 200, 0},      {200, 500, 1},     {500, 1000, 2},     {1000, 3200, 3},
                            {3200, 6400, 4},  {6400, 12800, 5},  {12800, 25600, 6}};
 
-const fs::path& demoFile() {
-  static const fs::path path = [] {
-    fs::path p = fs::temp_directory_path() / "kov_bench_demo_map.ptt";
-    streamwriter::writeDemoStreamFile(p);
-    return p;
-  }();
-  return path;
-}
 
 void BM_StreamDemoFlight(benchmark::State& state) {
-  const fs::path& file = demoFile();
+  const fs::path file = fs::temp_directory_path() / ("kov_bench_demo_map_" + std::to_string(::getpid()) + ".ptt");
+  if (!streamwriter::writeDemoStreamFile(file)) {
+    state.SkipWithError("the demo stream cannot be written");
+    return;
+  }
   BXStream& bx = bxStream();
   bx.applyMemorySettings(512);
   bx.setHeightScale(static_cast<float>(demoterrain::kHeightStretch));
@@ -53,7 +51,10 @@ void BM_StreamDemoFlight(benchmark::State& state) {
   bx.invalidate();
   kov::platform::ManualTimeSource clock(1000000);
   kov::platform::ScopedTimeSource scope(clock);
-  if (!streamOpen(file.string().c_str())) {
+  const bool opened = streamOpen(file.string().c_str()) != 0;
+  std::error_code ec;
+  fs::remove(file, ec);  // the open stream keeps its handle; the name is no longer needed
+  if (!opened) {
     state.SkipWithError("the demo stream does not open");
     return;
   }
@@ -68,7 +69,7 @@ void BM_StreamDemoFlight(benchmark::State& state) {
     for (int frame = 0; frame < kFramesPerSecond * kFlightSeconds; ++frame) {
       const auto started = Clock::now();
       clock.advanceMilliseconds(1000 / kFramesPerSecond);
-      heading += 20.0 / kFramesPerSecond;  // a gentle turn
+      heading += 1.0 / kFramesPerSecond;  // a gentle turn, 15 km of track
       const double h = heading * kPi / 180.0;
       x += std::sin(h) * kSpeed / kFramesPerSecond;
       y += std::cos(h) * kSpeed / kFramesPerSecond;
