@@ -369,7 +369,7 @@ int MWeapon::announce() {
 
 float MWeapon::fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity* target) {
   maxRange = middle = minRange = 0.0f;
-  if (MMotion* unit = motion()) unit->fireEnvelope(maxRange, middle, minRange, target);
+  if (MMotion* unit = motion()) weaponMotionServices().fireEnvelope(*unit, maxRange, middle, minRange, target);
   return maxRange;
 }
 

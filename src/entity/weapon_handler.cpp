@@ -270,7 +270,7 @@ void MWeaponHandler::combatFire() {
   }
 
   MMotion* launcherMotion = _launcher ? _launcher->motion() : nullptr;
-  if (!launcherMotion || launcherMotion->goodFireConditions(&request) == 0) return;
+  if (!launcherMotion || weaponMotionServices().goodFireConditions(*launcherMotion, request) == 0) return;
   fire(request, weaponeffect::kNormal);
   _lastFireTime = now;
 }

@@ -69,6 +69,12 @@ class WeaponMotionServices {
     (void)launcher;
     return 0.0f;
   }
+  // Whether the unit's current motion allows firing now, and the engagement ranges of
+  // its current motion for a target (forwarded to the unit).
+  virtual int goodFireConditions(MMotion& unit, const FireRequest& request) { return unit.goodFireConditions(&request); }
+  virtual void fireEnvelope(MMotion& unit, float& maxRange, float& middle, float& minRange, CEntity* target) {
+    unit.fireEnvelope(maxRange, middle, minRange, target);
+  }
   // Places the crater pool's next reserve crater at (x, y) on the terrain.
   virtual void placeCrater(float x, float y) { (void)x, (void)y; }
 };

@@ -108,6 +108,20 @@ struct ScriptedMotionServices : WeaponMotionServices {
     return control;
   }
   void placeCrater(float x, float y) override { craters.push_back({x, y, 0.0f}); }
+  int goodFireConditions(MMotion&, const FireRequest& request) override {
+    fireChecks.push_back(request);
+    return fireAllowed ? 1 : 0;
+  }
+  void fireEnvelope(MMotion&, float& maxRange, float& middle, float& minRange, CEntity*) override {
+    maxRange = envelopeMax;
+    middle = 0.0f;
+    minRange = envelopeMin;
+  }
+
+  bool fireAllowed = true;
+  float envelopeMin = 0.0f;
+  float envelopeMax = 10000.0f;
+  std::vector<FireRequest> fireChecks;
 
   std::map<int, WeaponMotionRecord> records;
   ScriptedControl* last = nullptr;
