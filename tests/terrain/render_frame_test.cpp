@@ -130,6 +130,14 @@ TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
       }
     }
   }
+  // Views that hang over the surface's edges, and a small one at the lowest detail.
+  for (const kov::platform::Rect& view : {kov::platform::Rect{-100, -50, 540, 430}, {300, 200, 940, 680}, {600, 10, 664, 58}}) {
+    rig.engine->SetViewRect(0, view);
+    for (float roll : {0.0f, 37.0f, 90.0f}) {
+      rig.engine->SetCamera(400000.0f, 500000.0f, 3000.0f, -10.0f, 0.0f, roll);
+      ASSERT_EQ(rig.engine->Render(kNoon), 1);
+    }
+  }
 }
 
 TEST(TerrainFrames, RowListStopsAtItsCap) {
