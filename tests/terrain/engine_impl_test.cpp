@@ -163,6 +163,9 @@ TEST(TerrainEngine, ClipPlanesAndNightFollowTheCamera) {
   ASSERT_EQ(rig.engine->Render(kNoon), 1);
   EXPECT_EQ(rig.engine->objectLayer().settings()[7], 0u);
   EXPECT_EQ(rig.engine->objectLayer().settings()[6], 1u);
+  // Back to the night (an earlier time of day) relights too.
+  ASSERT_EQ(rig.engine->Render(kNight), 1);
+  EXPECT_EQ(rig.engine->objectLayer().settings()[7], 1u);
 }
 
 TEST(TerrainEngine, FixedModeNeedsTheGroundPlane) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace terrain {
 namespace {
@@ -18,7 +19,8 @@ int TerrainObjectLayer::SetCamera(float x, float y, float z, float pitch, float 
 
 int TerrainObjectLayer::CheckTimeOfDay(std::uint32_t timeMs) {
   const std::uint32_t t = timeMs % 86400000u;
-  if (static_cast<std::int64_t>(t) - static_cast<std::int64_t>(lastDayStamp_) > 60000) {
+  // A minute either way: the time of day also moves back, past midnight or by a new mission.
+  if (std::llabs(static_cast<std::int64_t>(t) - static_cast<std::int64_t>(lastDayStamp_)) > 60000) {
     lastDayStamp_ = t;
     return 1;
   }

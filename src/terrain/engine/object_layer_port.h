@@ -69,7 +69,7 @@ class TerrainObjectLayer {
   virtual int SetCamera(float x, float y, float z, float pitch, float heading, float roll);
   virtual int ClearViewport() { return 1; }
   // 1 when the lights should be recomputed: the first time, after ForceRelight, and when
-  // the time of day has moved on by more than a minute.
+  // the time of day has moved by more than a minute.
   virtual int CheckTimeOfDay(std::uint32_t timeMs);
   virtual void ForceRelight() { forceRelight_ = true; }
   virtual int SetDeviceWord(std::uint32_t) { return 1; }

@@ -409,7 +409,12 @@ int TerrainEngineImpl::SelectView(int view) {
   if (view == prefs_.currentView || view < 0 || view > 1) return 0;
   prefs_.SelectView(view);
   ViewRectangleApplied(view);
+  if (streamFlag_) {
+    const Vec3 eye = camera_.position();
+    eyeOffset_.Apply(camera_, source_->streamedHeight(static_cast<int>(eye.x), static_cast<int>(eye.z)));
+  }
   raycaster_.SetupView();
+  eyeOffset_.Remove(camera_);
   ApplyView();
   return 1;
 }
