@@ -5,7 +5,8 @@ CriticalSectionLock::CriticalSectionLock(int enterAtOnce) {
 }
 
 CriticalSectionLock::~CriticalSectionLock() {
-  while (_count > 0) unlock();
+  // Leaves as often as it was entered (only the holder can).
+  while (_count > 0 && _section.heldByCurrentThread()) unlock();
 }
 
 int CriticalSectionLock::lock(std::uint32_t) { return lock(); }
@@ -17,8 +18,9 @@ int CriticalSectionLock::lock() {
 }
 
 int CriticalSectionLock::unlock() {
-  // Only the holder may leave; a stray unlock changes nothing.
-  if (_count <= 0 || !_section.heldByCurrentThread()) return 1;
+  // Only the holder may leave (and only it may read the count safely); a stray unlock
+  // changes nothing.
+  if (!_section.heldByCurrentThread() || _count <= 0) return 1;
   --_count;
   _section.leave();
   return 1;
