@@ -81,7 +81,7 @@ struct InputEvent {
   bool alt = false;     // Alt held (keys)
   int x = 0, y = 0;     // client coordinates of the 640 x 480 picture (mouse)
   int button = 0;       // 1 left, 2 middle, 3 right
-  char text[8] = {};    // UTF-8 text (Text)
+  char text[32] = {};   // UTF-8 text (Text)
 };
 
 class Display {

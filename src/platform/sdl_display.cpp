@@ -196,7 +196,9 @@ class SdlDisplay final : public Display {
         break;
       case SDL_TEXTINPUT:
         ev.type = InputEventType::Text;
-        std::strncpy(ev.text, e.text.text, sizeof(ev.text) - 1);
+        static_assert(sizeof(ev.text) >= sizeof(e.text.text));
+        std::memcpy(ev.text, e.text.text, sizeof(e.text.text));
+        ev.text[sizeof(ev.text) - 1] = '\0';
         break;
       case SDL_MOUSEMOTION:
         ev.type = InputEventType::MouseMove;

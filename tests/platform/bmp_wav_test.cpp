@@ -92,9 +92,13 @@ std::vector<std::uint8_t> wavBytes(std::uint32_t dataLength, std::size_t actualD
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
   };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  auto tag = [&](const char* fourCC) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(fourCC[i]));
+  };
+  tag("RIFF");
   put32(static_cast<std::uint32_t>(36 + actualData));
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVE");
+  tag("fmt ");
   put32(16);
   put16(1);
   put16(1);
@@ -102,9 +106,9 @@ std::vector<std::uint8_t> wavBytes(std::uint32_t dataLength, std::size_t actualD
   put32(44100);
   put16(2);
   put16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   put32(dataLength);
-  b.insert(b.end(), actualData, 0x11);
+  b.resize(b.size() + actualData, 0x11);
   return b;
 }
 

@@ -21,7 +21,14 @@ class LogWindow : public plat::Window {
   LogWindow(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   ~LogWindow() override { destroy(); }
   LRESULT windowProc(unsigned msg, WPARAM w, LPARAM l) override {
-    log_->push_back(name_ + ":" + std::to_string(msg) + (w ? "/" + std::to_string(w) : ""));
+    std::string entry = name_;
+    entry += ':';
+    entry += std::to_string(msg);
+    if (w) {
+      entry += '/';
+      entry += std::to_string(w);
+    }
+    log_->push_back(entry);
     if (onMessage) {
       LRESULT r = 0;
       if (onMessage(msg, w, l, &r)) return r;

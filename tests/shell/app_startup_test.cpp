@@ -21,35 +21,41 @@ TEST(CommandLineTest, TokensSplitAtBlanksCommasTabsAndNewlines) {
 
 class CommandLineParseTest : public ShellTest {};
 
-TEST_F(CommandLineParseTest, TableOfForms) {
+TEST_F(CommandLineParseTest, TableOfFormsAndTheMenuStateTheyOpen) {
   struct Case {
     const char* line;
-    int result;
+    int menuState;                   // 22 after a host or join, 39 for a mission, else 0
+    int missionId;                   // stored for state 39
     std::vector<std::string> calls;  // what reached the network layer
   };
-  const std::string longName(40, 'n');
-  const std::string longHost(100, 'h');
   const std::vector<Case> cases = {
-      {"", 0, {}},
-      {"/H TCP /NMaverick", -1, {"host Maverick", "name Maverick"}},
-      {"/h tcp /nIceman", -1, {"host Iceman", "name Iceman"}},  // any letter case
-      {"/J TCP 10.0.0.2 /NGoose", -1, {"join 10.0.0.2", "name Goose"}},
-      {"/J TCP /NGoose", 0, {}},  // the address is missing: /N taken as address, no /N after it
-      {"/H UDP /NMaverick", 0, {}},
-      {"/H TCP Maverick", 0, {}},
-      {"/X", 0, {}},
-      {"/G12", 12, {}},
-      {"/g7", 7, {}},
-      {"/G0", 0, {}},
-      {"/G12x", 0, {}},
-      {"/G99999999999", 0, {}},
+      {"", 0, 0, {}},
+      {"/H TCP /NMaverick", 22, 0, {"host Maverick", "name Maverick"}},
+      {"/h tcp /nIceman", 22, 0, {"host Iceman", "name Iceman"}},  // any letter case
+      {"/J,TCP,10.0.0.2,/NGoose", 22, 0, {"join 10.0.0.2", "name Goose"}},
+      {"/J TCP /NGoose", 0, 0, {}},  // no address: /N taken as the address, no /N after it
+      {"/H UDP /NMaverick", 0, 0, {}},
+      {"/H TCP Maverick", 0, 0, {}},
+      {"/X", 0, 0, {}},
+      {"/G12", 39, 12, {}},
+      {"/g7", 39, 7, {}},
+      {"/G0", 0, 0, {}},
+      {"/G12x", 0, 0, {}},
+      {"/G99999999999", 0, 0, {}},
   };
   for (const Case& c : cases) {
     log.clear();
-    StartupOptions o = options(c.line);
-    CKOVApp app(std::move(o));
-    // Without a main window the parser still reports, and reaches nothing.
-    EXPECT_EQ(app.parseCommandLine(), c.result) << c.line;
+    gameSettings().missionId = 0;
+    CKOVApp app(options(c.line));
+    ASSERT_TRUE(app.InitInstance()) << c.line;
+    std::vector<std::string> calls;
+    for (const auto& l : log)
+      if (l.rfind("host ", 0) == 0 || l.rfind("join ", 0) == 0 || l.rfind("name ", 0) == 0) calls.push_back(l);
+    EXPECT_EQ(calls, c.calls) << c.line;
+    ASSERT_NE(menuWndPtr, nullptr);
+    EXPECT_TRUE(menuWndPtr->isOpen());
+    EXPECT_EQ(menuWndPtr->getState(), c.menuState) << c.line;
+    EXPECT_EQ(gameSettings().missionId, c.missionId) << c.line;
   }
 }
 
@@ -117,9 +123,8 @@ TEST_F(StartupTest, AConfigurationToolThatCannotStartIsNoted) {
 }
 
 TEST_F(StartupTest, ASecondInstanceEndsAtOnce) {
+  // The lock held through another file description stands for the running first copy.
   plat::SingleInstanceLock other("kov-shell-test-" + std::to_string(::getpid()));
-  // Another process holding the lock is what a second start meets; a lock of ours stands
-  // for it only when flock sees it from another file description, which it does.
   ASSERT_TRUE(other.acquire());
   CKOVApp app(options());
   EXPECT_FALSE(app.InitInstance());
@@ -136,20 +141,6 @@ TEST_F(StartupTest, JumpToMissionWinsOverTheCommandLine) {
   EXPECT_EQ(menuWndPtr->getState(), 39);
   EXPECT_EQ(gameSettings().missionId, 42);
   for (const auto& l : log) EXPECT_EQ(l.find("host"), std::string::npos);
-}
-
-TEST_F(StartupTest, FirstMenuStateFollowsTheCommandLine) {
-  struct Case {
-    const char* line;
-    int state;
-  };
-  for (const Case& c : {Case{"/H TCP /NMaverick", 22}, Case{"/G31", 39}, Case{"/Q", 0}, Case{"", 0}}) {
-    CKOVApp app(options(c.line));
-    ASSERT_TRUE(app.InitInstance()) << c.line;
-    ASSERT_NE(menuWndPtr, nullptr);
-    EXPECT_EQ(menuWndPtr->getState(), c.state) << c.line;
-    EXPECT_TRUE(menuWndPtr->isOpen());
-  }
 }
 
 TEST_F(StartupTest, CreationAndDeletionOrders) {

@@ -79,16 +79,28 @@ TEST(BrixApiNullEngineTest, InitSceneRefusesAnyDepthButSixteen) {
   EXPECT_FALSE(api.realEngineInstalled());
   EXPECT_EQ(api.GetHeight(1, 1), 0.0f);
 
-  // A 16-bit surface gets past the depth check; without a real engine built in, the null
-  // engine stays.
+  // A 16-bit surface gets past the depth check; an engine whose start-up fails is shut
+  // down and the null engine comes back.
+  std::string log;
+  BrixAPI::setEngineFactory([&] { return std::make_unique<RecordingEngine>(&log); });
   plat::Surface screen(8, 8, plat::PixelFormat::RGB565);
-  if (createTerrainEngine() == nullptr) {
-    EXPECT_EQ(api.InitScene(0, nullptr, &screen, "brix.ini", 0), 0);
-    EXPECT_FALSE(api.realEngineInstalled());
-  }
+  EXPECT_EQ(api.InitScene(0, nullptr, &screen, "brix.ini", 0), 0);
+  EXPECT_EQ(log, "shutdown;");
+  EXPECT_FALSE(api.realEngineInstalled());
   renderSurface().GetBitCounts(&r, &g, &b);
   EXPECT_EQ(g, 6);
+  // One that starts stays installed.
+  BrixAPI::setEngineFactory([] {
+    struct Starts final : NullTerrainEngine {
+      int Init(plat::Display*, plat::Surface*, const std::string&, int) override { return 1; }
+    };
+    return std::make_unique<Starts>();
+  });
+  EXPECT_EQ(api.InitScene(0, nullptr, &screen, "brix.ini", 0), 1);
+  EXPECT_TRUE(api.realEngineInstalled());
+  BrixAPI::setEngineFactory({});
   api.Shutdown();
+  EXPECT_FALSE(api.realEngineInstalled());
   EXPECT_EQ(api.GetHeight(1, 1), 0.0f);
   plat::setTraceSink({});
 }

@@ -112,11 +112,15 @@ std::vector<std::uint8_t> encodeWav(const plat::WavSound& sound) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
   };
+  auto tag = [&](const char* fourCC) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(fourCC[i]));
+  };
   const std::uint32_t dataSize = static_cast<std::uint32_t>(sound.data.size());
   const std::uint16_t blockAlign = static_cast<std::uint16_t>(sound.channels * sound.bitsPerSample / 8);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  tag("RIFF");
   u32(36 + dataSize + (dataSize & 1));
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVE");
+  tag("fmt ");
   u32(16);
   u16(1);
   u16(static_cast<std::uint16_t>(sound.channels));
@@ -124,9 +128,9 @@ std::vector<std::uint8_t> encodeWav(const plat::WavSound& sound) {
   u32(static_cast<std::uint32_t>(sound.sampleRate) * blockAlign);
   u16(blockAlign);
   u16(static_cast<std::uint16_t>(sound.bitsPerSample));
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   u32(dataSize);
-  out.insert(out.end(), sound.data.begin(), sound.data.end());
+  for (std::uint8_t byte : sound.data) out.push_back(byte);
   if (dataSize & 1) out.push_back(0);
   return out;
 }
