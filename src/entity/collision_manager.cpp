@@ -83,23 +83,29 @@ void CollisionManager::stop() {
   _checkEventId = 0;
 }
 
-void CollisionManager::testPair(const SimTime& t, CEntity* p, CEntity* q, bool& pResponded, int& responses) {
-  if (p == q || skipped(p) || skipped(q)) return;
-  CollisionParticipant* pc = p->collision();
-  CollisionParticipant* qc = q->collision();
-  if (!pc || !qc) return;
-  const bool related = (pc->collideMask() & qc->category()) != 0 || (qc->collideMask() & pc->category()) != 0;
-  if (!related) return;
-  const float reach = std::max(pc->sizeSquared(), qc->sizeSquared());
-  if (distanceSquared(positionAt(p, t), positionAt(q, t)) >= reach) return;
+void CollisionManager::snapshot(const std::vector<CEntity*>& entities, const SimTime& t, std::vector<Slot>& out) {
+  out.clear();
+  out.reserve(entities.size());
+  for (CEntity* e : entities) {
+    const CollisionParticipant* c = e->collision();
+    if (!c) continue;
+    out.push_back({e, c->category(), c->collideMask(), c->sizeSquared(), positionAt(e, t)});
+  }
+}
+
+void CollisionManager::testPair(const SimTime& t, const Slot& p, const Slot& q, bool& pResponded, int& responses) {
+  if ((p.mask & q.category) == 0 && (q.mask & p.category) == 0) return;
+  if (p.entity == q.entity) return;
+  if (distanceSquared(p.position, q.position) >= std::max(p.sizeSquared, q.sizeSquared)) return;
+  if (skipped(p.entity) || skipped(q.entity)) return;
   if (!pResponded) {
-    pc->respond(t, q);
+    if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
     pResponded = true;
     ++responses;
   }
-  if (skipped(q)) return;
-  if (CollisionParticipant* still = q->collision()) {
-    still->respond(t, p);
+  if (skipped(q.entity)) return;
+  if (CollisionParticipant* qc = q.entity->collision()) {
+    qc->respond(t, p.entity);
     ++responses;
   }
 }
@@ -109,11 +115,16 @@ int CollisionManager::check(const SimTime& t) {
   int responses = 0;
   // Responses may register or remove entities; those requests wait for the end of the
   // pass, so the lists keep their size and order while they are walked.
-  for (std::size_t i = 0; i < _enabled.size(); ++i) {
-    CEntity* p = _enabled[i];
+  snapshot(_enabled, t, _enabledSlots);
+  snapshot(_disabled, t, _disabledSlots);
+  const std::size_t enabledCount = _enabledSlots.size();
+  for (std::size_t i = 0; i < enabledCount; ++i) {
+    const Slot& p = _enabledSlots[i];
     bool pResponded = false;
-    for (std::size_t j = i + 1; j < _enabled.size() && !skipped(p); ++j) testPair(t, p, _enabled[j], pResponded, responses);
-    for (std::size_t j = 0; j < _disabled.size() && !skipped(p); ++j) testPair(t, p, _disabled[j], pResponded, responses);
+    for (std::size_t j = i + 1; j < enabledCount && !skipped(p.entity); ++j)
+      testPair(t, p, _enabledSlots[j], pResponded, responses);
+    for (std::size_t j = 0; j < _disabledSlots.size() && !skipped(p.entity); ++j)
+      testPair(t, p, _disabledSlots[j], pResponded, responses);
   }
   _checking = 0;
   std::vector<Pending> pending;

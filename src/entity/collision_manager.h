@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
 
@@ -61,14 +62,26 @@ class CollisionManager {
 
   void apply(CEntity* entity, Operation operation);
   void takeOut(CEntity* entity);
-  bool skipped(const CEntity* entity) const { return _removedInPass.count(entity) != 0; }
-  void testPair(const SimTime& t, CEntity* p, CEntity* q, bool& pResponded, int& responses);
+  bool skipped(const CEntity* entity) const { return !_removedInPass.empty() && _removedInPass.count(entity) != 0; }
+  // What the pair loop reads of a participant, taken once per pass (positions at the
+  // pass time do not change during it).
+  struct Slot {
+    CEntity* entity;
+    std::uint32_t category;
+    std::uint32_t mask;
+    float sizeSquared;
+    Vector3 position;
+  };
+  static void snapshot(const std::vector<CEntity*>& entities, const SimTime& t, std::vector<Slot>& out);
+  void testPair(const SimTime& t, const Slot& p, const Slot& q, bool& pResponded, int& responses);
 
   std::vector<CEntity*> _enabled;
   std::vector<CEntity*> _disabled;
   std::int32_t _checking = 0;
   std::vector<Pending> _pending;
   std::unordered_set<const CEntity*> _removedInPass;
+  std::vector<Slot> _enabledSlots;
+  std::vector<Slot> _disabledSlots;
   std::uint32_t _checkEventId = 0;
 };
 

@@ -1,7 +1,7 @@
 // The terrain services that weapons, collisions, explosions, smoke trails and animated
 // effects ask for: heights, terrain kinds, line of sight, model sizes and effect events.
 // The simulation reaches them through this small interface, which the program points at
-// its terrain facade (BrixEffectTerrain below) and tests point at recorders. While none
+// its terrain facade (entity/effect_terrain_brix.h) and tests point at recorders. While none
 // is installed the answers are those of the facade's null engine: height 0, line of
 // sight blocked, no terrain kind, no model size, no effect started.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "kernel/math_types.h"
 #include "objects/effect_event_desc.h"
-#include "terrain/brix_api.h"
+#include "terrain/terrain_engine.h"
 
 class CEntity;
 
@@ -46,23 +46,3 @@ class EffectTerrain {
 EffectTerrain& effectTerrain();
 // Installs a terrain (not owned); null restores the null answers.
 void setEffectTerrain(EffectTerrain* terrain);
-
-// Forwards to the program's terrain facade. Defined in the header so that only the
-// program that installs it links the facade.
-class BrixEffectTerrain final : public EffectTerrain {
- public:
-  explicit BrixEffectTerrain(BrixAPI* api) : _api(api) {}
-  float GetHeight(float x, float y) override { return _api ? _api->GetHeight(x, y) : 0.0f; }
-  int IsTerrainOfKind(int x, int y, int kind) override { return _api ? _api->IsTerrainOfKind(x, y, kind) : 0; }
-  int LineOfSight(float x1, float y1, float z1, float x2, float y2, float z2, float* hx, float* hy,
-                  float* hz) override {
-    return _api ? _api->LineOfSight(x1, y1, z1, x2, y2, z2, hx, hy, hz) : 0;
-  }
-  int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) override {
-    return _api ? _api->GetObjectDimensions(object, dx, dy, dz) : 0;
-  }
-  int StartEvent(const EffectEventDesc* desc) override { return _api ? _api->StartEvent(desc) : 0; }
-
- private:
-  BrixAPI* _api;
-};

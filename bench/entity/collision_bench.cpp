@@ -1,0 +1,43 @@
+// The periodic collision check over a world of aircraft (enabled) and ground vehicles
+// (disabled), spread out so that the pass tests every pair without a collision.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "entity/collision_manager.h"
+#include "entity/collision_participant.h"
+#include "entity/entity_kinds.h"
+#include "motion/mmotion.h"
+
+namespace {
+
+void collisionCheck(benchmark::State& state) {
+  CollisionManager manager;
+  collisionManagerPtr = &manager;
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<UnarmedObject>> world;
+  for (int i = 0; i < count; ++i) {
+    const bool aircraft = i % 2 == 0;
+    auto e = std::make_unique<UnarmedObject>(makeEntityId(aircraft ? objtype::Aircraft : objtype::Vehicle,
+                                                          static_cast<uint32_t>(i % 1000 + 1)));
+    e->motion()->setInitialPose(0.0, Vector3(static_cast<float>(i % 40) * 100.0f, static_cast<float>(i / 40) * 100.0f,
+                                             aircraft ? 300.0f : 0.0f),
+                                Orientation());
+    e->collision()->configure(aircraft ? 1 : 0);
+    e->collision()->setSizeSquared(100.0f);
+    world.push_back(std::move(e));
+  }
+  SimTime t = 0.0;
+  for (auto _ : state) {
+    t += 0.25;
+    benchmark::DoNotOptimize(manager.check(t));
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  world.clear();
+  collisionManagerPtr = nullptr;
+}
+
+}  // namespace
+
+BENCHMARK(collisionCheck)->Arg(100)->Arg(500)->Arg(1000);
