@@ -64,3 +64,25 @@ TEST_F(SmokeTrailTest, EachStepPuffsAtTheTrailPointOfTheModel) {
 }
 
 }  // namespace
+
+#include "entity/effect_world_hooks.h"
+
+namespace {
+
+// A destroyed entity's explosion and smoke reach the world managers through the hooks.
+TEST_F(SmokeTrailTest, WorldHooksReachTheManagers) {
+  EffectWorldHooks effects;
+  setEntityWorldHooks(&effects);
+  auto e = thing(1, {});
+  smoke.enable();
+  entityWorldHooks().addSmokeTrail(e.get(), 2);
+  EXPECT_EQ(smoke.count(), 1);
+  entityWorldHooks().removeSmokeTrail(e.get());
+  EXPECT_EQ(smoke.count(), 0);
+  entityWorldHooks().createExplosion(SixDegFreedom{}, makeEntityId(objtype::Vehicle, 1), 0);
+  ASSERT_EQ(terrain.events.size(), 1u);
+  EXPECT_EQ(terrain.events[0].flags, 0x188Au);
+  setEntityWorldHooks(&hooks);
+}
+
+}  // namespace
