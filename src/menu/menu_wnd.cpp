@@ -79,7 +79,8 @@ void CMenuWnd::onIdle() {
 
 void CMenuWnd::drawScreen(plat::Surface& back) {
   if (!background_ && !menuRoot_.empty()) {
-    background_ = plat::loadBmpSurface(plat::resolvePath(menuRoot_ + "\\Bmp\\Back0.bmp"), back.format());
+    background_ = plat::loadBmpSurface(plat::resolvePath(menuRoot_ + "\\Bmp\\Back0.bmp"), back.format(),
+                                       plat::ColorReduction::OrderedDither);
   }
   if (background_) {
     back.blit(nullptr, *background_, nullptr);

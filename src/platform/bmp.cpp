@@ -159,7 +159,28 @@ bool writeBmp(const std::string& path, const BmpImage& image) {
   return static_cast<bool>(out);
 }
 
-std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format) {
+namespace {
+
+// The 4 x 4 Bayer matrix, thresholds 0..15.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+int channelBits(std::uint32_t mask) {
+  int bits = 0;
+  for (; mask; mask &= mask - 1) ++bits;
+  return bits;
+}
+
+// Adds a position-dependent fraction of one quantisation step before the channel is cut.
+std::uint8_t dither(std::uint8_t value, int bits, int x, int y) {
+  if (bits <= 0 || bits >= 8) return value;
+  const int step = 1 << (8 - bits);
+  const int offset = (kBayer[y & 3][x & 3] * step) / 16;
+  return static_cast<std::uint8_t>(std::min(255, value + offset));
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format, ColorReduction reduction) {
   auto surface = Surface::create(image.width, image.height, format);
   if (!surface) return nullptr;
   if (format == PixelFormat::Palette8) {
@@ -171,16 +192,22 @@ std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format)
   }
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const Rgba8 c = image.colorAt(x, y);
+      Rgba8 c = image.colorAt(x, y);
+      if (reduction == ColorReduction::OrderedDither) {
+        const PixelFormatInfo info = pixelFormatInfo(format);
+        c.r = dither(c.r, channelBits(info.redMask), x, y);
+        c.g = dither(c.g, channelBits(info.greenMask), x, y);
+        c.b = dither(c.b, channelBits(info.blueMask), x, y);
+      }
       surface->setPixel(x, y, packColor(format, c.r, c.g, c.b, 255));
     }
   }
   return surface;
 }
 
-std::unique_ptr<Surface> loadBmpSurface(const std::string& path, PixelFormat format) {
+std::unique_ptr<Surface> loadBmpSurface(const std::string& path, PixelFormat format, ColorReduction reduction) {
   const auto image = readBmp(path);
-  return image ? bmpToSurface(*image, format) : nullptr;
+  return image ? bmpToSurface(*image, format, reduction) : nullptr;
 }
 
 BmpImage surfaceToBmp(const Surface& surface) {

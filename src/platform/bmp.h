@@ -32,9 +32,15 @@ std::optional<BmpImage> readBmp(const std::string& path);
 std::vector<std::uint8_t> encodeBmp(const BmpImage& image);
 bool writeBmp(const std::string& path, const BmpImage& image);
 
+// How colours are reduced to a format with fewer bits per channel.
+enum class ColorReduction { Truncate, OrderedDither };
+
 // A surface of the image in the given format (Palette8 keeps the indices and the palette).
-std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format);
-std::unique_ptr<Surface> loadBmpSurface(const std::string& path, PixelFormat format);
+// Ordered dithering hides the bands of smooth gradients in 16-bit pictures.
+std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format,
+                                      ColorReduction reduction = ColorReduction::Truncate);
+std::unique_ptr<Surface> loadBmpSurface(const std::string& path, PixelFormat format,
+                                        ColorReduction reduction = ColorReduction::Truncate);
 // The 24-bit image of a surface (the screenshot and --capture form).
 BmpImage surfaceToBmp(const Surface& surface);
 

@@ -177,7 +177,9 @@ void CMainWindow::runStartupStage(int stage) {
   // 2. The background picture.
   if (direct2D_ && direct2D_->backSurface()) {
     plat::Surface& back = *direct2D_->backSurface();
-    if (auto picture = plat::loadBmpSurface(underMenuRoot("\\Bmp\\Back0.bmp"), back.format())) {
+    auto picture =
+        plat::loadBmpSurface(underMenuRoot("\\Bmp\\Back0.bmp"), back.format(), plat::ColorReduction::OrderedDither);
+    if (picture) {
       const plat::Rect area{0, 0, std::min(picture->width(), back.width()), std::min(picture->height(), back.height())};
       back.bltFast(0, 0, *picture, &area);
       direct2D_->present(0);

@@ -81,6 +81,23 @@ TEST(BmpTest, ReadsTopDownFilesAndConvertsToSurfaces) {
   EXPECT_EQ(surface->pixel(1, 1), plat::packColor(plat::PixelFormat::RGB565, 40, 60, 2));
   const plat::BmpImage shot = plat::surfaceToBmp(*surface);
   EXPECT_EQ(shot.colorAt(1, 1).r, 41);  // 5-bit red 40 >> 3 = 5, expanded to 41
+
+  // Dithering spreads a level between two 5-bit steps over both; white stays white.
+  plat::BmpImage flat;
+  flat.width = flat.height = 4;
+  flat.pixels.assign(4 * 4 * 3, 0);
+  for (std::size_t i = 0; i < flat.pixels.size(); i += 3) flat.pixels[i] = 36, flat.pixels[i + 1] = 255;
+  auto dithered = plat::bmpToSurface(flat, plat::PixelFormat::RGB565, plat::ColorReduction::OrderedDither);
+  int low = 0, high = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const auto c = plat::unpackColor(plat::PixelFormat::RGB565, dithered->pixel(x, y));
+      low += c.r == 33;
+      high += c.r == 41;
+      EXPECT_EQ(c.g, 255);
+    }
+  EXPECT_EQ(low + high, 16);
+  EXPECT_EQ(high, 8);  // 36 lies halfway from 32 to 40
 }
 
 std::vector<std::uint8_t> wavBytes(std::uint32_t dataLength, std::size_t actualData) {
