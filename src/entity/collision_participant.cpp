@@ -11,7 +11,6 @@
 #include "entity/weapon.h"
 #include "kernel/settings.h"
 #include "motion/mmotion.h"
-#include "net/net_game.h"
 
 namespace {
 
@@ -100,34 +99,21 @@ void CollisionParticipant::respond(const SimTime& t, CEntity* other) {
     }
     return;
   }
-  switch (_owner->objectType()) {
-    case objtype::Radid:
-    case objtype::Helicopter:
-    case objtype::Aircraft:
-    case objtype::ControlledAircraft:
+  // The owner's collision category says how it responds.
+  switch (collisionClassOf(_owner->objectType()).category) {
+    case collisioncat::kAircraft:
       if (isPlayerEntity(_owner)) {
         const bool immunityApplies = !(isNetworkedGame() && !preferencesApply);
         if (immunityApplies && SimPreferences::instance().word(kPlayerImmunityWord) != 0) return;
       }
       destroy(*_owner);
       return;
-    case objtype::ArmedVehicle:
-    case objtype::Vehicle:
-    case objtype::RadarSam:
-    case objtype::IrSam:
-    case objtype::GunDish:
-    case objtype::GroundRadar:
-    case objtype::Building:
-    case objtype::TgtBuilding:
-    case objtype::Boat:
-    case objtype::ArmedBoat:
+    case collisioncat::kSurface:
+    case collisioncat::kVehicle:
+    case collisioncat::kBoat:
       destroy(*_owner);
       return;
-    case objtype::BallisticWeapon:
-    case objtype::FixedWeapon:
-    case objtype::HomingWeapon:
-    case objtype::GuidedWeapon:
-    case objtype::MineWeapon:
+    case collisioncat::kWeapon:
       if (MWeapon* weapon = _owner->asWeapon()) {
         MMotion* motion = _owner->motion();
         const SixDegFreedom pose = motion ? motion->location(t) : zeroSixDegFreedom();
