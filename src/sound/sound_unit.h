@@ -1,11 +1,15 @@
-// SoundUnit, the program's sound device: a cache of loaded samples and the channels that
-// play them. This build has no audio output yet: samples load and are checked, play
-// requests are accepted and counted, and nothing is heard.
+// SoundUnit, the program's sound device: a cache of loaded samples and the output that
+// plays them. With a real display the samples play through SDL's audio device (queued one
+// after the other); headless, and without a device, play requests are accepted and
+// counted and nothing is heard.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/sdl_audio.h"
 
 #include "platform/wav.h"
 #include "platform/window.h"
@@ -37,13 +41,15 @@ class SoundUnit {
   void shutdown();
 
   bool initialised() const { return initialised_; }
-  bool hasDevice() const { return false; }
+  bool hasDevice() const { return output_ != nullptr; }
   int playCount() const { return plays_; }
   const kov::platform::WavSound* sample(int handle) const;
 
  private:
   std::size_t capacity_;
   std::vector<kov::platform::WavSound> samples_;
+  std::vector<std::vector<std::int16_t>> prepared_;  // the samples in the device's format
+  std::unique_ptr<kov::platform::SdlAudioOutput> output_;
   bool initialised_ = false;
   int plays_ = 0;
 };

@@ -1,0 +1,74 @@
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/trace.h"
+
+namespace kov::platform {
+
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    traceFormat("SDL audio: %s", SDL_GetError());
+    return nullptr;
+  }
+  SDL_AudioSpec want{};
+  want.freq = 22050;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    traceFormat("SDL audio device: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  std::unique_ptr<SdlAudioOutput> out(new SdlAudioOutput());
+  out->device_ = device;
+  out->rate_ = have.freq;
+  out->channels_ = have.channels;
+  SDL_PauseAudioDevice(device, 0);
+  return out;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::vector<std::int16_t> SdlAudioOutput::prepare(const WavSound& sound) const {
+  const SDL_AudioFormat from = sound.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(sound.channels), sound.sampleRate, AUDIO_S16SYS,
+                        static_cast<Uint8>(channels_), rate_) < 0)
+    return {};
+  const int frame = sound.channels * sound.bitsPerSample / 8;
+  const std::size_t usable = frame > 0 ? sound.data.size() / static_cast<std::size_t>(frame) * frame : 0;
+  if (usable == 0 || usable > 0x7FFFFFF) return {};
+  cvt.len = static_cast<int>(usable);
+  std::vector<Uint8> buffer(usable * static_cast<std::size_t>(cvt.len_mult));
+  std::memcpy(buffer.data(), sound.data.data(), usable);
+  cvt.buf = buffer.data();
+  if (SDL_ConvertAudio(&cvt) != 0) return {};
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+  std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(std::int16_t));
+  return samples;
+}
+
+bool SdlAudioOutput::play(const std::vector<std::int16_t>& samples, float volume) {
+  if (!device_ || samples.empty()) return false;
+  const float v = std::clamp(volume, 0.0f, 1.0f);
+  std::vector<std::int16_t> scaled(samples.size());
+  std::transform(samples.begin(), samples.end(), scaled.begin(),
+                 [v](std::int16_t s) { return static_cast<std::int16_t>(s * v); });
+  return SDL_QueueAudio(device_, scaled.data(), static_cast<Uint32>(scaled.size() * sizeof(std::int16_t))) == 0;
+}
+
+void SdlAudioOutput::stopAll() {
+  if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+}  // namespace kov::platform
