@@ -113,6 +113,8 @@ class MWeapon : public CEntity {
   virtual float fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity* target);
   // 5: the weapon flies; 6: it stopped.
   virtual void handleEntityEvent(int code, const int32_t* data);
+  // The cockpit's guidance update; only guns take it.
+  virtual void updateGuidance(const FixedWeaponGuidance& guidance) { (void)guidance; }
 
   // The current motion's time to go: 0 when negative, 60 when above 300 s.
   SimTime timeToImpact();
@@ -207,7 +209,7 @@ class FixedWeapon final : public MWeapon {
   void collectHits(EntityCollector& hits) override;
   // Unless launched: takes the aim request and the target list (at most ten entries)
   // and re-aims the motion.
-  void updateGuidance(const FixedWeaponGuidance& guidance);
+  void updateGuidance(const FixedWeaponGuidance& guidance) override;
 
   const FireRequest& aimRequest() const { return _aim; }
   int targetCount() const { return _targetCount; }

@@ -203,14 +203,14 @@ TEST_F(WeaponTest, GuidanceUpdateClampsTheTargetCount) {
   ArmedObject launcher(makeEntityId(5, 1));
   Target a(makeEntityId(6, 1), {10, 0, 0});
   auto gun = make(23, 565, launcher, 1);
-  auto* fixed = static_cast<FixedWeapon*>(gun.get());
+  MWeapon* fixed = gun.get();
   for (const auto& [count, expected] : {std::pair{25, 10}, std::pair{-3, 0}, std::pair{2, 2}}) {
     FixedWeaponGuidance g;
     g.count = count;
     g.targets.fill(&a);
     g.aim.aim.linVec = {7, 0, 0};
     fixed->updateGuidance(g);
-    EXPECT_EQ(fixed->targetCount(), expected) << count;
+    EXPECT_EQ(static_cast<FixedWeapon*>(fixed)->targetCount(), expected) << count;
     EXPECT_EQ(control(*gun).guidanceCount, expected);
     EXPECT_EQ(gun->aimPoint().x, 7.0f);
   }
@@ -294,6 +294,38 @@ TEST_F(WeaponTest, LaunchSoundsAndCategories) {
 
   const std::pair<int, int> categories[] = {{500, 2}, {650, 2}, {540, 1}, {610, 1}, {565, 0}, {520, 3}, {660, 3}};
   for (const auto& [code, category] : categories) EXPECT_EQ(MWeapon::weaponCategory(code), category) << code;
+}
+
+TEST_F(WeaponTest, EntityEventsToggleTheFlightState) {
+  ArmedObject launcher(makeEntityId(5, 1));
+  auto w = make(22, 500, launcher, 1);
+  w->handleEntityEvent(5, nullptr);
+  EXPECT_TRUE(w->inAir());
+  EXPECT_TRUE(w->visuals()->visible()) << "a weapon with a model is shown while it flies";
+  EXPECT_TRUE(w->shape()->active());
+  advance(0.5);
+  w->handleEntityEvent(6, nullptr);
+  EXPECT_FALSE(w->inAir());
+  EXPECT_EQ(w->stateTime(), now());
+  EXPECT_FALSE(w->visuals()->visible());
+  EXPECT_FALSE(w->shape()->active());
+  w->handleEntityEvent(9, nullptr);
+  EXPECT_FALSE(w->inAir());
+}
+
+TEST_F(WeaponTest, AGoneWeaponLeavesNoEventOrTrailBehind) {
+  ArmedObject launcher(makeEntityId(5, 1));
+  auto gun = make(23, 570, launcher, 1);
+  control(*gun).flight = 3.0;
+  fireAt(*gun, nullptr, {50, 0, 0});
+  const uint32_t id = control(*gun).explodeEventId();
+  ASSERT_TRUE(_unit->isScheduled(id));
+  smoke.enable();
+  smoke.add(gun.get(), 2);
+  gun.reset();
+  EXPECT_FALSE(_unit->isScheduled(id));
+  EXPECT_EQ(smoke.count(), 0);
+  advance(5.0);
 }
 
 }  // namespace
