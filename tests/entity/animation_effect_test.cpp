@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "entity/animation_component.h"
+#include "kernel/settings.h"
+#include "platform/paths.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -100,6 +104,38 @@ TEST_F(AnimationTest, EffectRecordFlagsFromMovingAndScale) {
   const EffectEventDesc moving = makeEffectEventDesc(pose, nullEntityId(), 4.0f, 30.0f, {}, 1, 0.2f);
   EXPECT_EQ(moving.flags, 0x5u);
   EXPECT_FLOAT_EQ(moving.scale, 0.2f);
+}
+
+TEST_F(AnimationTest, DebugAnimationsSpawnInFrontOfThePlayer) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "kov_animation_debug";
+  fs::create_directories(folder);
+  const fs::path previous = kov::platform::PathService::instance().root();
+  kov::platform::PathService::instance().setRoot(folder);
+  std::ofstream(folder / "KOV.ibx") << "[Animation]\nDebugMode=1\nDistance=-50\nMotionAnimation=27\nStaticAnimation=30\n";
+  releaseProfileTable();
+
+  library.ids[30030] = 5;
+  UnarmedObject plane(makeEntityId(3, 1));
+  plane.motion()->setInitialPose(now(), {0, 0, 1000}, Orientation());
+  playerAircraftPtr = &plane;
+  animations.setupDebug();
+  EXPECT_NE(animations.debugEventId(), 0u);
+  advance(0.01);
+  ASSERT_EQ(terrain.events.size(), 1u);
+  EXPECT_FLOAT_EQ(terrain.events[0].y, -50.0f) << "50 m behind along the forward axis";
+  EXPECT_FLOAT_EQ(terrain.events[0].z, 1000.0f);
+  ASSERT_EQ(animations.size(), 1u) << "the static animation follows the player";
+  EXPECT_EQ(animations.at(0)->animation()->follow(), plane.motion());
+  EXPECT_EQ(animations.at(0)->animation()->vector().y, 4.0f);
+  advance(1.0);
+  EXPECT_EQ(terrain.events.size(), 2u);
+  EXPECT_EQ(animations.size(), 1u) << "only on the first run";
+
+  animations.clear();
+  releaseProfileTable();
+  kov::platform::PathService::instance().setRoot(previous);
+  fs::remove_all(folder);
 }
 
 }  // namespace
