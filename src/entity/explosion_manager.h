@@ -15,8 +15,6 @@
 #include "kernel/sim_time.h"
 #include "objects/effect_event_desc.h"
 
-class SoundParams;
-
 // An explosion that is to go off later (queued by the destruction and debris motions).
 struct QueuedExplosion {
   SixDegFreedom pose;

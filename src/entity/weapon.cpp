@@ -133,7 +133,12 @@ void registerWeaponCreators() {
 
 WeaponLaunchNetMessage::WeaponLaunchNetMessage(const EntityId& id, uint32_t targetKey, const Vector3& aim)
     : NetMessage(weaponmsg::kLaunch, netmsg::kAllPlayers, id), _targetKey(targetKey) {
-  for (int i = 0; i < 3; ++i) _coordinates[i] = static_cast<int32_t>(aim.at(static_cast<std::size_t>(i)) * netmsg::kMetresToWire);
+  // A coordinate beyond the 22-bit field is held at its end rather than wrapped round.
+  constexpr float kFieldLimit = 2097151.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float wire = aim.at(static_cast<std::size_t>(i)) * netmsg::kMetresToWire;
+    _coordinates[i] = static_cast<int32_t>(std::clamp(wire, -kFieldLimit, kFieldLimit));
+  }
 }
 
 Vector3 WeaponLaunchNetMessage::aimPoint() const {

@@ -262,6 +262,16 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   remote->netReceiver()->handleMessage(more, weaponmsg::kDetonate, 0);
   EXPECT_FALSE(remote->launched());
 
+  // An aim beyond the field's range is held at its end, never wrapped to the other side.
+  WeaponLaunchNetMessage far(remote->id(), 0, {3.0e6f, -3.0e6f, 0.0f});
+  NetBitStream farBits;
+  far.pack(farBits);
+  farBits.resetCursor();
+  WeaponLaunchNetMessage farDecoded;
+  ASSERT_TRUE(farDecoded.unpack(farBits));
+  EXPECT_GT(farDecoded.aimPoint().x, 1.9e6f);
+  EXPECT_LT(farDecoded.aimPoint().y, -1.9e6f);
+
   // A message about another weapon changes nothing.
   WeaponLaunchNetMessage stranger(makeEntityId(22, 77), 0, {});
   NetBitStream other;
