@@ -65,6 +65,11 @@ ModelMotion* MMotion::setMotionType(int motionType) {
   return _pending.get();
 }
 
+ModelMotion* MMotion::setPendingMotion(std::unique_ptr<ModelMotion> motion) {
+  _pending = std::move(motion);
+  return _pending.get();
+}
+
 void MMotion::commitPendingMotion() {
   if (!_pending) return;
   _ownedCurrent = std::move(_pending);

@@ -48,6 +48,9 @@ class MMotion {
 
   // Creates the pending motion of that type (deleting an owned pending one) and returns it.
   ModelMotion* setMotionType(int motionType);
+  // Makes a given model the pending motion (deleting an owned pending one); for motion
+  // models built outside the factory, such as scripted motions.
+  ModelMotion* setPendingMotion(std::unique_ptr<ModelMotion> motion);
   void commitPendingMotion();
   void switchToPendingMotionAt(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
   void startCurrentMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);

@@ -179,4 +179,55 @@ TEST_F(ShapeRegistryTest, ShapeKeepsItsRecordWhileActiveAndTakesItAlongWhenDestr
   EXPECT_EQ(registry.size(), 0u);
 }
 
+// Flies along +x at a fixed speed from its start; tells the shape how long a distance takes.
+class ScriptedLineMotion : public ModelMotion {
+ public:
+  ScriptedLineMotion(float speed, SimTime start) : ModelMotion(99), _speed(speed), _start(start) {}
+  SixDegFreedom location(const SimTime& t) override { return poseAt(_speed * static_cast<float>(t - _start), 0, 0); }
+  int inMotion(const SimTime&) override { return _speed != 0.0f; }
+  bool timeToPass(SimTime& delay, const SimTime&, float distance) override {
+    delay = distance / _speed;
+    return true;
+  }
+
+ private:
+  float _speed;
+  SimTime _start;
+};
+
+TEST_F(ShapeRegistryTest, MovingEntityRefreshesOnTheScheduleItsMotionPredicts) {
+  struct Case {
+    float speed;            // m/s along +x
+    SimTime expectedDelay;  // 100 m update distance / speed, at least the 2 s minimum
+  } cases[] = {{10.0f, 10.0}, {100.0f, 2.0}, {1000.0f, 2.0}};
+  for (const Case& c : cases) {
+    auto entity = std::make_unique<ShapedEntity>(1, 0, 0, 0);
+    MShape& shape = *entity->shape();
+    shape.activate();
+    entity->motion()->setPendingMotion(std::make_unique<ScriptedLineMotion>(c.speed, now()));
+    entity->motion()->commitPendingMotion();
+    const SimTime start = now();
+    shape.update(start, 0);
+    ASSERT_NE(shape.updateEventId(), 0u) << c.speed;
+
+    // Nothing is written before the refresh comes due.
+    advance(c.expectedDelay - 0.5);
+    ShapeRegistryRecord record;
+    ASSERT_TRUE(registry.lookup(entity.get(), record));
+    EXPECT_FLOAT_EQ(record.shape.location.x, 0.0f) << c.speed;
+
+    // The scheduled refresh writes the position the motion has reached by the step that runs
+    // it (half a second after it came due) and schedules the next.
+    advance(1.0);
+    ASSERT_TRUE(registry.lookup(entity.get(), record));
+    EXPECT_NEAR(record.shape.location.x, c.speed * (c.expectedDelay + 0.5), c.speed * 0.01) << c.speed;
+    EXPECT_NE(shape.updateEventId(), 0u) << c.speed;
+
+    // Destroying the entity cancels the pending refresh: stepping on runs nothing on freed memory.
+    entity.reset();
+    EXPECT_EQ(registry.size(), 0u);
+    advance(c.expectedDelay * 2);
+  }
+}
+
 }  // namespace
