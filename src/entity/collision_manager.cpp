@@ -16,6 +16,14 @@ namespace {
 constexpr SimTime kDefaultInterval = 0.25;
 constexpr SimTime kShortestInterval = 0.05;
 
+// A weapon leaves its launcher from inside the launcher's size: the two never collide.
+bool launchedBy(const CEntity* weapon, const CEntity* other) {
+  const EntityId& w = weapon->id();
+  if (!isWeaponType(static_cast<ObjectType>(w.ObjTyp))) return false;
+  const EntityId& o = other->id();
+  return w.PrntTyp == o.ObjTyp && w.PrntNum == o.SeqNm && !o.isNull();
+}
+
 Vector3 positionAt(CEntity* entity, const SimTime& t) {
   MMotion* motion = entity->motion();
   return motion ? motion->position(t) : zeroVector();
@@ -98,6 +106,7 @@ void CollisionManager::testPair(const SimTime& t, const Slot& p, const Slot& q, 
   if (p.entity == q.entity) return;
   if (distanceSquared(p.position, q.position) >= std::max(p.sizeSquared, q.sizeSquared)) return;
   if (skipped(p.entity) || skipped(q.entity)) return;
+  if (launchedBy(p.entity, q.entity) || launchedBy(q.entity, p.entity)) return;
   if (!pResponded) {
     if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
     pResponded = true;

@@ -95,6 +95,17 @@ TEST_F(CollisionTest, WeaponDetonatesOnVehicleWhichIgnoresWeapons) {
   EXPECT_EQ(statusOf(*sam), lifestatus::kIntact);
 }
 
+TEST_F(CollisionTest, AWeaponNeverCollidesWithItsOwnLauncher) {
+  auto launcher = body(5, 90, {0, 0, 0}, 0);
+  auto bomb = weaponAt(2, {0, 0, 1.5f});
+  bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+  EXPECT_EQ(collisions.check(now()), 0);
+  EXPECT_TRUE(bomb->asWeapon()->launched()) << "it leaves its launcher";
+  auto other = body(5, 91, {0, 1, 0}, 0);
+  EXPECT_EQ(collisions.check(now()), 2);
+  EXPECT_FALSE(bomb->asWeapon()->launched()) << "another vehicle is hit";
+}
+
 // The pair is found whichever participant was registered first and whichever of the two
 // is the larger: the test is symmetric in mask, category and size.
 TEST_F(CollisionTest, PairsAreFoundWhateverTheRegistrationOrder) {
