@@ -112,8 +112,9 @@ void CMenuWnd::drawScreen(plat::Surface& back) {
   dc.textOut(w / 2, panel.top + 16, heading);
   dc.setTextColor({220, 230, 240});
   plat::Rect text{panel.left + 20, panel.top + 50, panel.right - 20, panel.bottom - 10};
-  dc.drawText("The front end's screens come with a later build. The simulation is running "
-              "behind this screen.\n\nPress Esc or close the window to quit.",
+  dc.drawText("The simulation, the terrain engine and the sound are up behind this screen; "
+              "the front end's screens and the flight come with later builds.\n\n"
+              "Press Esc or close the window to quit.",
               &text, plat::DT_CENTER | plat::DT_WORDBREAK);
 }
 
