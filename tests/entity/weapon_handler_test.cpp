@@ -173,6 +173,26 @@ TEST_F(WeaponHandlerTest, CombatFireLeadsTheTargetWithinHalfTheGunRange) {
   }
 }
 
+TEST_F(WeaponHandlerTest, HomingCombatFireStaysWithinTheEngagementRanges) {
+  auto site = launcherAt(1, {0, 0, 0});
+  ASSERT_TRUE(add(*site, 24, 590));
+  motions.envelopeMin = 100.0f;
+  motions.envelopeMax = 1000.0f;
+  uint32_t seq = 100;
+  std::vector<std::unique_ptr<ArmedObject>> targets;
+  for (const auto& [range, fires] : {std::pair{50.0f, false}, std::pair{1500.0f, false}, std::pair{500.0f, true}}) {
+    targets.push_back(launcherAt(seq++, {range, 0, 0}));
+    site->brain()->setFireTarget(targets.back().get());
+    motions.fireChecks.clear();
+    site->weaponHandler()->combatFire();
+    EXPECT_EQ(motions.fireChecks.size(), fires ? 1u : 0u) << range;
+  }
+  motions.fireAllowed = false;
+  fireTruce() = FireTruce{};
+  site->weaponHandler()->combatFire();
+  EXPECT_FALSE(site->weaponHandler()->rack(0)->at(1)->launched()) << "the launcher's motion must allow it";
+}
+
 TEST_F(WeaponHandlerTest, TruceSpacesCombatFireAcrossHandlers) {
   auto a = launcherAt(1, {0, 0, 0});
   auto b = launcherAt(2, {0, 50, 0});
