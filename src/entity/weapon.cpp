@@ -215,6 +215,11 @@ MWeapon::~MWeapon() {
 
 int32_t MWeapon::typeCode() const { return typeCodeOf(this); }
 
+ModelMotion* MWeapon::currentMotion() const {
+  MMotion* unit = motion();
+  return unit ? unit->currentMotion() : nullptr;
+}
+
 void MWeapon::load(float p1, float p2, float p3, float p4, float p5, int32_t modelId, WeaponExplosionListener* listener) {
   _mount = {p1, p3, p4, p5, p2};
   _modelId = modelId;
@@ -224,7 +229,6 @@ void MWeapon::load(float p1, float p2, float p3, float p4, float p5, int32_t mod
     const int motionType = motionTypeFor(objectType());
     unit->setMotionType(motionType);
     unit->commitPendingMotion();
-    _motion = unit->currentMotion();
     _control = weaponMotionServices().createControl(motionType, *unit);
   }
   _listener = listener;
@@ -289,7 +293,7 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
   _statePose = pose;
   if (code == kGun && _target.target && !isPlayerAircraft(_target.target) && _target.target->motion())
     _statePose = _target.target->motion()->location(t);
-  if (_motion) _motion->stopAt(_statePose, t);
+  if (ModelMotion* m = currentMotion()) m->stopAt(_statePose, t);
   if (hasFlightSound(code))
     if (EntitySound* s = sound()) s->stopSlot(0);
   if (holdsModel()) hideModel();
@@ -388,14 +392,15 @@ void MWeapon::handleEntityEvent(int code, const int32_t*) {
     if (unit) unit->initNonStateMembers();
     if (holdsModel()) showModel();
   } else {
-    if (_motion) _motion->stopAt(_statePose, _stateTime);
+    if (ModelMotion* m = currentMotion()) m->stopAt(_statePose, _stateTime);
     if (holdsModel()) hideModel();
   }
 }
 
 SimTime MWeapon::timeToImpact() {
-  if (!_motion) return 0.0;
-  const SimTime left = _motion->timeToImpact(currentSimTime());
+  ModelMotion* m = currentMotion();
+  if (!m) return 0.0;
+  const SimTime left = m->timeToImpact(currentSimTime());
   if (left < 0.0) return 0.0;
   return left <= kLongestTimeToImpact ? left : kFarTimeToImpact;
 }
@@ -403,7 +408,7 @@ SimTime MWeapon::timeToImpact() {
 bool MWeapon::targetTypeIs540or550() const { return _target.target && isDecoy(typeCodeOf(_target.target)); }
 
 void MWeapon::dropGuidance() {
-  if (_motion) _motion->setGuidanceLost(1);
+  if (ModelMotion* m = currentMotion()) m->setGuidanceLost(1);
 }
 
 int MWeapon::weaponCategory(int code) {
@@ -469,10 +474,13 @@ void GuidedWeapon::setTarget(const FireRequest& request, const SimTime&) {
 void GuidedWeapon::collectHits(EntityCollector& hits) { collectNear(hits); }
 
 void GuidedWeapon::guidanceUpdate(int32_t a, int32_t b, int32_t c) {
-  if (_motion) _motion->updateGuidance(a, b, c);
+  if (ModelMotion* m = currentMotion()) m->updateGuidance(a, b, c);
 }
 
-int GuidedWeapon::guidanceState() const { return _motion && _motion->guidanceState() != 0 ? 3 : 2; }
+int GuidedWeapon::guidanceState() const {
+  const ModelMotion* m = currentMotion();
+  return m && m->guidanceState() != 0 ? 3 : 2;
+}
 
 void GuidedWeapon::onLaunch(const SimTime&) { enableCollision(); }
 void GuidedWeapon::afterDetonation(const SimTime&) { detachCollision(); }

@@ -148,7 +148,9 @@ class MWeapon : public CEntity {
   float hitRadius() const { return _hitRadius; }
   int32_t modelId() const { return _modelId; }
   WeaponExplosionListener* listener() const { return _listener; }
-  ModelMotion* currentMotion() const { return _motion; }
+  // The current model of the weapon's motion unit (looked up each time: the unit may
+  // change its model while the weapon lives).
+  ModelMotion* currentMotion() const;
   WeaponMotionControl* motionControl() const { return _control.get(); }
 
  protected:
@@ -169,7 +171,6 @@ class MWeapon : public CEntity {
   void detachCollision();
   void enableCollision();
 
-  ModelMotion* _motion = nullptr;
   std::unique_ptr<WeaponMotionControl> _control;
   int32_t _launched = 0;
   int32_t _inAir = 0;

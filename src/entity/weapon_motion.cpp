@@ -1,9 +1,74 @@
 #include "entity/weapon_motion.h"
 
 namespace {
+
+// Reaches the weapon operations of the unit's current motion model, when the model
+// offers them; otherwise the set-ups do nothing and the gun state reads as no hit.
+class CurrentModelControl final : public WeaponMotionControl {
+ public:
+  explicit CurrentModelControl(MMotion& unit) : _unit(unit) {}
+
+  void setTrajectory(const Vector3& point, const WeaponMotionRecord& record) override {
+    if (WeaponMotionControl* m = model()) m->setTrajectory(point, record);
+  }
+  void setFixedTarget(CEntity* target, const FireRequest& request) override {
+    if (WeaponMotionControl* m = model()) m->setFixedTarget(target, request);
+  }
+  void updateFixedGuidance(CEntity* const* targets, int count, const FireRequest& aim) override {
+    if (WeaponMotionControl* m = model()) m->updateFixedGuidance(targets, count, aim);
+  }
+  void setHomingTarget(CEntity* target, float factor) override {
+    if (WeaponMotionControl* m = model()) m->setHomingTarget(target, factor);
+  }
+  void setHomingPoint(const Vector3& point) override {
+    if (WeaponMotionControl* m = model()) m->setHomingPoint(point);
+  }
+  void setGuidedTarget(const FireRequest& request) override {
+    if (WeaponMotionControl* m = model()) m->setGuidedTarget(request);
+  }
+  SimTime timeOfFlight() const override {
+    const WeaponMotionControl* m = model();
+    return m ? m->timeOfFlight() : 0.0;
+  }
+  bool recordedHit() const override {
+    const WeaponMotionControl* m = model();
+    return m && m->recordedHit();
+  }
+  int hitIndex() const override {
+    const WeaponMotionControl* m = model();
+    return m ? m->hitIndex() : -1;
+  }
+  bool groundImpact() const override {
+    const WeaponMotionControl* m = model();
+    return m && m->groundImpact();
+  }
+  void setExplodeEventId(std::uint32_t id) override {
+    if (WeaponMotionControl* m = model()) {
+      m->setExplodeEventId(id);
+    } else {
+      WeaponMotionControl::setExplodeEventId(id);
+    }
+  }
+  std::uint32_t explodeEventId() const override {
+    const WeaponMotionControl* m = model();
+    return m ? m->explodeEventId() : WeaponMotionControl::explodeEventId();
+  }
+
+ private:
+  WeaponMotionControl* model() const { return dynamic_cast<WeaponMotionControl*>(_unit.currentMotion()); }
+
+  MMotion& _unit;
+};
+
 WeaponMotionServices defaultServices;
 WeaponMotionServices* installedServices = nullptr;
+
 }  // namespace
+
+std::unique_ptr<WeaponMotionControl> WeaponMotionServices::createControl(int motionType, MMotion& unit) {
+  (void)motionType;
+  return std::make_unique<CurrentModelControl>(unit);
+}
 
 WeaponMotionServices& weaponMotionServices() { return installedServices ? *installedServices : defaultServices; }
 

@@ -15,7 +15,8 @@
 
 class CEntity;
 
-// The weapon-specific side of one weapon's current motion model.
+// The weapon-specific side of one weapon's current motion model. The weapon motion
+// models implement it next to ModelMotion.
 class WeaponMotionControl {
  public:
   static constexpr int kMaxTargets = 10;
@@ -54,11 +55,10 @@ class WeaponMotionServices {
   virtual ~WeaponMotionServices() = default;
   // The weapon-motion record of a weapon type code (sub-id 0).
   virtual WeaponMotionRecord record(int typeCode) { return WeaponMotionTable::instance().find(typeCode, 0); }
-  // The weapon side of the model the unit just made current for that motion type.
-  virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit) {
-    (void)motionType, (void)unit;
-    return std::make_unique<WeaponMotionControl>();
-  }
+  // The weapon side of the model the unit just made current for that motion type. By
+  // default it reaches the unit's current model when that model is also a
+  // WeaponMotionControl, as the weapon motion models are.
+  virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit);
   // The turret angles of a launcher's sub-part motion, in degrees: the turret of type
   // code 250, and the turret of type codes 290 to 340 relative to the hull.
   virtual float turretAngleDegrees(const CEntity& launcher) {
