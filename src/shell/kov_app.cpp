@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "entity/kernel_services.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "net/chat_line.h"
@@ -66,11 +67,14 @@ CKOVApp::CKOVApp(StartupOptions options)
   if (!options_.runProgram) options_.runProgram = plat::runProcessAndWait;
   if (!options_.makeLink) options_.makeLink = createKernelLink;
   setShellServices(&shellServices_);
+  // The kernel reaches the entities (revivals, weapon announcements, cheats) through these.
+  installEntityKernelServices();
 }
 
 CKOVApp::~CKOVApp() {
   mainFrame_.reset();
   if (shellServices() == &shellServices_) setShellServices(nullptr);
+  removeEntityKernelServices();
   instanceLock_.release();
 }
 
