@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "entity/animation_component.h"
-#include "kernel/settings.h"
-#include "platform/paths.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -107,13 +103,8 @@ TEST_F(AnimationTest, EffectRecordFlagsFromMovingAndScale) {
 }
 
 TEST_F(AnimationTest, DebugAnimationsSpawnInFrontOfThePlayer) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "kov_animation_debug";
-  fs::create_directories(folder);
-  const fs::path previous = kov::platform::PathService::instance().root();
-  kov::platform::PathService::instance().setRoot(folder);
-  std::ofstream(folder / "KOV.ibx") << "[Animation]\nDebugMode=1\nDistance=-50\nMotionAnimation=27\nStaticAnimation=30\n";
-  releaseProfileTable();
+  ScopedSettingsFile settings("kov_animation_debug",
+                              "[Animation]\nDebugMode=1\nDistance=-50\nMotionAnimation=27\nStaticAnimation=30\n");
 
   library.ids[30030] = 5;
   UnarmedObject plane(makeEntityId(3, 1));
@@ -133,9 +124,6 @@ TEST_F(AnimationTest, DebugAnimationsSpawnInFrontOfThePlayer) {
   EXPECT_EQ(animations.size(), 1u) << "only on the first run";
 
   animations.clear();
-  releaseProfileTable();
-  kov::platform::PathService::instance().setRoot(previous);
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 #include "entity/collision_manager.h"
 #include "entity/collision_participant.h"
 #include "entity/damage_assessment.h"
 #include "entity/net_receiver.h"
-#include "kernel/settings.h"
 #include "net/net_game.h"
-#include "platform/paths.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -216,20 +212,12 @@ TEST_F(CollisionTest, PeriodicCheckStartsOnceAndStops) {
 }
 
 TEST(CollisionIntervalTest, ShortIntervalsAreRaisedTo50Milliseconds) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "kov_collision_interval";
-  fs::create_directories(folder);
-  const fs::path previous = kov::platform::PathService::instance().root();
-  kov::platform::PathService::instance().setRoot(folder);
+  ScopedSettingsFile settings("kov_collision_interval", "");
   for (const auto& [text, expected] : {std::pair{"0.01", 0.05}, std::pair{"0.5", 0.5}}) {
-    std::ofstream(folder / "KOV.ibx") << "[MISC]\nCD_INTERVAL=" << text << "\n";
-    releaseProfileTable();
+    settings.write(std::string("[MISC]\nCD_INTERVAL=") + text + "\n");
     CollisionManager manager;
     EXPECT_NEAR(collisionInterval, expected, 1e-6) << text;
   }
-  releaseProfileTable();
-  kov::platform::PathService::instance().setRoot(previous);
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // motions and the world managers in their program pointers.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <memory>
@@ -20,10 +22,40 @@
 #include "entity/weapon.h"
 #include "entity/weapon_handler.h"
 #include "entity/weapon_motion.h"
+#include "kernel/settings.h"
 #include "motion/mmotion.h"
+#include "platform/paths.h"
 #include "platform/random.h"
 #include "sim_fixture.h"
 #include "sound/sim_sound_manager.h"
+
+// A KOV.ibx of the given text in a root folder of its own, for as long as it lives.
+class ScopedSettingsFile {
+ public:
+  ScopedSettingsFile(const std::string& folderName, const std::string& text)
+      : _folder(std::filesystem::temp_directory_path() / folderName),
+        _previous(kov::platform::PathService::instance().root()) {
+    std::filesystem::create_directories(_folder);
+    kov::platform::PathService::instance().setRoot(_folder);
+    write(text);
+  }
+  ~ScopedSettingsFile() {
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(_previous);
+    std::filesystem::remove_all(_folder);
+  }
+  ScopedSettingsFile(const ScopedSettingsFile&) = delete;
+  ScopedSettingsFile& operator=(const ScopedSettingsFile&) = delete;
+  // Replaces the file; the next read takes the new text.
+  void write(const std::string& text) {
+    std::ofstream(_folder / "KOV.ibx") << text;
+    releaseProfileTable();
+  }
+
+ private:
+  std::filesystem::path _folder;
+  std::filesystem::path _previous;
+};
 
 // The terrain facade's answers for a test, and a record of the effect events started.
 struct RecordingTerrain : EffectTerrain {
