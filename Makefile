@@ -13,13 +13,13 @@ deps:
 # Only the program and the world tool: the tests are built by `make test`.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS) --target kovjets kovdata
+	cmake --build build -j $(JOBS) --target kovjets kovdata kovconfig
 
 # Builds, writes the demo world into build/world and starts the simulator on it. Without a
 # display it runs headless for $(FRAMES) frames and captures the last one.
 run: build
 	build/tools/kovdata/kovdata build/world
-	cp -f build/kovjets build/world/kovjets
+	cp -f build/kovjets build/tools/kovconfig/kovconfig build/world/
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  build/world/kovjets --root build/world; \
 	else \
