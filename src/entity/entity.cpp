@@ -83,6 +83,9 @@ CEntity::~CEntity() {
   _cockpit.reset();
   _motion.reset();
   _subpartMotion.reset();
+  // The player globals never point at a freed entity.
+  if (playerEntityPtr == this) playerEntityPtr = nullptr;
+  if (playerAircraftPtr == this) playerAircraftPtr = nullptr;
 }
 
 const EntityId& CEntity::id() const { return _name ? _name->id() : nullEntityId(); }

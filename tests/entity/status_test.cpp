@@ -162,11 +162,12 @@ TEST_F(StatusTest, ADestroyedEntityLeavesNoEventBehind) {
     UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
     aircraft.status()->setStatus(0.0f, 5, weapon.id());  // radio report and final status pending
     EXPECT_GE(_unit->pendingCount(), 3u);
-    playerEntityPtr = nullptr;
-    playerAircraftPtr = nullptr;
-    playerCockpitPtr = nullptr;
   }
   EXPECT_EQ(_unit->pendingCount(), 0u);
+  // The player globals do not outlive the player's aircraft.
+  EXPECT_EQ(playerEntityPtr, nullptr);
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+  EXPECT_EQ(playerCockpitPtr, nullptr);
   advance(30.0);  // nothing runs on the freed entity
 }
 
