@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,85 @@ TEST(LockedQueueTest, KeepsTimeOrderWithArrivalOrderOnTies) {
   EXPECT_EQ(arrival.front()->tag, 0);
   arrival.clear();
   EXPECT_TRUE(arrival.empty());
+}
+
+// Counts the events of the scheduler's record shape that are destroyed.
+struct CountedEvent final : SimEvent {
+  explicit CountedEvent(int* deleted) : _deleted(deleted) {}
+  ~CountedEvent() override { ++*_deleted; }
+  void execute() override {}
+  std::unique_ptr<SimEvent> clone() const override { return nullptr; }
+  std::string describe() const override { return "CountedEvent"; }
+  int* _deleted;
+};
+
+// Keeps what a queue serialises.
+struct RecordingArchive {
+  std::vector<std::uint64_t> values;
+  template <typename T>
+  RecordingArchive& operator<<(const T& v) {
+    values.push_back(static_cast<std::uint64_t>(v));
+    return *this;
+  }
+};
+
+TEST(LockedQueueTest, NodeBlocksComeAndGoWithTheRecords) {
+  LockedQueue<TimedRecord> queue(LockedQueue<TimedRecord>::Order::Ascending, 3);
+  EXPECT_EQ(queue.nodeBlockCount(), 0u);
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(queue.insert(std::make_unique<TimedRecord>(7 - i, i)));
+  EXPECT_EQ(queue.nodeBlockCount(), 3u);
+  EXPECT_EQ(queue.at(0)->tag, 6);
+  EXPECT_EQ(queue.at(6)->tag, 0);
+  EXPECT_EQ(queue.at(7), nullptr);
+  // Popped nodes are reused before a new block is taken.
+  queue.popFront();
+  queue.popFront();
+  queue.insert(std::make_unique<TimedRecord>(0.5, 10));
+  queue.insert(std::make_unique<TimedRecord>(9.0, 11));
+  EXPECT_EQ(queue.nodeBlockCount(), 3u);
+  EXPECT_EQ(queue.front()->tag, 10);
+  EXPECT_EQ(queue.at(queue.size() - 1)->tag, 11);
+
+  RecordingArchive archive;
+  queue.serialize(archive);
+  ASSERT_EQ(archive.values.size(), 1 + queue.size());
+  EXPECT_EQ(archive.values[0], queue.size());
+  EXPECT_EQ(archive.values[1], reinterpret_cast<std::uintptr_t>(queue.front()));
+  EXPECT_EQ(archive.values.back(), reinterpret_cast<std::uintptr_t>(queue.at(queue.size() - 1)));
+
+  while (queue.popFront()) {
+  }
+  EXPECT_EQ(queue.nodeBlockCount(), 0u);
+  EXPECT_FALSE(queue.insert(nullptr));
+}
+
+TEST(LockedQueueTest, SchedulerRecordsComeFromTheRecordPoolAndOwnTheirEvents) {
+  FixedBlockPool& pool = simEventRecordPool();
+  EXPECT_EQ(pool.blocksPerChunk(), kSimEventRecordsPerChunk);
+  int deleted = 0;
+  {
+    LockedQueue<SimEventRecord> queue;
+    auto first = std::make_unique<SimEventRecord>();
+    first->_event = std::make_unique<CountedEvent>(&deleted);
+    first->_time = 2.0;
+    void* block = first.get();
+    queue.insert(std::move(first));
+    const std::size_t freeWithOneOut = pool.freeCount();
+    auto second = std::make_unique<SimEventRecord>();
+    second->_event = std::make_unique<CountedEvent>(&deleted);
+    second->_time = 1.0;
+    queue.insert(std::move(second));
+    EXPECT_EQ(pool.freeCount() + 1, freeWithOneOut);
+    EXPECT_EQ(queue.front()->_time, 1.0);
+    // A popped record goes back to the pool together with its event.
+    queue.popFront().reset();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(pool.freeCount(), freeWithOneOut);
+    EXPECT_EQ(queue.front(), block);
+  }
+  // The destroyed queue deleted the event it still held and released its record.
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(pool.freeCount(), pool.chunkCount() * kSimEventRecordsPerChunk);
 }
 
 TEST(BlockPoolTest, BlocksComeInChunksAndDoubleReleaseIsIgnored) {
