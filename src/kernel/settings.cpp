@@ -60,6 +60,13 @@ const char* findNumberStart(const char* p) {
   return nullptr;
 }
 
+// Moves past a number: past digits, past signs directly followed by a digit and, for
+// floats, past full stops. A range such as "10-20" is passed as one token.
+const char* skipNumber(const char* p, bool fullStops) {
+  while (isDigit(*p) || ((*p == '+' || *p == '-') && isDigit(p[1])) || (fullStops && *p == '.')) ++p;
+  return p;
+}
+
 }  // namespace
 
 int getProfileInt(std::string_view section, std::string_view key, int defaultValue, int fileIndex) {
@@ -141,9 +148,7 @@ const char* parseIntToken(const char* text, int* value) {
   if (v > INT_MAX) v = INT_MAX;
   if (v < INT_MIN) v = INT_MIN;
   if (value) *value = static_cast<int>(v);
-  if (*p == '+' || *p == '-') ++p;
-  while (isDigit(*p)) ++p;
-  return p;
+  return skipNumber(p, false);
 }
 
 const char* parseFloatToken(const char* text, float* value) {
@@ -151,9 +156,7 @@ const char* parseFloatToken(const char* text, float* value) {
   const char* p = findNumberStart(skipBlanks(text));
   if (!p) return nullptr;
   if (value) *value = static_cast<float>(std::strtod(p, nullptr));
-  if (*p == '+' || *p == '-') ++p;
-  while (isDigit(*p) || *p == '.') ++p;
-  return p;
+  return skipNumber(p, true);
 }
 
 const char* readWordToken(const char* text, char* output, std::size_t capacity) {

@@ -109,6 +109,14 @@ TEST(TextTokenTest, SignsCountOnlyDirectlyBeforeADigit) {
   int value = 0;
   EXPECT_EQ(parseIntToken(text, &value), text + 5);
   EXPECT_EQ(value, 7);
+  // The move past the number also passes a sign that is directly followed by a digit.
+  const char* range = "10-20 5";
+  EXPECT_EQ(parseIntToken(range, &value), range + 5);
+  EXPECT_EQ(value, 10);
+  const char* floats = "1.5-2.5,3";
+  float f = 0.0f;
+  EXPECT_EQ(parseFloatToken(floats, &f), floats + 7);
+  EXPECT_FLOAT_EQ(f, 1.5f);
 }
 
 TEST(TextTokenTest, WordTokenWithCapacity) {
