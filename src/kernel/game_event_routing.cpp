@@ -1,6 +1,7 @@
 // Gating and routing of game events (SimUnit::postGameEvent / handleGameEvent) and the
 // simulation's start, stop, pause and mission-load sequences.
 #include <cmath>
+#include <new>
 
 #include "cockpit/mcockpit.h"
 #include "entity/animation_manager.h"
@@ -346,7 +347,9 @@ int SimUnit::postGameEvent(int code, const std::int32_t* data) {
     handleGameEvent(code, data);
     return 0;
   }
-  return static_cast<int>(scheduleNow(std::make_unique<SimGameEventNode>(code, data)));
+  // Without memory for the node the code is lost (0).
+  std::unique_ptr<SimEvent> node(new (std::nothrow) SimGameEventNode(code, data));
+  return static_cast<int>(scheduleNow(std::move(node)));
 }
 
 int SimUnit::handleGameEvent(int code, const std::int32_t* data) {

@@ -27,16 +27,20 @@ ManageUnit::~ManageUnit() { shutdown(); }
 int ManageUnit::init() {
   using kernel_singletons::create;
   if (_initialised) return 0;
-  RealTimeSource& realTime = create(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource");
-  realTime.init(0.0);
-  realTime.start();
+  // An object that cannot be allocated leaves its pointer null; creation goes on.
+  if (RealTimeSource* realTime = create(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource")) {
+    realTime->init(0.0);
+    realTime->start();
+  }
   create(_netGameManager, netGameManagerPtr, kInit, "NetGameManager");
   create(_netCommunicator, netCommunicatorPtr, kInit, "NetCommunicator");
   create(_multiplayerSession, multiplayerSessionPtr, kInit, "MultiplayerSession");
-  create(_simSoundManager, simSoundManagerPtr, kInit, "SimSoundManager").loadSpeechData();
+  if (SimSoundManager* sound = create(_simSoundManager, simSoundManagerPtr, kInit, "SimSoundManager")) {
+    sound->loadSpeechData();
+  }
   create(_cameraSet, cameraSetPtr, kInit, "CameraSet");
   create(_scene, scenePtr, kInit, "Scene");
-  create(_simUnit, simUnitPtr, kInit, "SimUnit").createWorldManagers();
+  if (SimUnit* simUnit = create(_simUnit, simUnitPtr, kInit, "SimUnit")) simUnit->createWorldManagers();
   _initialised = 1;
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "kernel/simulation_clock.h"
 
 #include <cmath>
+#include <new>
 
 #include "kernel/locks.h"
 #include "kernel/message_stream.h"
@@ -159,13 +160,15 @@ void selectSimulationClock() {
   if (isNetworkSession()) {
     if (netGameManagerPtr) netGameManagerPtr->setClockHooks(onMasterTimeMs, clockTimeMs);
     if (multiplayerSessionPtr->isHost()) {
-      clock = std::make_unique<MasterSimulationClock>(realTimeSourcePtr);
+      clock.reset(new (std::nothrow) MasterSimulationClock(realTimeSourcePtr));
     } else {
-      clock = std::make_unique<SlaveSimulationClock>(realTimeSourcePtr);
+      clock.reset(new (std::nothrow) SlaveSimulationClock(realTimeSourcePtr));
     }
   } else {
-    clock = std::make_unique<LocalSimulationClock>(realTimeSourcePtr);
+    clock.reset(new (std::nothrow) LocalSimulationClock(realTimeSourcePtr));
   }
+  // A clock that cannot be allocated leaves the global pointer null; the previous one
+  // goes either way.
   clockSlot() = std::move(clock);
 }
 

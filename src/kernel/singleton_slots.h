@@ -4,17 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 #include "platform/trace.h"
 
 namespace kernel_singletons {
 
+// Null (and the program pointer null) when the object cannot be allocated; the caller
+// goes on with the next one.
 template <typename T>
-T& create(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
+T* create(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
   kov::platform::traceFormat("%s - creating %s", context, name);
-  owner = std::make_unique<T>();
+  owner.reset(new (std::nothrow) T());
   programPointer = owner.get();
-  return *owner;
+  if (!owner) kov::platform::traceFormat("%s - could not create %s", context, name);
+  return owner.get();
 }
 
 template <typename T>
