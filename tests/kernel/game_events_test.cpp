@@ -425,4 +425,49 @@ TEST_F(GameEventTest, WithoutAPlayerTheRoutingDropsQuietly) {
   SUCCEED();
 }
 
+TEST(GameEventNameTest, NamedCodesAndTheUnnamedOnes) {
+  struct Named {
+    int code;
+    const char* name;
+  };
+  const Named named[] = {
+      {0, "GEV_NULL"}, {1, "GEV_JOYSTICK"}, {5, "GEV_INC_THROTTLE"}, {6, "GEV_DEC_THROTTLE"},
+      {7, "GEV_STOP_INC_THROTTLE"}, {8, "GEV_STOP_DEC_THROTTLE"}, {9, "GEV_THROTTLE"}, {10, "GEV_RUDDER"},
+      {11, "GEV_STOP_RUDDER"}, {12, "GEV_FLAPS"}, {13, "GEV_LANDING_HOOK"}, {14, "GEV_LANDING_GEAR"},
+      {15, "GEV_TAKE_OFF_TRIM"}, {16, "GEV_TGL_AUTOPILOT"}, {17, "GEV_TGL_BRAKES"}, {18, "GEV_EJECT"},
+      {20, "GEV_ZOOMIN"}, {21, "GEV_ZOOMOUT"}, {23, "GEV_CAMERA_RIGHT"}, {24, "GEV_CAMERA_LEFT"},
+      {26, "GEV_INC_CAM_HEIGHT"}, {27, "GEV_DEC_CAM_HEIGHT"}, {28, "GEV_SET_VIEW_MODE"},
+      {33, "GEV_NEXT_RDR_RANGE"}, {34, "GEV_PREV_RDR_RANGE"}, {35, "GEV_SET_RADAR_MODE"},
+      {38, "GEV_NEXT_RADAR_TGT"}, {39, "GEV_PREV_RADAR_TGT"}, {40, "GEV_CFOV_LOCK_RDR"},
+      {41, "GEV_REFRESH_RADAR"}, {57, "GEV_SELECTWPN"}, {58, "GEV_NEXT_WEAPON"}, {59, "GEV_PREV_WEAPON"},
+      {64, "GEV_FIREWPN"}, {65, "GEV_STOPFIREWPN"}, {68, "GEV_MANCHAFF"}, {69, "GEV_MANFLARE"},
+      {70, "GEV_TGLECM"}, {71, "GEV_TGLCAGE"}, {72, "GEV_PANIC"}, {73, "GEV_FIRE_EXTINGUISHER"},
+      {79, "GEV_TGL_TD_FILTER"}, {80, "GEV_TGL_TD_FORMTN_FILTER"}, {81, "GEV_CHANGE_TD_ZOOM"},
+      {82, "GEV_CHANGE_TD_CENTER"}, {83, "GEV_SET_CTRL_AIRCRAFT"}, {84, "GEV_SET_VISIT_AIRCRAFT"},
+      {87, "GEV_UPDATE_WAYPOINT_DATA"}, {90, "GEV_SET_MFD_SCREEN"}, {92, "GEV_TGLRTMFD"}, {93, "GEV_TGLLTMFD"},
+      {95, "GEV_BKTGLRTMFD"}, {96, "GEV_BKTGLLTMFD"}, {98, "GEV_SET_SYSTEM_MODE"}, {99, "GEV_NEXT_SYSTEM_MODE"},
+      {100, "GEV_PREV_SYSTEM_MODE"}, {101, "GEV_NEXTSTP"}, {102, "GEV_PREVSTP"}, {108, "GEV_CMD_WINGMAN"},
+      {109, "GEV_LOADMISSION"}, {110, "GEV_CHEAT"}, {111, "GEV_REFUEL"}, {112, "GEV_CHNGPREF"},
+      {113, "GEV_REQGAMEEND"}, {114, "GEV_MISSIONEND"}, {115, "SIM_START"}, {116, "SIM_STOP"},
+      {117, "SIM_FREEZE"}, {118, "SIM_RESUME"}, {119, "GEV_COMPRESSTIME"}, {120, "GEV_RESTORETIME"},
+      {121, "GEV_SET_GAME_STATE"},
+  };
+  std::map<int, std::string> expected;
+  for (const auto& n : named) expected[n.code] = n.name;
+  for (int code = -1; code <= kLastGameEventCode + 1; ++code) {
+    const char* name = gameEventName(code);
+    auto found = expected.find(code);
+    if (found == expected.end()) {
+      EXPECT_EQ(name, nullptr) << code;
+    } else {
+      ASSERT_NE(name, nullptr) << code;
+      EXPECT_EQ(found->second, name) << code;
+    }
+  }
+  // The enumerators carry the same numbers.
+  EXPECT_EQ(GEV_SET_GAME_STATE, 121);
+  EXPECT_EQ(SIM_START, 115);
+  EXPECT_EQ(GEV_FIREWPN, 64);
+}
+
 }  // namespace
