@@ -230,4 +230,86 @@ TEST_F(ShapeRegistryTest, MovingEntityRefreshesOnTheScheduleItsMotionPredicts) {
   }
 }
 
+// Stands where it is put and predicts a fixed time to pass any distance.
+class PlacedMotion : public ModelMotion {
+ public:
+  explicit PlacedMotion(SimTime passTime) : ModelMotion(99), _passTime(passTime) {}
+  SixDegFreedom location(const SimTime&) override { return poseAt(x, 0, 0); }
+  int inMotion(const SimTime&) override { return 1; }
+  bool timeToPass(SimTime& delay, const SimTime&, float) override {
+    delay = _passTime;
+    return true;
+  }
+  float x = 0.0f;
+
+ private:
+  SimTime _passTime;
+};
+
+// An active shape at the origin whose motion is a PlacedMotion.
+struct PlacedEntity : ShapedEntity {
+  explicit PlacedEntity(SimTime passTime) : ShapedEntity(1, 0, 0, 0) {
+    auto model = std::make_unique<PlacedMotion>(passTime);
+    placed = model.get();
+    motion()->setPendingMotion(std::move(model));
+    motion()->commitPendingMotion();
+  }
+  PlacedMotion* placed;
+};
+
+TEST_F(ShapeRegistryTest, ADirectRefreshWhileOneIsPendingNeedsAFiftyMetreMove) {
+  struct Case {
+    float move;
+    bool written;
+  } cases[] = {{49.9f, false}, {50.0f, true}};
+  for (const Case& c : cases) {
+    PlacedEntity entity(10.0);
+    MShape& shape = *entity.shape();
+    shape.activate();
+    advance(0.1);
+    shape.update(now(), 0);
+    const uint32_t pending = shape.updateEventId();
+    ASSERT_NE(pending, 0u);
+
+    entity.placed->x = c.move;
+    advance(0.5);  // well before the pending refresh
+    shape.update(now(), 0);
+    ShapeRegistryRecord record;
+    ASSERT_TRUE(registry.lookup(&entity, record));
+    EXPECT_FLOAT_EQ(record.shape.location.x, c.written ? c.move : 0.0f) << c.move;
+    if (c.written) {
+      EXPECT_NE(shape.updateEventId(), pending);  // the old refresh went, a new one waits
+      EXPECT_NE(shape.updateEventId(), 0u);
+    } else {
+      EXPECT_EQ(shape.updateEventId(), pending);
+    }
+    EXPECT_EQ(_unit->pendingCount(), 1u) << c.move;
+  }
+}
+
+TEST_F(ShapeRegistryTest, PredictedDelaysAreRaisedToTheMinimumAndEndAtTheHorizon) {
+  struct Case {
+    bool active;
+    SimTime passTime;
+    bool scheduled;
+  } cases[] = {{true, 0.1, true}, {true, 3599.0, true}, {true, 3601.0, false}, {false, 5.0, false}};
+  for (const Case& c : cases) {
+    PlacedEntity entity(c.passTime);
+    MShape& shape = *entity.shape();
+    if (c.active) shape.activate();
+    advance(0.1);
+    const SimTime start = now();
+    shape.update(start, 0);
+    EXPECT_EQ(shape.updateEventId() != 0, c.scheduled) << c.passTime;
+    EXPECT_EQ(_unit->pendingCount(), c.scheduled ? 1u : 0u) << c.passTime;
+    if (c.passTime == 0.1) {
+      // 0.1 s is raised to the shape's 2 s minimum interval.
+      advance(1.9);
+      EXPECT_DOUBLE_EQ(shape.lastUpdateTime(), start);
+      advance(0.2);
+      EXPECT_GT(shape.lastUpdateTime(), start);
+    }
+  }
+}
+
 }  // namespace
