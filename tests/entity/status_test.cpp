@@ -171,6 +171,45 @@ TEST_F(StatusTest, ADestroyedEntityLeavesNoEventBehind) {
   advance(30.0);  // nothing runs on the freed entity
 }
 
+TEST_F(StatusTest, HitAndKillReachTheScenarioTheMotionAndTheModelShown) {
+  const int burnedModels[2] = {0, 0};  // stand for the models of display slots 2 and 3
+  struct Case {
+    bool client;                       // a client without authority over the entity
+    std::vector<std::int32_t> events;  // scenario events fired by the hit and the kill
+  };
+  for (const Case& c : {Case{false, {11, 12}}, Case{true, {}}}) {
+    ScenarioManager manager;
+    scnMngrPtr = &manager;
+    netGameActive = c.client ? 1 : 0;
+    netHostFlag = 0;
+    ArmedObject e(makeEntityId(5, 1));
+    ScenarioEntityDefinition definition;
+    definition.hitEventId = 11;
+    definition.destroyEventId = 12;
+    e.scenarioLink()->initFromDefinition(definition);
+    e.visuals()->setSlot(2, reinterpret_cast<const GraphicObject*>(&burnedModels[0]));
+    e.visuals()->setSlot(3, reinterpret_cast<const GraphicObject*>(&burnedModels[1]));
+    e.status()->revive(0, nullptr);
+    e.status()->switchControlStatus(MISSION_CONTROLLED);
+
+    e.status()->setStatus(0.5f, 3, nullEntityId());
+    EXPECT_EQ(e.status()->status(), 3);
+    EXPECT_EQ(e.status()->controlMode(), UNCONTROLLED);
+    EXPECT_EQ(e.motion()->currentMotion()->motionType(), kMotionDestruction);
+    EXPECT_EQ(e.visuals()->displayState(), 2);
+    EXPECT_TRUE(e.scenarioLink()->dead());  // ended by leaving the mission mode
+
+    e.status()->setStatus(0.0f, 5, nullEntityId());
+    EXPECT_EQ(e.status()->status(), 5);
+    EXPECT_EQ(e.visuals()->displayState(), 3);
+    EXPECT_EQ(hooks.explosions.size(), 1u);
+    hooks.explosions.clear();
+    // A killed scenario still reports the destruction; a client leaves both to the owner.
+    EXPECT_EQ(manager.evokedEvents(), c.events) << c.client;
+    scnMngrPtr = nullptr;
+  }
+}
+
 TEST_F(StatusTest, ControlModeSwitching) {
   ArmedObject armed(makeEntityId(5, 1));
   MStatus& status = *armed.status();
