@@ -100,13 +100,17 @@ TEST(TerrainFrames, FlatColourTerrainGivesAnExactFrame) {
   for (const Case& c : {Case{kov::platform::PixelFormat::RGB565, 0x6486}, {kov::platform::PixelFormat::RGB555, 0x3246}}) {
     EngineRig rig(flat, c.format, sets, nullptr, 4, 0);
     ASSERT_EQ(rig.initResult, 1);
-    rig.engine->SetCamera(400000.0f, 500000.0f, 3000.0f, -60.0f, 30.0f, 0.0f);
-    ASSERT_EQ(rig.engine->Render(kNoon), 1);
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) wrong += rig.pixel(x, y) != c.expected;
-    EXPECT_EQ(wrong, 0) << std::hex << rig.pixel(0, 0) << " " << rig.pixel(320, 240) << " " << rig.pixel(639, 479);
-    if (wrong) rig.writeFrame("flat_colour_wrong");
+    // Every roll, the exact axis cases included: the frame's edge columns are drawn too.
+    for (float roll : {0.0f, 37.0f, 90.0f, -90.0f, 180.0f}) {
+      rig.engine->SetCamera(400000.0f, 500000.0f, 3000.0f, -60.0f, 30.0f, roll);
+      ASSERT_EQ(rig.engine->Render(kNoon), 1);
+      int wrong = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += rig.pixel(x, y) != c.expected;
+      EXPECT_EQ(wrong, 0) << roll << ": " << std::hex << rig.pixel(0, 0) << " " << rig.pixel(320, 240) << " "
+                          << rig.pixel(639, 479);
+      if (wrong) rig.writeFrame("flat_colour_wrong");
+    }
   }
 }
 

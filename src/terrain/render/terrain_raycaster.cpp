@@ -31,6 +31,12 @@ std::int32_t projectedRow(std::int64_t offset, std::int64_t slope, std::uint16_t
   return clampToInt32((offset - static_cast<std::int64_t>(raw) * slope) >> 16);
 }
 
+// The end of a contour's frame x range. The rasteriser fills a run's pixel columns from its
+// first x / 2 up to, but not including, its last x / 2, both rounded down to even; ending the
+// contour four units past the rectangle keeps the rectangle's rightmost pixel column inside
+// that range (a view rolled by exactly 90 or 180 degrees shows it).
+int contourLastX(const RotatedRectangle& rect) { return rect.rightmost.x + 4; }
+
 std::int32_t interpolate(std::int32_t a, std::int32_t b, int k, int n) {
   return clampToInt32(a + static_cast<std::int64_t>(k) * (static_cast<std::int64_t>(b) - a) / n);
 }
@@ -171,7 +177,7 @@ void TerrainRaycaster::FillContour(float column, float row, float height, Terrai
   record.level = lod_.Lookup(distance);
   Haze(record);
   record.firstX = rectangle_.leftmost.x;
-  record.lastX = rectangle_.rightmost.x + 1;
+  record.lastX = contourLastX(rectangle_);
 }
 
 void TerrainRaycaster::Haze(TerrainRow& record) const {
@@ -255,7 +261,7 @@ bool TerrainRaycaster::Sweep() {
   float row = start.row + startOffset * cosHeading_;
   float height = start.height + static_cast<float>(eyeOffset_.active());
   const int firstX = rectangle_.leftmost.x;
-  const int lastX = rectangle_.rightmost.x + 1;
+  const int lastX = contourLastX(rectangle_);
   const int far = farLimit_;
 
   // Samples the current contour's heights; gives the height of the next contour.
