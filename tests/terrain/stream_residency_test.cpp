@@ -140,6 +140,9 @@ TEST_F(ResidencyTest, ReaderPriorityFollowsTheBacklog) {
   s.predictionDistance.fill(6 * 128);
   s.readBytesPerCycle = 1;  // one block per cycle
   open(s);
+  // An idle reader asks for nothing, so the start priority of the settings holds.
+  EXPECT_FALSE(manager.readerCycle());
+  EXPECT_EQ(manager.requestedReaderPriority(), StreamManager::kNoRequestedPriority);
   manager.update(viewerAtBlock(6, 6));
   ASSERT_EQ(manager.pendingRequests(), kGrid * kGrid);
   EXPECT_TRUE(manager.readerCycle());
@@ -147,6 +150,10 @@ TEST_F(ResidencyTest, ReaderPriorityFollowsTheBacklog) {
   while (manager.pendingRequests() > 3) manager.readerCycle();
   manager.readerCycle();
   EXPECT_EQ(manager.requestedReaderPriority(), kov::platform::kPriorityLowest);
+  // A new open starts from the configured priority again.
+  manager.close();
+  open(s);
+  EXPECT_EQ(manager.requestedReaderPriority(), StreamManager::kNoRequestedPriority);
 }
 
 TEST_F(ResidencyTest, FlushReleasesEverythingAndTheNextUpdateRequeues) {

@@ -33,7 +33,8 @@ void StreamReaderThread::stop() {
 void StreamReaderThread::run() {
   while (!stopFlag_.load()) {
     const bool busy = manager_.readerCycle();
-    thread_.setPriority(manager_.requestedReaderPriority());
+    const int requested = manager_.requestedReaderPriority();
+    if (requested != StreamManager::kNoRequestedPriority) thread_.setPriority(requested);
     if (busy) {
       kov::platform::yieldThread();
     } else {

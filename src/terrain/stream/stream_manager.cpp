@@ -407,4 +407,5 @@ void StreamManager::close() {
   workHeights_.reset();
   budget_ = 0;
   credit_ = 0;
+  readerPriority_.store(kNoRequestedPriority, std::memory_order_relaxed);
 }

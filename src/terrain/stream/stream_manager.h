@@ -203,7 +203,10 @@ class StreamManager {
   // credit lasts. Returns false when it found nothing to do (or no room in the heap), so
   // the thread may wait.
   bool readerCycle();
-  // The priority the reader asks for after its last count of pending requests.
+  // The priority the reader asks for after its last count of pending requests;
+  // kNoRequestedPriority until a request has been taken since the open, so the configured
+  // start priority holds while the stream is idle.
+  static constexpr int kNoRequestedPriority = INT32_MIN;
   int requestedReaderPriority() const { return readerPriority_.load(std::memory_order_relaxed); }
   int pendingRequests();
   // Set whenever a level queues requests; the idle reader waits on it.
@@ -276,7 +279,7 @@ class StreamManager {
   std::unique_ptr<std::uint16_t[]> workHeights_;
   // Reader thread state.
   int credit_ = 0;
-  std::atomic<int> readerPriority_{kov::platform::kPriorityLowest};
+  std::atomic<int> readerPriority_{kNoRequestedPriority};
   kov::platform::Event workAvailable_;
   std::uint64_t decodeCount_ = 0;
 };
