@@ -8,6 +8,7 @@
 #include "kernel/settings.h"
 #include "net/net_game.h"
 #include "sim_fixture.h"
+#include "weapon_fixture.h"
 
 namespace {
 
@@ -84,6 +85,30 @@ TEST_F(DamageTest, DifficultyScalesHostilesInSinglePlayerOnly) {
     EXPECT_NEAR(damage, c.damage, 1e-5f) << "side " << c.side << " level " << c.level;
   }
   multiplayerSessionPtr = nullptr;
+}
+
+TEST_F(DamageTest, DifficultyFactorsComeFromTheSettingsAtEveryConstruction) {
+  {
+    ScopedSettingsFile settings("kov_damage_factors",
+                                "[DifficultyLevel]\nRookieDamagePercent=0.5\nRegularDamagePercent=0.7\n");
+    SimPreferences::instance().setWord(20, 0);
+    UnarmedObject e(makeEntityId(6, 1));
+    EXPECT_FLOAT_EQ(rookieDamagePercent, 0.5f);
+    EXPECT_FLOAT_EQ(regularDamagePercent, 0.7f);
+    e.entityName()->setSide(2);
+    e.status()->revive(0, nullptr);
+    float damage = 0.0f;
+    assess(e, {0.0f, 5.0f, 10.0f}, damage);
+    EXPECT_NEAR(damage, 0.25f, 1e-5f);
+
+    // Keys that are missing leave the values read before.
+    settings.write("[DifficultyLevel]\nRegularDamagePercent=0.6\n");
+    UnarmedObject next(makeEntityId(6, 2));
+    EXPECT_FLOAT_EQ(rookieDamagePercent, 0.5f);
+    EXPECT_FLOAT_EQ(regularDamagePercent, 0.6f);
+  }
+  rookieDamagePercent = 0.8f;
+  regularDamagePercent = 0.9f;
 }
 
 TEST_F(DamageTest, ThePlayerSideDecidesWhoIsHostile) {
