@@ -62,6 +62,15 @@ TEST_F(PreferencesTest, TerrainConstantsAndProbes) {
   p.Load(ini_);
   EXPECT_FLOAT_EQ(p.planeScale, 1.0f);
   EXPECT_FLOAT_EQ(p.heightStretch, 12.0f);
+  // Values the grid cannot be divided by keep the defaults too.
+  for (const char* bad : {"0", "-2", "abc", "nan", "inf"}) {
+    write(std::string("[Terrain]\nPlaneScalePR=") + bad + "\nHeightStretchFactorPR=" + bad + "\n");
+    p.Load(ini_);
+    EXPECT_FLOAT_EQ(p.planeScale, 1.0f) << bad;
+    EXPECT_FLOAT_EQ(p.planeScale2, 1.0f) << bad;
+    EXPECT_FLOAT_EQ(p.heightStretch, 12.0f) << bad;
+    EXPECT_TRUE(std::isfinite(p.seaLevelBase)) << bad;
+  }
   p.Load("/nonexistent/brix.ini");
   EXPECT_FLOAT_EQ(p.planeScale, 1.2411389f);
   EXPECT_FLOAT_EQ(p.heightStretch, 9.2575f);

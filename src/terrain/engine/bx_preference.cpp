@@ -13,7 +13,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-float parseFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+// A positive, finite number, or the fallback: the grid and the heights are divided by it.
+float parseScale(const std::string& text, float fallback) {
+  const float v = std::strtof(text.c_str(), nullptr);
+  return std::isfinite(v) && v > 0.0f ? v : fallback;
+}
 
 }  // namespace
 
@@ -34,9 +38,9 @@ void BXPreference::Load(const std::string& iniPath) {
   *this = BXPreference{};
   renderSizeChanged = std::move(listener);
   const std::string scale = profileString("Terrain", "PlaneScalePR", "1.2411389", iniPath, 255);
-  if (!scale.empty()) planeScale = planeScale2 = parseFloat(scale);
+  if (!scale.empty()) planeScale = planeScale2 = parseScale(scale, planeScale);
   const std::string stretch = profileString("Terrain", "HeightStretchFactorPR", " 9.2575", iniPath, 255);
-  if (!stretch.empty()) heightStretch = parseFloat(stretch);
+  if (!stretch.empty()) heightStretch = parseScale(stretch, heightStretch);
   const MachineProbes& probes = machineProbes();
   physicalMemoryMB = static_cast<unsigned>(probes.physicalMemoryBytes() >> 20);
   speedTestMs = probes.speedTestMilliseconds();
