@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,29 @@ TEST_F(GameEventTest, RoutingTable) {
   shell.calls.clear();
   handle(129);
   EXPECT_EQ(shell.calls, (Strings{"1330 129 0"}));
+}
+
+TEST_F(GameEventTest, EveryCodeReachesTheCockpitOnlyWhereItShould) {
+  startFlight();
+  // The cockpit command codes, and the codes that also go to the cockpit beside their own
+  // effect (eject, cockpit view, weapon notices, wingman command).
+  std::set<int> cockpitCodes = {19, 60, 62, 87, 105, 106, 111, 123, 124, 138, 18, 31, 77, 78, 108};
+  for (int c = 1; c <= 17; ++c) cockpitCodes.insert(c);
+  for (int c = 32; c <= 57; ++c) cockpitCodes.insert(c);
+  for (int c = 64; c <= 76; ++c) cockpitCodes.insert(c);
+  for (int c = 90; c <= 103; ++c) cockpitCodes.insert(c);
+  // The state and sequence codes change the simulation itself; they have tests of their own.
+  const std::set<int> skipped = {GEV_LOADMISSION, SIM_START, SIM_STOP, SIM_FREEZE, SIM_RESUME, 126, 131};
+  for (int code = -1; code <= kLastGameEventCode + 1; ++code) {
+    if (skipped.count(code)) continue;
+    std::size_t before = playerCockpit->commands().size();
+    handle(code);
+    std::size_t expected = cockpitCodes.count(code) ? 1 : 0;
+    ASSERT_EQ(playerCockpit->commands().size(), before + expected) << "code " << code;
+    if (expected) {
+      EXPECT_EQ(playerCockpit->commands().back().code, code);
+    }
+  }
 }
 
 TEST_F(GameEventTest, ViewModeRequests) {
