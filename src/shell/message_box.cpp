@@ -217,6 +217,7 @@ int CMsgBoxHolder::showMessageBox(bool singlePlayer, int boxId, const MsgBoxNoti
 }
 
 int CMsgBoxHolder::run(const Request& request) {
+  lastShown_ = Shown{request.boxId, request.bits, request.type, request.hasAnswer};
   open_ = std::make_unique<BoxWindow>(this, request);
   if (!open_->open(mainWindowPtr)) {
     open_.reset();

@@ -43,6 +43,15 @@ class CMsgBoxHolder {
   bool isShowing() const { return open_ != nullptr; }
   int openBoxId() const;
   std::size_t queued() const { return queue_.size(); }
+  // The box shown last: which question was asked, how it may be dismissed, and whether its
+  // answer goes to an answer record.
+  struct Shown {
+    int boxId = -1;
+    int bits = 0;
+    int type = 0;
+    bool hasAnswer = false;
+  };
+  const Shown& lastShown() const { return lastShown_; }
 
   ~CMsgBoxHolder();
 
@@ -62,6 +71,7 @@ class CMsgBoxHolder {
   std::deque<Request> queue_;
   int result_ = 0;
   bool ended_ = false;
+  Shown lastShown_;
 };
 
 CMsgBoxHolder& msgBoxHolder();

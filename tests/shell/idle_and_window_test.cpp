@@ -90,6 +90,17 @@ class MainWindowTest : public ShellTest {
     plat::Message m;
     while (plat::windowSystem().peekMessage(&m)) plat::windowSystem().dispatchMessage(m);
   }
+  // The next message box is answered with its first button (the Return key).
+  void answerNextBoxWithFirstButton() {
+    plat::InputEvent key;
+    key.type = plat::InputEventType::KeyDown;
+    key.virtualKey = plat::kVkReturn;
+    display.injectEvent(key);
+  }
+  void setSession(bool networked, bool host) {
+    recording->isNetworked = networked;
+    recording->isHost = host;
+  }
   std::unique_ptr<CKOVApp> app;
   CMainWindow* main = nullptr;
 };
@@ -231,6 +242,99 @@ TEST_F(MainWindowTest, EndFlightOnTheHostTellsThePeers) {
   log.clear();
   main->sendMessage(shellmsg::kGameEvent, 130, 0);
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, MissionResultBoxesFollowTheSessionRole) {
+  enum Role { kSingle, kHost, kClient };
+  struct Case {
+    int code;
+    Role role;
+    int missionId;
+    int box;
+    int bits;
+    int type;
+    bool hasAnswer;
+    std::vector<std::string> events;  // after the first button is chosen
+  };
+  const std::vector<std::string> ends = {"event 118 0 0", "event 126 0 0"};
+  const std::vector<std::string> hostEnds = {"event 118 0 0", "event 126 0 0", "relay 1363"};
+  const std::vector<Case> cases = {
+      {128, kSingle, 515, 13, 0, boxtype::kDebriefFly, true, ends},
+      {128, kHost, 12, 13, 1, boxtype::kDebriefFly, true, hostEnds},
+      {128, kHost, 531, 53, 1, boxtype::kDebriefFly, true, hostEnds},
+      {128, kClient, 515, 53, 1, boxtype::kOk, false, {}},
+      {129, kSingle, 12, 14, 0, boxtype::kDebriefFlyExit, true, ends},
+      {129, kHost, 512, 54, 1, boxtype::kDebriefFlyExit, true, hostEnds},
+      {129, kClient, 12, 14, 1, boxtype::kOk, false, {}},
+  };
+  for (const Case& c : cases) {
+    setSession(c.role != kSingle, c.role == kHost);
+    gameSettings().missionId = c.missionId;
+    answerNextBoxWithFirstButton();
+    log.clear();
+    main->sendMessage(shellmsg::kGameEvent, static_cast<plat::WPARAM>(c.code), 0);
+    const CMsgBoxHolder::Shown& shown = msgBoxHolder().lastShown();
+    EXPECT_EQ(shown.boxId, c.box) << c.code << " " << c.role;
+    EXPECT_EQ(shown.bits, c.bits) << c.code << " " << c.role;
+    EXPECT_EQ(shown.type, c.type) << c.code << " " << c.role;
+    EXPECT_EQ(shown.hasAnswer, c.hasAnswer) << c.code << " " << c.role;
+    EXPECT_EQ(log, c.events) << c.code << " " << c.role;
+    EXPECT_FALSE(msgBoxHolder().isShowing());
+  }
+}
+
+TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
+  recording->stopped = false;
+  // A single player is asked debrief, fly or exit; debrief ends the flight.
+  answerNextBoxWithFirstButton();
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, plat::makeLParam(4, 0));
+  EXPECT_EQ(msgBoxHolder().lastShown().boxId, 8);
+  EXPECT_EQ(msgBoxHolder().lastShown().bits, 3);
+  EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kDebriefFlyExit);
+  EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
+
+  // Fly on, no, and a dismissal change nothing; exit leaves for menu state 1.
+  for (int answer : {boxanswer::kFly, boxanswer::kNo, boxanswer::kDismissed}) {
+    log.clear();
+    main->sendMessage(shellmsg::kEndFlightAnswer, 4, answer);
+    EXPECT_TRUE(log.empty()) << answer;
+    EXPECT_EQ(menuWndPtr->getState(), 39) << answer;
+  }
+  main->sendMessage(shellmsg::kEndFlightAnswer, 4, boxanswer::kExit);
+  EXPECT_EQ(menuWndPtr->getState(), 1);
+
+  // A network client is asked whether to leave the game; yes leaves it.
+  setSession(true, false);
+  log.clear();
+  answerNextBoxWithFirstButton();
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, 0);
+  EXPECT_EQ(msgBoxHolder().lastShown().boxId, 11);
+  EXPECT_EQ(msgBoxHolder().lastShown().bits, 1);
+  EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kYesNo);
+  EXPECT_EQ(log, (std::vector<std::string>{"leave session", "message list", "event 118 0 0", "event 126 0 0"}));
+  EXPECT_EQ(menuWndPtr->pendingState, 38);
+  log.clear();
+  main->sendMessage(shellmsg::kLeaveAnswer, 0, boxanswer::kNo);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
+  // The host's end reaches a client that is not already in the debriefing.
+  main->sendMessage(shellmsg::kHostEndedFlight);
+  EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
+  menuWndPtr->create(34);
+  log.clear();
+  main->sendMessage(shellmsg::kHostEndedFlight);
+  EXPECT_TRUE(log.empty());
+
+  // The chat line opens only in a network session.
+  ASSERT_NE(chatLinePtr, nullptr);
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, plat::makeLParam(2, 0));
+  EXPECT_FALSE(chatLinePtr->isOpen());
+  setSession(true, false);
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, plat::makeLParam(2, 0));
+  EXPECT_TRUE(chatLinePtr->isOpen());
+  EXPECT_EQ(chatLinePtr->mode(), 2);
 }
 
 TEST_F(MainWindowTest, MessageBoxModeBits) {
