@@ -212,17 +212,26 @@ int SimUnit::stop() {
 }
 
 void SimUnit::deleteAllEvents() {
-  // Taken out first, so that an event's destructor that schedules or cancels sees a
-  // consistent list.
-  std::vector<HeapEntry> order;
-  order.swap(_heap);
-  RecordMap doomed;
-  doomed.swap(_records);
-  // Deleted in due order, the earliest first.
-  std::sort(order.begin(), order.end(), [](const HeapEntry& a, const HeapEntry& b) { return LaterFirst{}(b, a); });
-  for (const HeapEntry& entry : order) {
-    auto found = doomed.find(entry.id);
-    if (found != doomed.end() && found->second.sequence == entry.sequence) doomed.erase(found);
+  // An event whose destructor schedules another one leaves that one in the list: it goes
+  // in a further round, so the list is empty afterwards. The bound keeps destructors that
+  // always schedule again from holding the program here.
+  constexpr int kMaxRounds = 64;
+  for (int round = 0; round < kMaxRounds && !_records.empty(); ++round) {
+    // Taken out first, so that an event's destructor that schedules or cancels sees a
+    // consistent list.
+    std::vector<HeapEntry> order;
+    order.swap(_heap);
+    RecordMap doomed;
+    doomed.swap(_records);
+    // Deleted in due order, the earliest first.
+    std::sort(order.begin(), order.end(), [](const HeapEntry& a, const HeapEntry& b) { return LaterFirst{}(b, a); });
+    for (const HeapEntry& entry : order) {
+      auto found = doomed.find(entry.id);
+      if (found != doomed.end() && found->second.sequence == entry.sequence) doomed.erase(found);
+    }
+  }
+  if (!_records.empty()) {
+    kov::platform::traceFormat("SimUnit - %zu events scheduled by deleted events are left", _records.size());
   }
 }
 

@@ -130,6 +130,23 @@ TEST_F(SchedulerTest, AStopFromInsideAPeriodicEventDeletesItToo) {
   EXPECT_EQ(count("~later"), 1u);
 }
 
+TEST_F(SchedulerTest, EventsScheduledByDeletedEventsGoInTheSameStop) {
+  // Its destructor schedules a follow-up, as a holder that re-arms on deletion would.
+  struct Rearming final : SimEvent {
+    SimUnit* sim;
+    std::unique_ptr<SimEvent> followUp;
+    Rearming(SimUnit* s, std::unique_ptr<SimEvent> f) : sim(s), followUp(std::move(f)) {}
+    ~Rearming() override { sim->schedule(std::move(followUp), 50.0, 0.0); }
+    void execute() override {}
+    std::unique_ptr<SimEvent> clone() const override { return nullptr; }
+    std::string describe() const override { return "Rearming"; }
+  };
+  sim->schedule(std::make_unique<Rearming>(sim.get(), probe("followUp")), 10.0, 0.0);
+  EXPECT_EQ(sim->stop(), 1);
+  EXPECT_EQ(sim->pendingCount(), 0u);
+  EXPECT_EQ(log, (Strings{"~followUp"}));
+}
+
 TEST_F(SchedulerTest, PausedOrStoppedStepDoesNothing) {
   SimulationClock* clock = simulationClock();
   ASSERT_NE(clock, nullptr);
