@@ -225,6 +225,36 @@ TEST_F(GameEventTest, StopSequenceDeletesEventsAndEndsTheMission) {
   EXPECT_EQ(shell.calls, (Strings{"stopEffects"}));
 }
 
+TEST_F(GameEventTest, StopDeletesTheEventsBeforeTheFlightIsTornDown) {
+  startFlight();
+  // What the world looked like when the pending event was deleted.
+  struct Seen {
+    bool deleted = false;
+    bool soundInFlight = false;
+    int endedMissions = -1;
+    bool smokeEnabled = false;
+  } seen;
+  struct WatchEvent final : SimEvent {
+    Seen* seen;
+    explicit WatchEvent(Seen* s) : seen(s) {}
+    ~WatchEvent() override {
+      seen->deleted = true;
+      seen->soundInFlight = simSoundManagerPtr->inFlight();
+      seen->endedMissions = scnMngrPtr->endedMissions();
+      seen->smokeEnabled = smokeTrailListPtr->enabled();
+    }
+    void execute() override {}
+    std::unique_ptr<SimEvent> clone() const override { return nullptr; }
+    std::string describe() const override { return "WatchEvent"; }
+  };
+  sim->schedule(std::make_unique<WatchEvent>(&seen), 100.0, 0.0);
+  ASSERT_EQ(post(SIM_STOP), 0);
+  ASSERT_TRUE(seen.deleted);
+  EXPECT_TRUE(seen.soundInFlight);
+  EXPECT_EQ(seen.endedMissions, 0);
+  EXPECT_TRUE(seen.smokeEnabled);
+}
+
 TEST_F(GameEventTest, FreezeResumeAndPauseToggle) {
   startFlight();
   ASSERT_EQ(post(SIM_FREEZE, 1), 0);  // data0 1: sounds keep playing
