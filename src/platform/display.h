@@ -101,6 +101,9 @@ class Display {
   virtual void destroyWindow() = 0;
   virtual bool hasWindow() const = 0;
   virtual void raiseWindow() {}
+  // A modal error box with a stop icon over the window (nothing on a display without a
+  // window system).
+  virtual void showErrorBox(const std::string& /*caption*/, const std::string& /*text*/) {}
 
   // Mode switch bookkeeping: full screen maps to a desktop-sized window, windowed to the
   // plain window; the picture is always width x height, scaled to what the window shows.
@@ -146,6 +149,11 @@ class HeadlessDisplay final : public Display {
   void injectEvent(const InputEvent& event) { events_.push_back(event); }
   const std::string& title() const { return title_; }
   Rect windowRect() const { return windowRect_; }
+  // Nobody sees an error box here: it is kept as "caption: text".
+  void showErrorBox(const std::string& caption, const std::string& text) override {
+    lastErrorBox_ = caption + ": " + text;
+  }
+  const std::string& lastErrorBox() const { return lastErrorBox_; }
 
  protected:
   bool showFrame(const Surface&, int) override { return window_; }
@@ -156,6 +164,7 @@ class HeadlessDisplay final : public Display {
   std::string title_;
   Rect windowRect_{};
   std::deque<InputEvent> events_;
+  std::string lastErrorBox_;
 };
 
 // The SDL2 display; nullptr when SDL's video cannot start (no display server).

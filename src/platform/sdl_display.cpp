@@ -113,6 +113,9 @@ class SdlDisplay final : public Display {
   void raiseWindow() override {
     if (window_) SDL_RaiseWindow(window_);
   }
+  void showErrorBox(const std::string& caption, const std::string& text) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+  }
 
   bool setMode(const DisplayMode& mode, bool fullScreen) override {
     if (!Display::setMode(mode, fullScreen)) return false;

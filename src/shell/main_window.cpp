@@ -152,8 +152,10 @@ CMainWindow::~CMainWindow() {
 }
 
 void CMainWindow::fatalGraphicsError(const char* caption) {
-  std::fprintf(stderr, "%s: Graphics display initialization error\n", caption);
-  plat::traceFormat("%s: Graphics display initialization error", caption);
+  static constexpr const char* kText = "Graphics display initialization error";
+  std::fprintf(stderr, "%s: %s\n", caption, kText);
+  plat::traceFormat("%s: %s", caption, kText);
+  if (plat::Display* display = plat::activeDisplay()) display->showErrorBox(caption, kText);
   plat::postQuitMessage(-1);
 }
 

@@ -184,6 +184,7 @@ TEST_F(StartupTest, ARefusedDepthIsAFatalGraphicsError) {
   while (plat::windowSystem().peekMessage(&m))
     if (m.message == plat::WM_QUIT) quit = static_cast<int>(m.wParam) == -1;
   EXPECT_TRUE(quit);
+  EXPECT_EQ(display.lastErrorBox(), "Terrain Manager: Graphics display initialization error");
   EXPECT_EQ(menuWndPtr->getState(), 0);
   EXPECT_FALSE(menuWndPtr->isOpen());
 }
