@@ -6,6 +6,7 @@
 #include "objects/layer/texture_tga.h"
 #include "objects/layer/tracked_alloc.h"
 #include "objects/layer_fixture.h"
+#include "texturewriters/builtin_art.h"
 
 namespace {
 
@@ -253,6 +254,45 @@ TEST(TextureTGA, ReducedSizeKeepsEvenColumnsAndRows) {
   ASSERT_EQ(TextureTGA::readTga((f.folder / "big.tga").string(), surface), 1);
   for (int y : {0, 5, 31})
     for (int x : {0, 7, 31}) EXPECT_EQ(surface.pixel(x, y), tw::toArgb4444(picture.pixels[(2 * y) * 64 + 2 * x]));
+}
+
+// The layer mirrors v for alpha pictures, so an alpha picture must lie in its surface upside
+// down against its bitmap fallback, or flames, flashes and splashes show upside down on
+// devices with alpha textures.
+TEST(Texture, BuiltInAlphaPicturesAreStoredBottomUpAgainstTheirBitmaps) {
+  LayerFixture f;
+  ASSERT_TRUE(f.start());
+  for (const tw::ArtFile& file : tw::builtinTextureFiles()) f.write(file.name, file.bytes);
+  Texture texture(f.objectsFolder());
+  int checked = 0;
+  for (const tw::ArtFile& file : tw::builtinTextureFiles()) {
+    const std::string ext = file.name.substr(file.name.size() - 4);
+    if (ext == ".bmp") continue;
+    SCOPED_TRACE(file.name);
+    std::string alphaPath = f.objectsFolder() + file.name;
+    std::string bitmapPath = f.objectsFolder() + file.name.substr(0, file.name.size() - 4) + ".bmp";
+    int w = 0, h = 0, alpha = 0, bw = 0, bh = 0, bitmapAlpha = 0;
+    const std::shared_ptr<Surface> picture = Texture::loadImageSurface(alphaPath, w, h, alpha);
+    const std::shared_ptr<Surface> bitmap = Texture::loadImageSurface(bitmapPath, bw, bh, bitmapAlpha);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(alpha, 1);
+    ASSERT_TRUE(bitmap->colorKey().has_value());
+    ASSERT_EQ(w, bw);
+    ASSERT_EQ(h, bh);
+    int mismatches = 0, opaque = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool keyed = bitmap->pixel(x, y) == *bitmap->colorKey();
+        const bool faint = (picture->pixel(x, h - 1 - y) >> 12) < 6;  // the fallback keys alpha below 96
+        mismatches += keyed != faint;
+        opaque += !keyed;
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(opaque, 0);
+    ++checked;
+  }
+  EXPECT_GE(checked, 12);
 }
 
 TEST(Texture, SysBltTakesEveryStepthPixel) {

@@ -1,7 +1,9 @@
 #include "texturewriters/builtin_art.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 
 namespace texturewriters {
@@ -56,11 +58,26 @@ Pal16Picture toPal(const ArgbPicture& p) {
   return out;
 }
 
+// The picture with its rows in the opposite order.
+ArgbPicture bottomUp(const ArgbPicture& p) {
+  ArgbPicture out{p.width, p.height, {}};
+  out.pixels.reserve(p.pixels.size());
+  for (int y = p.height - 1; y >= 0; --y) {
+    const auto row = p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.width;
+    out.pixels.insert(out.pixels.end(), row, row + p.width);
+  }
+  return out;
+}
+
 void addAlphaPicture(std::vector<ArtFile>& files, const std::string& name, const ArgbPicture& picture) {
   const std::string base = name.substr(0, name.rfind('.'));
   std::string ext = name.substr(name.rfind('.'));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  files.push_back({name, ext == ".pal" ? encodePal(toPal(picture)) : encodeTga32(picture)});
+  // Alpha pictures are stored bottom row first, as a TGA with its origin at the lower left
+  // is: the layer copies the rows in file order and mirrors v, so the picture stands upright
+  // on screen like its bitmap fallback, whose rows come top first.
+  const ArgbPicture stored = bottomUp(picture);
+  files.push_back({name, ext == ".pal" ? encodePal(toPal(stored)) : encodeTga32(stored)});
   files.push_back({base + ".bmp", encodeBmp8(toIndexedWithCyanKey(picture))});
 }
 
@@ -142,10 +159,16 @@ std::vector<ArtFile> builtinTextureFiles() {
                     return argb(g, 1.0f, 0.95f, 0.75f + 0.25f * g);
                   }));
   addAlphaPicture(files, "w_splash.TGA", strip(8, 32, 32, [](int frame, float u, float v) {
-                    const float height = 0.3f + 0.08f * frame;
-                    const float column = 1.0f - std::fabs(u - 0.5f) * 2.5f;
-                    const float a = (v > 1.0f - height ? column : 0.0f) * noise(frame, u, v) * (1.0f - frame / 10.0f);
-                    return argb(std::clamp(a * 1.5f, 0.0f, 1.0f), 0.9f, 0.95f, 1.0f);
+                    // A plume rising from the water, highest in the middle, with a soft crest;
+                    // it thins out just above the frame's bottom edge, so filtering that wraps
+                    // round the frame draws no line along its top.
+                    const float across = (u - 0.5f) / 0.42f;
+                    const float profile = std::max(0.0f, 1.0f - across * across);
+                    const float crest = 1.0f - (0.3f + 0.08f * frame) * (0.35f + 0.65f * profile);
+                    const float rise = std::clamp((v - crest) / 0.15f, 0.0f, 1.0f);
+                    const float base = std::clamp((0.97f - v) / 0.1f, 0.0f, 1.0f);
+                    const float a = std::sqrt(profile) * rise * base * noise(frame, u, v) * (1.0f - frame / 10.0f);
+                    return argb(std::clamp(a * 1.6f, 0.0f, 1.0f), 0.9f, 0.95f, 1.0f);
                   }));
   addAlphaPicture(files, "w_circle.TGA", strip(4, 32, 32, [](int frame, float u, float v) {
                     const float d = radial(u, v);
