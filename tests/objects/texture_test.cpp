@@ -226,6 +226,21 @@ TEST(TextureTGA, ReadersUseThePitchAndRefuseBadFiles) {
   EXPECT_EQ(TextureTGA::readTga((f.folder / "short.tga").string(), surface), 0);
   f.write("header.tga", full.substr(0, 10));
   EXPECT_EQ(TextureTGA::probeTga((f.folder / "header.tga").string(), w, h), 0);
+  std::string runLength = full;
+  runLength[2] = 10;  // run-length compressed true colour
+  f.write("rle.tga", runLength);
+  EXPECT_EQ(TextureTGA::probeTga((f.folder / "rle.tga").string(), w, h), 0);
+  EXPECT_EQ(TextureTGA::readTga((f.folder / "rle.tga").string(), surface), 0);
+  // A colour map in front of true-colour pixels is skipped.
+  std::string mapped = full;
+  mapped[1] = 1;
+  mapped[5] = 2;   // two entries
+  mapped[7] = 24;  // of three bytes
+  mapped.insert(18, "ABCDEF");
+  f.write("mapped.tga", mapped);
+  surface.fill(nullptr, 0);
+  ASSERT_EQ(TextureTGA::readTga((f.folder / "mapped.tga").string(), surface), 1);
+  EXPECT_EQ(surface.pixel(2, 1), tw::toArgb4444(picture.pixels[5]));
   Surface tooSmall(2, 2, PixelFormat::ARGB4444);
   EXPECT_EQ(TextureTGA::readTga(tga, tooSmall), 0);
 

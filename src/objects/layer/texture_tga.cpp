@@ -16,9 +16,12 @@ namespace {
 
 struct TgaHeader {
   int idLength = 0;
+  int colourMapBytes = 0;  // a colour map an uncompressed true-colour file may carry; skipped
   int width = 0, height = 0;
   int pixelDepth = 0;
 };
+
+constexpr int kTgaUncompressedTrueColour = 2;
 
 // Reads exactly n bytes; false on a short file.
 bool readExactly(std::ifstream& in, void* into, std::size_t n) {
@@ -32,10 +35,12 @@ bool readTgaHeader(std::ifstream& in, TgaHeader& header) {
   std::uint8_t raw[18];
   if (!readExactly(in, raw, sizeof raw)) return false;
   header.idLength = raw[0];
+  header.colourMapBytes = raw[1] == 1 ? le16(raw + 5) * ((raw[7] + 7) / 8) : 0;
   header.width = le16(raw + 12);
   header.height = le16(raw + 14);
   header.pixelDepth = raw[16];
-  return header.pixelDepth == 32;
+  // Run-length and colour-mapped pictures would be read as raw pixels: refused.
+  return raw[2] == kTgaUncompressedTrueColour && header.pixelDepth == 32;
 }
 
 bool readPalHeader(std::ifstream& in, int& width, int& height) {
@@ -107,7 +112,7 @@ int TextureTGA::readTga(const std::string& path, Surface& surface) {
   std::ifstream in(path, std::ios::binary);
   TgaHeader header;
   if (!in || !readTgaHeader(in, header)) return 0;
-  in.seekg(header.idLength, std::ios::cur);
+  in.seekg(header.idLength + header.colourMapBytes, std::ios::cur);
   if (!in) return 0;
   return fillSurface(in, surface, header.width, header.height, 4, [](const std::uint8_t* p) {
     const unsigned b = p[0], g = p[1], r = p[2], a = p[3];
