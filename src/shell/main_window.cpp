@@ -4,6 +4,7 @@
 
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
+#include "menu/mission_weapons.h"
 #include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
@@ -443,10 +444,8 @@ void CMainWindow::onSessionEvent(int code, int value) {
 
 void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM count) {
   if (link_->networked() && link_->hosting()) link_->relayWindowMessage(shellmsg::kLoadoutChange, loadout, count);
-  // The arming screen takes the change once the front end's loadout records exist.
-  plat::traceFormat("Loadout change: member %d station %d weapon %d count %ld", static_cast<int>(loadout & 0xFF),
-                    static_cast<int>((loadout >> 8) & 0xFF), static_cast<int>((loadout >> 16) & 0xFFFF),
-                    static_cast<long>(count));
+  missionWeapons().setAircraftWeapon(static_cast<int>(loadout & 0xFF), static_cast<int>((loadout >> 8) & 0xFF),
+                                     static_cast<int>((loadout >> 16) & 0xFFFF), static_cast<int>(count));
 }
 
 void CMainWindow::onHostEndedFlight() {

@@ -1,5 +1,6 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
+#include "menu/mission_weapons.h"
 #include "net/chat_line.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
@@ -335,6 +336,25 @@ TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
   main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, plat::makeLParam(2, 0));
   EXPECT_TRUE(chatLinePtr->isOpen());
   EXPECT_EQ(chatLinePtr->mode(), 2);
+}
+
+TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
+  missionWeapons().clear();
+  const plat::WPARAM change = 3u | 2u << 8 | 565u << 16;
+  setSession(true, false);
+  main->sendMessage(shellmsg::kLoadoutChange, change, 4);
+  EXPECT_TRUE(log.empty());  // a client only stores it
+  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 565);
+  EXPECT_EQ(missionWeapons().loadout(3, 2).count, 4);
+  setSession(true, true);
+  main->sendMessage(shellmsg::kLoadoutChange, 1u | 8u << 8 | 600u << 16, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"relay 1361"}));
+  EXPECT_EQ(missionWeapons().loadout(1, 8).weaponId, 600);
+  // A station that does not exist changes nothing.
+  main->sendMessage(shellmsg::kLoadoutChange, 1u | 9u << 8 | 600u << 16, 2);
+  EXPECT_EQ(missionWeapons().loadout(1, 9).weaponId, 0);
+  missionWeapons().clear();
+  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 0);
 }
 
 TEST_F(MainWindowTest, MessageBoxModeBits) {
