@@ -11,6 +11,7 @@
 #include "entity/kernel_services.h"
 #include "entity/scenario_link.h"
 #include "entity/shape.h"
+#include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "motion/mmotion.h"
 #include "kernel/sim_services.h"
@@ -149,6 +150,21 @@ TEST_F(StatusTest, DamageSmokeLastsTwentySecondsUnlessHeavy) {
     advance(2.0);
     EXPECT_EQ(!hooks.smokeRemoved.empty(), c.removed) << c.damage;
   }
+}
+
+TEST_F(StatusTest, WithoutInstalledHooksSmokeTrailsReachTheWorldList) {
+  setEntityWorldHooks(nullptr);
+  SmokeTrailList trails;
+  trails.enable();
+  smokeTrailListPtr = &trails;
+  {
+    CONTROLLEDAIRCRAFT aircraft(makeEntityId(28, 1));
+    aircraft.status()->setStatus(0.3f, 1, nullEntityId());
+    EXPECT_EQ(trails.count(), 1);
+    aircraft.status()->setStatus(0.0f, 5, nullEntityId());  // no explosion manager: no explosion
+    EXPECT_EQ(trails.count(), 0);
+  }
+  smokeTrailListPtr = nullptr;
 }
 
 TEST_F(StatusTest, ADestroyedEntityLeavesNoEventBehind) {
