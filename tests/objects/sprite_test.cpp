@@ -250,9 +250,13 @@ TEST(Sprite, LaserPullsItsHiddenEndIntoView) {
   EXPECT_EQ(Sprite::drawLaser(laser), 0);
 }
 
-// Everything this layer draws, into one picture the test run leaves behind.
-TEST(Sprite, HeadlessPictureOfSpritesLasersTracersAndFlames) {
-  SpriteScene scene({}, 320, 240);
+// Everything this layer draws, into one picture the test run leaves behind: with alpha
+// textures on a hardware device, and with the keyed bitmaps a software device loads instead.
+void drawEverything(bool hardware, const char* pictureFile) {
+  SCOPED_TRACE(pictureFile);
+  d3d::DeviceProfile profile;
+  profile.reportHardware = hardware;
+  SpriteScene scene(profile, 320, 240);
   scene.loadBuiltIns();
   const DeviceState& s = deviceState();
   d3d::MaterialData sky;
@@ -317,7 +321,12 @@ TEST(Sprite, HeadlessPictureOfSpritesLasersTracersAndFlames) {
 
   const int drawn = scene.changedPixels(background);
   EXPECT_GT(drawn, 320 * 240 / 20);
-  ASSERT_TRUE(kov::platform::writeBmp("layer_sprites.bmp", kov::platform::surfaceToBmp(scene.f.surface)));
+  ASSERT_TRUE(kov::platform::writeBmp(pictureFile, kov::platform::surfaceToBmp(scene.f.surface)));
+}
+
+TEST(Sprite, HeadlessPictureOfSpritesLasersTracersAndFlames) {
+  drawEverything(true, "layer_sprites.bmp");
+  drawEverything(false, "layer_sprites_software.bmp");
 }
 
 }  // namespace
