@@ -1,5 +1,7 @@
 #include "mission/scenario_manager.h"
 
+#include "kernel/bounded_log.h"
+
 ScenarioManager* scnMngrPtr = nullptr;
 CEntity* playerEntityPtr = nullptr;
 CEntity* playerAircraftPtr = nullptr;
@@ -35,7 +37,7 @@ void ScenarioManager::endMission() {
 void ScenarioManager::releaseDbInterface() {}
 
 void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
-  if (eventId) _evoked.push_back(*eventId);
+  if (eventId) appendBounded(_evoked, *eventId);
 }
 
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
@@ -57,7 +59,7 @@ CEntity* FormationManager::getLeaderOf(CEntity* wingman) const {
 }
 
 void MBrain::issueWingmanCommand(MBrain* brain, int command) {
-  if (brain) brain->_commands.push_back(command);
+  if (brain) appendBounded(brain->_commands, command);
 }
 
 DebriefingUnit& DebriefingUnit::instance() {
@@ -66,7 +68,7 @@ DebriefingUnit& DebriefingUnit::instance() {
 }
 
 void DebriefingUnit::recordScenarioEvent(const std::int32_t* eventId) {
-  if (eventId) _events.push_back(*eventId);
+  if (eventId) appendBounded(_events, *eventId);
 }
 
 MissionRoster& MissionRoster::instance() {

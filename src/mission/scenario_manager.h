@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
 
 class CEntity;
@@ -113,7 +114,7 @@ class DebriefingUnit {
  public:
   static DebriefingUnit& instance();
   void recordScenarioEvent(const std::int32_t* eventId);
-  void recordDestruction(CEntity* entity) { _destructions.push_back(entity); }
+  void recordDestruction(CEntity* entity) { appendBounded(_destructions, entity); }
   // When set, the player's final-status event is not recorded.
   std::uint8_t _suppressFinalStatus = 0;
   const std::vector<std::int32_t>& recordedEvents() const { return _events; }

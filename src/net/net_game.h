@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
 
 class NetMessageBase;
@@ -25,7 +26,7 @@ class NetPeerGroup {
   // Drains the received-message queue, polls every link and sends keep-alives.
   void pump() { ++_pumps; }
   // Sends the master clock's time to every remote peer.
-  void broadcastClockSync(std::uint32_t milliseconds) { _clockSyncs.push_back(milliseconds); }
+  void broadcastClockSync(std::uint32_t milliseconds) { appendBounded(_clockSyncs, milliseconds); }
 
   int pumps() const { return _pumps; }
   const std::vector<std::uint32_t>& clockSyncs() const { return _clockSyncs; }
