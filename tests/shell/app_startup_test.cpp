@@ -7,6 +7,9 @@
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/text_table.h"
+#include "shellwriters/shell_writers.h"
+#include "net/chat_line.h"
+#include "shell/direct_input.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -172,6 +175,37 @@ TEST_F(StartupTest, CreationAndDeletionOrders) {
   // Stage 2 in its order, ManageUnit deleted with the window.
   EXPECT_EQ(log, (std::vector<std::string>{"create ManageUnit", "volume 1", "volume 2", "volume 3", "unmuted",
                                            "message list", "delete ManageUnit"}));
+}
+
+TEST_F(StartupTest, SecondStageLeavesSoundInputClicksAndChatLineReady) {
+  write("Menu/Txt/msgs.trx", "Yes\r\nNo\r\n");
+  std::filesystem::create_directories(root / "Menu" / "Wav");
+  ASSERT_TRUE(shellwriters::writeWav((root / "Menu" / "Wav" / "ButtonIn.wav").string(), shellwriters::clickSound(900, 20)));
+  ASSERT_TRUE(shellwriters::writeWav((root / "Menu" / "Wav" / "ButtonOut.wav").string(), shellwriters::clickSound(600, 20)));
+  gameSettings().categoryVolume[2] = 77;
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  CMainWindow& main = *app.mainFrame();
+  EXPECT_TRUE(soundMngrPtr->initialised());
+  EXPECT_TRUE(inputMngrPtr->created());
+  EXPECT_EQ(messageTable().line(1), "No");
+  // Two different samples, played with the interface parameters.
+  EXPECT_NE(main.interfaceClickIn(), 0);
+  EXPECT_NE(main.interfaceClickOut(), 0);
+  EXPECT_NE(main.interfaceClickIn(), main.interfaceClickOut());
+  const SoundPlayParams& p = main.interfaceSoundParams();
+  EXPECT_EQ(p.flag, 1);
+  EXPECT_EQ(p.volume, 77);
+  EXPECT_EQ(p.pitch, 1.0f);
+  EXPECT_EQ(p.minimumDistance, 50.0f);
+  EXPECT_EQ(p.maximumDistance, 500.0f);
+  EXPECT_EQ(p.lastFlag, 1);
+  // The chat line: a child just above the picture, control id 1.
+  ASSERT_NE(chatLinePtr, nullptr);
+  ASSERT_TRUE(chatLinePtr->exists());
+  EXPECT_EQ(chatLinePtr->parent(), &main);
+  EXPECT_EQ(chatLinePtr->rect(), (plat::Rect{0, -20, 640, 0}));
+  EXPECT_EQ(chatLinePtr->controlId(), 1);
 }
 
 TEST_F(StartupTest, ARefusedDepthIsAFatalGraphicsError) {
