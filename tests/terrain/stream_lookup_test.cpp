@@ -75,6 +75,79 @@ TEST_F(LookupTest, CoarsestOnlyIsEnlargedOneLevelPerFrameDownToThreeLevels) {
   EXPECT_EQ(block[(64 * kTile + 64) * 3], 100);
 }
 
+// One bright 8 x 8 patch of colour and one height spike in the top left corner of an otherwise
+// black, flat coarse block: flat 8 x 8 patches come through JPEG exactly, heights always do.
+void cornerPatchTile(const LevelSpec&, int, int, Tile& tile) {
+  std::fill(tile.rgb.begin(), tile.rgb.end(), std::uint8_t{0});
+  std::fill(tile.heights.begin(), tile.heights.end(), std::uint16_t{0});
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) std::memset(&tile.rgb[(static_cast<std::size_t>(r) * kTile + c) * 3], 160, 3);
+  tile.heights[0] = 800;
+}
+
+TEST_F(LookupTest, EnlargementDoublesTheQuadrantAndSmoothsIt) {
+  open(writeFile({{0, 0, 8192, 8192, 6, 1}}, 100, [](int c, int r, Tile& t) { cornerPatchTile({}, c, r, t); }));
+  frame(100, 100);
+  int sourceShift = 6;
+  const std::uint8_t* source = manager.findLoadedBlock(10, 10, &sourceShift);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source[(7 * kTile + 7) * 3], 160);
+  ASSERT_EQ(source[(8 * kTile + 8) * 3], 0);
+
+  int shift = 5;
+  const std::uint8_t* block = get(10, 10, shift);
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(shift, 5);
+  // Colour: the patch now covers 16 x 16 pixels; the 1 2 1 kernel blurs its edge, the
+  // border rows and columns use their one-sided kernels.
+  auto colour = [&](int r, int c) { return block[(r * kTile + c) * 3]; };
+  EXPECT_EQ(colour(0, 0), 160);
+  EXPECT_EQ(colour(14, 14), 160);
+  EXPECT_EQ(colour(15, 15), 90);   // (1 + 2 + 2 + 4) * 160 / 16
+  EXPECT_EQ(colour(16, 16), 10);   // only its upper left neighbour is bright
+  EXPECT_EQ(colour(0, 16), 40);    // top row: left and below-left are bright
+  EXPECT_EQ(colour(16, 0), 40);    // first column: above and above-right are bright
+  EXPECT_EQ(colour(127, 127), 0);
+  // Heights: the spike doubled to 2 x 2, then averaged.
+  EXPECT_EQ(heightAt(block, 0, 0), 800);  // corner: its 2 x 2 square
+  EXPECT_EQ(heightAt(block, 1, 0), 600);  // top row: left, centre, right, below
+  EXPECT_EQ(heightAt(block, 0, 1), 600);  // first column: above, centre, below, right
+  EXPECT_EQ(heightAt(block, 1, 1), 400);  // 3 x 3 without the lower right: four of eight
+  EXPECT_EQ(heightAt(block, 2, 2), 100);
+  EXPECT_EQ(heightAt(block, 2, 0), 200);
+  EXPECT_EQ(heightAt(block, 0, 2), 200);
+}
+
+TEST_F(LookupTest, EnlargedBlocksHandedOutInAFrameStayValidForTheFrame) {
+  // 4 x 2 coarse blocks; every point below lies in another block of shift 5.
+  open(writeFile({{0, 0, 4 * 8192, 2 * 8192, 6, 1}}, 100, [](int c, int r, Tile& t) { quadrantTile({}, c, r, t); }));
+  frame(100, 100);
+  auto point = [](int k) { return std::pair{(k % 8) * 4096 + 100, (k / 8) * 4096 + 100}; };
+  std::vector<const std::uint8_t*> handedOut;
+  for (int k = 0; k < MagnifyCache::kEntries; ++k) {
+    const auto [x, y] = point(k);
+    int shift = 5;
+    handedOut.push_back(get(x, y, shift));
+    ASSERT_EQ(shift, 5) << k;
+  }
+  // The cache of shift 5 is full for this frame: the next point gets the coarse block itself.
+  const auto [x, y] = point(MagnifyCache::kEntries);
+  int shift = 5;
+  ASSERT_NE(get(x, y, shift), nullptr);
+  EXPECT_EQ(shift, 6);
+  for (int k = 0; k < MagnifyCache::kEntries; ++k) {
+    const auto [px, py] = point(k);
+    const int quadrant = (px % 8192 >= 4096 ? 2 : 0) + (py % 8192 >= 4096 ? 1 : 0);
+    EXPECT_EQ(handedOut[static_cast<std::size_t>(k)][(64 * kTile + 64) * 3], 50 + 50 * quadrant) << k;
+    for (int j = 0; j < k; ++j) EXPECT_NE(handedOut[static_cast<std::size_t>(j)], handedOut[static_cast<std::size_t>(k)]);
+  }
+  // A new frame frees the entries for reuse.
+  frame(100, 100);
+  shift = 5;
+  ASSERT_NE(get(x, y, shift), nullptr);
+  EXPECT_EQ(shift, 5);
+}
+
 TEST_F(LookupTest, UnreadFinerLevelGivesTheCoarserBlockUnchanged) {
   open(writeFile({{0, 0, 8192, 8192, 6, 1}, {0, 0, 1024, 1024, 2, 1}}));
   StreamViewer v;
