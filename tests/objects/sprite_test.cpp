@@ -155,6 +155,30 @@ TEST(Sprite, FrameCountsAndRefusals) {
   EXPECT_EQ(flare->frameCount, 4);
 }
 
+TEST(Sprite, HalfSizeTexturesKeepTheSpriteSizeOnScreen) {
+  SpriteScene scene;
+  tw::IndexedPicture square;
+  square.width = square.height = 32;
+  square.colours[0] = 0xC08040;
+  square.indices.assign(32 * 32, 0);
+  scene.f.write("square.bmp", tw::encodeBmp8(square));
+  setObjectCamera(0, 0, 0, 0, 0, 0);
+  int covered[2] = {};
+  for (int shrink : {0, 1}) {
+    textureState().shrink = shrink;
+    Animation* a = Sprite::LoadAnimation("", "square.bmp", 500 + shrink, 1.0f, 0, 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->frameWidth, 32);
+    scene.clear();
+    ASSERT_EQ(Sprite::drawScreenSprite(a, 128, 128, 60, 1.0f, 255, 0), 1);
+    covered[shrink] = scene.changedPixels(0);
+    Sprite::removeAnimation(a);
+  }
+  textureState().shrink = 0;
+  EXPECT_EQ(covered[0], 32 * 32);  // half extents 16 x 60 / 60 pixels
+  EXPECT_EQ(covered[1], covered[0]);
+}
+
 TEST(Sprite, AssociationsFollowTheirAnimation) {
   SpriteScene scene;
   Animation* smoke = Sprite::LoadAnimation("", "smoke3.pal", 202, 1.0f, 0, 1);

@@ -296,9 +296,10 @@ int Sprite::drawScreenSprite(Animation* animation, float screenX, float screenY,
   const std::uint32_t g = static_cast<std::uint32_t>(std::clamp(grey, 0, 255));
   const std::uint32_t colour = 0xFF000000u | g << 16 | g << 8 | g;
   const float extent = size * 600.0f * 0.1f / depth;
-  const float halve = textureState().shrink ? 1.0f : 0.5f;
-  const float hh = std::max(1.0f, animation->frameHeight * halve * extent);
-  const float hw = animation->frameWidth * halve * extent;
+  // The record keeps a frame's full-size pixels even for half-size textures, so the half
+  // extents are half of them in both modes and a sprite keeps its size on screen.
+  const float hh = std::max(1.0f, animation->frameHeight * 0.5f * extent);
+  const float hw = animation->frameWidth * 0.5f * extent;
   const ObjectCamera& camera = objectCamera();
   const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
   const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
