@@ -1,6 +1,6 @@
 #include "mission/scenario_manager.h"
 
-#include "kernel/bounded_log.h"
+#include "shell/scene.h"
 
 ScenarioManager* scnMngrPtr = nullptr;
 CEntity* playerEntityPtr = nullptr;
@@ -16,13 +16,17 @@ int teamB = 0;
 
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   setMissionGameKind(missionId);
+  if (scenePtr) scenePtr->resetMissionState();
   if (manager) manager->noteMissionLoad(missionId);
 }
 
-ScenarioManager::ScenarioManager() = default;
+ScenarioManager::ScenarioManager() {
+  if (scenePtr) scenePtr->loadBuiltInObjects();
+}
 
 ScenarioManager::~ScenarioManager() {
   endMission();
+  if (scenePtr) scenePtr->unloadBuiltInObjects();
   if (scnMngrPtr == this) scnMngrPtr = nullptr;
 }
 
@@ -30,6 +34,7 @@ void ScenarioManager::resetForFlight() { ++_resets; }
 
 void ScenarioManager::endMission() {
   ++_ends;
+  if (scenePtr) scenePtr->removeAllObjects();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }

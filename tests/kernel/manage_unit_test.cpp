@@ -66,6 +66,8 @@ TEST_F(ManageUnitTest, CreatesAndDeletesInTheFixedOrders) {
   EXPECT_EQ(cameraSetPtr->camera(1)._view, 1);
   EXPECT_EQ(cameraSetPtr->camera(2)._view, 0);
   EXPECT_NE(simulationClock(), nullptr);
+  // The scenario manager, built after the Scene, loaded the Scene's built-in objects.
+  EXPECT_TRUE(scenePtr->builtInLoaded());
   for (const void* p : {static_cast<const void*>(netGameManagerPtr), static_cast<const void*>(netCommunicatorPtr),
                         static_cast<const void*>(multiplayerSessionPtr), static_cast<const void*>(scenePtr),
                         static_cast<const void*>(simUnitPtr), static_cast<const void*>(scnMngrPtr),
@@ -101,6 +103,15 @@ TEST_F(ManageUnitTest, CreatesAndDeletesInTheFixedOrders) {
   // A second ManageUnit after the first is gone builds everything again.
   unit = std::make_unique<ManageUnit>();
   EXPECT_NE(simUnitPtr, nullptr);
+}
+
+TEST_F(ManageUnitTest, ScenarioManagerUnloadsTheBuiltInObjectsWhenItGoes) {
+  Scene scene;
+  {
+    ScenarioManager manager;
+    EXPECT_TRUE(scene.builtInLoaded());
+  }
+  EXPECT_FALSE(scene.builtInLoaded());
 }
 
 TEST_F(ManageUnitTest, ShutdownStopsTheSimulationBeforeAnyManagerGoes) {
