@@ -4,6 +4,7 @@
 #include "platform/trace.h"
 #include "terrain/null_engine.h"
 #include "terrain/render_surface.h"
+#include "terrain/stream/bx_stream.h"
 
 namespace plat = kov::platform;
 
@@ -197,7 +198,8 @@ int BrixAPI::GetViewSettings(ViewParams* params) {
   return 1;
 }
 
-int BrixAPI::GetMaxTerrainDetail() { return engine_->GetMaxTerrainDetail(); }
+// The stream sets its ceiling from the memory tier; it holds whichever engine is installed.
+int BrixAPI::GetMaxTerrainDetail() { return bxStream().detailCeiling; }
 
 std::string getMissionListPath(BrixAPI& api, const std::string& kovIbxPath) {
   if (api.IsHardware3D())

@@ -7,6 +7,7 @@
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "terrain/render_surface.h"
+#include "terrain/stream/bx_stream.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ TEST(BrixApiNullEngineTest, AnswersConstantsWithoutTouchingOutputs) {
   EXPECT_EQ(params[ViewParams::kWidth], 123);
   EXPECT_EQ(api.LoadObject("a", "b", "c", 1, 2, 1.0f, 0, 1), nullptr);
   EXPECT_EQ(getMissionListPath(api, "/nonexistent/KOV.ibx"), "Resource\\missions\\MISSIONLIST.low");
+  // The detail ceiling is the stream's, whichever engine answers.
+  const int ceiling = bxStream().detailCeiling;
+  bxStream().detailCeiling = 3;
+  EXPECT_EQ(api.GetMaxTerrainDetail(), 3);
+  bxStream().detailCeiling = ceiling;
 }
 
 TEST(BrixApiNullEngineTest, HandsOutTwoViewsAndChecksIndices) {
