@@ -129,6 +129,25 @@ TEST(Sprite, StripsAreCutRightToLeft) {
   EXPECT_EQ(Sprite::findAnimation(300), a);
 }
 
+TEST(Sprite, OnePictureLoadsUnderTwoIds) {
+  SpriteScene scene;
+  Animation* first = Sprite::LoadAnimation("", "chaff.bmp", 600, 1.0f, 0, 1);
+  Animation* second = Sprite::LoadAnimation("", "chaff.bmp", 601, 1.0f, 0, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(second->frameCount, first->frameCount);
+  const d3d::Handle frame = second->frameTexture[0];
+  const d3d::Device3D& device = *deviceState().device;
+  ASSERT_EQ(Sprite::removeAnimation(first), 1);
+  EXPECT_TRUE(device.isTexture(frame));
+  setObjectCamera(0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(Sprite::drawScreenSprite(second, 128, 128, 10, 1.0f, 255, 0), 1);
+  EXPECT_GT(scene.changedPixels(0), 0);
+  ASSERT_EQ(Sprite::removeAnimation(second), 1);
+  EXPECT_FALSE(device.isTexture(frame));
+}
+
 TEST(Sprite, FrameCountsAndRefusals) {
   SpriteScene scene;
   tw::IndexedPicture wide;

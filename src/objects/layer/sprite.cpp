@@ -81,7 +81,10 @@ void releaseFrames(Animation& a) {
   d3d::Device3D* device = deviceState().device.get();
   for (int i = 0; i < 30; ++i) {
     if (a.frameMaterial[i] && device) device->releaseMaterial(a.frameMaterial[i]);
-    if (a.frameTexture[i]) Texture::releaseByImmediateHandle(a.frameTexture[i]);
+    if (a.frameTexture[i]) {
+      if (a.frameRecord[i]) Texture::releaseByImmediateHandle(a.frameTexture[i]);
+      else if (device) device->releaseTexture(a.frameTexture[i]);  // a frame the dictionary did not take
+    }
     a.frameMaterial[i] = a.frameTexture[i] = 0;
     a.frameRecord[i] = 0;
   }
@@ -101,12 +104,15 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   if (!KOV_D3D_OK(r)) return false;
   const std::string name = fileName + std::to_string(index);
   const std::uint32_t id = newFrameHandle();
-  if (!id || !Texture::registerTexture(id, name, texture, handle, transparency)) {
+  const bool registered = id && Texture::registerTexture(id, name, texture, handle, transparency);
+  // A second animation of the same picture keeps its frames outside the dictionary, which
+  // holds each name once.
+  if (!registered && !(id && Texture::findByName(name))) {
     s.device->releaseTexture(handle);
     return false;
   }
   a.frameTexture[index] = handle;
-  a.frameRecord[index] = id;
+  a.frameRecord[index] = registered ? id : 0;
   d3d::MaterialData material;
   material.diffuse = material.ambient = {0.7f, 0.7f, 0.7f, 1.0f};
   material.emissive = {0.1f, 0.1f, 0.1f, 0.0f};
