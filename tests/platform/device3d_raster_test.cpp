@@ -146,6 +146,13 @@ std::vector<Case> goldenCases() {
                      s.quad(16, 0, 32, 32, 0.5f, 0xFFFFFFFF, 0x00000000);
                    },
                    {{0, 0, rgb(128, 128, 255)}, {31, 31, kBlue}}});
+  cases.push_back({"specular added only while enabled",
+                   [](Scene& s) {
+                     s.quad(0, 0, 16, 32, 0.5f, 0xFF400000, 0xFF00C000);
+                     s.device.setRenderState(RenderState::SpecularEnable, 1);
+                     s.quad(16, 0, 32, 32, 0.5f, 0xFF400000, 0xFF00C0FF);
+                   },
+                   {{2, 2, rgb(64, 0, 0)}, {20, 4, rgb(64, 192, 255)}}});
   cases.push_back({"Z test LESS with and without Z writes",
                    [](Scene& s) {
                      s.quad(0, 0, 32, 32, 0.5f, 0xFFFF0000);
