@@ -26,10 +26,13 @@ EntityNetReceiver::EntityNetReceiver(CEntity* owner) : _owner(owner) {
 }
 
 int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
+  // Status and script changes come only from the machine that holds the entity: one that
+  // claims to change an entity held here is not followed.
+  const bool heldHere = netGameActive != 0 && _localAuthority != 0;
   switch (type) {
     case netmsg::kStatus: {
       StatusNetMessage message;
-      if (!message.unpack(stream) || !namesOwner(message, _owner)) return 1;
+      if (heldHere || !message.unpack(stream) || !namesOwner(message, _owner)) return 1;
       // A killer that no longer exists does not stop the change: it applies without one.
       EntityId killer = nullEntityId();
       if (message.killerKey() != 0)
@@ -41,7 +44,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
     case netmsg::kTriggerScript: {
       // Peek at the key without consuming the script's own reading.
       NetMessage header(type, netmsg::kAllPlayers, nullEntityId());
-      if (!header.unpack(stream) || !namesOwner(header, _owner)) return 1;
+      if (heldHere || !header.unpack(stream) || !namesOwner(header, _owner)) return 1;
       if (EntityScenarioLink* link = _owner->scenarioLink())
         (type == netmsg::kMotionScript ? link->motionScript() : link->triggerScript()).handleNetMessage(stream);
       return 1;

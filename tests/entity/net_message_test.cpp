@@ -156,6 +156,26 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   EXPECT_EQ(target.status()->status(), 3);
 }
 
+TEST_F(NetReceiverTest, StatusAndScriptChangesAreFollowedOnlyWhereTheEntityIsNotHeld) {
+  netGameActive = 1;
+  netHostFlag = 1;
+  UnarmedObject held(makeEntityId(6, 1));  // built on the host: held here
+  netHostFlag = 0;
+  UnarmedObject copy(makeEntityId(6, 2));  // built on a client: held elsewhere
+  for (UnarmedObject* e : {&held, &copy}) {
+    e->status()->revive(0, nullptr);
+    NetBitStream bits = packed(StatusNetMessage(e->id(), 0.5f, 3, 0));
+    EXPECT_EQ(e->netReceiver()->handleMessage(bits, netmsg::kStatus, 0), 1);
+  }
+  EXPECT_EQ(held.status()->status(), 1);
+  EXPECT_EQ(copy.status()->status(), 3);
+
+  copy.netReceiver()->takeAuthority();  // the session moved the entity here
+  NetBitStream bits = packed(StatusNetMessage(copy.id(), 1.0f, 5, 0));
+  copy.netReceiver()->handleMessage(bits, netmsg::kStatus, 0);
+  EXPECT_EQ(copy.status()->status(), 3);
+}
+
 TEST_F(NetReceiverTest, HitNeedsAKnownSource) {
   UnarmedObject target(makeEntityId(6, 1));
   target.status()->revive(0, nullptr);
