@@ -31,6 +31,12 @@ ViewRecord recordOf(const ViewParams& params) {
 
 }  // namespace
 
+float terrain::followFarDistance(float current, float target) {
+  const float diff = current - target;
+  if (std::abs(static_cast<long>(diff)) >= 400 || (diff >= -200.0f && diff <= 200.0f)) return target;
+  return diff > 200.0f ? current - 200.0f : current + 200.0f;
+}
+
 TerrainEngineImpl::TerrainEngineImpl() : TerrainEngineImpl(TerrainEngineOptions{}) {}
 
 TerrainEngineImpl::TerrainEngineImpl(TerrainEngineOptions options)
@@ -485,14 +491,7 @@ int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
   // The far distance follows the camera height, in steps of at most 200 for small changes.
   const float ground = static_cast<float>(source_->streamedHeight(static_cast<int>(eye.x), static_cast<int>(eye.z)));
   const float target = std::min(((eye.y - ground) * 0.0001f + 0.7f) * prefs_.farDistanceGrid, 100000.0f);
-  const float diff = prefs_.farDistance - target;
-  if (std::abs(static_cast<long>(diff)) >= 400 || (diff >= -200.0f && diff <= 200.0f)) {
-    prefs_.farDistance = target;
-  } else if (diff > 200.0f) {
-    prefs_.farDistance -= 200.0f;
-  } else {
-    prefs_.farDistance += 200.0f;
-  }
+  prefs_.farDistance = followFarDistance(prefs_.farDistance, target);
 
   const ColorSetOutput colours = colorSet_.Compute(timeMs, static_cast<int>(camera_.heading));
   if (objects_->CheckTimeOfDay(timeMs) == 1) {

@@ -29,6 +29,10 @@ struct TerrainEngineOptions {
   std::string terrainTypePath;  // "TerrainType.dat" in the root folder when empty
 };
 
+// The far distance of the next streamed frame: a change of less than 400 beyond the first
+// 200 moves it by 200 per frame, anything else is taken at once.
+float followFarDistance(float current, float target);
+
 }  // namespace terrain
 
 class TerrainEngineImpl final : public TerrainEngine {

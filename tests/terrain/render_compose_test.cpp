@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "terrain/engine/terrain_engine_impl.h"
+#include "terrain/render/compose.h"
+#include "terrain/render/projection_frame.h"
+
+namespace {
+
+using terrain::Compose;
+
+TEST(FarDistance, SmallChangesStepBy200LargeOnesAreTakenAtOnce) {
+  struct Case {
+    float target, next;
+  };
+  const Case cases[] = {
+      {29900, 29900},  // within 200: taken
+      {30200, 30200},  {29750, 29800},  // 250 below: one step of 200
+      {29700, 29800},  {30300, 30200},  // 300 either way: one step
+      {29601, 29800},  {29600, 29600},  // 400 or more: taken at once
+      {20000, 20000},  {40000, 40000},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(terrain::followFarDistance(30000.0f, c.target), c.next) << c.target;
+}
+
+TEST(ComposeRoll, AxisCasesAreExact) {
+  struct Case {
+    float roll;
+    std::int32_t sin, cos;
+  };
+  const Case cases[] = {{0.5f, 0, 65536},    {-0.99f, 0, 65536},   {179.0f, 0, -65536}, {-179.5f, 0, -65536},
+                        {90.5f, 65536, 0},   {89.2f, 65536, 0},    {-90.9f, -65536, 0}, {30.0f, 32767, 56755},
+                        {-45.0f, -46340, 46340}};
+  Compose compose;
+  for (const Case& c : cases) {
+    compose.SetupRoll(c.roll);
+    EXPECT_EQ(compose.rollSin(), c.sin) << c.roll;
+    EXPECT_EQ(compose.rollCos(), c.cos) << c.roll;
+  }
+}
+
+// A frame whose every pixel tells where it lies: the row in the high bits, the column low.
+std::unique_ptr<Compose> patternedFrame() {
+  auto compose = std::make_unique<Compose>();
+  for (int row = 0; row < terrain::kFrameRows; ++row)
+    for (int x = 0; x < terrain::kFrameWidthPixels; ++x)
+      compose->frame()[row * terrain::kFrameWidthPixels + x] = static_cast<std::uint16_t>(((row & 0x7F) << 9) | x);
+  return compose;
+}
+
+std::uint16_t at(int row, int x) { return static_cast<std::uint16_t>(((row & 0x7F) << 9) | x); }
+
+TEST(ComposeCopy, UnrolledAndQuarterTurnedCopies) {
+  auto compose = patternedFrame();
+  std::vector<std::uint16_t> pixels(640 * 480, 0xBEEF);
+  const terrain::SurfaceView16 surface{pixels.data(), 640, 640, 480};
+  const terrain::ViewGeometry view{640, 480, 0, 0, 640, 480};
+
+  compose->SetupRoll(0.5f);  // copies without rotation
+  compose->CopyRotated(surface, view);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) wrong += pixels[static_cast<std::size_t>(y * 640 + x)] != at(y + 160, (x + 192) / 2);
+  EXPECT_EQ(wrong, 0);
+
+  // A quarter turn: output rows walk down frame columns from the right, columns walk frame rows.
+  compose->SetupRoll(90.0f);
+  compose->CopyRotated(surface, view);
+  wrong = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      wrong += pixels[static_cast<std::size_t>(y * 640 + x)] != at(400 + x - 320, (512 - (y - 240)) / 2);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ComposeCopy, ViewsOverTheSurfaceEdgeAreClipped) {
+  auto compose = patternedFrame();
+  compose->SetupRoll(0.0f);
+  std::vector<std::uint16_t> pixels(320 * 200, 0xBEEF);
+  const terrain::SurfaceView16 surface{pixels.data(), 320, 320, 200};
+  // The view starts 40 pixels left of and 20 above the surface and ends beyond its right edge.
+  compose->CopyRotated(surface, {640, 480, -40, -20, 640, 480});
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)], at(y + 20 + 160, (x + 40 + 192) / 2)) << x << "," << y;
+  // Wholly outside: nothing is written.
+  std::vector<std::uint16_t> untouched(320 * 200, 0xBEEF);
+  const terrain::SurfaceView16 other{untouched.data(), 320, 320, 200};
+  compose->CopyRotated(other, {640, 480, 320, 0, 640, 480});
+  compose->CopyRotated(other, {64, 48, -64, -48, 64, 48});
+  for (std::uint16_t p : untouched) ASSERT_EQ(p, 0xBEEF);
+}
+
+TEST(ComposeSky, GradientFromHorizonToZenithWithDitheredRows) {
+  terrain::ProjectionFrame projection;
+  projection.Setup(640, 480);
+  auto rect = std::make_unique<terrain::RotatedRectangle>();
+  projection.ComputeRotatedRectangle(0.0f, *rect);
+  Compose compose;
+  const int start = 500;
+  compose.FillSky(start, 0, {255, 0, 0}, {0, 0, 255}, *rect);
+  auto px = [&](int row, int x) { return compose.pixel(x, row); };
+  const int left = rect->leftmost.x / 2, right = rect->rightmost.x / 2;
+  // Rows below the start and columns outside the rectangle are left alone.
+  EXPECT_EQ(px(start + 1, 300), 0);
+  EXPECT_EQ(px(300, left - 1), 0);
+  EXPECT_EQ(px(300, right + 1), 0);
+  // The horizon colour at the start, the zenith colour at the top.
+  EXPECT_EQ(px(start, left), 0xF800);
+  EXPECT_EQ(px(rect->topmost.y, right), 0x001F);
+  EXPECT_EQ(px(rect->topmost.y - 1, 300), 0);
+  // Upward, red only falls and blue only rises; rows 2 and 3 of every four alternate two colours.
+  int lastRed = 31, lastBlue = 0, dithered = 0;
+  for (int row = start; row >= rect->topmost.y; --row) {
+    const bool alternates = px(row, 300) != px(row, 301);
+    dithered += alternates;
+    if ((row & 3) >= 2) continue;
+    EXPECT_FALSE(alternates) << row;
+    const int red = px(row, 300) >> 11, blue = px(row, 300) & 0x1F;
+    EXPECT_LE(red, lastRed) << row;
+    EXPECT_GE(blue, lastBlue) << row;
+    lastRed = red;
+    lastBlue = blue;
+  }
+  EXPECT_GT(dithered, 10);
+}
+
+}  // namespace
