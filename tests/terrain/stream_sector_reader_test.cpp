@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <numeric>
 
 #include "terrain/stream_test_support.h"
@@ -98,6 +100,29 @@ TEST_F(SectorReaderTest, EndOfFileAndErrors) {
   source_->failAfter = static_cast<int>(log.size());
   read(0, 10, 0);
   EXPECT_EQ(reader.bufferedBytes(), 0u);
+}
+
+TEST(SectorReaderOpen, DiskFileReadsWholeAlignedSectors) {
+  const auto bytes = countingBytes(20000);
+  const std::string path = ::testing::TempDir() + "kov_sector_reader_disk.bin";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  SectorFileReader reader;
+  ASSERT_EQ(reader.open(path), 1);
+  EXPECT_GE(reader.sectorSize(), 512u);
+  EXPECT_EQ(reader.sectorSize() & (reader.sectorSize() - 1), 0u);
+  EXPECT_EQ(reader.fileSize(), bytes.size());
+  // Unaligned ranges, one that ends in the file's short last sector, and one past the end.
+  for (auto [offset, length] : {std::pair<std::uint64_t, std::size_t>{5, 4128}, {4095, 2}, {12345, 7655}, {0, 20000}}) {
+    std::vector<std::uint8_t> out(length, 0xCD);
+    ASSERT_EQ(reader.read(offset, length, out.data()), 1) << offset;
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
+    EXPECT_EQ(reader.bufferOffset() % reader.sectorSize(), 0u);
+  }
+  std::uint8_t byte = 0;
+  EXPECT_EQ(reader.read(20000, 1, &byte), 0);
+  reader.close();
+  std::remove(path.c_str());
 }
 
 TEST(SectorReaderOpen, SectorSizeMustBeAPowerOfTwo) {

@@ -14,17 +14,20 @@ namespace {
 
 class DiskSectorSource final : public SectorSource {
  public:
-  DiskSectorSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  DiskSectorSource(int fd, std::uint64_t size, std::uint32_t sector, bool direct)
+      : fd_(fd), size_(size), sector_(sector), direct_(direct) {}
   ~DiskSectorSource() override { ::close(fd_); }
-  std::uint32_t sectorSize() const override { return 512; }
+  std::uint32_t sectorSize() const override { return sector_; }
   std::uint64_t fileSize() const override { return size_; }
   bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) override {
     bytesRead = 0;
     auto* out = static_cast<std::uint8_t*>(destination);
-    while (bytesRead < length) {
+    while (bytesRead < length && offset + bytesRead < size_) {
       const ssize_t n = ::pread(fd_, out + bytesRead, length - bytesRead, static_cast<off_t>(offset + bytesRead));
       if (n < 0) {
         if (errno == EINTR) continue;
+        // A file system that refuses this unbuffered read is read through the page cache.
+        if (errno == EINVAL && direct_ && dropDirect()) continue;
         return false;
       }
       if (n == 0) break;  // end of file
@@ -34,25 +37,68 @@ class DiskSectorSource final : public SectorSource {
   }
 
  private:
+  bool dropDirect() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return false;
+    direct_ = false;
+    return true;
+  }
+
   int fd_;
   std::uint64_t size_;
+  std::uint32_t sector_;
+  bool direct_;
 };
 
 bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
+// The alignment unbuffered reads of this file need (offset, length and buffer address): the
+// file system's own answer where it gives one, else a page, which suits every common device.
+// 0 when the file system does not read this file unbuffered at all.
+std::uint32_t directReadAlignment(int fd) {
+  constexpr std::uint32_t kDefaultAlignment = 4096;
+#ifdef STATX_DIOALIGN
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN) != 0) {
+    if (sx.stx_dio_offset_align == 0) return 0;
+    const std::uint32_t alignment = std::max({sx.stx_dio_offset_align, sx.stx_dio_mem_align, 512u});
+    return isPowerOfTwo(alignment) ? alignment : 0;
+  }
+#endif
+  (void)fd;
+  return kDefaultAlignment;
+}
+
 }  // namespace
 
 std::unique_ptr<SectorSource> openDiskSectorSource(const std::string& nativePath) {
-  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Unbuffered where the file system allows it: the reader keeps its own sector buffer.
+  bool direct = true;
+  int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+  if (fd < 0 && errno == EINVAL) {
+    direct = false;
+    fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
+  std::uint32_t sector = 512;
+  if (direct) {
+    const std::uint32_t alignment = directReadAlignment(fd);
+    if (alignment == 0 || alignment > SectorFileReader::kRawBufferSize / 2) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+      direct = false;
+    } else {
+      sector = alignment;
+    }
+  }
   // The stream is read at scattered places; read-ahead would only waste the page cache.
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return std::make_unique<DiskSectorSource>(fd, static_cast<std::uint64_t>(st.st_size));
+  if (!direct) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return std::make_unique<DiskSectorSource>(fd, static_cast<std::uint64_t>(st.st_size), sector, direct);
 }
 
 int SectorFileReader::open(const std::string& fileName) {

@@ -19,7 +19,8 @@ class SectorSource {
   virtual bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) = 0;
 };
 
-// The disk file, read with pread; 512-byte sectors.
+// The disk file, read unbuffered (O_DIRECT) where the file system allows it, with the
+// sector size its unbuffered reads need; through the page cache with 512-byte sectors where not.
 std::unique_ptr<SectorSource> openDiskSectorSource(const std::string& nativePath);
 
 class SectorFileReader {
