@@ -350,6 +350,15 @@ void drawEverything(bool hardware, const char* pictureFile) {
   tracer.handle = &bullet;
   EXPECT_EQ(drawBullet(tracer), 1);
 
+  // A contrail ribbon across the lower middle, fading towards its far end.
+  d3d::TransformedVertex ribbon[16];
+  for (int i = 0; i < 16; ++i) {
+    const float x = 150.0f + 9.0f * (i / 2), y = 150.0f - 2.0f * (i / 2) + (i % 2 ? 5.0f : -5.0f);
+    const std::uint32_t alpha = static_cast<std::uint32_t>(200 - 12 * (i / 2));
+    ribbon[i] = {x, y, 0, 0, alpha << 24 | 0xF0F0F0u, 0xFF000000, 0, 0};
+  }
+  EXPECT_EQ(renderStrip(ribbon, 16, 60, 60), 1);
+
   // An engine pair with afterburner, and a gun firing, seen from behind and the side.
   EXPECT_EQ(renderAfterBurn(100, 3.0f, 0, 2.0f, 0.8f, 1.0f), 1);
   EXPECT_EQ(renderAfterBurn(85, 5.0f, 0, 2.0f, 0.8f, 1.0f), 1);
