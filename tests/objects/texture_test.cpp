@@ -120,6 +120,33 @@ TEST(Texture, BitmapLoadsWithTheCyanKeyAndIsSharedByName) {
   EXPECT_FALSE(deviceState().device->isTexture(immediate));
 }
 
+TEST(Texture, ASeparateDeviceKeysOnAGreyNoColourComesNear) {
+  LayerFixture f;
+  ASSERT_TRUE(f.start(0, 1));
+  tw::IndexedPicture picture = smallBitmap();
+  picture.colours[2] = 0x060606;  // near the darkest greys
+  f.write("small.bmp", tw::encodeBmp8(picture));
+  Texture texture(f.objectsFolder());
+  std::string name = "small.bmp";
+  std::uint32_t handle = 0;
+  Texture::loadTexture(name, handle);
+  ASSERT_NE(handle, 0u);
+  const Surface& s = *Texture::recordOf(handle)->surface;
+  ASSERT_EQ(s.colorKey(), std::optional<std::uint32_t>(3u));
+  const std::uint32_t grey = s.palette()[3] & 0xFFFFFF;
+  const int v = static_cast<int>(grey & 0xFF);
+  EXPECT_EQ(grey, static_cast<std::uint32_t>(v * 0x010101));
+  EXPECT_GE(v, 5);
+  EXPECT_LE(v, 250);
+  for (int i : {0, 1, 2}) {
+    const std::uint32_t c = s.palette()[i];
+    const bool near = std::abs(int((c >> 16) & 0xFF) - v) < 5 && std::abs(int((c >> 8) & 0xFF) - v) < 5 &&
+                      std::abs(int(c & 0xFF) - v) < 5;
+    EXPECT_FALSE(near) << "entry " << i;
+  }
+  EXPECT_EQ(s.pixel(1, 0), 3u);  // the keyed pixels keep their index
+}
+
 TEST(Texture, RgbTexturesKeyCyanAndThe1555SwitchUsesTheAlphaBit) {
   d3d::DeviceProfile profile;
   profile.offerPaletteTextures = false;
