@@ -59,6 +59,10 @@ TEST_F(CommandLineParseTest, TableOfFormsAndTheMenuStateTheyOpen) {
     EXPECT_TRUE(menuWndPtr->isOpen());
     EXPECT_EQ(menuWndPtr->getState(), c.menuState) << c.line;
     EXPECT_EQ(gameSettings().missionId, c.missionId) << c.line;
+    // Movies and credits only for a plain start, whatever else the line holds.
+    const bool plain = std::string(c.line).empty();
+    EXPECT_EQ(shellPaths().playMovies, plain) << c.line;
+    EXPECT_EQ(shellPaths().runCredits, plain) << c.line;
   }
 }
 
