@@ -27,8 +27,10 @@ EntityNetReceiver::EntityNetReceiver(CEntity* owner) : _owner(owner) {
 
 int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
   // Status and script changes come only from the machine that holds the entity: one that
-  // claims to change an entity held here is not followed.
+  // claims to change an entity held here is not followed. Hits go the other way: only
+  // the machine that holds the entity applies them.
   const bool heldHere = netGameActive != 0 && _localAuthority != 0;
+  const bool heldElsewhere = netGameActive != 0 && _localAuthority == 0;
   switch (type) {
     case netmsg::kStatus: {
       StatusNetMessage message;
@@ -51,7 +53,8 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
     }
     case netmsg::kHit: {
       HitNetMessage message;
-      if (!message.unpack(stream) || !namesOwner(message, _owner) || message.sourceKey() == 0) return 1;
+      if (heldElsewhere || !message.unpack(stream) || !namesOwner(message, _owner) || message.sourceKey() == 0)
+        return 1;
       const CEntity* source = EntityDirectory::findByPackedId(message.sourceKey());
       if (!source) return 1;
       if (MStatus* status = _owner->status()) status->applyDamage(source->id(), message.destroyed(), message.amount());

@@ -19,7 +19,8 @@ class EntityNetReceiver {
 
   // Applies a status (26), script (28, 29), hit (30) or collision (32) message: 1 for
   // those types (also when the message is dropped), 0 for any other. In a network game
-  // status and script messages about an entity held by this machine are dropped.
+  // status and script messages about an entity held by this machine are dropped, and
+  // hit messages about one held elsewhere.
   virtual int handleMessage(NetBitStream& stream, int type, int unused);
   virtual void takeAuthority() { _localAuthority = 1; }
   virtual void giveAuthority(int32_t peer) {

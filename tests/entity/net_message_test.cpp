@@ -156,7 +156,7 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   EXPECT_EQ(target.status()->status(), 3);
 }
 
-TEST_F(NetReceiverTest, StatusAndScriptChangesAreFollowedOnlyWhereTheEntityIsNotHeld) {
+TEST_F(NetReceiverTest, ChangesAreFollowedWhereTheEntityIsNotHeldAndHitsAppliedWhereItIs) {
   netGameActive = 1;
   netHostFlag = 1;
   UnarmedObject held(makeEntityId(6, 1));  // built on the host: held here
@@ -168,6 +168,16 @@ TEST_F(NetReceiverTest, StatusAndScriptChangesAreFollowedOnlyWhereTheEntityIsNot
     EXPECT_EQ(e->netReceiver()->handleMessage(bits, netmsg::kStatus, 0), 1);
   }
   EXPECT_EQ(held.status()->status(), 1);
+  EXPECT_EQ(copy.status()->status(), 3);
+
+  // Hits are applied only where the entity is held.
+  UnarmedObject launcher(makeEntityId(3, 4));
+  UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
+  for (UnarmedObject* e : {&held, &copy}) {
+    NetBitStream hit = packed(HitNetMessage(e->id(), 9, weapon.id().pack(), 1, 1.0f));
+    EXPECT_EQ(e->netReceiver()->handleMessage(hit, netmsg::kHit, 0), 1);
+  }
+  EXPECT_EQ(held.status()->status(), 5);
   EXPECT_EQ(copy.status()->status(), 3);
 
   copy.netReceiver()->takeAuthority();  // the session moved the entity here
