@@ -3,8 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "terrain/engine/lod_table.h"
 #include "terrain/engine/terrain_engine_impl.h"
 #include "terrain/render/compose.h"
+#include "terrain/render/heightfield_block_source.h"
 #include "terrain/render/projection_frame.h"
 
 namespace {
@@ -125,6 +127,44 @@ TEST(ComposeSky, GradientFromHorizonToZenithWithDitheredRows) {
     lastBlue = blue;
   }
   EXPECT_GT(dithered, 10);
+}
+
+TEST(ComposeRows, ARowAboveTheFrameFillsTheColumnsToTheTopForGood) {
+  // Red ground west of column 10000, blue east of it.
+  terrain::HeightfieldBlockSource source(
+      [](int x, int) {
+        return x < 10000 ? terrain::HeightfieldSample{0, 255, 0, 0} : terrain::HeightfieldSample{0, 0, 0, 255};
+      },
+      1.0f, 1 << 16);
+  ::LodTable lod;
+  terrain::TerrainCamera camera;
+  terrain::EyeHeightOffset eyeOffset;
+  terrain::ProjectionFrame projection;
+  projection.Setup(640, 480);
+  terrain::TerrainRaycaster raycaster(source, lod, camera, eyeOffset, projection);
+  auto rect = std::make_unique<terrain::RotatedRectangle>();
+  projection.ComputeRotatedRectangle(0.0f, *rect);
+
+  // Two rows projected wholly above the frame: the near one red, the far one blue.
+  auto row = [](int column) {
+    terrain::TerrainRow r;
+    r.aColumn = column << 10;
+    r.bColumn = (column + 1000) << 10;
+    r.aRow = r.bRow = 1000 << 10;
+    r.firstX = 192;
+    r.lastX = 832;
+    r.projectionOffset = -5 * 65536;
+    r.weight = 256;
+    return r;
+  };
+  Compose compose;
+  compose.ResetYBuffer(*rect);
+  compose.RasteriseRow(row(1000), raycaster);
+  compose.RasteriseRow(row(20000), raycaster);
+  for (int x = 96; x < 416; ++x) {
+    ASSERT_EQ(compose.yBuffer()[static_cast<std::size_t>(x)], -1) << x;
+    for (int r : {0, 1, 400, 641}) ASSERT_EQ(compose.pixel(x, r), 0xF800) << x << "," << r;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void Compose::SetupRoll(float roll) {
 
 void Compose::ResetYBuffer(const RotatedRectangle& rect) {
   for (int c = 0; c < kFrameWidthPixels; ++c) {
-    yBuffer_[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(std::clamp(rect.bottomRow(c), 0, kFrameRows - 1));
+    yBuffer_[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(std::clamp(rect.bottomRow(c), 0, kFrameRows - 1));
   }
 }
 
@@ -132,12 +132,14 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
   for (int x = x0; x <= last; ++x) {
     const int i = x - x0;
     const std::int32_t y = rowLine_[static_cast<std::size_t>(i)];
-    std::uint16_t& next = yBuffer_[static_cast<std::size_t>(x)];
-    if (static_cast<std::int32_t>(next) <= y) continue;
+    std::int16_t& next = yBuffer_[static_cast<std::size_t>(x)];
+    if (next <= y) continue;
     const std::uint16_t colour = colourLine_[static_cast<std::size_t>(i)];
     std::uint16_t* p = frame_.data() + static_cast<std::size_t>(x);
     for (int r = y + 1; r <= next; ++r) p[r * kFrameWidthPixels] = colour;
-    next = static_cast<std::uint16_t>(std::max(y, 0));
+    // A row reaching above the frame fills the column to its top row: nothing farther
+    // may draw over that row again.
+    next = static_cast<std::int16_t>(y);
   }
 }
 

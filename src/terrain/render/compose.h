@@ -45,14 +45,15 @@ class Compose {
   std::uint16_t* frame() { return frame_.data(); }
   const std::uint16_t* frame() const { return frame_.data(); }
   std::uint16_t pixel(int x, int row) const { return frame_[static_cast<std::size_t>(row * kFrameWidthPixels + x)]; }
-  const std::array<std::uint16_t, 1024>& yBuffer() const { return yBuffer_; }
+  // Per pixel column, the next row to fill (-1 once the column is filled to the top).
+  const std::array<std::int16_t, 1024>& yBuffer() const { return yBuffer_; }
   int frameCounter = 0;
 
  private:
   std::uint16_t pack(int r, int g, int b) const;
 
   std::vector<std::uint16_t> frame_;
-  std::array<std::uint16_t, 1024> yBuffer_{};
+  std::array<std::int16_t, 1024> yBuffer_{};
   std::array<std::uint16_t, kWorkEntries> heights_{};
   std::array<Rgb8, kWorkEntries> colours_{};
   std::array<std::uint16_t, kWorkEntries> colourLine_{};
