@@ -83,7 +83,9 @@ TEST_F(ExplosionTest, EffectSoundAndCraterByKindTypeHeightAndWater) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "playSound 0x%08X", c.soundKey);
     EXPECT_EQ(lastSound(), expected);
-    advance(1.01);
+    advance(0.9);
+    EXPECT_TRUE(motions.craters.empty()) << "no crater before a second has passed";
+    advance(0.11);
     EXPECT_EQ(motions.craters.size(), c.crater ? 1u : 0u) << "a crater one second later";
   }
 }

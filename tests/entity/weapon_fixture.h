@@ -140,6 +140,8 @@ struct ScriptedMotionServices : WeaponMotionServices {
     return control;
   }
   void placeCrater(float x, float y) override { craters.push_back({x, y, 0.0f}); }
+  float turretAngleDegrees(const CEntity&) override { return turretDegrees; }
+  float hullTurretAngleDegrees(const CEntity&) override { return hullTurretDegrees; }
   int goodFireConditions(MMotion&, const FireRequest& request) override {
     fireChecks.push_back(request);
     return fireAllowed ? 1 : 0;
@@ -151,6 +153,8 @@ struct ScriptedMotionServices : WeaponMotionServices {
   }
 
   bool fireAllowed = true;
+  float turretDegrees = 0.0f;
+  float hullTurretDegrees = 0.0f;
   float envelopeMin = 0.0f;
   float envelopeMax = 10000.0f;
   std::vector<FireRequest> fireChecks;

@@ -241,6 +241,43 @@ TEST_F(WeaponHandlerTest, FireIsRefusedWithoutSightOrWhileTheWeaponFlies) {
   EXPECT_EQ(terrain.lineOfSightAsks, asks) << "a weapon in the air is not fired";
 }
 
+// The launch takes its heading from the launcher's turret: the single turret of type 250
+// by its own angle, the hull turrets of types 290 to 340 relative to the hull, which also
+// raise the launch toward the target; other launchers fire along their hull.
+TEST_F(WeaponHandlerTest, TurretsAimTheLaunch) {
+  constexpr float kPi = 3.14159265f;
+  motions.turretDegrees = 450.0f;  // a full turn past 90 degrees
+  motions.hullTurretDegrees = 30.0f;
+  struct Case {
+    const char* what;
+    int32_t launcherCode;
+    float yaw;
+    float pitch;
+  };
+  const Case cases[] = {
+      {"single turret", 250, kPi / 2.0f, 0.0f},
+      {"hull turret", 300, 0.5f + kPi / 6.0f, kPi / 4.0f},
+      {"last hull turret", 340, 0.5f + kPi / 6.0f, kPi / 4.0f},
+      {"no turret", 350, 0.5f, 0.0f},
+  };
+  uint32_t seq = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tank = std::make_unique<ArmedObject>(makeEntityId(objtype::ArmedVehicle, seq++));
+    tank->motion()->setInitialPose(now(), {0, 0, 0}, Orientation(0.0f, 0.0f, 0.5f));
+    tank->status()->revive(0, nullptr);
+    tank->entityName()->setTypeCode(c.launcherCode);
+    ASSERT_TRUE(add(*tank, 22, 500));
+    SixDegFreedom aim;
+    aim.linVec = {100, 0, 100};
+    tank->weaponHandler()->fireByScenarioAt(aim);
+    MWeapon* w = tank->weaponHandler()->rack(0)->at(0);
+    ASSERT_TRUE(w->launched());
+    EXPECT_NEAR(w->launchPose().angVec.yaw.value(), c.yaw, 1e-4);
+    EXPECT_NEAR(w->launchPose().angVec.pitch.value(), c.pitch, 1e-4);
+  }
+}
+
 TEST_F(WeaponHandlerTest, ScenarioFireAtAnObjectChoosesTheEffect) {
   auto tank = launcherAt(1, {0, 0, 0});
   auto victim = launcherAt(2, {100, 0, 0});
