@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "entity/effect_terrain_brix.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
@@ -68,6 +69,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   plat::traceMessage("Creating trnMngrPtr...");
   terrain_ = std::make_unique<BrixAPI>();
   trnMngrPtr = terrain_.get();
+  effectTerrain_ = std::make_unique<BrixEffectTerrain>(terrain_.get());
+  setEffectTerrain(effectTerrain_.get());
   plat::traceMessage("Creating chat line...");
   chat_ = std::make_unique<CChatInputEdit>();
   chatLinePtr = chat_.get();
@@ -143,6 +146,8 @@ CMainWindow::~CMainWindow() {
     movieWindow_ = false;
   }
   plat::traceMessage("Deleting trnMngrPtr...");
+  setEffectTerrain(nullptr);
+  effectTerrain_.reset();
   terrain_.reset();
   trnMngrPtr = nullptr;
   plat::traceMessage("Deleting direct2DMngPtr...");

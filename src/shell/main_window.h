@@ -20,6 +20,7 @@ class CDirectInput;
 class CFlightWnd;
 class BrixAPI;
 class CChatInputEdit;
+class BrixEffectTerrain;
 
 class CMainWindow : public kov::platform::Window {
  public:
@@ -84,6 +85,8 @@ class CMainWindow : public kov::platform::Window {
   std::unique_ptr<SoundUnit> sound_;
   std::unique_ptr<CFlightWnd> flight_;
   std::unique_ptr<BrixAPI> terrain_;
+  // The entities' effects and terrain queries reach the facade through this.
+  std::unique_ptr<BrixEffectTerrain> effectTerrain_;
   std::unique_ptr<CChatInputEdit> chat_;
   bool movieWindow_ = false;
   bool startedUp_ = false;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "entity/effect_terrain_brix.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "platform/ini.h"
@@ -161,7 +162,10 @@ TEST_F(StartupTest, CreationAndDeletionOrders) {
     // Centred on the 1280 x 1024 desktop.
     EXPECT_EQ(app.mainFrame()->rect(), (plat::Rect{320, 272, 960, 752}));
     EXPECT_EQ(display.title(), "KOVJets");
+    // The entities reach the facade for their effects and terrain queries.
+    EXPECT_NE(dynamic_cast<BrixEffectTerrain*>(&effectTerrain()), nullptr);
   }
+  EXPECT_EQ(dynamic_cast<BrixEffectTerrain*>(&effectTerrain()), nullptr);
   std::vector<std::string> order;
   for (const auto& t : traced)
     if (t.rfind("Creating ", 0) == 0 || t.rfind("Deleting ", 0) == 0 || t.find("signing off") != std::string::npos)
