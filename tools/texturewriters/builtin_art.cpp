@@ -125,9 +125,11 @@ std::vector<ArtFile> builtinTextureFiles() {
                     const float g = glow(radial(u, v), 1.5f);
                     return argb(g, 1.0f, 1.0f, 0.7f + 0.3f * g);
                   }));
+  // Tracer streak: u runs from the bullet (0) to the tail (1), v across. Tracers are only a
+  // pixel or two wide, so the streak stays bright over most of its width.
   addAlphaPicture(files, "gunHaze.tga", strip(1, 32, 16, [](int, float u, float v) {
-                    const float across = 1.0f - std::fabs(v - 0.5f) * 2.0f;
-                    return argb(across * (0.3f + 0.7f * u), 1.0f, 0.9f, 0.5f);
+                    const float across = std::clamp((1.0f - std::fabs(v - 0.5f) * 2.0f) * 2.5f, 0.0f, 1.0f);
+                    return argb(across * (1.0f - 0.6f * u), 1.0f, 0.9f, 0.5f);
                   }));
   addAlphaPicture(files, "Lens4.pal", strip(4, 64, 64, [](int frame, float u, float v) {
                     const float d = radial(u, v);
