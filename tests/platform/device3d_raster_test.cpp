@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,6 +298,12 @@ TEST(Device3dRaster, HandlesAreCheckedOnEveryUse) {
             Result::InvalidVertexCount);
   EXPECT_EQ(s.device.setRenderState(RenderState::FillMode, 7), Result::InvalidParameters);
   EXPECT_EQ(resultName(Result::InvalidHandle), "DEVICE3D_INVALID_HANDLE");
+  // A depth that is not a number draws at the near plane rather than into undefined values.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const TransformedVertex odd[3] = {{0, 0, nan, 1, 0xFFFF0000, 0, 0, 0}, {32, 0, nan, 1, 0xFFFF0000, 0, 0, 0},
+                                    {0, 32, nan, 1, 0xFFFF0000, 0, 0, 0}};
+  EXPECT_EQ(s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(odd)), Result::Ok);
+  EXPECT_EQ(s.zbuffer.at(2, 2), 0u);
   s.target.markLost();
   EXPECT_EQ(s.device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(v)),
             Result::SurfaceLost);

@@ -142,7 +142,8 @@ void Rasteriser::shade(int x, int y, const float* a) {
   std::uint16_t depth = 0;
   std::uint16_t* zcell = nullptr;
   if (state_.zTest && zbuffer_) {
-    const float z = std::clamp(a[kZ], 0.0f, 1.0f);
+    // Written so that a depth that is not a number also lands inside the range.
+    const float z = a[kZ] > 0.0f ? (a[kZ] < 1.0f ? a[kZ] : 1.0f) : 0.0f;
     depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
     zcell = zbuffer_->row(y) + x;
     bool pass = false;
