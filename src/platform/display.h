@@ -104,6 +104,8 @@ class Display {
   // A modal error box with a stop icon over the window (nothing on a display without a
   // window system).
   virtual void showErrorBox(const std::string& /*caption*/, const std::string& /*text*/) {}
+  // A modal yes/no question; true for "Yes". Without a window system nobody answers: "No".
+  virtual bool askYesNo(const std::string& /*caption*/, const std::string& /*text*/) { return false; }
 
   // Mode switch bookkeeping: full screen maps to a desktop-sized window, windowed to the
   // plain window; the picture is always width x height, scaled to what the window shows.

@@ -24,6 +24,11 @@ class TwoDeviceDisplay final : public plat::Display {
   bool hasWindow() const override { return true; }
   bool pollEvent(plat::InputEvent*) override { return false; }
   void waitForEvent(std::uint32_t) override {}
+  bool askYesNo(const std::string& caption, const std::string& text) override {
+    question = caption + ": " + text;
+    return true;
+  }
+  std::string question;
 
  protected:
   bool showFrame(const plat::Surface&, int) override { return true; }
@@ -104,6 +109,10 @@ TEST_F(Direct2DMngTest, SeparateDeviceForcesFullScreenAndHonoursTheGdiFlag) {
   });
   EXPECT_EQ(asked, "Accelerator");
   EXPECT_EQ(no.separateDevice(), 0);
+  // Without a question of its own the display asks, and "Yes" takes the separate device.
+  Direct2DMng yes(2, &two);
+  EXPECT_EQ(two.question, "Direct2D: Use device Accelerator ?");
+  EXPECT_EQ(yes.separateDevice(), 1);
 
   Direct2DMng mng(1, &two);
   EXPECT_EQ(mng.separateDevice(), 1);

@@ -36,7 +36,8 @@ Direct2DMng::Direct2DMng(int deviceMode, plat::Display* display, DeviceQuestion 
   if (deviceMode == 1) {
     takeCandidate = candidate >= 0;
   } else if (deviceMode == 2 && deviceDescriptions_.size() > 1 && candidate >= 0) {
-    takeCandidate = ask && ask(deviceDescriptions_[static_cast<std::size_t>(candidate)]);
+    const std::string& description = deviceDescriptions_[static_cast<std::size_t>(candidate)];
+    takeCandidate = ask ? ask(description) : display->askYesNo("Direct2D", "Use device " + description + " ?");
   }
   // One display back end serves every enumerated device.
   chosenDevice_ = display;

@@ -17,7 +17,8 @@ class Direct2DMng {
   // Asked with the candidate device's description in device mode 2; true takes it.
   using DeviceQuestion = std::function<bool(const std::string& description)>;
 
-  // mode: 0 the primary display driver, 1 the last separate device when there is one, 2 ask.
+  // mode: 0 the primary display driver, 1 the last separate device when there is one, 2 ask
+  // (by default the display asks "Use device <description> ?").
   explicit Direct2DMng(int deviceMode, kov::platform::Display* display = kov::platform::activeDisplay(),
                        DeviceQuestion ask = {});
   ~Direct2DMng();
