@@ -93,12 +93,14 @@ void BM_HeightQueries(benchmark::State& state) {
   placeCamera(*bench.engine, kCameras[0]);
   bench.engine->Render(12 * 3600000);
   const auto& field = demoterrain::airfields()[0];
-  int i = 0;
-  for (auto _ : state) {
+  auto query = [&](int i) {
     const float dx = static_cast<float>((i * 37) % 4000) - 2000.0f, dy = static_cast<float>((i * 91) % 4000) - 2000.0f;
-    benchmark::DoNotOptimize(bench.engine->GetHeight(static_cast<float>(field.x) + dx, static_cast<float>(field.y) + dy));
-    ++i;
-  }
+    return bench.engine->GetHeight(static_cast<float>(field.x) + dx, static_cast<float>(field.y) + dy);
+  };
+  // The demo blocks are made on first use: touch every point once so that only queries are timed.
+  for (int i = 0; i < 4000; ++i) benchmark::DoNotOptimize(query(i));
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(query(i++));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeightQueries);
@@ -109,13 +111,14 @@ void BM_LineOfSightQueries(benchmark::State& state) {
   bench.engine->Render(12 * 3600000);
   const auto& field = demoterrain::airfields()[0];
   const float x = static_cast<float>(field.x), y = static_cast<float>(field.y), z = static_cast<float>(field.z);
-  int i = 0;
-  for (auto _ : state) {
+  auto query = [&](int i) {
     const float angle = static_cast<float>(i % 360) * 0.0174533f;
-    benchmark::DoNotOptimize(bench.engine->LineOfSight(x, y, z + 50.0f, x + 6000.0f * std::sin(angle),
-                                                       y + 6000.0f * std::cos(angle), z + 300.0f, nullptr, nullptr, nullptr));
-    ++i;
-  }
+    return bench.engine->LineOfSight(x, y, z + 50.0f, x + 6000.0f * std::sin(angle), y + 6000.0f * std::cos(angle),
+                                     z + 300.0f, nullptr, nullptr, nullptr);
+  };
+  for (int i = 0; i < 360; ++i) benchmark::DoNotOptimize(query(i));
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(query(i++));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LineOfSightQueries);
