@@ -3,6 +3,9 @@
 // ThreadSanitizer (KOV_TSAN) to check the hand-over of blocks between the threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 
@@ -82,6 +85,48 @@ TEST(StreamStress, ReaderAndGameThreadsShareTheStream) {
   }
   EXPECT_EQ(manager.pool().freeCount(), manager.pool().slotCount() - decoded);
   manager.close();
+}
+
+// A clock that counts how often it is read: the reader reads it once a cycle.
+class CountingClock final : public kov::platform::TimeSource {
+ public:
+  std::uint64_t nowMicroseconds() override {
+    ++reads;
+    return 5000000;
+  }
+  void sleepMilliseconds(std::uint32_t) override {}
+  std::atomic<int> reads{0};
+};
+
+TEST(StreamStress, ReaderThreadStartsAtItsSettingAndThenFollowsTheBacklog) {
+  StreamSettings s = smallSettings();
+  s.predictionDistance.fill(4 * 128);
+  s.readBytesPerCycle = 1;  // one block a cycle, so the backlog is counted often
+  const auto file = writeFile({{0, 0, 2048, 2048, 4, 1}, {0, 0, 1280, 1280, 0, 1}}, 50);
+  CountingClock clock;
+  kov::platform::ScopedTimeSource scope(clock);
+  StreamManager manager;
+  ASSERT_EQ(manager.open(memorySource(file), s), 1);
+  StreamReaderThread reader(manager);
+  ASSERT_TRUE(reader.start(kov::platform::kPriorityAboveNormal));
+  // Waits (a few seconds at the most) for the other thread to get there.
+  auto waitFor = [](const auto& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  // Idle cycles leave the start priority alone.
+  const int readsAtStart = clock.reads.load();
+  ASSERT_TRUE(waitFor([&] { return clock.reads.load() >= readsAtStart + 3; }));
+  EXPECT_EQ(reader.priority(), kov::platform::kPriorityAboveNormal);
+  // 81 requests at once: the reader raises itself to the backlog's level, then drops to the
+  // lowest as the queue empties.
+  StreamViewer viewer;
+  viewer.x = viewer.y = 640;
+  manager.update(viewer);
+  ASSERT_TRUE(waitFor([&] { return manager.pendingRequests() == 0; }));
+  ASSERT_TRUE(waitFor([&] { return reader.priority() == kov::platform::kPriorityLowest; }));
+  reader.stop();
+  EXPECT_EQ(manager.level(1).compressedCount, 81);
 }
 
 TEST(StreamStress, StreamOpenAndCloseStartAndStopTheReaderThread) {
