@@ -115,9 +115,11 @@ TEST(Texture, BitmapLoadsWithTheCyanKeyAndIsSharedByName) {
   EXPECT_TRUE(deviceState().device->isTexture(immediate));
   Texture::releaseByImmediateHandle(immediate);
   EXPECT_EQ(Texture::findByName("small.bmp"), first);
+  EXPECT_EQ(textureState().firstNonAlphaHandle, immediate);
   Texture::releaseByImmediateHandle(immediate);
   EXPECT_EQ(Texture::findByName("small.bmp"), 0u);
   EXPECT_FALSE(deviceState().device->isTexture(immediate));
+  EXPECT_EQ(textureState().firstNonAlphaHandle, 0u);  // no plain texture that is gone
 }
 
 TEST(Texture, ASeparateDeviceKeysOnAGreyNoColourComesNear) {

@@ -87,6 +87,7 @@ Texture::Texture(const std::string& folder) : InitDevice(0) {
     t.records.clear();
     t.textureMemory = 0;
     t.shrink = 0;
+    t.firstNonAlphaHandle = 0;
     t.folder = folder;
     enumerateFormats();
   }
@@ -410,6 +411,8 @@ void Texture::releaseByImmediateHandle(d3d::Handle immediate) {
     r->surface.reset();
     r->immediate = 0;
     r->handle = 0;
+    // The plain texture must not outlive its texture: the next one registered takes over.
+    if (textureState().firstNonAlphaHandle == immediate) textureState().firstNonAlphaHandle = 0;
     renderStateCache().forgetTextureAndMaterial();
     return;
   }
