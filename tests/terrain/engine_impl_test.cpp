@@ -118,6 +118,11 @@ class OccluderLayer final : public terrain::TerrainObjectLayer {
   int Init(kov::platform::Display*, kov::platform::Surface*, const std::string&, int) override { return 1; }
   int GetDeviceInfo() override { return 1; }
   int DrawObjects(int, int) override { return ++drawn; }
+  int collect = -1;
+  int BuildDisplayList(int, const void*, int, int, int collectOccluders) override {
+    collect = collectOccluders;
+    return 1;
+  }
   terrain::Occluder* Occluders(int* count) override {
     *count = 1;
     return &occluder;
@@ -142,6 +147,8 @@ TEST(TerrainEngine, ObjectsBehindTheTerrainAreMarkedHidden) {
     ASSERT_EQ(rig.engine->Render(kNoon), 1);
     ASSERT_EQ(rig.engine->occluders().size(), 1u);
     EXPECT_EQ(rig.engine->occluders()[0].state, state) << fraction;
+    EXPECT_EQ(objects->occluder.state, state) << "the layer's own record is marked";
+    EXPECT_EQ(objects->collect, 1);
   }
   EXPECT_GT(objects->drawn, 0);
 }

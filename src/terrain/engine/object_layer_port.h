@@ -87,7 +87,8 @@ class TerrainObjectLayer {
   virtual int UpdateBlackout(float, int) { return 0; }
   virtual int DrawOverlayRect(const kov::platform::Rect*, int, int, int, int) { return 0; }
   virtual void ClearMission() {}
-  virtual int BuildDisplayList(int /*count*/, const void* /*records*/, int, int) { return 0; }
+  // collectOccluders: 1 in the streamed mode, where the terrain hides objects.
+  virtual int BuildDisplayList(int /*count*/, const void* /*records*/, int, int, int /*collectOccluders*/) { return 0; }
   // The occluders of the last display list.
   virtual Occluder* Occluders(int* count) {
     *count = 0;

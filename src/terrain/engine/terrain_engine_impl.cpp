@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -61,6 +62,8 @@ TerrainEngineImpl::~TerrainEngineImpl() {
 
 void TerrainEngineImpl::Shutdown() {
   frameRenderer_ = false;
+  occluderList_ = nullptr;
+  occluderCount_ = 0;
   typeMap_.Free();
   objects_->Shutdown();
   if (streamOpen_) {
@@ -256,7 +259,11 @@ int TerrainEngineImpl::ApplyViewport() {
                                prefs_.viewTop + prefs_.viewHeight);
 }
 
-void TerrainEngineImpl::ClearMission() { objects_->ClearMission(); }
+void TerrainEngineImpl::ClearMission() {
+  occluderList_ = nullptr;
+  occluderCount_ = 0;
+  objects_->ClearMission();
+}
 
 void TerrainEngineImpl::SetCamera(float x, float y, float z, float pitch, float heading, float roll) {
   if (!streamFlag_) {
@@ -329,11 +336,11 @@ int TerrainEngineImpl::ApplyObjectSettings() {
 }
 
 int TerrainEngineImpl::RenderObjects(int count, const DisplayRecord* records, int word1, int word2) {
-  objects_->BuildDisplayList(count, records, word1, word2);
+  objects_->BuildDisplayList(count, records, word1, word2, streamFlag_);
   int n = 0;
-  Occluder* list = objects_->Occluders(&n);
-  occluders_.assign(list, list + (list ? std::clamp(n, 0, 300) : 0));
-  std::stable_sort(occluders_.begin(), occluders_.end(),
+  occluderList_ = objects_->Occluders(&n);
+  occluderCount_ = occluderList_ ? std::clamp(n, 0, 300) : 0;
+  std::stable_sort(occluderList_, occluderList_ + occluderCount_,
                    [](const Occluder& a, const Occluder& b) { return static_cast<int>(a.key - b.key) < 0; });
   return 1;
 }
@@ -548,7 +555,7 @@ int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
 void TerrainEngineImpl::TestOccluders() {
   const Vec3 eye = camera_.position();
   const RaycasterSettings settings = raycasterSettings();
-  for (Occluder& o : occluders_) {
+  for (Occluder& o : std::span<Occluder>(occluderList_, static_cast<std::size_t>(occluderCount_))) {
     const int cx = (o.left + o.right) / 2 - prefs_.viewLeft, cy = (o.top + o.bottom) / 2 - prefs_.viewTop;
     const FramePoint p = viewPixelToFrame(viewGeometry(), camera_.roll, cx, cy);
     float gx = o.x, gy = o.y, gz = o.z;

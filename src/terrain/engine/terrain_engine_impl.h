@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ class TerrainEngineImpl final : public TerrainEngine {
   terrain::TerrainObjectLayer& objectLayer() { return *objects_; }
   terrain::ColorSet& colorSet() { return colorSet_; }
   const ::TerrainTypeMap& terrainTypes() const { return typeMap_; }
-  const std::vector<terrain::Occluder>& occluders() const { return occluders_; }
+  std::span<const terrain::Occluder> occluders() const { return {occluderList_, static_cast<std::size_t>(occluderCount_)}; }
   terrain::ViewGeometry viewGeometry() const;
 
  private:
@@ -141,7 +142,10 @@ class TerrainEngineImpl final : public TerrainEngine {
   terrain::ColorSet colorSet_;
   ::TerrainTypeMap typeMap_;
   terrain::ObjectsLayerSettings settings_;
-  std::vector<terrain::Occluder> occluders_;
+  // The object layer's occluder list of the last display list: sorted and marked in place,
+  // so the layer sees which objects the terrain hides.
+  terrain::Occluder* occluderList_ = nullptr;
+  int occluderCount_ = 0;
   int streamFlag_ = 0;
   bool frameRenderer_ = false;
   bool streamOpen_ = false;
