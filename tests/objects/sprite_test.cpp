@@ -285,8 +285,10 @@ TEST(Sprite, LaserPullsItsHiddenEndIntoView) {
   ASSERT_EQ(laser.visible[0], 1);
   ASSERT_EQ(laser.visible[1], 0);
   ASSERT_EQ(Sprite::drawLaser(laser), 1);
-  EXPECT_GT(laser.fraction, 0.0f);
-  EXPECT_LT(laser.fraction, 1.0f);
+  // 5 m below the eye the beam leaves the view widened by 150 pixels at this depth; the part
+  // from there to the visible end stays, found to 1/1024 of the beam.
+  const float edge = 5.0f * 256 * 1.3737387f / (128 + 150);
+  EXPECT_NEAR(laser.fraction, (50.0f - edge) / 100.0f, 1.0f / 1024);
   EXPECT_GE(laser.depth[1], deviceState().nearPlane);
   EXPECT_GT(scene.changedPixels(0), 0);
   laser.animation = nullptr;

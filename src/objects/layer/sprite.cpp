@@ -335,18 +335,18 @@ int Sprite::drawLaser(LaserRecord& laser) {
   if (!laser.visible[0] || !laser.visible[1]) {
     // Pull the invisible end towards the visible one until it is just in view.
     const int hidden = laser.visible[0] ? 1 : 0, shown = 1 - hidden;
+    // Ten steps of 1/2, 1/4, ... from the hidden end: towards the shown end while the point
+    // is out of view, back while it is in view.
     float t = 0, step = 0.5f, lastVisible = 1;
+    bool towardsShown = true;
     float p[3];
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i, step *= 0.5f) {
+      t += towardsShown ? step : -step;
       for (int k = 0; k < 3; ++k) p[k] = laser.ends[hidden][k] + (laser.ends[shown][k] - laser.ends[hidden][k]) * t;
       float sx, sy, d;
-      if (projectWorldPoint(p[0], p[1], p[2], sx, sy, d)) {
-        lastVisible = t;
-        t -= step;
-      } else {
-        t += step;
-      }
-      step *= 0.5f;
+      const bool seen = projectWorldPoint(p[0], p[1], p[2], sx, sy, d);
+      if (seen) lastVisible = t;
+      towardsShown = !seen;
     }
     for (int k = 0; k < 3; ++k)
       p[k] = laser.ends[hidden][k] + (laser.ends[shown][k] - laser.ends[hidden][k]) * lastVisible;
