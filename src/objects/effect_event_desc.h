@@ -2,6 +2,7 @@
 // fourteen 32-bit words that the object layer's event module reads and never changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace effectflag {
@@ -44,3 +45,9 @@ struct EffectEventDesc {
   float offsetZ = 0.0f;
 };
 static_assert(sizeof(EffectEventDesc) == 56, "the effect record is fourteen 32-bit words");
+// The event module reads the words by position.
+static_assert(offsetof(EffectEventDesc, x) == 4 && offsetof(EffectEventDesc, scale) == 16 &&
+                  offsetof(EffectEventDesc, modelId) == 20 && offsetof(EffectEventDesc, duration) == 24 &&
+                  offsetof(EffectEventDesc, speedFactor) == 28 && offsetof(EffectEventDesc, pitch) == 32 &&
+                  offsetof(EffectEventDesc, offsetX) == 44 && offsetof(EffectEventDesc, offsetZ) == 52,
+              "effect record words in their places");
