@@ -29,6 +29,10 @@ class TwoDeviceDisplay final : public plat::Display {
     return true;
   }
   std::string question;
+  bool setMode(const plat::DisplayMode& mode, bool fullScreen) override {
+    return !refuseModes && plat::Display::setMode(mode, fullScreen);
+  }
+  bool refuseModes = false;
 
  protected:
   bool showFrame(const plat::Surface&, int) override { return true; }
@@ -82,6 +86,21 @@ TEST_F(Direct2DMngTest, FullScreenFlipsOrCopiesAndKeepsAnUnchangedMode) {
   ASSERT_NE(display.lastFrame(), nullptr);
   EXPECT_EQ(display.lastFrame()->pixel(10, 10), 0x1234u);
   EXPECT_TRUE(display.fullScreen());
+}
+
+TEST_F(Direct2DMngTest, AFailedSwitchKeepsTheStoredMode) {
+  TwoDeviceDisplay two;
+  Direct2DMng mng(0, &two);
+  ASSERT_EQ(mng.separateDevice(), 0);
+  ASSERT_EQ(mng.init(&window), 1);
+  ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 1), 1);
+  two.refuseModes = true;
+  EXPECT_EQ(mng.switchScreenMode(800, 600, 16, 1), 0);
+  EXPECT_NE(traced.find("Global fail detection."), std::string::npos);
+  EXPECT_EQ(mng.width(), 640);
+  EXPECT_EQ(mng.height(), 480);
+  EXPECT_EQ(mng.bitsPerPixel(), 16);
+  EXPECT_TRUE(mng.fullScreen());
 }
 
 TEST_F(Direct2DMngTest, WindowedModeCopiesIntoTheWindow) {
