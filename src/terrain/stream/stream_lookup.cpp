@@ -64,7 +64,7 @@ const std::uint8_t* StreamManager::getBlock(int x, int y, int* levelShift) {
       if (budget_ <= 0) continue;
       StreamBlock* quad[4] = {};
       if (b->heightSize == 0 && !decodeParentQuad(level, x, y, quad)) continue;
-      if (!decodeLevelBlock(level, *b)) continue;
+      if (!level.decodeBlock(*this, *b)) continue;
       budget_ -= static_cast<int>(b->compressedBytes());
       if (b->heightSize == 0) deriveHeights(quad, *level.parent, *b, level, x, y);
       data = b->data.load(std::memory_order_acquire);
@@ -115,7 +115,7 @@ bool StreamManager::decodeParentQuad(const StreamLevel& level, int x, int y, Str
   for (int k = 0; k < 4; ++k) {
     StreamBlock* q = quad[k];
     if (!q || q->decoded.load(std::memory_order_relaxed)) continue;
-    if (!decodeLevelBlock(parentLevel, *q)) return false;
+    if (!parentLevel.decodeBlock(*this, *q)) return false;
     budget_ -= static_cast<int>(q->compressedBytes());
     q->killTime.store(kill(settings_.incTime2KillRequestedBlock), std::memory_order_relaxed);
   }

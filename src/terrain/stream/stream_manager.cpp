@@ -338,30 +338,21 @@ int StreamManager::readHeaderAndLevels() {
   workHeights_.reset(new (std::nothrow) std::uint16_t[tileSamples_]);
   if (!workColour_ || !workHeights_) return 0;
 
-  loadAll(*levels_[0]);
+  levels_[0]->loadAll(*this);
   for (auto& cache : magnify_) cache.init(blockBytes_);
   clearLookupCache();
   return 1;
 }
 
-void StreamManager::loadAll(StreamLevel& level) {
-  for (int i = 0; i < level.blockCount; ++i) {
-    StreamBlock& block = level.blocks_[static_cast<std::size_t>(i)];
-    auto* chunk = static_cast<std::uint8_t*>(heap_.alloc(block.compressedBytes()));
+void StreamLevel::loadAll(StreamManager& manager) {
+  for (int i = 0; i < blockCount; ++i) {
+    StreamBlock& block = blocks_[static_cast<std::size_t>(i)];
+    auto* chunk = static_cast<std::uint8_t*>(manager.heap_.alloc(block.compressedBytes()));
     if (!chunk) continue;
-    if (!reader_.read(block.fileOffset, block.compressedBytes(), chunk)) std::memset(chunk, 0, block.compressedBytes());
-    level.publishRead(block, chunk, 0);
-    if (std::uint8_t* slot = pool_.alloc()) {
-      if (decodeInto(block, slot)) {
-        heap_.free(chunk);
-        block.decoded.store(1, std::memory_order_relaxed);
-        block.data.store(slot, std::memory_order_release);
-        --level.compressedCount;
-        ++level.decodedCount;
-      } else {
-        pool_.free(slot);
-      }
-    }
+    if (!manager.reader_.read(block.fileOffset, block.compressedBytes(), chunk))
+      std::memset(chunk, 0, block.compressedBytes());
+    publishRead(block, chunk, 0);
+    decodeBlock(manager, block);
   }
 }
 
@@ -375,18 +366,18 @@ int StreamManager::decodeInto(StreamBlock& block, std::uint8_t* slot) {
   return 1;
 }
 
-int StreamManager::decodeLevelBlock(StreamLevel& level, StreamBlock& block) {
-  std::uint8_t* slot = pool_.alloc();
+int StreamLevel::decodeBlock(StreamManager& manager, StreamBlock& block) {
+  std::uint8_t* slot = manager.pool_.alloc();
   if (!slot) return 0;
-  if (!decodeInto(block, slot)) {
-    pool_.free(slot);
+  if (!manager.decodeInto(block, slot)) {
+    manager.pool_.free(slot);
     return 0;
   }
-  heap_.free(block.data.load(std::memory_order_acquire));
+  manager.heap_.free(block.data.load(std::memory_order_acquire));
   block.decoded.store(1, std::memory_order_relaxed);
   block.data.store(slot, std::memory_order_release);
-  --level.compressedCount;
-  ++level.decodedCount;
+  --compressedCount;
+  ++decodedCount;
   return 1;
 }
 

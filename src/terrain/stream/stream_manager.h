@@ -92,6 +92,11 @@ class StreamLevel {
   }
   StreamBlock& block(int column, int row) const { return blocks_[static_cast<std::size_t>(row) * width + column]; }
   void close(StreamManager& manager);
+  // Reads and decodes every block (the coarsest level, at open).
+  void loadAll(StreamManager& manager);
+  // Decodes one resident compressed block into a pool slot and frees its heap chunk; 0
+  // (the block stays compressed) when no slot is free or the tile is bad.
+  int decodeBlock(StreamManager& manager, StreamBlock& block);
 
   // Residency (game thread).
   void update(StreamManager& manager, const StreamViewer& viewer);
@@ -231,9 +236,7 @@ class StreamManager {
   friend class StreamLevel;
   int openWith(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
   int readHeaderAndLevels();
-  void loadAll(StreamLevel& level);
   int decodeInto(StreamBlock& block, std::uint8_t* slot);
-  int decodeLevelBlock(StreamLevel& level, StreamBlock& block);
   bool decodeParentQuad(const StreamLevel& level, int x, int y, StreamBlock* quad[4]);
   void deriveHeights(StreamBlock* const quad[4], const StreamLevel& parent, StreamBlock& block,
                      const StreamLevel& level, int x, int y);
