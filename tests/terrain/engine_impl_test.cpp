@@ -87,6 +87,23 @@ TEST(TerrainEngine, PickingAScreenPointGivesTheGroundPointThatProjectsBack) {
       EXPECT_EQ(rig.engine->IsPointVisible(x, y, z - 60.0f, &tx, &ty, &tz), 0);
     }
   }
+  // A view away from the surface's corner: picking takes view pixels, projection gives
+  // surface pixels, and a point seen at its own pixel is still visible.
+  rig.engine->SetViewRect(0, {160, 120, 480, 360});
+  lookFromAlder(rig, 400, -25, 30);
+  for (const auto& p : {std::pair{160, 120}, {40, 200}}) {
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(rig.engine->ScreenToTerrain(p.first, p.second, &x, &y, &z), 1);
+    int sx = -1, sy = -1;
+    float depth = 0;
+    EXPECT_EQ(rig.engine->Project(x, y, z, &sx, &sy, &depth), 1);
+    EXPECT_NEAR(sx, 160 + p.first, 2);
+    EXPECT_NEAR(sy, 120 + p.second, 2);
+    float tx, ty, tz;
+    EXPECT_EQ(rig.engine->IsPointVisible(x, y, z, &tx, &ty, &tz), 1) << p.first;
+    EXPECT_EQ(rig.engine->IsPointVisible(x, y, z - 60.0f, &tx, &ty, &tz), 0) << p.first;
+  }
+  rig.engine->SetViewRect(0, {0, 0, 640, 480});
   // Straight up nothing is picked.
   lookFromAlder(rig, 400, 90);
   float x = 1, y = 1, z = 1;

@@ -206,7 +206,8 @@ int TerrainEngineImpl::IsPointVisible(float x, float y, float z, float* tx, floa
   float depth = 0;
   Project(x, y, z, &sx, &sy, &depth);
   float px = 0, py = 0, pz = 0;
-  if (depth <= 0.0f || !ScreenToTerrain(sx, sy, &px, &py, &pz)) {
+  // The projection answers in surface pixels, picking takes pixels of the view.
+  if (depth <= 0.0f || !ScreenToTerrain(sx - prefs_.viewLeft, sy - prefs_.viewTop, &px, &py, &pz)) {
     if (tx) *tx = x;
     if (ty) *ty = y;
     if (tz) *tz = z;
