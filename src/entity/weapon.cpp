@@ -286,6 +286,13 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
     WeaponDetonateNetMessage message(_id);
     sendNetMessage(&message, &t);
   }
+  // A burst that went off on impact or by collision does not go off again at the end of
+  // its time of flight.
+  if (_control && _control->explodeEventId() != 0) {
+    uint32_t pending = _control->explodeEventId();
+    cancelSimEvent(pending);
+    _control->setExplodeEventId(0);
+  }
   const int32_t code = typeCode();
   _launched = 0;
   _inAir = 0;

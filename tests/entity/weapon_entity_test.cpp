@@ -184,6 +184,24 @@ TEST_F(WeaponTest, FixedWeaponLaunchChecksSightAndCapsDecoyFlight) {
   EXPECT_FALSE(flare->launched()) << "a decoy flies at most 4 s";
 }
 
+TEST_F(WeaponTest, ABurstThatWentOffEarlyDoesNotGoOffAgainAtTheEndOfItsFlight) {
+  ArmedObject launcher(makeEntityId(5, 1));
+  Target target(makeEntityId(6, 1), {100, 0, 0});
+  auto rocket = make(23, 560, launcher, 1);
+  control(*rocket).flight = 2.0;
+  fireAt(*rocket, nullptr, {100, 0, 0});
+  const uint32_t timer = control(*rocket).explodeEventId();
+  ASSERT_TRUE(_unit->isScheduled(timer));
+  advance(0.5);
+  rocket->detonate(now(), target.motion()->location(now()), false);  // struck on the way
+  EXPECT_FALSE(_unit->isScheduled(timer));
+  const float damage = target.damage();
+  EXPECT_GT(damage, 0.0f);
+  advance(2.0);
+  EXPECT_EQ(listener.ids.size(), 1u) << "one detonation";
+  EXPECT_EQ(target.damage(), damage);
+}
+
 TEST_F(WeaponTest, SetTargetAfterLaunchLeavesTheAimAlone) {
   ArmedObject launcher(makeEntityId(5, 1));
   FireRequest later;
