@@ -1,10 +1,13 @@
 #include "entity/entity.h"
 
+#include "entity/world_hooks.h"
+
 #include <map>
 #include <sstream>
 
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
+#include "entity/animation_manager.h"
 #include "entity/collision_participant.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_name.h"
@@ -15,6 +18,7 @@
 #include "entity/status.h"
 #include "entity/subpart_motion.h"
 #include "entity/weapon_handler.h"
+#include "entity/world_hooks.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "platform/trace.h"
@@ -65,6 +69,8 @@ std::unique_ptr<CEntity> CEntity::Creator::createEntity(const EntityId& id, uint
 CEntity::CEntity() { _visuals = tryMakeComponent<EntityVisuals>(this); }
 
 CEntity::~CEntity() {
+  // The smoke-trail list lets go of the entity before it dies.
+  entityWorldHooks().removeSmokeTrail(this);
   // Slot order; each slot is empty before the next component's teardown runs, so a
   // component that looks at its owner during teardown sees only what is still alive.
   _visuals.reset();

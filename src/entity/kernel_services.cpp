@@ -1,5 +1,6 @@
 #include "entity/kernel_services.h"
 
+
 #include "entity/collision_participant.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
@@ -7,6 +8,7 @@
 #include "entity/entity_visuals.h"
 #include "entity/net_receiver.h"
 #include "entity/status.h"
+#include "entity/weapon.h"
 #include "kernel/sim_services.h"
 
 namespace {
@@ -50,7 +52,10 @@ class EntityKernelServices final : public EntityServices {
     return !name || makeEntityId(name->id().PrntTyp, name->id().PrntNum).isNull();
   }
   // Weapon targets come with the weapon entities.
-  CEntity* weaponTarget(const CEntity&) const override { return nullptr; }
+  CEntity* weaponTarget(const CEntity& weapon) const override {
+    const MWeapon* asWeapon = weapon.asWeapon();
+    return asWeapon ? asWeapon->targetEntity() : nullptr;
+  }
 };
 
 EntityKernelServices services;

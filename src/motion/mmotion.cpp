@@ -1,5 +1,7 @@
 #include "motion/mmotion.h"
 
+#include "entity/entity.h"
+#include "entity/shape.h"
 #include "flight/aircraft_motion.h"
 
 std::unique_ptr<ModelMotion> createMotionModel(int motionType) {
@@ -42,6 +44,7 @@ void MMotion::setInitialPose(const SimTime& t, const Vector3& location, const Or
   pose.angVec = orientation;
   _stationary.stopAt(pose, t);
   invalidateCache();
+  refreshOwnerShape(t);
 }
 
 SixDegFreedom MMotion::location(const SimTime& t) {
@@ -65,6 +68,12 @@ ModelMotion* MMotion::setMotionType(int motionType) {
   return _pending.get();
 }
 
+// The shape registry follows every change of the current motion (the shape schedules its
+// own later refreshes from the new motion's prediction).
+void MMotion::refreshOwnerShape(const SimTime& t) {
+  if (_owner && _owner->shape()) _owner->shape()->update(t, 0);
+}
+
 ModelMotion* MMotion::setPendingMotion(std::unique_ptr<ModelMotion> motion) {
   _pending = std::move(motion);
   return _pending.get();
@@ -81,11 +90,13 @@ void MMotion::switchToPendingMotionAt(const SimTime& t, const SixDegFreedom& pos
   if (!_pending) return;
   commitPendingMotion();
   _current->start(t, pose, velocity);
+  refreshOwnerShape(t);
 }
 
 void MMotion::startCurrentMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) {
   _current->start(t, pose, velocity);
   invalidateCache();
+  refreshOwnerShape(t);
 }
 
 void MMotion::startDestruction(const SimTime& t) {
@@ -101,6 +112,7 @@ void MMotion::stopAtCurrentLocation(const SimTime& t) {
   _current = &_stationary;
   _ownedCurrent.reset();
   invalidateCache();
+  refreshOwnerShape(t);
 }
 
 void MMotion::fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity* target) {

@@ -64,6 +64,7 @@ class MMotion {
   ModelMotion* pendingMotion() const { return _pending.get(); }
 
  private:
+  void refreshOwnerShape(const SimTime& t);
   void invalidateCache() {
     _locationTime = -1.0;
     _positionTime = -1.0;

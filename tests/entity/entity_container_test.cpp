@@ -11,6 +11,7 @@
 #include "entity/entity_visuals.h"
 #include "entity/net_receiver.h"
 #include "entity/shape.h"
+#include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "mission/scenario_manager.h"
 
@@ -214,3 +215,20 @@ TEST(EntityContainerTest, ComponentsGoInSlotOrder) {
 }
 
 }  // namespace
+
+TEST(EntityContainerTest, ADestroyedEntityLeavesTheSmokeTrailList) {
+  SmokeTrailList trails;
+  smokeTrailListPtr = &trails;
+  trails.enable();
+  CEntity staying;
+  {
+    CEntity burning;
+    trails.add(&burning, 2);
+    trails.add(&staying, 2);
+    trails.add(&burning, 1);
+    ASSERT_EQ(trails.count(), 3);
+  }
+  ASSERT_EQ(trails.count(), 1);
+  EXPECT_EQ(trails.at(0).entity, &staying);
+  smokeTrailListPtr = nullptr;
+}

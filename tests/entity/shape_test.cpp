@@ -312,4 +312,16 @@ TEST_F(ShapeRegistryTest, PredictedDelaysAreRaisedToTheMinimumAndEndAtTheHorizon
   }
 }
 
+TEST_F(ShapeRegistryTest, AChangeOfMotionRefreshesTheRecordAtOnce) {
+  ShapedEntity entity(1, 0, 0, 0);
+  entity.shape()->activate();
+  entity.moveTo(500, 0, 0);  // a new stationary pose is a change of the current motion
+  ShapeRegistryRecord record;
+  ASSERT_TRUE(registry.lookup(&entity, record));
+  EXPECT_FLOAT_EQ(record.shape.location.x, 500.0f);
+  entity.motion()->setPendingMotion(std::make_unique<ScriptedLineMotion>(100.0f, now()));
+  entity.motion()->switchToPendingMotionAt(now(), poseAt(500, 0, 0), Vector3(100, 0, 0));
+  EXPECT_NE(entity.shape()->updateEventId(), 0u);  // the moving motion's refresh is scheduled
+}
+
 }  // namespace

@@ -47,7 +47,7 @@ class FakeEntities final : public EntityServices {
     auto entity = std::make_unique<FakeEntity>();
     entity->key = key;
     auto* handle = reinterpret_cast<CEntity*>(entity.get());
-    entity->motion = std::make_unique<MMotion>(handle, 3);
+    entity->motion = std::make_unique<MMotion>(nullptr, 3);  // no real entity behind the handle
     _entities[handle] = std::move(entity);
     return handle;
   }
