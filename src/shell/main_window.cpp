@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entity/effect_terrain_brix.h"
+#include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
@@ -369,8 +370,9 @@ void CMainWindow::onQuitAnswer(int answer) {
   menu_->close();
   sound_->stopAll();
   if (shellPaths().runCredits) {
-    // The credits window comes with the front end's build; nothing to run yet.
-    plat::traceMessage("Credits skipped");
+    CCreditsWnd credits(this, underMenuRoot("\\Txt\\credits.trx"), 9, shellPaths().menuRoot + "\\Bmp\\Screens\\cr",
+                        direct2D_.get());
+    credits.run(1, 50, 8, 5000, 0);
   }
   sound_->shutdown();
   destroy();

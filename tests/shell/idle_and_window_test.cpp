@@ -185,6 +185,23 @@ TEST_F(MainWindowTest, CloseAsksAndOnlyYesQuits) {
   EXPECT_TRUE(quit);
 }
 
+TEST_F(MainWindowTest, APlainStartRunsTheCreditsWhenItQuits) {
+  app.reset();
+  write("Menu/Txt/credits.trx", "KOVJets\r\nThanks for flying\r\n");
+  start("");
+  const long presented = display.presentCount();
+  // A key ends the credits.
+  plat::InputEvent key;
+  key.type = plat::InputEventType::KeyDown;
+  key.virtualKey = plat::kVkSpace;
+  display.injectEvent(key);
+  main->sendMessage(shellmsg::kQuitAnswer, 0, boxanswer::kYes);
+  EXPECT_FALSE(main->exists());
+  EXPECT_GT(display.presentCount(), presented);
+  ASSERT_NE(display.lastFrame(), nullptr);
+  EXPECT_EQ(display.lastFrame()->pixel(0, 0), 0u);  // the credits' black page was shown last
+}
+
 TEST_F(MainWindowTest, CloseIsIgnoredWhileNoMenuOrFlightWindowIsUp) {
   menuWndPtr->close();
   main->sendMessage(plat::WM_CLOSE);
