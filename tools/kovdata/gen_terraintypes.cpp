@@ -51,7 +51,7 @@ std::unique_ptr<TypeNode> buildCell(double u0, double v0, double u1, double v1, 
     }
   }
   const double size = std::max(u1 - u0, v1 - v0);
-  const double smallest = airfieldDistance((u0 + u1) / 2, (v0 + v1) / 2) < 30000.0 ? 400.0 : 3000.0;
+  const double smallest = airfieldDistance((u0 + u1) / 2, (v0 + v1) / 2) < 30000.0 ? 400.0 : 1500.0;
   if (uniform || size <= smallest || depth >= 40) {
     const int kind = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     return TypeNode::leaf(1, 1 << kind);
