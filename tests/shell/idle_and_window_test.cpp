@@ -202,6 +202,19 @@ TEST_F(MainWindowTest, APlainStartRunsTheCreditsWhenItQuits) {
   EXPECT_EQ(display.lastFrame()->pixel(0, 0), 0u);  // the credits' black page was shown last
 }
 
+TEST_F(MainWindowTest, ActivationAcquiresInputOnlyWhenActiveAndNotMinimised) {
+  struct Case {
+    unsigned state;
+    int minimised;
+    bool active;
+  };
+  for (const Case& c : {Case{plat::WA_ACTIVE, 0, true}, Case{plat::WA_CLICKACTIVE, 0, true},
+                        Case{plat::WA_INACTIVE, 0, false}, Case{plat::WA_ACTIVE, 1, false}}) {
+    main->sendMessage(plat::WM_ACTIVATE, static_cast<plat::WPARAM>(plat::makeLParam(static_cast<int>(c.state), c.minimised)));
+    EXPECT_EQ(inputMngrPtr->acquired(), c.active) << c.state << " " << c.minimised;
+  }
+}
+
 TEST_F(MainWindowTest, CloseIsIgnoredWhileNoMenuOrFlightWindowIsUp) {
   menuWndPtr->close();
   main->sendMessage(plat::WM_CLOSE);
