@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "cockpit/mcockpit.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_visuals.h"
@@ -309,6 +310,27 @@ TEST_F(WeaponTest, AnnounceOncePerFlightAndTimeToImpact) {
   fireAt(*w, nullptr, {});
   EXPECT_EQ(w->announce(), 1) << "a new flight announces again";
   EXPECT_EQ(w->timeToImpact(), 60.0) << "a motion that never arrives reports 60 s";
+}
+
+// The player's cockpit hears of every announcement and detonation with the weapon's key.
+TEST_F(WeaponTest, AnnounceAndDetonationAreGameEventsOfTheWeapon) {
+  ArmedObject launcher(makeEntityId(5, 1));
+  MCockpit cockpit(&launcher);
+  playerCockpitPtr = &cockpit;
+  auto w = make(24, 590, launcher, 1);
+  fireAt(*w, nullptr, {});
+  w->announce();
+  w->announce();
+  w->detonate(now(), {}, false);
+  advance(0.1);
+  playerCockpitPtr = nullptr;
+  std::vector<std::pair<int, uint32_t>> seen;
+  for (const MCockpit::Command& c : cockpit.commands())
+    if (c.code == kGameEventWeaponAnnounced || c.code == kGameEventWeaponDetonated)
+      seen.push_back({c.code, static_cast<uint32_t>(c.data0)});
+  const std::vector<std::pair<int, uint32_t>> expected = {{kGameEventWeaponAnnounced, w->id().pack()},
+                                                          {kGameEventWeaponDetonated, w->id().pack()}};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(WeaponTest, LaunchSoundsAndCategories) {
