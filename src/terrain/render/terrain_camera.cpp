@@ -33,9 +33,11 @@ CameraAngles normaliseCameraAngles(CameraAngles a) {
   for (int i = 0; a.heading > 180.0f && i < 64; ++i) a.heading -= 360.0f;
   for (int i = 0; a.heading < -180.0f && i < 64; ++i) a.heading += 360.0f;
   for (int i = 0; a.roll > 180.0f && i < 64; ++i) a.roll -= 360.0f;
+  // A roll below -180 would pass for an inverted camera in the frame's axis cases.
+  for (int i = 0; a.roll < -180.0f && i < 64; ++i) a.roll += 360.0f;
   if (!std::isfinite(a.pitch) || std::fabs(a.pitch) > 180.0f) a.pitch = 0;
   if (!std::isfinite(a.heading) || std::fabs(a.heading) > 180.0f) a.heading = 0;
-  if (!std::isfinite(a.roll) || std::fabs(a.roll) > 540.0f) a.roll = 0;
+  if (!std::isfinite(a.roll) || std::fabs(a.roll) > 180.0f) a.roll = 0;
   return a;
 }
 

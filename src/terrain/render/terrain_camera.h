@@ -18,7 +18,7 @@ struct CameraAngles {
 };
 
 // Pitch into -90..90 (turning heading and roll half a circle when it passes a pole), then
-// heading into -180..180 and roll to at most 180.
+// heading and roll into -180..180.
 CameraAngles normaliseCameraAngles(CameraAngles angles);
 
 class TerrainCamera {
