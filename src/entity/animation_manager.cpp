@@ -105,6 +105,9 @@ void AnimationManager::add(const AnimationRequest& request) {
 
 void AnimationManager::removeFor(const MMotion* motion) {
   auto it = std::find_if(_objects.begin(), _objects.end(), [motion](const auto& object) {
+    // An entry may be empty while the list itself is shifting entries (an animated object
+    // dying inside an erase asks for its own followers).
+    if (!object) return false;
     const AnimationComponent* component = object->animation();
     return component && component->follow() == motion;
   });

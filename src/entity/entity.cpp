@@ -8,6 +8,7 @@
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
+#include "entity/animation_manager.h"
 #include "entity/collision_participant.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_name.h"
@@ -69,8 +70,15 @@ std::unique_ptr<CEntity> CEntity::Creator::createEntity(const EntityId& id, uint
 CEntity::CEntity() { _visuals = tryMakeComponent<EntityVisuals>(this); }
 
 CEntity::~CEntity() {
-  // The smoke-trail list lets go of the entity before it dies.
+  // The smoke-trail list and the animated effects that follow the entity's motion let go
+  // of it before it dies.
   entityWorldHooks().removeSmokeTrail(this);
+  if (animationManagerPtr && _motion) {
+    for (std::size_t before = animationManagerPtr->size() + 1; animationManagerPtr->size() < before;) {
+      before = animationManagerPtr->size();
+      animationManagerPtr->removeFor(_motion.get());
+    }
+  }
   // Slot order; each slot is empty before the next component's teardown runs, so a
   // component that looks at its owner during teardown sees only what is still alive.
   _visuals.reset();

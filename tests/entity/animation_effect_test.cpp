@@ -126,4 +126,22 @@ TEST_F(AnimationTest, DebugAnimationsSpawnInFrontOfThePlayer) {
   animations.clear();
 }
 
+TEST_F(AnimationTest, EffectsFollowingADestroyedEntityGoWithIt) {
+  library.ids[30027] = 4711;
+  auto leader = std::make_unique<UnarmedObject>(makeEntityId(6, 1));
+  UnarmedObject other(makeEntityId(6, 2));
+  AnimationRequest request;
+  request.kind = 27;
+  for (MMotion* follow : {leader->motion(), other.motion(), leader->motion()}) {
+    request.follow = follow;
+    animations.add(request);
+  }
+  ASSERT_EQ(animations.size(), 3u);
+  leader.reset();
+  ASSERT_EQ(animations.size(), 1u);
+  EXPECT_EQ(animations.at(0)->animation()->follow(), other.motion());
+  animations.clear();  // animated objects dying inside the list's own erase
+  EXPECT_EQ(animations.size(), 0u);
+}
+
 }  // namespace
