@@ -27,7 +27,8 @@ TEST(TerrainCamera, AnglesAreNormalised) {
     terrain::CameraAngles in, out;
   };
   for (const Case& c : {Case{{100, 10, 0}, {80, -170, 180}}, {{-100, 0, 10}, {-80, 180, -170}}, {{10, 190, 200}, {10, -170, -160}},
-                        {{0, -190, 0}, {0, 170, 0}}, {{0, 0, -200}, {0, 0, 160}}, {{0, 0, -540}, {0, 0, -180}}}) {
+                        {{0, -190, 0}, {0, 170, 0}}, {{0, 0, -200}, {0, 0, 160}}, {{0, 0, -540}, {0, 0, -180}},
+                        {{300, 0, 0}, {-60, 0, 0}}, {{-250, 10, 0}, {70, -170, 180}}}) {
     const auto r = terrain::normaliseCameraAngles(c.in);
     EXPECT_FLOAT_EQ(r.pitch, c.out.pitch);
     EXPECT_FLOAT_EQ(r.heading, c.out.heading);

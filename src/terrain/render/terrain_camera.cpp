@@ -19,6 +19,10 @@ Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
 }  // namespace
 
 CameraAngles normaliseCameraAngles(CameraAngles a) {
+  // A pitch beyond a whole half turn is first brought into -180..180, so that passing a pole
+  // always leaves it within -90..90.
+  for (int i = 0; a.pitch > 180.0f && i < 64; ++i) a.pitch -= 360.0f;
+  for (int i = 0; a.pitch < -180.0f && i < 64; ++i) a.pitch += 360.0f;
   if (a.pitch < -90.0f) {
     a.pitch = -(a.pitch + 180.0f);
     a.heading += 180.0f;
