@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace kov::platform {
 namespace {
 
@@ -15,14 +17,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // Reads the lines without their CR LF or LF; *crlf tells which ending the file uses.
@@ -71,12 +65,12 @@ bool lookup(std::string_view section, std::string_view key, const std::string& f
     std::string_view name;
     if (sectionOf(line, &name)) {
       if (inSection) return false;  // only the first section of that name counts
-      inSection = equalNoCase(name, section);
+      inSection = equalsNoCase(name, section);
       continue;
     }
     if (!inSection) continue;
     std::string_view k, v;
-    if (keyValueOf(line, &k, &v) && equalNoCase(k, key)) {
+    if (keyValueOf(line, &k, &v) && equalsNoCase(k, key)) {
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
       *out = std::string(v);
@@ -141,14 +135,14 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
     std::string_view name;
     if (sectionOf(lines[i], &name)) {
       if (inSection) break;
-      inSection = equalNoCase(name, section);
+      inSection = equalsNoCase(name, section);
       if (inSection) sectionEnd = static_cast<std::ptrdiff_t>(i) + 1;
       continue;
     }
     if (!inSection) continue;
     std::string_view k, v;
     if (keyValueOf(lines[i], &k, &v)) {
-      if (equalNoCase(k, key)) {
+      if (equalsNoCase(k, key)) {
         lines[i] = newLine;
         done = true;
       }
@@ -182,7 +176,7 @@ std::vector<std::string> profileSectionKeys(std::string_view section, const std:
     std::string_view name;
     if (sectionOf(line, &name)) {
       if (inSection) break;
-      inSection = equalNoCase(name, section);
+      inSection = equalsNoCase(name, section);
       continue;
     }
     std::string_view k, v;

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kov::platform {
 namespace fs = std::filesystem;
 
@@ -35,12 +37,7 @@ void PathService::clearDrives() {
 fs::path findNoCase(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (entry.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(entry[i])) == std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return it->path();
+    if (equalsNoCase(it->path().filename().string(), name)) return it->path();
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/trace.h"
 #include "shell/direct_input.h"
@@ -21,24 +22,12 @@
 #include "shell/window_messages.h"
 
 namespace plat = kov::platform;
+using kov::platform::equalsNoCase;
+using kov::platform::startsWithNoCase;
 
 namespace {
 
 constexpr std::size_t kRootLength = 259;
-
-bool equalsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == '\0';
-}
-
-bool startsWithNoCase(const std::string& a, const char* prefix) {
-  for (std::size_t i = 0; prefix[i]; ++i)
-    if (i >= a.size() || std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 bool fileOpens(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
