@@ -129,12 +129,12 @@ StreamFileWriter::StreamFileWriter(int jpegQuality, int threads)
       threads_(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
       tables_(ColourTileEncoder(jpegQuality).tables()) {}
 
-bool StreamFileWriter::addLevel(const LevelSpec& spec, const TileSource& source) {
-  return addLevels({spec}, [&](const LevelSpec&, int column, int row, Tile& tile) { source(column, row, tile); });
+bool StreamFileWriter::addLevel(const LevelSpec& layout, const TileSource& source) {
+  return addLevels({layout}, [&](const LevelSpec&, int column, int row, Tile& tile) { source(column, row, tile); });
 }
 
-bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& specs, const LevelTileSource& source) {
-  if (tables_.empty() || tables_.size() > kMaxJpegTables || levels_.size() + specs.size() > static_cast<std::size_t>(kMaxLevels))
+bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const LevelTileSource& source) {
+  if (tables_.empty() || tables_.size() > kMaxJpegTables || levels_.size() + layouts.size() > static_cast<std::size_t>(kMaxLevels))
     return false;
   std::vector<Level> added;
   struct Job {
@@ -142,10 +142,10 @@ bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& specs, const Leve
     int column, row;
   };
   std::vector<Job> jobs;
-  for (const LevelSpec& spec : specs) {
-    if (spec.levelShift < 0 || spec.levelShift > kMaxLevelShift || spec.x1 <= spec.x0 || spec.y1 <= spec.y0) return false;
-    const int w = spec.blocksWide(), h = spec.blocksHigh();
-    added.push_back({spec, std::vector<Block>(static_cast<std::size_t>(w) * h)});
+  for (const LevelSpec& layout : layouts) {
+    if (layout.levelShift < 0 || layout.levelShift > kMaxLevelShift || layout.x1 <= layout.x0 || layout.y1 <= layout.y0) return false;
+    const int w = layout.blocksWide(), h = layout.blocksHigh();
+    added.push_back({layout, std::vector<Block>(static_cast<std::size_t>(w) * h)});
     for (int r = 0; r < h; ++r)
       for (int c = 0; c < w; ++c) jobs.push_back({added.size() - 1, c, r});
   }
@@ -158,10 +158,10 @@ bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& specs, const Leve
     Tile tile;
     for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++) {
       Level& level = added[jobs[j].level];
-      const int w = level.spec.blocksWide();
+      const int w = level.layout.blocksWide();
       tile.rgb.assign(kColourBytes, 0);
-      tile.heights.assign(level.spec.heightFlag ? kTileSamples : 0, 0);
-      source(level.spec, jobs[j].column, jobs[j].row, tile);
+      tile.heights.assign(level.layout.heightFlag ? kTileSamples : 0, 0);
+      source(level.layout, jobs[j].column, jobs[j].row, tile);
       Block& block = level.blocks[static_cast<std::size_t>(jobs[j].row) * w + jobs[j].column];
       if (tile.rgb.size() != kColourBytes || (!tile.heights.empty() && tile.heights.size() != kTileSamples)) {
         failed = true;
@@ -205,13 +205,13 @@ std::vector<std::uint8_t> StreamFileWriter::bytes() const {
     const Level& level = levels_[i];
     const std::size_t tableOffset = file.size();
     std::uint8_t* record = file.data() + levelRecordOffset(static_cast<int>(i));
-    writeU32(record + kLevelX0, static_cast<std::uint32_t>(level.spec.x0));
-    writeU32(record + kLevelY0, static_cast<std::uint32_t>(level.spec.y0));
-    writeU32(record + kLevelX1, static_cast<std::uint32_t>(level.spec.x1));
-    writeU32(record + kLevelY1, static_cast<std::uint32_t>(level.spec.y1));
-    writeU32(record + kLevelShift, static_cast<std::uint32_t>(level.spec.levelShift));
+    writeU32(record + kLevelX0, static_cast<std::uint32_t>(level.layout.x0));
+    writeU32(record + kLevelY0, static_cast<std::uint32_t>(level.layout.y0));
+    writeU32(record + kLevelX1, static_cast<std::uint32_t>(level.layout.x1));
+    writeU32(record + kLevelY1, static_cast<std::uint32_t>(level.layout.y1));
+    writeU32(record + kLevelShift, static_cast<std::uint32_t>(level.layout.levelShift));
     writeU32(record + kLevelTableOffset, static_cast<std::uint32_t>(tableOffset));
-    writeU32(record + kLevelHeightFlag, static_cast<std::uint32_t>(level.spec.heightFlag));
+    writeU32(record + kLevelHeightFlag, static_cast<std::uint32_t>(level.layout.heightFlag));
 
     const std::size_t tableBytes = level.blocks.size() * kBlockEntrySize;
     file.resize(tableOffset + tableBytes);

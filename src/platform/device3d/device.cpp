@@ -564,7 +564,7 @@ struct VertexProcessor {
     float diffuse[3] = {material.emissive.r + ambient[0] * material.ambient.r,
                         material.emissive.g + ambient[1] * material.ambient.g,
                         material.emissive.b + ambient[2] * material.ambient.b};
-    float spec[3] = {0, 0, 0};
+    float specularSum[3] = {0, 0, 0};
     float eye[3] = {-p[0], -p[1], -p[2]};
     const float el = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
     if (el > 0)
@@ -589,14 +589,14 @@ struct VertexProcessor {
         const float ndoth = (n[0] * h[0] + n[1] * h[1] + n[2] * h[2]) / hl;
         if (ndoth <= 0) continue;
         const float s = std::pow(ndoth, material.power);
-        spec[0] += light.colour.r * material.specular.r * s;
-        spec[1] += light.colour.g * material.specular.g * s;
-        spec[2] += light.colour.b * material.specular.b * s;
+        specularSum[0] += light.colour.r * material.specular.r * s;
+        specularSum[1] += light.colour.g * material.specular.g * s;
+        specularSum[2] += light.colour.b * material.specular.b * s;
       }
     }
     for (int j = 0; j < 3; ++j) {
       out.colour[j] = clamp01(diffuse[j]) * 255.0f;
-      out.specular[j] = clamp01(spec[j]) * 255.0f;
+      out.specular[j] = clamp01(specularSum[j]) * 255.0f;
     }
     out.colour[3] = clamp01(material.diffuse.a) * 255.0f;
     out.fog = fogLinear ? fogOf(p[2]) : 1.0f;
@@ -610,10 +610,10 @@ struct VertexProcessor {
     out.u = v.u;
     out.v = v.v;
     colourWordTo(v.colour, out.colour);
-    float spec[4];
-    colourWordTo(v.specular, spec);
-    std::copy(spec, spec + 3, out.specular);
-    out.fog = fogLinear ? fogOf(p[2]) : spec[3] / 255.0f;
+    float specularSum[4];
+    colourWordTo(v.specular, specularSum);
+    std::copy(specularSum, specularSum + 3, out.specular);
+    out.fog = fogLinear ? fogOf(p[2]) : specularSum[3] / 255.0f;
     return out;
   }
 };
@@ -627,10 +627,10 @@ RasterVertex screenVertex(const TransformedVertex& v) {
   r.u = v.u;
   r.v = v.v;
   colourWordTo(v.colour, r.colour);
-  float spec[4];
-  colourWordTo(v.specular, spec);
-  std::copy(spec, spec + 3, r.specular);
-  r.fog = spec[3] / 255.0f;
+  float specularSum[4];
+  colourWordTo(v.specular, specularSum);
+  std::copy(specularSum, specularSum + 3, r.specular);
+  r.fog = specularSum[3] / 255.0f;
   return r;
 }
 
