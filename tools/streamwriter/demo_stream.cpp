@@ -15,7 +15,7 @@ constexpr int kCoarsestShift = 11;
 constexpr int kWholeWorldFinestShift = 7;
 constexpr int kRegionalShift = 6;
 constexpr int kAirfieldCoarsestShift = 5;
-constexpr int kAirfieldBlocks = 6;          // blocks a side of each airfield level
+constexpr int kAirfieldMarginBlocks = 3;    // blocks of each airfield level beyond the runway
 constexpr double kRegionMargin = 20000.0;   // metres around the airfields
 
 std::int32_t alignDown(double v, int shift) {
@@ -45,16 +45,20 @@ std::vector<LevelSpec> demoStreamLevels() {
                     std::min(kWorldGridX1, alignDown(maxX, regionalBlock) + (1 << regionalBlock)),
                     std::min(kWorldGridY1, alignDown(maxZ, regionalBlock) + (1 << regionalBlock)), kRegionalShift, 1});
 
+  // Each airfield's fine levels cover the whole runway, from the take-off point to its far
+  // end, with a margin of blocks of the level's own size on every side, so that the ground
+  // near an aircraft anywhere on or around the runway comes from real fine data.
   for (const Airfield& a : airfields()) {
-    double cx, cy;
-    runwayCentre(a, cx, cy);
-    const double gx = gridXFromWorld(cx), gz = gridZFromWorld(cy);
+    double startX, startY, endX, endY;
+    runwayEnds(a, startX, startY, endX, endY);
+    const double gx0 = gridXFromWorld(std::min(startX, endX)), gx1 = gridXFromWorld(std::max(startX, endX));
+    const double gz0 = gridZFromWorld(std::max(startY, endY)), gz1 = gridZFromWorld(std::min(startY, endY));
     for (int shift = kAirfieldCoarsestShift; shift >= 0; --shift) {
       const int blockShift = kTileShift + shift;
-      const std::int32_t x0 = alignDown(gx, blockShift) - (kAirfieldBlocks / 2 << blockShift);
-      const std::int32_t y0 = alignDown(gz, blockShift) - (kAirfieldBlocks / 2 << blockShift);
-      levels.push_back({x0, y0, x0 + (kAirfieldBlocks << blockShift), y0 + (kAirfieldBlocks << blockShift), shift,
-                        shift == 0 ? 0 : 1});
+      const std::int32_t margin = kAirfieldMarginBlocks << blockShift;
+      const std::int32_t end = (kAirfieldMarginBlocks + 1) << blockShift;
+      levels.push_back({alignDown(gx0, blockShift) - margin, alignDown(gz0, blockShift) - margin,
+                        alignDown(gx1, blockShift) + end, alignDown(gz1, blockShift) + end, shift, shift == 0 ? 0 : 1});
     }
   }
   return levels;

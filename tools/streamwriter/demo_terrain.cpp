@@ -179,11 +179,12 @@ const std::array<Airfield, 3>& airfields() {
   return list;
 }
 
-void runwayCentre(const Airfield& a, double& x, double& y) {
+void runwayEnds(const Airfield& a, double& startX, double& startY, double& endX, double& endY) {
   const double heading = a.yaw * kPi / 180.0;
-  const double middle = (kRunwayLength - 2 * kRunwayBehind) / 2;
-  x = a.x + middle * std::sin(heading);
-  y = a.y + middle * std::cos(heading);
+  startX = a.x - kRunwayBehind * std::sin(heading);
+  startY = a.y - kRunwayBehind * std::cos(heading);
+  endX = startX + kRunwayLength * std::sin(heading);
+  endY = startY + kRunwayLength * std::cos(heading);
 }
 
 double heightAt(double x, double y, double featureMetres) {

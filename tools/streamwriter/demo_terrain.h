@@ -45,8 +45,9 @@ inline constexpr double kRunwayWidth = 50.0;
 inline constexpr double kRunwayBehind = 200.0;   // runway behind the reference point
 inline constexpr double kFlatRadius = 2500.0;    // perfectly flat around the runway
 inline constexpr double kBlendRadius = 20000.0;  // back to the natural terrain
-// The runway's middle point, around which the fine levels lie.
-void runwayCentre(const Airfield& airfield, double& x, double& y);
+// The two ends of the runway (the start lies kRunwayBehind behind the reference point); the
+// fine stream levels cover the runway between them.
+void runwayEnds(const Airfield& airfield, double& startX, double& startY, double& endX, double& endY);
 
 enum class GroundKind { Open, Water, Runway, Forest };
 
