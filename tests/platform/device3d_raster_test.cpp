@@ -338,4 +338,36 @@ TEST(Device3dRaster, FogComputedForUntransformedVerticesByViewDepth) {
   EXPECT_EQ(s.target.pixel(10, 10), std::uint32_t{rgb(128, 128, 128)});
 }
 
+TEST(Device3dRaster, SharedUntransformedVerticesDrawLikeSeparateOnes) {
+  // Corners of different colours: a shared corner taken for the wrong one shows in the pixels.
+  const LitVertex corners[4] = {{-1, 1, 0.5f, 0xFFFF0000, 0xFF000000, 0, 0},
+                                {1, 1, 0.3f, 0xFF00FF00, 0xFF000000, 1, 0},
+                                {1, -1, 0.7f, 0xFF0000FF, 0xFF000000, 1, 1},
+                                {-1, -1, 0.4f, 0xFFFFFFFF, 0xFF000000, 0, 1}};
+  auto pixels = [](const std::function<void(Device3D&)>& draw) {
+    Scene s;
+    draw(s.device);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) out.push_back(s.target.pixel(x, y));
+    return out;
+  };
+  const std::vector<std::uint32_t> fan = pixels([&](Device3D& d) {
+    d.drawPrimitive(PrimitiveType::TriangleFan, std::span<const LitVertex>(corners));
+  });
+  const std::vector<std::uint32_t> list = pixels([&](Device3D& d) {
+    const LitVertex separate[6] = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+    d.drawPrimitive(PrimitiveType::TriangleList, std::span<const LitVertex>(separate));
+  });
+  const std::vector<std::uint32_t> indexed = pixels([&](Device3D& d) {
+    const LitVertex shuffled[4] = {corners[1], corners[3], corners[0], corners[2]};
+    const std::uint16_t indices[6] = {2, 0, 3, 2, 3, 1};
+    d.drawIndexedPrimitive(PrimitiveType::TriangleList, std::span<const LitVertex>(shuffled),
+                           std::span<const std::uint16_t>(indices));
+  });
+  EXPECT_NE(fan[10 * kSide + 10], std::uint32_t{kBlack});
+  EXPECT_EQ(list, fan);
+  EXPECT_EQ(indexed, fan);
+}
+
 }  // namespace

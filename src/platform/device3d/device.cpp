@@ -715,9 +715,9 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   if (!succeeded(locked)) return locked;
   Rasteriser rasteriser(view, zbuffer_, state);
   Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
-  auto at = [&](std::size_t i) -> const V& { return vertices[indices ? indices[i] : i]; };
 
   if constexpr (std::is_same_v<V, TransformedVertex>) {
+    auto at = [&](std::size_t i) -> const V& { return vertices[indices ? indices[i] : i]; };
     if (type == PrimitiveType::PointList) {
       for (std::size_t i = 0; i < count; ++i) rasteriser.point(screenVertex(at(i)));
     } else {
@@ -744,17 +744,26 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
     processor.ambient[2] = float(ambient & 0xFF) / 255.0f;
     if constexpr (std::is_same_v<V, Vertex>)
       for (Handle h : vp->second.lights) processor.lights.push_back(lights_.at(h));
+    // A vertex is transformed and lit once, however many triangles of a strip, a fan or an
+    // index list share it.
+    std::vector<ClipVertex> processed(vertices.size());
+    std::vector<bool> isProcessed(vertices.size(), false);
+    auto clipAt = [&](std::size_t i) -> const ClipVertex& {
+      const std::size_t k = indices ? indices[i] : i;
+      if (!isProcessed[k]) {
+        processed[k] = processor.process(vertices[k]);
+        isProcessed[k] = true;
+      }
+      return processed[k];
+    };
     if (type == PrimitiveType::PointList) {
-      for (std::size_t i = 0; i < count; ++i) impl.clipPoint(processor.process(at(i)));
+      for (std::size_t i = 0; i < count; ++i) impl.clipPoint(clipAt(i));
     } else {
       const std::size_t triangles = triangleCount(type, count);
       for (std::size_t t = 0; t < triangles; ++t) {
         std::size_t c[3], flat;
         triangleCorners(type, t, c, flat);
-        const ClipVertex a = processor.process(at(c[0])), b = processor.process(at(c[1])),
-                         d = processor.process(at(c[2]));
-        const ClipVertex& f = flat == c[0] ? a : (flat == c[1] ? b : d);
-        impl.clipTriangle(a, b, d, f);
+        impl.clipTriangle(clipAt(c[0]), clipAt(c[1]), clipAt(c[2]), clipAt(flat));
       }
     }
   }
