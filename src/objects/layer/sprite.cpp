@@ -43,29 +43,18 @@ std::array<std::uint16_t, kStripMax> stripIndices() {
   return indices;
 }
 
-// Copies a rectangle of a picture into a new surface of the same format; a device blit,
-// or a pixel copy of equal depths when the blit is refused.
-std::shared_ptr<Surface> copyFrame(Surface& picture, const Rect& rect) {
-  std::shared_ptr<Surface> frame = Surface::create(rect.width(), rect.height(), picture.format(), false);
+// Copies a rectangle of a picture into a new surface of the same format, in video memory
+// when the device draws from there.
+std::shared_ptr<Surface> copyFrame(const Surface& picture, const Rect& rect, bool videoMemory) {
+  std::shared_ptr<Surface> frame = Surface::create(rect.width(), rect.height(), picture.format(), videoMemory);
   if (!frame) return nullptr;
   frame->palette() = picture.palette();
   if (picture.colorKey()) frame->setColorKey(*picture.colorKey());
   const SurfaceResult r = frame->bltFast(0, 0, picture, &rect);
-  if (r == SurfaceResult::Ok) return frame;
-  if (r != SurfaceResult::Unsupported) {
+  if (r != SurfaceResult::Ok) {
     KOV_REPORT_DD(r);
     return nullptr;
   }
-  if (frame->bitsPerPixel() != picture.bitsPerPixel()) {
-    traceMessage("Surfaces are not the same depth.");
-    return nullptr;
-  }
-  if (frame->bitsPerPixel() != 8 && frame->bitsPerPixel() != 16) {
-    traceMessage("Blt not handeled");
-    return nullptr;
-  }
-  for (int y = 0; y < rect.height(); ++y)
-    for (int x = 0; x < rect.width(); ++x) frame->setPixel(x, y, picture.pixel(rect.left + x, rect.top + y));
   return frame;
 }
 
@@ -95,9 +84,7 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
                int transparency) {
   DeviceState& s = deviceState();
   if (!s.device) return false;
-  std::shared_ptr<Surface> copy = copyFrame(picture, rect);
-  if (!copy) return false;
-  std::shared_ptr<Surface> texture = copyOfSurface(*copy, s.hardware != 0);
+  std::shared_ptr<Surface> texture = copyFrame(picture, rect, s.hardware != 0);
   if (!texture) return false;
   d3d::Handle handle = 0;
   d3d::Result r = s.device->createTexture(texture, handle);
