@@ -22,6 +22,11 @@ std::uint32_t colourByte(float value) {
   return v >= 255.0f ? 255u : static_cast<std::uint32_t>(v);
 }
 
+// The fog's far end: fogValue divides the far plane, scaled for the near plane.
+float fogEndDistance(float farPlane, float nearPlane, float fogValue) {
+  return (farPlane / fogValue) * (4.0f / nearPlane);
+}
+
 d3d::ViewportData wholeViewport(int x, int y, int width, int height) {
   d3d::ViewportData data;
   data.x = x;
@@ -288,7 +293,7 @@ void InitDevice::setClipPlanes(float farPlane, float nearPlane) {
   s.depthScale = farPlane / (farPlane - nearPlane);
   const float fogValue = s.settings.floatWord(ObjectsLayerSettings::kFogValue);
   if (s.settings.word(ObjectsLayerSettings::kFogOn) && fogValue > 0 && s.device)
-    s.device->setLightState(d3d::LightState::FogEnd, (farPlane / fogValue) * (4.0f / nearPlane));
+    s.device->setLightState(d3d::LightState::FogEnd, fogEndDistance(farPlane, nearPlane, fogValue));
 }
 
 void InitDevice::setFieldOfView(float degrees) {
@@ -313,7 +318,7 @@ int InitDevice::setFog(int enable, std::uint32_t mode, std::uint32_t colour, flo
   if (d3d::succeeded(r)) r = s.device->setLightState(d3d::LightState::FogMode, mode);
   if (d3d::succeeded(r)) r = s.device->setRenderState(d3d::RenderState::FogColour, colour & 0xFFFFFF);
   if (d3d::succeeded(r) && enable && fogValue > 0)
-    r = s.device->setLightState(d3d::LightState::FogEnd, (s.farPlane / fogValue) * (4.0f / s.nearPlane));
+    r = s.device->setLightState(d3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
@@ -381,7 +386,7 @@ int InitDevice::applySettings(const ObjectsLayerSettings& given) {
       r = dev.setRenderState(RS::FogColour, static_cast<std::uint32_t>(settings.word(W::kFogColour)) & 0xFFFFFF);
     const float fogValue = settings.floatWord(W::kFogValue);
     if (d3d::succeeded(r) && fogValue > 0)
-      r = dev.setLightState(d3d::LightState::FogEnd, (s.farPlane / fogValue) * (4.0f / s.nearPlane));
+      r = dev.setLightState(d3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
   }
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
