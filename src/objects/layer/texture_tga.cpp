@@ -29,6 +29,12 @@ bool readExactly(std::ifstream& in, void* into, std::size_t n) {
   return in.good() && static_cast<std::size_t>(in.gcount()) == n;
 }
 
+// Skips exactly n bytes; false on a short file.
+bool skipExactly(std::ifstream& in, std::size_t n) {
+  in.ignore(static_cast<std::streamsize>(n));
+  return in.good() && static_cast<std::size_t>(in.gcount()) == n;
+}
+
 int le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
 bool readTgaHeader(std::ifstream& in, TgaHeader& header) {
@@ -75,10 +81,7 @@ int fillSurface(std::ifstream& in, Surface& surface, int width, int height, int 
   bool ok = true;
   for (int y = 0; y < outHeight && ok; ++y) {
     ok = readExactly(in, row.data(), row.size());
-    if (ok && shrink) {
-      std::vector<std::uint8_t> dropped(row.size());
-      ok = readExactly(in, dropped.data(), dropped.size());
-    }
+    if (ok && shrink) ok = skipExactly(in, row.size());
     if (!ok) break;
     auto* out = reinterpret_cast<std::uint16_t*>(locked.bits + static_cast<std::ptrdiff_t>(y) * locked.pitch);
     for (int x = 0; x < outWidth; ++x) out[x] = convert(row.data() + static_cast<std::size_t>(x) * step * bytesPerPixel);
