@@ -16,8 +16,8 @@ class SyncObject {
   virtual int isLocked() const = 0;
 };
 
-// Re-entrant for the holding thread; the entry count is not per thread. Destroying it
-// leaves it as often as it was entered.
+// Re-entrant for the holding thread; the entry count is the platform section's own.
+// Destroying it leaves it as often as it was entered.
 class CriticalSectionLock : public SyncObject {
  public:
   explicit CriticalSectionLock(int enterAtOnce = 0);
@@ -29,12 +29,11 @@ class CriticalSectionLock : public SyncObject {
   int lock(std::uint32_t timeoutMs) override;
   int lock() override;
   int unlock() override;
-  int isLocked() const override { return _count > 0; }
-  int count() const { return _count; }
+  int isLocked() const override { return _section.isLocked() ? 1 : 0; }
+  int count() const { return _section.entryCount(); }
 
  private:
   kov::platform::CriticalSection _section;
-  int _count = 0;
 };
 
 // Holds a CriticalSectionLock for its scope.
@@ -59,14 +58,13 @@ class SemaphoreLock : public SyncObject {
 
   int lock(std::uint32_t timeoutMs) override;
   int lock() override { return lock(kov::platform::kWaitInfinite); }
-  // Releases only while the count is below the maximum.
+  // Releases only while the count is below the maximum (the semaphore refuses more).
   int unlock() override;
-  int isLocked() const override { return _count != _maximum; }
+  int isLocked() const override { return _semaphore.count() != kMaximum; }
 
  private:
-  kov::platform::Semaphore _semaphore{1, 1};
-  int _count = 1;
-  int _maximum = 1;
+  static constexpr long kMaximum = 1;
+  kov::platform::Semaphore _semaphore{kMaximum, kMaximum};
 };
 
 // Three words, two semaphore locks and one critical-section lock (not entered); the shape
