@@ -66,8 +66,7 @@ int ManageUnit::shutdown() {
 }
 
 int ManageUnit::handleGameEvent(int code, const std::int32_t* data) {
-  const char* name = code >= 0 && code <= 121 ? gameEventName(code) : nullptr;
-  if (name) {
+  if (const char* name = gameEventName(code)) {
     kov::platform::traceFormat("ManageUnit - handling %s", name);
   } else {
     kov::platform::traceFormat("ManageUnit::handleGameEvent() - handling unknown(game event #%d)", code);
