@@ -81,6 +81,9 @@ class CameraManager {
   const std::vector<std::string>& calls() const { return _calls; }
 
  private:
+  // Hands the edited zoom to the scene, commits and bumps the camera-change stamp.
+  void commitToScene();
+  // commitToScene, then tells the sound manager the new view mode.
   void notify(int mode);
 
   std::array<CameraState, 2> _states;
@@ -148,10 +151,14 @@ inline void CameraManager::commit() {
   *_editState = *_currentState;
 }
 
-inline void CameraManager::notify(int mode) {
+inline void CameraManager::commitToScene() {
   if (scenePtr) scenePtr->setZoom(_editState->_zoom, _view);
   commit();
   if (scenePtr) scenePtr->bumpCameraStamp();
+}
+
+inline void CameraManager::notify(int mode) {
+  commitToScene();
   if (simSoundManagerPtr) {
     std::int32_t data[2] = {mode, 0};
     simSoundManagerPtr->handleGameEvent(28, data);
@@ -243,9 +250,7 @@ inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, c
   _editState->_mode = 11;
   _editState->_entity = nullptr;
   _editState->_weaponEntity = weapon;
-  if (scenePtr) scenePtr->setZoom(_editState->_zoom, _view);
-  commit();
-  if (scenePtr) scenePtr->bumpCameraStamp();
+  commitToScene();
 }
 
 inline void CameraManager::resetToDefaultView() {
