@@ -74,7 +74,7 @@ AnimatedObject::AnimatedObject() { setAnimation(tryMakeComponent<AnimationCompon
 AnimatedObject::~AnimatedObject() = default;
 
 AnimationManager::~AnimationManager() {
-  if (_debugEventId != 0 && simUnitPtr) cancelSimEvent(_debugEventId);
+  cancelSimEvent(_debugEventId);
   _objects.clear();
   if (animationManagerPtr == this) animationManagerPtr = nullptr;
 }
@@ -139,7 +139,7 @@ void AnimationManager::setupDebug() {
   settings.motionAnimation = getProfileInt("Animation", "MotionAnimation", settings.motionAnimation);
   settings.staticAnimation = getProfileInt("Animation", "StaticAnimation", settings.staticAnimation);
   _debugRuns = 0;
-  if (_debugEventId != 0) cancelSimEvent(_debugEventId);
+  cancelSimEvent(_debugEventId);
   _debugEventId = scheduleSimEvent(std::make_unique<AnimationTestEv>(this), 0.0, kDebugPeriod);
 }
 

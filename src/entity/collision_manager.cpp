@@ -87,8 +87,7 @@ void CollisionManager::start() {
 }
 
 void CollisionManager::stop() {
-  if (_checkEventId != 0 && simUnitPtr) cancelSimEvent(_checkEventId);
-  _checkEventId = 0;
+  cancelSimEvent(_checkEventId);
 }
 
 void CollisionManager::snapshot(const std::vector<CEntity*>& entities, const SimTime& t, std::vector<Slot>& out) {

@@ -57,16 +57,14 @@ ExplosionQueue::~ExplosionQueue() {
   if (_pendingCheck) {
     _pendingCheck->detach();
     _pendingCheck = nullptr;
-    if (simUnitPtr) cancelSimEvent(_checkEventId);
+    cancelSimEvent(_checkEventId);
   }
-  _checkEventId = 0;
 }
 
 void ExplosionQueue::cancelCheck() {
   // Forgotten first, so that the deletion of the cancelled event is not taken for a stop.
   _pendingCheck = nullptr;
-  if (_checkEventId != 0) cancelSimEvent(_checkEventId);
-  _checkEventId = 0;
+  cancelSimEvent(_checkEventId);
 }
 
 void ExplosionQueue::rescheduleCheck(const SimTime& t) {

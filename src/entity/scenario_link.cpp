@@ -27,7 +27,7 @@ Vector3 ownerLocation(CEntity* owner, const SimTime& t) {
 
 EntityScript::~EntityScript() {
   // Whatever state the entry is in, its timer must not outlive the script.
-  if (_timerId != 0) cancelSimEvent(_timerId);
+  cancelSimEvent(_timerId);
   _entries.clear();
 }
 
@@ -93,15 +93,14 @@ void EntityScript::advance() {
 void EntityScript::scheduleEntryTimer(SimTime delay) {
   ScriptEntry* current = currentEntry();
   if (!current || delay == kNoEntryTimer) return;
-  if (_timerId != 0) cancelSimEvent(_timerId);  // one timer per script at most
+  cancelSimEvent(_timerId);  // one timer per script at most
   _timerId = scheduleSimEvent(current->makeTimer(_owner), currentSimTime() + delay, 0.0);
 }
 
 void EntityScript::cancelEntryTimer() {
   ScriptEntry* current = currentEntry();
   if (!current || current->delay() == kNoEntryTimer) return;
-  if (_timerId != 0) cancelSimEvent(_timerId);
-  _timerId = 0;
+  cancelSimEvent(_timerId);
 }
 
 void EntityScript::finishEntry() {
@@ -156,8 +155,7 @@ EntityScenarioLink::~EntityScenarioLink() {
 }
 
 void EntityScenarioLink::cancelCheck() {
-  if (_checkTimerId != 0) cancelSimEvent(_checkTimerId);
-  _checkTimerId = 0;
+  cancelSimEvent(_checkTimerId);
 }
 
 void EntityScenarioLink::initFromDefinition(const ScenarioEntityDefinition& definition) {

@@ -13,8 +13,7 @@ MShape::~MShape() {
 }
 
 void MShape::cancelPendingUpdate() {
-  if (_updateEventId != 0) cancelSimEvent(_updateEventId);
-  _updateEventId = 0;
+  cancelSimEvent(_updateEventId);
 }
 
 void MShape::setSpheres(const BoundingSphereSet& set) {

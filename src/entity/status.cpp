@@ -75,11 +75,6 @@ void readPlayerControls(CEntity* entity) {
     aircraft->readPlayerControls(currentSimTime());
 }
 
-void cancelOwnedEvent(std::uint32_t& id) {
-  if (id != 0) cancelSimEvent(id);
-  id = 0;
-}
-
 }  // namespace
 
 bool hasAuthority(const CEntity* entity) {
@@ -109,9 +104,9 @@ MStatus::MStatus(CEntity* owner, int initialStatus)
 
 MStatus::~MStatus() {
   if (shapeRegistryPtr) shapeRegistryPtr->remove(_owner);
-  cancelOwnedEvent(_smokeEventId);
-  cancelOwnedEvent(_finalStatusEventId);
-  cancelOwnedEvent(_radioReportEventId);
+  cancelSimEvent(_smokeEventId);
+  cancelSimEvent(_finalStatusEventId);
+  cancelSimEvent(_radioReportEventId);
 }
 
 void MStatus::requestStatus(float damage, int status) {
@@ -284,7 +279,7 @@ void MStatus::finishDestruction() {
   if (isPlayerEntity(_owner)) {
     stopCockpit();
     if (!DebriefingUnit::instance()._suppressFinalStatus) {
-      cancelOwnedEvent(_finalStatusEventId);
+      cancelSimEvent(_finalStatusEventId);
       _finalStatusEventId =
           scheduleSimEvent(std::make_unique<SetFinalStatusEvent>(_owner), now + kFinalStatusDelay, 0.0);
     }
@@ -327,7 +322,7 @@ void MStatus::checkDamageSmoke(const EntityId& killer) {
 void MStatus::endSmokeTrail() {
   if (_damage >= 0.5f) return;  // a badly damaged entity keeps smoking
   entityWorldHooks().removeSmokeTrail(_owner);
-  cancelOwnedEvent(_smokeEventId);
+  cancelSimEvent(_smokeEventId);
 }
 
 void MStatus::scheduleRadioReport(const EntityId& killer) {
@@ -343,7 +338,7 @@ void MStatus::scheduleRadioReport(const EntityId& killer) {
     delay = kCrashReportDelay;
   }
   if (!report) return;
-  cancelOwnedEvent(_radioReportEventId);
+  cancelSimEvent(_radioReportEventId);
   _radioReportEventId = scheduleSimEvent(std::move(report), now + delay, 0.0);
 }
 

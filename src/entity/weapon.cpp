@@ -203,11 +203,7 @@ MWeapon::MWeapon(const EntityId& id) : _id(id) {
 }
 
 MWeapon::~MWeapon() {
-  if (_control && _control->explodeEventId() != 0) {
-    uint32_t id = _control->explodeEventId();
-    if (simUnitPtr) cancelSimEvent(id);
-    _control->setExplodeEventId(0);
-  }
+  cancelExplodeEvent();
   // Nothing of the world keeps pointing at a weapon that is gone.
   if (smokeTrailListPtr) smokeTrailListPtr->remove(this);
   if (animationManagerPtr && motion()) animationManagerPtr->removeFor(motion());
@@ -288,11 +284,7 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
   }
   // A burst that went off on impact or by collision does not go off again at the end of
   // its time of flight.
-  if (_control && _control->explodeEventId() != 0) {
-    uint32_t pending = _control->explodeEventId();
-    cancelSimEvent(pending);
-    _control->setExplodeEventId(0);
-  }
+  cancelExplodeEvent();
   const int32_t code = typeCode();
   _launched = 0;
   _inAir = 0;
@@ -361,6 +353,14 @@ void MWeapon::makeExplosion(const SixDegFreedom& pose, int32_t code) const {
   info.id = _id;
   info.typeCode = code;
   explosionManagerPtr->createExplosion(pose, info);
+}
+
+void MWeapon::cancelExplodeEvent() {
+  if (!_control) return;
+  std::uint32_t pending = _control->explodeEventId();
+  if (pending == 0) return;
+  cancelSimEvent(pending);
+  _control->setExplodeEventId(0);
 }
 
 void MWeapon::removeTrails() {
@@ -574,7 +574,7 @@ void FixedWeapon::onLaunch(const SimTime& t) {
   if (!_control) return;
   SimTime flight = _control->timeOfFlight();
   if (isDecoy(code)) flight = std::min(flight, kDecoyFlightLimit);
-  if (uint32_t old = _control->explodeEventId(); old != 0) cancelSimEvent(old);
+  cancelExplodeEvent();
   _control->setExplodeEventId(scheduleSimEvent(std::make_unique<WpnExplodeEvent>(this, motion()), t + flight, 0.0));
   if (code == kRocketCode && isPlayerAircraft(_launcher)) enableCollision();
 }

@@ -167,6 +167,8 @@ class MWeapon : public CEntity {
   void collectNear(EntityCollector& hits) const;
   void copyTarget(const FireRequest& request) { _target = request; }
   void makeExplosion(const SixDegFreedom& pose, int32_t typeCode) const;
+  // Cancels the scheduled explode event of a gun burst, if any.
+  void cancelExplodeEvent();
   void removeTrails();
   void detachCollision();
   void enableCollision();

@@ -137,8 +137,7 @@ MWeaponHandler::MWeaponHandler(CEntity* owner, const EntityId& ownerId, int rack
       _racks(_rackCapacity) {}
 
 MWeaponHandler::~MWeaponHandler() {
-  if (_combatFireEventId != 0 && simUnitPtr) cancelSimEvent(_combatFireEventId);
-  _combatFireEventId = 0;
+  cancelSimEvent(_combatFireEventId);
 }
 
 EntityNetReceiver* MWeaponHandler::networkReceiver() const { return _launcher ? _launcher->netReceiver() : nullptr; }
@@ -223,8 +222,7 @@ void MWeaponHandler::setCombatFire(bool on) {
     return;
   }
   _currentRack = _savedRack;
-  if (_combatFireEventId != 0) cancelSimEvent(_combatFireEventId);
-  _combatFireEventId = 0;
+  cancelSimEvent(_combatFireEventId);
 }
 
 void MWeaponHandler::combatFire() {
