@@ -32,17 +32,6 @@ constexpr MemoryTier kTierSmall{5000000, 16000000, 400000, 300000,
 constexpr MemoryTier kTierTiny{3000000, 8000000, 320000, 100000,
                                {0, 0, 0, 0, 128, 128, 128, 128, 128, 256, 128, 256}};
 
-// Restores the level shift after a height query that looks at a fixed level.
-class LevelShiftScope {
- public:
-  LevelShiftScope(int& shift, int value) : shift_(shift), saved_(shift) { shift_ = value; }
-  ~LevelShiftScope() { shift_ = saved_; }
-
- private:
-  int& shift_;
-  int saved_;
-};
-
 }  // namespace
 
 BXStream& bxStream() {
@@ -185,8 +174,7 @@ int BXStream::getBlocksAlongRay(FixedPoint start, FixedPoint end, int* outSteps,
 }
 
 int BXStream::heightAtLevel(int x, int y, int shift) {
-  LevelShiftScope scope(levelShift, shift);
-  int found = levelShift;
+  int found = shift;
   const std::uint8_t* block = streamFindLoadedBlock(x, y, &found);
   return block ? toHeight(block, sampleIndex(x, y, found)) : 0;
 }
@@ -214,8 +202,7 @@ int BXStream::heightAndNeighbours(int x, int y, int d, int* height, int* left, i
 int BXStream::loadedHeight(int x, int y) { return heightAtLevel(x, y, 3); }
 
 int BXStream::streamedHeight(int x, int y) {
-  LevelShiftScope scope(levelShift, 3);
-  int found = levelShift;
+  int found = 3;
   const std::uint8_t* block = streamGetBlock(x, y, &found);
   return block ? toHeight(block, sampleIndex(x, y, found)) : 0;
 }
