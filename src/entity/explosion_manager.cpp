@@ -276,10 +276,6 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
 }
 
 void ExplosionManager::startEffect(const EffectEventDesc& desc, int32_t, uint32_t soundKey) {
-  if (animationManagerPtr) {
-    animationManagerPtr->startEvent(desc);
-  } else {
-    effectTerrain().StartEvent(&desc);
-  }
+  effectTerrain().StartEvent(&desc);
   playAt(soundKey, Vector3(desc.x, desc.y, desc.z), desc.speedFactor);
 }

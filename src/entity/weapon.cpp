@@ -313,11 +313,7 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
           if (status->damage() - before > kVisibleDamageRise) {
             const EffectEventDesc desc =
                 makeEffectEventDesc(poseOf(hit, t, _statePose), hit->id(), 4.0f, 30.0f, zeroVector(), 1, 0.0f);
-            if (animationManagerPtr) {
-              animationManagerPtr->startEvent(desc);
-            } else {
-              effectTerrain().StartEvent(&desc);
-            }
+            effectTerrain().StartEvent(&desc);
           }
         }
       }
