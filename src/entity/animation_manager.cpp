@@ -103,15 +103,30 @@ void AnimationManager::add(const AnimationRequest& request) {
   _objects.push_back(std::move(object));
 }
 
+namespace {
+
+bool follows(const std::unique_ptr<AnimatedObject>& object, const MMotion* motion) {
+  // An entry may be empty while the list itself is shifting entries (an animated object
+  // dying inside an erase asks for its own followers).
+  if (!object) return false;
+  const AnimationComponent* component = object->animation();
+  return component && component->follow() == motion;
+}
+
+}  // namespace
+
 void AnimationManager::removeFor(const MMotion* motion) {
-  auto it = std::find_if(_objects.begin(), _objects.end(), [motion](const auto& object) {
-    // An entry may be empty while the list itself is shifting entries (an animated object
-    // dying inside an erase asks for its own followers).
-    if (!object) return false;
-    const AnimationComponent* component = object->animation();
-    return component && component->follow() == motion;
-  });
+  auto it = std::find_if(_objects.begin(), _objects.end(), [motion](const auto& o) { return follows(o, motion); });
   if (it != _objects.end()) _objects.erase(it);
+}
+
+void AnimationManager::removeAllFor(const MMotion* motion) {
+  // The followers leave the list first and die after it is whole again.
+  std::vector<std::unique_ptr<AnimatedObject>> leaving;
+  for (auto& object : _objects)
+    if (follows(object, motion)) leaving.push_back(std::move(object));
+  if (leaving.empty()) return;
+  std::erase(_objects, nullptr);
 }
 
 void AnimationManager::remove(AnimatedObject* object) {

@@ -57,6 +57,8 @@ class AnimationManager {
   void add(const AnimationRequest& request);
   // Removes the first animated object that follows the motion.
   void removeFor(const MMotion* motion);
+  // Removes every animated object that follows the motion (its entity is going).
+  void removeAllFor(const MMotion* motion);
   void remove(AnimatedObject* object);
   // Removes every animated object (the simulation stops).
   void clear();

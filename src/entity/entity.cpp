@@ -1,13 +1,10 @@
 #include "entity/entity.h"
 
-#include "entity/world_hooks.h"
-
 #include <map>
 #include <sstream>
 
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
-#include "entity/animation_manager.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_participant.h"
 #include "entity/damage_assessment.h"
@@ -73,12 +70,7 @@ CEntity::~CEntity() {
   // The smoke-trail list and the animated effects that follow the entity's motion let go
   // of it before it dies.
   entityWorldHooks().removeSmokeTrail(this);
-  if (animationManagerPtr && _motion) {
-    for (std::size_t before = animationManagerPtr->size() + 1; animationManagerPtr->size() < before;) {
-      before = animationManagerPtr->size();
-      animationManagerPtr->removeFor(_motion.get());
-    }
-  }
+  if (animationManagerPtr && _motion) animationManagerPtr->removeAllFor(_motion.get());
   // Slot order; each slot is empty before the next component's teardown runs, so a
   // component that looks at its owner during teardown sees only what is still alive.
   _visuals.reset();

@@ -206,7 +206,6 @@ MWeapon::~MWeapon() {
   cancelExplodeEvent();
   // Nothing of the world keeps pointing at a weapon that is gone.
   if (smokeTrailListPtr) smokeTrailListPtr->remove(this);
-  if (animationManagerPtr && motion()) animationManagerPtr->removeFor(motion());
 }
 
 int32_t MWeapon::typeCode() const { return typeCodeOf(this); }
