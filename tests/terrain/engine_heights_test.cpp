@@ -131,3 +131,32 @@ TEST(TerrainHeights, LineOfSightClearanceLimitAndCeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+// Neighbours stay inside the block of the point: at its edges, and for any distance.
+TEST(TerrainHeights, NeighboursAreHeldAtTheBlockEdge) {
+  HeightfieldBlockSource source(slope, 1.0f, kWorld);
+  struct Case {
+    int x, y, d;
+    int height, left, right, above, below;
+  };
+  const Case cases[] = {
+      {140, 300, 4, 9540, 9536, 9544, 9548, 9532},     // inside: plain offsets
+      {128, 256, 4, 9616, 9616, 9620, 9616, 9608},     // top-left corner of a block
+      {255, 383, 4, 9489, 9485, 9489, 9497, 9489},     // bottom-right corner
+      {130, 300, 500, 9530, 9528, 9655, 9618, 9364},   // farther than the block: its edges
+      {130, 300, -500, 9530, 9530, 9530, 9530, 9530},  // a negative distance is no distance
+  };
+  for (const Case& k : cases) {
+    int h, l, r, a, b;
+    EXPECT_EQ(source.heightAndNeighbours(k.x, k.y, k.d, &h, &l, &r, &a, &b), 0);
+    EXPECT_EQ(h, k.height) << k.x << "," << k.y << " d " << k.d;
+    EXPECT_EQ(l, k.left) << k.x << "," << k.y << " d " << k.d;
+    EXPECT_EQ(r, k.right) << k.x << "," << k.y << " d " << k.d;
+    EXPECT_EQ(a, k.above) << k.x << "," << k.y << " d " << k.d;
+    EXPECT_EQ(b, k.below) << k.x << "," << k.y << " d " << k.d;
+  }
+}
+
+}  // namespace

@@ -49,15 +49,8 @@ int DemoTerrainBlockSource::heightAndNeighbours(int x, int y, int d, int* height
                                                 int* below) {
   int shift = 0;
   const std::uint8_t* block = blockAt(x, y, &shift);
-  const int px = (x >> shift) & 127, py = (y >> shift) & 127;
-  auto at = [&](int r, int c) {
-    return static_cast<int>(terrain::blockRawHeight(block, (r << 7) + c) / static_cast<float>(demoterrain::kHeightStretch));
-  };
-  *height = at(py, px);
-  *left = at(py, std::max(px - d, 0));
-  *right = at(py, std::min(px + d, 127));
-  *above = at(std::max(py - d, 0), px);
-  *below = at(std::min(py + d, 127), px);
+  terrain::blockHeightAndNeighbours(block, x, y, shift, d, static_cast<float>(demoterrain::kHeightStretch), height, left,
+                                    right, above, below);
   return shift;
 }
 

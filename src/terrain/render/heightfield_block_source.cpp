@@ -55,13 +55,7 @@ int HeightfieldBlockSource::heightAndNeighbours(int x, int y, int d, int* height
     *height = *left = *right = *above = *below = 0;
     return 0;
   }
-  const int px = (x >> shift) & 127, py = (y >> shift) & 127;
-  auto at = [&](int r, int c) { return scaled(blockRawHeight(data, (r << 7) + c)); };
-  *height = at(py, px);
-  *left = at(py, std::max(px - d, 0));
-  *right = at(py, std::min(px + d, 127));
-  *above = at(std::max(py - d, 0), px);
-  *below = at(std::min(py + d, 127), px);
+  blockHeightAndNeighbours(data, x, y, shift, d, heightStretch_, height, left, right, above, below);
   return shift;
 }
 

@@ -22,6 +22,24 @@ inline std::uint16_t blockRawHeight(const std::uint8_t* block, int index) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
+// The height at the sample of full-resolution point (x, y) in a block of the level shift and
+// the four samples d away from it, each held at the block's edge; in grid height units (raw
+// sample / height stretch, truncated).
+inline void blockHeightAndNeighbours(const std::uint8_t* block, int x, int y, int levelShift, int d, float heightStretch,
+                                     int* height, int* left, int* right, int* above, int* below) {
+  constexpr int kLast = kTileSamples - 1;
+  d = d < 0 ? 0 : (d > kLast ? kLast : d);
+  const int px = (x >> levelShift) & kLast, py = (y >> levelShift) & kLast;
+  auto at = [&](int r, int c) {
+    return static_cast<int>(static_cast<float>(blockRawHeight(block, r * kTileSamples + c)) / heightStretch);
+  };
+  *height = at(py, px);
+  *left = at(py, px - d < 0 ? 0 : px - d);
+  *right = at(py, px + d > kLast ? kLast : px + d);
+  *above = at(py - d < 0 ? 0 : py - d, px);
+  *below = at(py + d > kLast ? kLast : py + d, px);
+}
+
 class TerrainBlockSource {
  public:
   virtual ~TerrainBlockSource() = default;
