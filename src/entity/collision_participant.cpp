@@ -9,12 +9,10 @@
 #include "entity/net_receiver.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
-#include "kernel/settings.h"
 #include "motion/mmotion.h"
 
 namespace {
 
-constexpr int kPlayerImmunityWord = 7;
 constexpr int kUnregisteredBuildingCode = 450;
 
 void destroy(CEntity& entity) {
@@ -102,10 +100,7 @@ void CollisionParticipant::respond(const SimTime& t, CEntity* other) {
   // The owner's collision category says how it responds.
   switch (collisionClassOf(_owner->objectType()).category) {
     case collisioncat::kAircraft:
-      if (isPlayerEntity(_owner)) {
-        const bool immunityApplies = !(isNetworkedGame() && !preferencesApply);
-        if (immunityApplies && SimPreferences::instance().word(kPlayerImmunityWord) != 0) return;
-      }
+      if (playerImmunityApplies(_owner)) return;
       destroy(*_owner);
       return;
     case collisioncat::kSurface:

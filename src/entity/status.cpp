@@ -36,6 +36,7 @@ constexpr SimTime kKillReportDelay = 5.0;
 constexpr SimTime kCrashReportDelay = 2.5;
 constexpr float kRespawnShift = 10000.0f;
 constexpr float kRespawnHeight = 3500.0f;
+constexpr int kPlayerImmunityWord = 7;
 
 bool playerInjured = false;
 
@@ -90,6 +91,12 @@ bool isPlayerEntity(const CEntity* entity) {
   const EntityName* mine = entity->entityName();
   const EntityName* player = playerEntityPtr->entityName();
   return mine && player && mine->id() == player->id();
+}
+
+bool playerImmunityApplies(const CEntity* entity) {
+  if (!isPlayerEntity(entity)) return false;
+  if (isNetworkedGame() && preferencesApply == 0) return false;
+  return SimPreferences::instance().word(kPlayerImmunityWord) != 0;
 }
 
 EntityId& playerEntityIdCopy() {
@@ -483,9 +490,7 @@ void MStatus::revivePlayer() {
 }
 
 void MStatus::handleExplosion(const EntityId& weaponId, const ExplosionRecord& record) {
-  if (isPlayerEntity(_owner) && (!isNetworkedGame() || preferencesApply != 0) &&
-      SimPreferences::instance().word(7) != 0)
-    return;
+  if (playerImmunityApplies(_owner)) return;
   if (makeEntityId(weaponId.PrntTyp, weaponId.PrntNum) == _owner->id()) return;  // never its own launcher
   DamageAssessment* assessment = _owner->damageAssessment();
   if (!assessment) return;

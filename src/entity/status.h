@@ -138,6 +138,10 @@ bool hasAuthority(const CEntity* entity);
 bool isNetworkedGame();
 // The entity whose identity equals the player entity's (four fields compared).
 bool isPlayerEntity(const CEntity* entity);
+// The player's entity while the invulnerability option (preferences word 7) is on and
+// applies: always in single player, in a network game only when the preferences apply.
+// Blasts and collisions then leave it alone.
+bool playerImmunityApplies(const CEntity* entity);
 // The program's copy of the player's id (null id without a player).
 EntityId& playerEntityIdCopy();
 // Whether the player's force-feedback injured effect runs.

@@ -305,6 +305,24 @@ TEST_F(StatusTest, BlastsHurtAllButTheirLauncher) {
   EXPECT_EQ(target.status()->status(), 5);
 }
 
+TEST_F(StatusTest, ThePlayersInvulnerabilityOptionKeepsBlastsOff) {
+  CONTROLLEDAIRCRAFT player(makeEntityId(28, 1));
+  playerEntityPtr = &player;
+  UnarmedObject launcher(makeEntityId(3, 2));
+  UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
+  ExplosionRecord blast;
+  blast.power = 5.0f;
+  blast.radius = 10.0f;
+  blast.time = now();
+  SimPreferences::instance().setWord(7, 1);
+  player.status()->handleExplosion(weapon.id(), blast);
+  EXPECT_FLOAT_EQ(player.status()->damage(), 0.0f);
+  SimPreferences::instance().setWord(7, 0);
+  player.status()->handleExplosion(weapon.id(), blast);
+  EXPECT_FLOAT_EQ(player.status()->damage(), 0.5f);
+  playerEntityPtr = nullptr;
+}
+
 TEST_F(StatusTest, TheAuthorityTellsThePeersAndAClientAsksTheOwner) {
   MultiplayerSession session;
   session._networked = 1;
