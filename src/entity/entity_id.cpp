@@ -51,6 +51,8 @@ EntityId EntityId::fromKey(uint32_t packedKey) {
   return id;
 }
 
+EntityId EntityId::parentId() const { return EntityId(PrntTyp, PrntNum); }
+
 bool EntityId::isNull() const { return *this == nullEntityId(); }
 
 bool EntityIdLess::operator()(const EntityId& a, const EntityId& b) const {

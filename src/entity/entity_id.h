@@ -66,6 +66,8 @@ class EntityId {
   uint32_t pack() const;
   // The id whose four fields a packed key names (its key recomputed).
   static EntityId fromKey(uint32_t packedKey);
+  // The id of the entity this one was made for: PrntTyp and PrntNum as its fields.
+  EntityId parentId() const;
   bool isNull() const;
 
   bool operator==(const EntityId& o) const {

@@ -49,7 +49,7 @@ class EntityKernelServices final : public EntityServices {
   }
   bool hasNullParentId(const CEntity& weapon) const override {
     const EntityName* name = weapon.entityName();
-    return !name || makeEntityId(name->id().PrntTyp, name->id().PrntNum).isNull();
+    return !name || name->id().parentId().isNull();
   }
   // Weapon targets come with the weapon entities.
   CEntity* weaponTarget(const CEntity& weapon) const override {

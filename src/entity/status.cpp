@@ -66,7 +66,7 @@ void postGameEvent(int code, std::int32_t data0) {
 }
 
 CEntity* launcherOf(const EntityId& weaponId) {
-  return EntityDirectory::find(makeEntityId(weaponId.PrntTyp, weaponId.PrntNum));
+  return EntityDirectory::find(weaponId.parentId());
 }
 
 // The fixed-wing flight model of the entity starts reading the player's controls.
@@ -491,7 +491,7 @@ void MStatus::revivePlayer() {
 
 void MStatus::handleExplosion(const EntityId& weaponId, const ExplosionRecord& record) {
   if (playerImmunityApplies(_owner)) return;
-  if (makeEntityId(weaponId.PrntTyp, weaponId.PrntNum) == _owner->id()) return;  // never its own launcher
+  if (weaponId.parentId() == _owner->id()) return;  // never its own launcher
   DamageAssessment* assessment = _owner->damageAssessment();
   if (!assessment) return;
   float newDamage = _damage;

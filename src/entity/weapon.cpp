@@ -193,7 +193,7 @@ MWeapon::MWeapon(const EntityId& id) : _id(id) {
   setShape(tryMakeComponent<MShape>(this, kWeaponShapeInterval, kWeaponShapeDistance));
   setSound(tryMakeComponent<EntitySound>(this));
   setCollision(tryMakeComponent<CollisionParticipant>(this));
-  _launcher = EntityDirectory::find(makeEntityId(id.PrntTyp, id.PrntNum));
+  _launcher = EntityDirectory::find(id.parentId());
   if (EntityName* name = entityName()) {
     if (const EntityName* launcherName = _launcher ? _launcher->entityName() : nullptr) name->setSide(launcherName->side());
   }
@@ -514,7 +514,7 @@ void HomingWeapon::afterDetonation(const SimTime&) {
   if (CEntity* target = _target.target) {
     CEntity* notify = target;
     // A decoy's warning went to the one who dropped it.
-    if (isDecoy(typeCodeOf(target))) notify = EntityDirectory::find(makeEntityId(target->id().PrntTyp, target->id().PrntNum));
+    if (isDecoy(typeCodeOf(target))) notify = EntityDirectory::find(target->id().parentId());
     if (notify)
       if (MCockpit* cockpit = notify->cockpit()) cockpit->onMissileGone();
   }

@@ -22,6 +22,8 @@ TEST(EntityIdTest, PacksFieldsIntoTheirBits) {
   EXPECT_EQ(id.ObjTyp, 22u);
   EXPECT_EQ(id.PrntTyp, 3u);
   EXPECT_EQ(id.PrntNum, 7u);
+  EXPECT_EQ(id.parentId(), EntityId(3, 7));
+  EXPECT_TRUE(id.parentId().parentId().isNull());
   EXPECT_EQ(id.key, (22u << 26) | (5u << 16) | (3u << 10) | 7u);
   EXPECT_EQ(EntityId::fromKey(id.key), id);
   EXPECT_TRUE(nullEntityId().isNull());
