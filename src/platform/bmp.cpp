@@ -190,14 +190,17 @@ std::unique_ptr<Surface> bmpToSurface(const BmpImage& image, PixelFormat format,
         surface->setPixel(x, y, image.bitsPerPixel == 8 ? image.pixels[static_cast<std::size_t>(y) * image.width + x] : 0);
     return surface;
   }
+  const PixelFormatInfo info = pixelFormatInfo(format);
+  const int redBits = channelBits(info.redMask);
+  const int greenBits = channelBits(info.greenMask);
+  const int blueBits = channelBits(info.blueMask);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       Rgba8 c = image.colorAt(x, y);
       if (reduction == ColorReduction::OrderedDither) {
-        const PixelFormatInfo info = pixelFormatInfo(format);
-        c.r = dither(c.r, channelBits(info.redMask), x, y);
-        c.g = dither(c.g, channelBits(info.greenMask), x, y);
-        c.b = dither(c.b, channelBits(info.blueMask), x, y);
+        c.r = dither(c.r, redBits, x, y);
+        c.g = dither(c.g, greenBits, x, y);
+        c.b = dither(c.b, blueBits, x, y);
       }
       surface->setPixel(x, y, packColor(format, c.r, c.g, c.b, 255));
     }
