@@ -108,12 +108,13 @@ void DeviceContext::roundRect(int left, int top, int right, int bottom, int elli
   };
   for (int y = top; y < bottom; ++y) {
     const int in = inset(y);
+    // Within a corner, a pixel whose neighbour row is inset further lies on the curve.
+    const int neighbourInset = in > 0 ? std::max(inset(y - 1), inset(y + 1)) : 0;
     const int x0 = left + in, x1 = right - in;  // [x0, x1)
     const bool edgeRow = y < top + penWidth || y >= bottom - penWidth;
     for (int x = x0; x < x1; ++x) {
       const bool edge = edgeRow || x < x0 + penWidth || x >= x1 - penWidth ||
-                        (in > 0 && (inset(y - 1) > x - left || inset(y + 1) > x - left ||
-                                    inset(y - 1) > right - 1 - x || inset(y + 1) > right - 1 - x));
+                        (in > 0 && (neighbourInset > x - left || neighbourInset > right - 1 - x));
       if (edge && penWidth > 0) {
         plot(x, y, pen_.color);
       } else if (!brush_.hollow) {
