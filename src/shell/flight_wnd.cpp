@@ -1,8 +1,10 @@
 #include "shell/flight_wnd.h"
 
+#include "shell/window_messages.h"
+
 void CFlightWnd::destroy(int notify) {
   if (!exists()) return;
   kov::platform::Window* owner = parent();
   Window::destroy();
-  if (notify && owner) owner->postMessage(1665, 0, exitState);
+  if (notify && owner) owner->postMessage(shellmsg::kFlightClosed, 0, exitState);
 }
