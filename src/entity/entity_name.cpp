@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "entity/entity.h"
 #include "entity/entity_directory.h"
 #include "mission/scenario_manager.h"
 
@@ -28,6 +29,11 @@ void EntityName::getName(char* buffer, std::size_t size) const {
   const std::size_t kept = std::min(std::strlen(_name.get()), size - 1);
   std::memcpy(buffer, _name.get(), kept);
   buffer[kept] = '\0';
+}
+
+int32_t typeCodeOf(const CEntity* entity) {
+  const EntityName* name = entity ? entity->entityName() : nullptr;
+  return name ? name->typeCode() : 0;
 }
 
 bool EntityName::isFriend(int32_t otherSide) const { return !isFreeForAllGame() && _side == otherSide; }

@@ -47,3 +47,6 @@ class EntityName {
   std::unique_ptr<char[]> _name;
   int32_t _typeCode = 0;
 };
+
+// The type code of the entity's identity; 0 for no entity or one without identity.
+int32_t typeCodeOf(const CEntity* entity);

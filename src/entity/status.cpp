@@ -265,8 +265,7 @@ void MStatus::finishDestruction() {
   if (MMotion* motion = _owner->motion()) {
     _respawnPose = motion->location(now);
     motion->stopAtCurrentLocation(now);
-    const EntityName* name = _owner->entityName();
-    entityWorldHooks().createExplosion(_respawnPose, _owner->id(), name ? name->typeCode() : 0);
+    entityWorldHooks().createExplosion(_respawnPose, _owner->id(), typeCodeOf(_owner));
   }
   updateVisualState();
   if (EntitySound* sound = _owner->sound()) sound->stopAll();
@@ -405,10 +404,8 @@ void MStatus::switchMotionToAircraft(const SixDegFreedom* pose) {
   MMotion* motion = _owner->motion();
   if (!motion) return;
   const SimTime now = currentSimTime();
-  if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(kMotionAircraft))) {
-    const EntityName* name = _owner->entityName();
-    aircraft->selectAircraftType(name ? name->typeCode() : 0);
-  }
+  if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(kMotionAircraft)))
+    aircraft->selectAircraftType(typeCodeOf(_owner));
   SixDegFreedom start = motion->location(now);
   if (pose && !(pose->linVec == zeroVector() && pose->angVec.pitch.value() == 0.0f &&
                 pose->angVec.roll.value() == 0.0f && pose->angVec.yaw.value() == 0.0f))
@@ -528,8 +525,7 @@ void MStatus::playerHitEffects(const EntityId& weaponId, int destroyed, float da
   if (!isPlayerEntity(_owner)) return;
   EntityWorldHooks& hooks = entityWorldHooks();
   if (const CEntity* weapon = EntityDirectory::find(weaponId)) {
-    const EntityName* name = weapon->entityName();
-    const int code = name ? name->typeCode() : 0;
+    const int code = typeCodeOf(weapon);
     if (isAttackForceWeapon(code))
       hooks.forceFeedback(ForceEffect::AttackedForce);
     else if (code == 565)

@@ -66,11 +66,6 @@ int motionTypeFor(ObjectType type) {
   }
 }
 
-int32_t typeCodeOf(const CEntity* entity) {
-  const EntityName* name = entity ? entity->entityName() : nullptr;
-  return name ? name->typeCode() : 0;
-}
-
 bool isPlayerAircraft(const CEntity* entity) {
   return entity && (entity == playerAircraftPtr || isPlayerEntity(entity));
 }

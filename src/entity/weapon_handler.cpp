@@ -46,11 +46,6 @@ Vector3 positionOf(CEntity* entity, const SimTime& t) {
   return motion ? motion->position(t) : Vector3();
 }
 
-int32_t typeCodeOf(const CEntity* entity) {
-  const EntityName* name = entity ? entity->entityName() : nullptr;
-  return name ? name->typeCode() : 0;
-}
-
 ModelMotion* currentModel(CEntity* entity) {
   MMotion* motion = entity ? entity->motion() : nullptr;
   return motion ? motion->currentMotion() : nullptr;
