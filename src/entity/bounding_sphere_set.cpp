@@ -80,30 +80,22 @@ ModelSphereSet::ModelSphereSet(float angleDegrees, float r0, float length, float
   const double w = p * std::sqrt(1.0 - q * q) + q * std::sqrt(1.0 - p * p);
 
   std::vector<SphereRecord> spheres;
-  auto next = [&](double& d, double& r) {
-    const double dNext = (w * r / s * d) / (p * r / s);
-    r = dNext * r / d;
-    d = dNext;
-  };
   if (std::isfinite(d0) && std::isfinite(end) && end >= d0) {
+    SphereRecord first;
+    first.radius = r0;
+    spheres.push_back(first);
+    // One pass: every sphere follows from the one before it, up to the first beyond the
+    // length.
     double d = d0;
     double r = r0;
-    int n = 0;
-    do {
-      ++n;
-      next(d, r);
-    } while (std::isfinite(d) && !(d > end) && n < kMaxChainSpheres);
-    d = d0;
-    r = r0;
-    for (int i = 0; i < n; ++i) {
+    while (spheres.size() < static_cast<std::size_t>(kMaxChainSpheres)) {
+      const double dNext = (w * r / s * d) / (p * r / s);
+      r = dNext * r / d;
+      d = dNext;
+      if (!std::isfinite(d) || d > end) break;
       SphereRecord sphere;
-      if (i == 0) {
-        sphere.radius = r0;
-      } else {
-        next(d, r);
-        sphere.radius = static_cast<float>(r);
-        sphere.offset = Vector3(0.0f, static_cast<float>(d - d0), 0.0f);
-      }
+      sphere.radius = static_cast<float>(r);
+      sphere.offset = Vector3(0.0f, static_cast<float>(d - d0), 0.0f);
       spheres.push_back(sphere);
     }
   }
