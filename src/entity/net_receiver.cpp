@@ -76,7 +76,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
 int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int unused) {
   if (type == netmsg::kRevived) {
     RevivedNetMessage message;
-    if (message.unpack(stream) && EntityDirectory::findByPackedId(message.entityKey()) == owner())
+    if (message.unpack(stream) && namesOwner(message, owner()))
       if (MStatus* status = owner()->status()) status->revivePlayer();
     return 1;
   }
