@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_io.h"
 
 namespace kov::platform {
 
@@ -93,10 +93,9 @@ std::optional<BmpImage> decodeBmp(const std::uint8_t* data, std::size_t size) {
 }
 
 std::optional<BmpImage> readBmp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodeBmp(bytes.data(), bytes.size());
+  const auto bytes = readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return decodeBmp(bytes->data(), bytes->size());
 }
 
 std::vector<std::uint8_t> encodeBmp(const BmpImage& image) {
@@ -154,9 +153,7 @@ std::vector<std::uint8_t> encodeBmp(const BmpImage& image) {
 bool writeBmp(const std::string& path, const BmpImage& image) {
   const std::vector<std::uint8_t> bytes = encodeBmp(image);
   if (bytes.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return writeFileBytes(path, bytes);
 }
 
 namespace {

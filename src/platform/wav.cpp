@@ -1,8 +1,8 @@
 #include "platform/wav.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_io.h"
 
 namespace kov::platform {
 
@@ -45,10 +45,9 @@ std::optional<WavSound> decodeWav(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::optional<WavSound> readWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodeWav(bytes.data(), bytes.size());
+  const auto bytes = readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return decodeWav(bytes->data(), bytes->size());
 }
 
 }  // namespace kov::platform

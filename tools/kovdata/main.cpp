@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "kovdata/generator.h"
+#include "platform/file_io.h"
 
 namespace kovdata {
 
@@ -16,11 +16,7 @@ std::vector<Generator>& generators() {
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return kov::platform::writeFileBytes(path, bytes, kov::platform::MakeFolders::Yes);
 }
 
 }  // namespace kovdata

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+
+#include "platform/file_io.h"
 
 namespace shellwriters {
 
@@ -136,10 +137,7 @@ std::vector<std::uint8_t> encodeWav(const plat::WavSound& sound) {
 }
 
 bool writeWav(const std::string& path, const plat::WavSound& sound) {
-  const auto bytes = encodeWav(sound);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return plat::writeFileBytes(path, encodeWav(sound));
 }
 
 }  // namespace shellwriters

@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/file_io.h"
+
 using namespace terrain_stream;
 
 namespace streamwriter {
@@ -233,12 +235,7 @@ std::vector<std::uint8_t> StreamFileWriter::bytes() const {
 }
 
 bool StreamFileWriter::writeTo(const std::filesystem::path& path) const {
-  const std::vector<std::uint8_t> file = bytes();
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
+  return kov::platform::writeFileBytes(path, bytes(), kov::platform::MakeFolders::Yes);
 }
 
 }  // namespace streamwriter

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_io.h"
+
 namespace terrainwriters {
 namespace {
 
@@ -28,11 +30,7 @@ std::string encodeColorSetFile(const std::vector<ColorSetRecord>& records, const
 
 bool writeColorSetFile(const std::filesystem::path& path, const std::vector<ColorSetRecord>& records,
                        const std::string& comment) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  if (!stream) return false;
-  const std::string text = encodeColorSetFile(records, comment);
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return static_cast<bool>(stream);
+  return kov::platform::writeFileBytes(path, encodeColorSetFile(records, comment));
 }
 
 std::vector<ColorSetRecord> demoColorSets() {

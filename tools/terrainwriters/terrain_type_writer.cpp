@@ -1,7 +1,8 @@
 #include "terrain_type_writer.h"
 
 #include <cstring>
-#include <fstream>
+
+#include "platform/file_io.h"
 
 namespace terrainwriters {
 namespace {
@@ -72,11 +73,7 @@ std::string encodeTerrainTypeFile(const TerrainTypeFile& file) {
 }
 
 bool writeTerrainTypeFile(const std::filesystem::path& path, const TerrainTypeFile& file) {
-  const std::string bytes = encodeTerrainTypeFile(file);
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  if (!stream) return false;
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(stream);
+  return kov::platform::writeFileBytes(path, encodeTerrainTypeFile(file));
 }
 
 }  // namespace terrainwriters

@@ -1,9 +1,9 @@
 #include "texturewriters/texture_writers.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/bmp.h"
+#include "platform/file_io.h"
 
 namespace texturewriters {
 
@@ -65,13 +65,7 @@ std::string encodePal(const Pal16Picture& picture, int formatByte, int versionBy
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
-  std::error_code ec;
-  const std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return kov::platform::writeFileBytes(path, bytes, kov::platform::MakeFolders::Yes);
 }
 
 std::uint16_t toArgb4444(std::uint32_t argb) {

@@ -1,8 +1,8 @@
 #include "terrain/engine/terrain_type_map.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_io.h"
 
 namespace {
 
@@ -73,10 +73,8 @@ const BspNode* findTerrainTypeLeaf(const BspNode* node, int x, int y) {
 }
 
 int TerrainTypeMap::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return 0;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return LoadFromBytes(bytes);
+  const auto bytes = kov::platform::readFileText(path);
+  return bytes ? LoadFromBytes(*bytes) : 0;
 }
 
 int TerrainTypeMap::LoadFromBytes(const std::string& bytes) {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "platform/file_io.h"
 
 namespace terrain {
 namespace {
@@ -28,10 +29,8 @@ ColorSet::ColorSet() {
 }
 
 int ColorSet::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return 0;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return LoadText(text);
+  const auto text = kov::platform::readFileText(path);
+  return text ? LoadText(*text) : 0;
 }
 
 int ColorSet::LoadText(const std::string& text) {
