@@ -166,9 +166,7 @@ void AnimationManager::runDebug() {
   const SimTime now = currentSimTime();
   if (settings.motionAnimation != 0) {
     const SixDegFreedom pose = playerMotion->location(now);
-    Transform4x4 attitude;
-    attitude.rotate(Orientation(pose.angVec.pitch, pose.angVec.roll, -pose.angVec.yaw));
-    Vector3 forward = attitude.row1();
+    Vector3 forward = poseAttitude(pose).row1();
     if (forward.lengthSquared() == 0.0f) forward = Vector3(0.0f, 1.0f, 0.0f);
     AnimationRequest request;
     request.kind = settings.motionAnimation;

@@ -28,9 +28,7 @@ void BoundingSphereSet::assign(std::vector<SphereRecord> spheres, const SixDegFr
 
 void BoundingSphereSet::update(const SixDegFreedom& pose) {
   _pose = pose;
-  Transform4x4 transform;
-  transform.translate(pose.linVec);
-  transform.rotate(Orientation(pose.angVec.pitch, pose.angVec.roll, -pose.angVec.yaw.value()));
+  const Transform4x4 transform = poseTransform(pose);
   float upper[3] = {0.0f, 0.0f, 0.0f};
   float lower[3] = {0.0f, 0.0f, 0.0f};
   for (SphereRecord& s : _spheres) {

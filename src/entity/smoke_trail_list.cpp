@@ -68,10 +68,7 @@ void SmokeTrailList::emit(const Emitter& emitter) const {
   offset.y = -offset.y;
 
   const SixDegFreedom pose = emitter.motion ? emitter.motion->location(currentSimTime()) : SixDegFreedom{};
-  Transform4x4 transform;
-  transform.translate(pose.linVec);
-  transform.rotate(Orientation(pose.angVec.pitch, pose.angVec.roll, -pose.angVec.yaw.value()));
-  const Vector3 point = transformPoint(offset, transform);
+  const Vector3 point = transformPoint(offset, poseTransform(pose));
 
   EffectEventDesc desc;
   desc.flags = emitter.kind == kBrightKind ? (effectflag::kRisingPuff | effectflag::kBrightPuff) : effectflag::kRisingPuff;

@@ -94,6 +94,19 @@ void Transform4x4::transpose() {
   }
 }
 
+Transform4x4 poseAttitude(const SixDegFreedom& pose) {
+  Transform4x4 t;
+  t.rotate(Orientation(pose.angVec.pitch, pose.angVec.roll, -pose.angVec.yaw.value()));
+  return t;
+}
+
+Transform4x4 poseTransform(const SixDegFreedom& pose) {
+  Transform4x4 t;
+  t.translate(pose.linVec);
+  t.rotate(Orientation(pose.angVec.pitch, pose.angVec.roll, -pose.angVec.yaw.value()));
+  return t;
+}
+
 Vector3 transformPoint(const Vector3& v, const Transform4x4& t) {
   const float* m = t.m;
   return {v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12], v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13],

@@ -137,6 +137,12 @@ struct Transform4x4 {
 
 Vector3 transformPoint(const Vector3& v, const Transform4x4& t);
 
+// The placement of a pose: its position, then its rotation built from (pitch, roll,
+// negated heading), so that row 1 is the pose's forward axis.
+Transform4x4 poseTransform(const SixDegFreedom& pose);
+// The same rotation without the translation.
+Transform4x4 poseAttitude(const SixDegFreedom& pose);
+
 // Rotation of a point about an axis through a centre by rate x time (Rodrigues' formula).
 class AxisRotation {
  public:

@@ -135,3 +135,16 @@ TEST(AxisRotationTest, QuarterTurnAboutZThroughCentre) {
 }
 
 }  // namespace
+
+TEST(PoseTransform, PlacesOffsetsAlongTheHeadingFromNorthTowardEast) {
+  SixDegFreedom pose;
+  pose.linVec = Vector3(10, 20, 30);
+  pose.angVec = Orientation(0.0f, 0.0f, 1.5707964f);  // heading east
+  const Vector3 ahead = transformPoint(Vector3(0, 1, 0), poseTransform(pose));
+  EXPECT_NEAR(ahead.x, 11.0f, 1e-5f);
+  EXPECT_NEAR(ahead.y, 20.0f, 1e-5f);
+  EXPECT_NEAR(ahead.z, 30.0f, 1e-5f);
+  const Vector3 forward = poseAttitude(pose).row1();
+  EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+}
