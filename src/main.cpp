@@ -68,22 +68,21 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  namespace plat = kov::platform;
-  const std::filesystem::path root = options.root.empty() ? plat::executableFolder() : options.root;
-  plat::PathService::instance().setRoot(root);
+  const std::filesystem::path root = options.root.empty() ? kov::platform::executableFolder() : options.root;
+  kov::platform::PathService::instance().setRoot(root);
 
-  const std::string brixIni = plat::resolvePath("brix.ini");
-  const std::string kovIbx = plat::resolvePath("KOV.ibx");
+  const std::string brixIni = kov::platform::resolvePath("brix.ini");
+  const std::string kovIbx = kov::platform::resolvePath("KOV.ibx");
   if (!std::filesystem::exists(brixIni) || !std::filesystem::exists(kovIbx)) {
     std::fprintf(stderr, "kovjets: no brix.ini or KOV.ibx in %s (run kovdata first)\n", root.string().c_str());
     return 1;
   }
   // The display: a window when a display server is there and not told otherwise, else the
   // memory display.
-  std::unique_ptr<plat::Display> display;
-  if (!options.headless) display = plat::createSdlDisplay();
-  if (!display) display = std::make_unique<plat::HeadlessDisplay>();
-  plat::setActiveDisplay(display.get());
+  std::unique_ptr<kov::platform::Display> display;
+  if (!options.headless) display = kov::platform::createSdlDisplay();
+  if (!display) display = std::make_unique<kov::platform::HeadlessDisplay>();
+  kov::platform::setActiveDisplay(display.get());
 
   int code = 0;
   {
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
     CKOVApp app(std::move(startup));
     if (!app.InitInstance()) {
       app.ExitInstance();
-      plat::setActiveDisplay(nullptr);
+      kov::platform::setActiveDisplay(nullptr);
       return 1;
     }
     code = app.Run();
@@ -101,16 +100,16 @@ int main(int argc, char** argv) {
 
   int result = code;
   if (!options.capture.empty()) {
-    const plat::Surface* frame = display->lastFrame();
+    const kov::platform::Surface* frame = display->lastFrame();
     if (!frame) {
       std::fprintf(stderr, "kovjets: no frame was presented, nothing to capture\n");
       result = result ? result : 1;
-    } else if (!plat::writeBmp(options.capture, plat::surfaceToBmp(*frame))) {
+    } else if (!kov::platform::writeBmp(options.capture, kov::platform::surfaceToBmp(*frame))) {
       std::fprintf(stderr, "kovjets: cannot write %s\n", options.capture.c_str());
       result = result ? result : 1;
     }
   }
-  plat::setActiveDisplay(nullptr);
+  kov::platform::setActiveDisplay(nullptr);
   display.reset();
   return result;
 }

@@ -20,24 +20,22 @@
 
 namespace {
 
-namespace plat = kov::platform;
-
 struct BenchEngine {
   std::filesystem::path folder;
-  std::unique_ptr<plat::Surface> surface;
-  terrain::BXPreference preferences;
+  std::unique_ptr<kov::platform::Surface> surface;
+  BXPreference preferences;
   std::unique_ptr<TerrainEngineImpl> engine;
 
-  BenchEngine(plat::PixelFormat format, int detail) {
+  BenchEngine(kov::platform::PixelFormat format, int detail) {
     folder = std::filesystem::temp_directory_path() / ("kov_terrain_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string ini = (folder / "brix.ini").string();
     std::ofstream(ini) << "[Render]\nTerrainType=Stream\n";
     terrainwriters::writeColorSetFile(folder / "DefColorSet.tcs", terrainwriters::demoColorSets());
     preferences.Load(ini);
-    surface = std::make_unique<plat::Surface>(640, 480, format);
+    surface = std::make_unique<kov::platform::Surface>(640, 480, format);
     renderSurface().Attach(surface.get());
-    terrain::TerrainEngineOptions options;
+    TerrainEngineOptions options;
     options.preferences = &preferences;
     options.blockSource = &terrainwriters::demoTerrain();
     options.colorSetPath = (folder / "DefColorSet.tcs").string();
@@ -71,7 +69,7 @@ void placeCamera(TerrainEngineImpl& engine, const BenchCamera& c) {
 
 void BM_TerrainFrame(benchmark::State& state) {
   const int detail = static_cast<int>(state.range(0));
-  const auto format = state.range(1) ? plat::PixelFormat::RGB565 : plat::PixelFormat::RGB555;
+  const auto format = state.range(1) ? kov::platform::PixelFormat::RGB565 : kov::platform::PixelFormat::RGB555;
   const BenchCamera& camera = kCameras[state.range(2)];
   BenchEngine bench(format, detail);
   placeCamera(*bench.engine, camera);
@@ -89,7 +87,7 @@ BENCHMARK(BM_TerrainFrame)
     ->Unit(benchmark::kMillisecond);
 
 void BM_HeightQueries(benchmark::State& state) {
-  BenchEngine bench(plat::PixelFormat::RGB565, 4);
+  BenchEngine bench(kov::platform::PixelFormat::RGB565, 4);
   placeCamera(*bench.engine, kCameras[0]);
   bench.engine->Render(12 * 3600000);
   const auto& field = demoterrain::airfields()[0];
@@ -106,7 +104,7 @@ void BM_HeightQueries(benchmark::State& state) {
 BENCHMARK(BM_HeightQueries);
 
 void BM_LineOfSightQueries(benchmark::State& state) {
-  BenchEngine bench(plat::PixelFormat::RGB565, 4);
+  BenchEngine bench(kov::platform::PixelFormat::RGB565, 4);
   placeCamera(*bench.engine, kCameras[0]);
   bench.engine->Render(12 * 3600000);
   const auto& field = demoterrain::airfields()[0];

@@ -11,21 +11,20 @@
 
 namespace {
 
-using namespace terrain_stream;
 
 class MemorySource final : public SectorSource {
  public:
-  explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemorySource(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
   std::uint32_t sectorSize() const override { return 512; }
-  std::uint64_t fileSize() const override { return bytes_.size(); }
+  std::uint64_t fileSize() const override { return _bytes.size(); }
   bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) override {
-    bytesRead = offset >= bytes_.size() ? 0 : std::min<std::size_t>(length, bytes_.size() - offset);
-    std::memcpy(destination, bytes_.data() + offset, bytesRead);
+    bytesRead = offset >= _bytes.size() ? 0 : std::min<std::size_t>(length, _bytes.size() - offset);
+    std::memcpy(destination, _bytes.data() + offset, bytesRead);
     return true;
   }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> _bytes;
 };
 
 // A textured tile of the demo terrain in the hills far inland.

@@ -23,7 +23,7 @@ class CCreditsWnd : public kov::platform::Window {
   // credits of the front end.
   bool run(int first, int lineStep, int linesPerPage, int pageMs, int flags);
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<std::string>& lines() const { return _lines; }
 
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
                                     kov::platform::LPARAM lParam) override;
@@ -31,9 +31,9 @@ class CCreditsWnd : public kov::platform::Window {
  private:
   void draw();
 
-  kov::platform::Window* mainWindow_;
-  Direct2DMng* display_;
-  std::string bitmapPrefix_;
-  std::vector<std::string> lines_;
-  bool stopped_ = false;
+  kov::platform::Window* _mainWindow;
+  Direct2DMng* _display;
+  std::string _bitmapPrefix;
+  std::vector<std::string> _lines;
+  bool _stopped = false;
 };

@@ -8,7 +8,7 @@ CGameSettings& gameSettings() {
 }
 
 void CGameSettings::setPlayerName(std::string_view name) {
-  playerName_.assign(name.substr(0, kPlayerNameLength));
+  _playerName.assign(name.substr(0, kPlayerNameLength));
 }
 
 bool CGameSettings::loadPreferences(const std::string& path) {

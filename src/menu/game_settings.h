@@ -21,7 +21,7 @@ class CGameSettings {
   int revivalLimit = 4;
   int revivalDelay = 1;
 
-  const std::string& playerName() const { return playerName_; }
+  const std::string& playerName() const { return _playerName; }
   // Copies the name into the field, cut to its size.
   void setPlayerName(std::string_view name);
 
@@ -32,7 +32,7 @@ class CGameSettings {
   bool loadPreferences(const std::string& path);
 
  private:
-  std::string playerName_;
+  std::string _playerName;
 };
 
 CGameSettings& gameSettings();

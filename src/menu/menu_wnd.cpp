@@ -8,8 +8,6 @@
 #include "platform/gdi.h"
 #include "platform/paths.h"
 
-namespace plat = kov::platform;
-
 namespace {
 
 std::string stateName(int state) {
@@ -33,102 +31,102 @@ CMenuWnd::CMenuWnd(int) {}
 CMenuWnd::~CMenuWnd() { destroy(); }
 
 void CMenuWnd::setDisplay(Direct2DMng* display, std::string menuRoot) {
-  display_ = display;
-  menuRoot_ = std::move(menuRoot);
+  _display = display;
+  _menuRoot = std::move(menuRoot);
 }
 
-bool CMenuWnd::createWindow(int state, plat::Window* mainWindow) {
-  mainWindow_ = mainWindow;
+bool CMenuWnd::createWindow(int state, kov::platform::Window* mainWindow) {
+  _mainWindow = mainWindow;
   if (!exists()) {
-    if (!mainWindow || !Window::create("KOVMenu", "", plat::WS_CHILD | plat::WS_VISIBLE, mainWindow->clientRect(), mainWindow))
+    if (!mainWindow || !Window::create("KOVMenu", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, mainWindow->clientRect(), mainWindow))
       return false;
   }
-  open_ = true;
+  _open = true;
   create(state);
   setFocus();
   return true;
 }
 
 void CMenuWnd::create(int state) {
-  state_ = state == 40 ? 34 : state;
+  _state = state == 40 ? 34 : state;
   pendingState = -1;
-  dirty_ = true;
+  _dirty = true;
 }
 
 void CMenuWnd::close() {
-  open_ = false;
+  _open = false;
   destroy();
 }
 
-void CMenuWnd::onNetworkEvent(int, int) { dirty_ = true; }
+void CMenuWnd::onNetworkEvent(int, int) { _dirty = true; }
 
-void CMenuWnd::leaveMultiplayer() { dirty_ = true; }
+void CMenuWnd::leaveMultiplayer() { _dirty = true; }
 
 void CMenuWnd::onIdle() {
-  if (!exists() || !display_) return;
+  if (!exists() || !_display) return;
   if (pendingState >= 0) create(pendingState);
-  plat::Surface* back = display_->backSurface();
+  kov::platform::Surface* back = _display->backSurface();
   if (!back) return;
-  if (dirty_) {
+  if (_dirty) {
     drawScreen(*back);
-    dirty_ = false;
+    _dirty = false;
   }
-  display_->present(0);
-  ++framesDrawn_;
+  _display->present(0);
+  ++_framesDrawn;
 }
 
-void CMenuWnd::drawScreen(plat::Surface& back) {
-  if (!background_ && !menuRoot_.empty()) {
-    background_ = plat::loadBmpSurface(plat::resolvePath(menuRoot_ + "\\Bmp\\Back0.bmp"), back.format(),
-                                       plat::ColorReduction::OrderedDither);
+void CMenuWnd::drawScreen(kov::platform::Surface& back) {
+  if (!_background && !_menuRoot.empty()) {
+    _background = kov::platform::loadBmpSurface(kov::platform::resolvePath(_menuRoot + "\\Bmp\\Back0.bmp"), back.format(),
+                                       kov::platform::ColorReduction::OrderedDither);
   }
-  if (background_) {
-    back.blit(nullptr, *background_, nullptr);
+  if (_background) {
+    back.blit(nullptr, *_background, nullptr);
   } else {
-    back.fill(nullptr, plat::packColor(back.format(), 16, 24, 48));
+    back.fill(nullptr, kov::platform::packColor(back.format(), 16, 24, 48));
   }
-  if (!titleFont_) titleFont_ = plat::Font::create("Arial", -44, 700);
-  if (!textFont_) textFont_ = plat::Font::create("Arial", -16, 400);
-  plat::DeviceContext dc(back);
-  dc.setBkMode(plat::BackgroundMode::Transparent);
+  if (!_titleFont) _titleFont = kov::platform::Font::create("Arial", -44, 700);
+  if (!_textFont) _textFont = kov::platform::Font::create("Arial", -16, 400);
+  kov::platform::DeviceContext dc(back);
+  dc.setBkMode(kov::platform::BackgroundMode::Transparent);
   const int w = back.width();
   // Title with a drop shadow.
-  dc.selectFont(titleFont_);
-  dc.setTextAlign(plat::TA_CENTER | plat::TA_TOP);
+  dc.selectFont(_titleFont);
+  dc.setTextAlign(kov::platform::TA_CENTER | kov::platform::TA_TOP);
   dc.setTextColor({0, 0, 0});
   dc.textOut(w / 2 + 2, 62, "KOVJets");
   dc.setTextColor({255, 255, 255});
   dc.textOut(w / 2, 60, "KOVJets");
 
   // The state panel.
-  const plat::Rect panel{w / 2 - 190, 170, w / 2 + 190, 330};
-  dc.selectPen(plat::Pen::solid({150, 190, 230}, 2));
-  dc.selectBrush(plat::Brush::solid({20, 36, 64}));
+  const kov::platform::Rect panel{w / 2 - 190, 170, w / 2 + 190, 330};
+  dc.selectPen(kov::platform::Pen::solid({150, 190, 230}, 2));
+  dc.selectBrush(kov::platform::Brush::solid({20, 36, 64}));
   dc.roundRect(panel.left, panel.top, panel.right, panel.bottom, 20, 20);
-  dc.selectFont(textFont_);
+  dc.selectFont(_textFont);
   dc.setTextColor({255, 220, 120});
   char heading[64];
-  std::snprintf(heading, sizeof heading, "%s (state %d)", stateName(state_).c_str(), state_);
+  std::snprintf(heading, sizeof heading, "%s (state %d)", stateName(_state).c_str(), _state);
   dc.textOut(w / 2, panel.top + 16, heading);
   dc.setTextColor({220, 230, 240});
-  plat::Rect text{panel.left + 20, panel.top + 50, panel.right - 20, panel.bottom - 10};
+  kov::platform::Rect text{panel.left + 20, panel.top + 50, panel.right - 20, panel.bottom - 10};
   dc.drawText("The simulation, the terrain engine and the sound are up behind this screen; "
               "the front end's screens and the flight come with later builds.\n\n"
               "Press Esc or close the window to quit.",
-              &text, plat::DT_CENTER | plat::DT_WORDBREAK);
+              &text, kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
 }
 
-plat::LRESULT CMenuWnd::windowProc(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) {
+kov::platform::LRESULT CMenuWnd::windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) {
   switch (message) {
-    case plat::WM_KEYDOWN:
-      if (wParam == plat::kVkEscape && mainWindow_) mainWindow_->postMessage(plat::WM_CLOSE);
+    case kov::platform::WM_KEYDOWN:
+      if (wParam == kov::platform::kVkEscape && _mainWindow) _mainWindow->postMessage(kov::platform::WM_CLOSE);
       return 0;
-    case plat::WM_SETFOCUS:
-    case plat::WM_ENABLE:
-      dirty_ = true;
+    case kov::platform::WM_SETFOCUS:
+    case kov::platform::WM_ENABLE:
+      _dirty = true;
       return 0;
-    case plat::WM_DESTROY:
-      open_ = false;
+    case kov::platform::WM_DESTROY:
+      _open = false;
       return 0;
     default: return defWindowProc(message, wParam, lParam);
   }

@@ -28,16 +28,16 @@ class CMenuWnd : public kov::platform::Window {
   void close();
   // Draws the current screen when it changed and presents it.
   void onIdle();
-  int getState() const { return state_; }
+  int getState() const { return _state; }
   void onNetworkEvent(int code, int value);
   void leaveMultiplayer();
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return _open; }
   int pendingState = -1;
   // The current screen object (none in this build).
   void* currentScreen = nullptr;
 
-  long framesDrawn() const { return framesDrawn_; }
+  long framesDrawn() const { return _framesDrawn; }
 
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
                                     kov::platform::LPARAM lParam) override;
@@ -45,14 +45,14 @@ class CMenuWnd : public kov::platform::Window {
  private:
   void drawScreen(kov::platform::Surface& back);
 
-  Direct2DMng* display_ = nullptr;
-  std::string menuRoot_;
-  kov::platform::Window* mainWindow_ = nullptr;
-  int state_ = 0;
-  bool open_ = false;
-  bool dirty_ = true;
-  long framesDrawn_ = 0;
-  std::unique_ptr<kov::platform::Surface> background_;
-  std::shared_ptr<kov::platform::Font> titleFont_;
-  std::shared_ptr<kov::platform::Font> textFont_;
+  Direct2DMng* _display = nullptr;
+  std::string _menuRoot;
+  kov::platform::Window* _mainWindow = nullptr;
+  int _state = 0;
+  bool _open = false;
+  bool _dirty = true;
+  long _framesDrawn = 0;
+  std::unique_ptr<kov::platform::Surface> _background;
+  std::shared_ptr<kov::platform::Font> _titleFont;
+  std::shared_ptr<kov::platform::Font> _textFont;
 };

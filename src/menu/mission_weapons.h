@@ -24,7 +24,7 @@ class CMissionWeapons {
   Loadout loadout(int member, int station) const;
 
  private:
-  std::array<std::array<Loadout, kStations>, kMembers> records_{};
+  std::array<std::array<Loadout, kStations>, kMembers> _records{};
 };
 
 CMissionWeapons& missionWeapons();

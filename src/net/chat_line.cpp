@@ -1,40 +1,38 @@
 #include "net/chat_line.h"
 
-namespace plat = kov::platform;
-
 namespace {
 constexpr std::size_t kMaxChatText = 127;
 }
 
-bool CChatInputEdit::createWindow(plat::Window* parent, const plat::Rect& rect, int controlId) {
-  return create("Edit", "", plat::WS_CHILD | plat::WS_VISIBLE, rect, parent, controlId);
+bool CChatInputEdit::createWindow(kov::platform::Window* parent, const kov::platform::Rect& rect, int controlId) {
+  return create("Edit", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, rect, parent, controlId);
 }
 
 void CChatInputEdit::open(int mode) {
   if (mode < 0 || mode > 3) return;
-  open_ = true;
-  mode_ = mode;
-  text_.clear();
+  _open = true;
+  _mode = mode;
+  _text.clear();
 }
 
 void CChatInputEdit::close() {
-  open_ = false;
-  text_.clear();
+  _open = false;
+  _text.clear();
 }
 
 void CChatInputEdit::keepFocus() {
-  if (open_ && appActive_ && exists() && plat::windowSystem().focus() != handle()) setFocus();
+  if (_open && _appActive && exists() && kov::platform::windowSystem().focus() != handle()) setFocus();
 }
 
-plat::LRESULT CChatInputEdit::windowProc(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message == plat::WM_CHAR && open_) {
+kov::platform::LRESULT CChatInputEdit::windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) {
+  if (message == kov::platform::WM_CHAR && _open) {
     const auto c = static_cast<unsigned char>(wParam);
     if (c == '\b') {
-      if (!text_.empty()) text_.pop_back();
+      if (!_text.empty()) _text.pop_back();
     } else if (c == 27) {
       close();
-    } else if (c >= 32 && text_.size() < kMaxChatText) {
-      text_.push_back(static_cast<char>(c));
+    } else if (c >= 32 && _text.size() < kMaxChatText) {
+      _text.push_back(static_cast<char>(c));
     }
     return 0;
   }

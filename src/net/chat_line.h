@@ -15,20 +15,20 @@ class CChatInputEdit : public kov::platform::Window {
   // Starts a chat line in mode 0..3 (others are refused).
   void open(int mode);
   void close();
-  void onActivateApp(bool active) { appActive_ = active; }
+  void onActivateApp(bool active) { _appActive = active; }
   // Keeps the keyboard focus while a chat line is open.
   void keepFocus();
 
-  bool isOpen() const { return open_; }
-  int mode() const { return mode_; }
-  const std::string& text() const { return text_; }
+  bool isOpen() const { return _open; }
+  int mode() const { return _mode; }
+  const std::string& text() const { return _text; }
 
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
                                     kov::platform::LPARAM lParam) override;
 
  private:
-  bool open_ = false;
-  bool appActive_ = true;
-  int mode_ = 0;
-  std::string text_;
+  bool _open = false;
+  bool _appActive = true;
+  int _mode = 0;
+  std::string _text;
 };

@@ -20,9 +20,9 @@ Application* Application::current() { return g_application; }
 bool Application::OnIdle(long) { return false; }
 
 int Application::Run() {
-  auto mainHandle = [this] { return mainWindow_ ? mainWindow_->handle() : 0; };
+  auto mainHandle = [this] { return _mainWindow ? _mainWindow->handle() : 0; };
   const int code = runMessageLoop([this](long count) { return OnIdle(count); }, mainHandle());
-  exitCode_ = code;
+  _exitCode = code;
   return ExitInstance();
 }
 

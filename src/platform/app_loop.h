@@ -24,21 +24,21 @@ class Application {
   // One idle pass; true asks to be called again while no message waits.
   virtual bool OnIdle(long count);
   // The exit code of the program (the WM_QUIT code by default).
-  virtual int ExitInstance() { return exitCode_; }
+  virtual int ExitInstance() { return _exitCode; }
 
   // The message loop: returns the exit code once WM_QUIT arrives.
   int Run();
 
-  Window* mainWindow() const { return mainWindow_; }
-  void setMainWindow(Window* window) { mainWindow_ = window; }
+  Window* mainWindow() const { return _mainWindow; }
+  void setMainWindow(Window* window) { _mainWindow = window; }
 
   static Application* current();
 
  protected:
-  int exitCode_ = 0;
+  int _exitCode = 0;
 
  private:
-  Window* mainWindow_ = nullptr;
+  Window* _mainWindow = nullptr;
 };
 
 // Moves the display's pending raw events into the message queue: the close request becomes

@@ -93,8 +93,8 @@ class Display {
   // The desktop's mode (the screen size the window is centred on).
   virtual DisplayMode desktopMode() const = 0;
   // The mode the program switched to; the desktop mode before any switch.
-  DisplayMode currentMode() const { return modeSet_ ? mode_ : desktopMode(); }
-  bool fullScreen() const { return fullScreen_; }
+  DisplayMode currentMode() const { return _modeSet ? _mode : desktopMode(); }
+  bool fullScreen() const { return _fullScreen; }
 
   // The one program window, client area w x h at (x, y).
   virtual bool createWindow(const std::string& title, int x, int y, int width, int height) = 0;
@@ -114,8 +114,8 @@ class Display {
 
   // Shows the top `rows` rows of a 16-bit frame. Keeps a copy of what was shown.
   bool present(const Surface& frame, int rows);
-  const Surface* lastFrame() const { return lastFrame_.get(); }
-  long presentCount() const { return presentCount_; }
+  const Surface* lastFrame() const { return _lastFrame.get(); }
+  long presentCount() const { return _presentCount; }
 
   // Raw events of the window, oldest first.
   virtual bool pollEvent(InputEvent* event) = 0;
@@ -128,45 +128,45 @@ class Display {
  protected:
   virtual bool showFrame(const Surface& frame, int rows) = 0;
 
-  DisplayMode mode_{};
-  bool modeSet_ = false;
-  bool fullScreen_ = false;
+  DisplayMode _mode{};
+  bool _modeSet = false;
+  bool _fullScreen = false;
 
  private:
-  std::unique_ptr<Surface> lastFrame_;
-  long presentCount_ = 0;
+  std::unique_ptr<Surface> _lastFrame;
+  long _presentCount = 0;
 };
 
 // The memory display: no window system, events only from injectEvent.
 class HeadlessDisplay final : public Display {
  public:
-  explicit HeadlessDisplay(DisplayMode desktop = {1024, 768, 32}) : desktop_(desktop) {}
+  explicit HeadlessDisplay(DisplayMode desktop = {1024, 768, 32}) : _desktop(desktop) {}
   bool isHeadless() const override { return true; }
-  DisplayMode desktopMode() const override { return desktop_; }
+  DisplayMode desktopMode() const override { return _desktop; }
   bool createWindow(const std::string& title, int x, int y, int width, int height) override;
-  void destroyWindow() override { window_ = false; }
-  bool hasWindow() const override { return window_; }
+  void destroyWindow() override { _window = false; }
+  bool hasWindow() const override { return _window; }
   bool pollEvent(InputEvent* event) override;
   void waitForEvent(std::uint32_t timeoutMs) override;
-  void injectEvent(const InputEvent& event) { events_.push_back(event); }
-  const std::string& title() const { return title_; }
-  Rect windowRect() const { return windowRect_; }
+  void injectEvent(const InputEvent& event) { _events.push_back(event); }
+  const std::string& title() const { return _title; }
+  Rect windowRect() const { return _windowRect; }
   // Nobody sees an error box here: it is kept as "caption: text".
   void showErrorBox(const std::string& caption, const std::string& text) override {
-    lastErrorBox_ = caption + ": " + text;
+    _lastErrorBox = caption + ": " + text;
   }
-  const std::string& lastErrorBox() const { return lastErrorBox_; }
+  const std::string& lastErrorBox() const { return _lastErrorBox; }
 
  protected:
-  bool showFrame(const Surface&, int) override { return window_; }
+  bool showFrame(const Surface&, int) override { return _window; }
 
  private:
-  DisplayMode desktop_;
-  bool window_ = false;
-  std::string title_;
-  Rect windowRect_{};
-  std::deque<InputEvent> events_;
-  std::string lastErrorBox_;
+  DisplayMode _desktop;
+  bool _window = false;
+  std::string _title;
+  Rect _windowRect{};
+  std::deque<InputEvent> _events;
+  std::string _lastErrorBox;
 };
 
 // The SDL2 display; nullptr when SDL's video cannot start (no display server).

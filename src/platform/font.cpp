@@ -59,30 +59,30 @@ std::shared_ptr<Font> Font::create(const std::string& face, int height, int weig
   FT_Face ftFace = nullptr;
   if (FT_New_Face(lib, file.c_str(), 0, &ftFace) != 0) return nullptr;
   std::shared_ptr<Font> font(new Font());
-  font->face_ = ftFace;
-  font->file_ = file;
+  font->_face = ftFace;
+  font->_file = file;
   const double unitsPerEm = ftFace->units_per_EM ? ftFace->units_per_EM : 2048;
   const double cellUnits = static_cast<double>(ftFace->ascender - ftFace->descender);
   int em = height < 0 ? -height : static_cast<int>(std::lround(height * unitsPerEm / (cellUnits > 0 ? cellUnits : unitsPerEm)));
   if (em < 1) em = 1;
   FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(em));
-  font->ascent_ = static_cast<int>(ftFace->size->metrics.ascender >> 6);
-  font->descent_ = static_cast<int>(-(ftFace->size->metrics.descender >> 6));
+  font->_ascent = static_cast<int>(ftFace->size->metrics.ascender >> 6);
+  font->_descent = static_cast<int>(-(ftFace->size->metrics.descender >> 6));
   return font;
 }
 
 Font::~Font() {
-  if (face_) {
+  if (_face) {
     std::lock_guard<std::mutex> lock(libraryMutex());
-    FT_Done_Face(static_cast<FT_Face>(face_));
+    FT_Done_Face(static_cast<FT_Face>(_face));
   }
 }
 
 const Font::Glyph& Font::glyph(char32_t codepoint) {
-  auto it = cache_.find(codepoint);
-  if (it != cache_.end()) return it->second;
+  auto it = _cache.find(codepoint);
+  if (it != _cache.end()) return it->second;
   Glyph g;
-  FT_Face face = static_cast<FT_Face>(face_);
+  FT_Face face = static_cast<FT_Face>(_face);
   if (face && FT_Load_Char(face, codepoint, FT_LOAD_RENDER) == 0) {
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
@@ -101,7 +101,7 @@ const Font::Glyph& Font::glyph(char32_t codepoint) {
       g.width = g.height = 0;
     }
   }
-  return cache_.emplace(codepoint, std::move(g)).first->second;
+  return _cache.emplace(codepoint, std::move(g)).first->second;
 }
 
 int Font::textWidth(std::string_view text) {

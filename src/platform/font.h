@@ -31,10 +31,10 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  int ascent() const { return ascent_; }
-  int descent() const { return descent_; }
-  int lineHeight() const { return ascent_ + descent_; }
-  const std::string& fileName() const { return file_; }
+  int ascent() const { return _ascent; }
+  int descent() const { return _descent; }
+  int lineHeight() const { return _ascent + _descent; }
+  const std::string& fileName() const { return _file; }
 
   const Glyph& glyph(char32_t codepoint);
   int textWidth(std::string_view text);
@@ -44,11 +44,11 @@ class Font {
 
  private:
   Font() = default;
-  void* face_ = nullptr;  // FT_Face
-  std::string file_;
-  int ascent_ = 0;
-  int descent_ = 0;
-  std::map<char32_t, Glyph> cache_;
+  void* _face = nullptr;  // FT_Face
+  std::string _file;
+  int _ascent = 0;
+  int _descent = 0;
+  std::map<char32_t, Glyph> _cache;
 };
 
 // The font file standing for a face name and style (empty when none is installed).

@@ -57,33 +57,33 @@ std::vector<std::string> wrapLines(std::string_view text, int width, bool wordBr
 
 }  // namespace
 
-DeviceContext::DeviceContext(Surface& surface) : surface_(surface), clip_(surface.bounds()) {}
+DeviceContext::DeviceContext(Surface& surface) : _surface(surface), _clip(surface.bounds()) {}
 
-void DeviceContext::setClip(const Rect& clip) { clip_ = intersect(clip, surface_.bounds()); }
+void DeviceContext::setClip(const Rect& clip) { _clip = intersect(clip, _surface.bounds()); }
 
 void DeviceContext::plot(int x, int y, Rgb color) {
-  if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
-  surface_.setPixel(x, y, pack(color));
+  if (x < _clip.left || y < _clip.top || x >= _clip.right || y >= _clip.bottom) return;
+  _surface.setPixel(x, y, pack(color));
 }
 
 void DeviceContext::blendPixel(int x, int y, Rgb color, unsigned coverage) {
   if (coverage == 0) return;
-  if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
+  if (x < _clip.left || y < _clip.top || x >= _clip.right || y >= _clip.bottom) return;
   if (coverage >= 255) {
-    surface_.setPixel(x, y, pack(color));
+    _surface.setPixel(x, y, pack(color));
     return;
   }
-  const Rgba8 under = unpackColor(surface_.format(), surface_.pixel(x, y));
+  const Rgba8 under = unpackColor(_surface.format(), _surface.pixel(x, y));
   auto mix = [&](std::uint8_t top, std::uint8_t bottom) {
     return static_cast<std::uint8_t>((top * coverage + bottom * (255 - coverage) + 127) / 255);
   };
-  surface_.setPixel(x, y, pack({mix(color.r, under.r), mix(color.g, under.g), mix(color.b, under.b)}));
+  _surface.setPixel(x, y, pack({mix(color.r, under.r), mix(color.g, under.g), mix(color.b, under.b)}));
 }
 
 void DeviceContext::fillRect(const Rect& rect, Rgb color) {
-  const Rect r = intersect(rect, clip_);
+  const Rect r = intersect(rect, _clip);
   if (r.empty()) return;
-  surface_.fill(&r, pack(color));
+  _surface.fill(&r, pack(color));
 }
 
 void DeviceContext::rectangle(int left, int top, int right, int bottom) {
@@ -94,7 +94,7 @@ void DeviceContext::roundRect(int left, int top, int right, int bottom, int elli
   if (right <= left || bottom <= top) return;
   const int rx = std::min(ellipseWidth / 2, (right - left) / 2);
   const int ry = std::min(ellipseHeight / 2, (bottom - top) / 2);
-  const int penWidth = pen_.null ? 0 : std::max(pen_.width, 1);
+  const int penWidth = _pen.null ? 0 : std::max(_pen.width, 1);
   // Horizontal inset of the rounded corner at row y (0 outside the corner rows).
   auto inset = [&](int y) -> int {
     if (rx <= 0 || ry <= 0) return 0;
@@ -116,30 +116,30 @@ void DeviceContext::roundRect(int left, int top, int right, int bottom, int elli
       const bool edge = edgeRow || x < x0 + penWidth || x >= x1 - penWidth ||
                         (in > 0 && (neighbourInset > x - left || neighbourInset > right - 1 - x));
       if (edge && penWidth > 0) {
-        plot(x, y, pen_.color);
-      } else if (!brush_.hollow) {
-        plot(x, y, brush_.color);
+        plot(x, y, _pen.color);
+      } else if (!_brush.hollow) {
+        plot(x, y, _brush.color);
       }
     }
   }
 }
 
 void DeviceContext::moveTo(int x, int y) {
-  penX_ = x;
-  penY_ = y;
+  _penX = x;
+  _penY = y;
 }
 
 void DeviceContext::lineTo(int x, int y) {
-  if (!pen_.null) {
+  if (!_pen.null) {
     // Bresenham; the end point is not drawn (the GDI rule).
-    int x0 = penX_, y0 = penY_;
+    int x0 = _penX, y0 = _penY;
     const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
     const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
     int err = dx + dy;
     while (x0 != x || y0 != y) {
-      for (int w = 0; w < std::max(pen_.width, 1); ++w) {
-        if (dx >= -dy) plot(x0, y0 + w, pen_.color);
-        else plot(x0 + w, y0, pen_.color);
+      for (int w = 0; w < std::max(_pen.width, 1); ++w) {
+        if (dx >= -dy) plot(x0, y0 + w, _pen.color);
+        else plot(x0 + w, y0, _pen.color);
       }
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -156,21 +156,21 @@ void DeviceContext::lineTo(int x, int y) {
 }
 
 Size DeviceContext::textExtent(std::string_view text) {
-  if (!font_) return {};
-  return {font_->textWidth(text), font_->lineHeight()};
+  if (!_font) return {};
+  return {_font->textWidth(text), _font->lineHeight()};
 }
 
 void DeviceContext::drawLine(std::string_view text, int x, int baseline) {
-  if (!font_) return;
-  if (bkMode_ == BackgroundMode::Opaque) {
-    fillRect({x, baseline - font_->ascent(), x + font_->textWidth(text), baseline + font_->descent()}, bkColor_);
+  if (!_font) return;
+  if (_bkMode == BackgroundMode::Opaque) {
+    fillRect({x, baseline - _font->ascent(), x + _font->textWidth(text), baseline + _font->descent()}, _bkColor);
   }
   int pen = x;
   for (char32_t c : Font::decode(text)) {
-    const Font::Glyph& g = font_->glyph(c);
+    const Font::Glyph& g = _font->glyph(c);
     for (int gy = 0; gy < g.height; ++gy) {
       for (int gx = 0; gx < g.width; ++gx) {
-        blendPixel(pen + g.left + gx, baseline - g.top + gy, textColor_,
+        blendPixel(pen + g.left + gx, baseline - g.top + gy, _textColor,
                    g.coverage[static_cast<std::size_t>(gy) * g.width + gx]);
       }
     }
@@ -179,27 +179,27 @@ void DeviceContext::drawLine(std::string_view text, int x, int baseline) {
 }
 
 void DeviceContext::textOut(int x, int y, std::string_view text) {
-  if (!font_) return;
-  const int width = font_->textWidth(text);
-  if ((textAlign_ & TA_CENTER) == TA_CENTER) x -= width / 2;
-  else if (textAlign_ & TA_RIGHT) x -= width;
-  int baseline = y + font_->ascent();
-  if ((textAlign_ & TA_BASELINE) == TA_BASELINE) baseline = y;
-  else if (textAlign_ & TA_BOTTOM) baseline = y - font_->descent();
+  if (!_font) return;
+  const int width = _font->textWidth(text);
+  if ((_textAlign & TA_CENTER) == TA_CENTER) x -= width / 2;
+  else if (_textAlign & TA_RIGHT) x -= width;
+  int baseline = y + _font->ascent();
+  if ((_textAlign & TA_BASELINE) == TA_BASELINE) baseline = y;
+  else if (_textAlign & TA_BOTTOM) baseline = y - _font->descent();
   drawLine(text, x, baseline);
 }
 
 int DeviceContext::drawText(std::string_view text, Rect* rect, unsigned flags) {
-  if (!font_ || !rect) return 0;
+  if (!_font || !rect) return 0;
   const bool single = (flags & DT_SINGLELINE) != 0;
   std::vector<std::string> lines =
       single ? std::vector<std::string>{std::string(text)}
-             : wrapLines(text, rect->width(), (flags & DT_WORDBREAK) != 0, font_.get());
-  const int lineHeight = font_->lineHeight();
+             : wrapLines(text, rect->width(), (flags & DT_WORDBREAK) != 0, _font.get());
+  const int lineHeight = _font->lineHeight();
   const int total = lineHeight * static_cast<int>(lines.size());
   if (flags & DT_CALCRECT) {
     int widest = 0;
-    for (const auto& l : lines) widest = std::max(widest, font_->textWidth(l));
+    for (const auto& l : lines) widest = std::max(widest, _font->textWidth(l));
     if (single || !(flags & DT_WORDBREAK)) rect->right = rect->left + widest;
     rect->bottom = rect->top + total;
     return total;
@@ -207,17 +207,17 @@ int DeviceContext::drawText(std::string_view text, Rect* rect, unsigned flags) {
   int y = rect->top;
   if (single && (flags & DT_VCENTER)) y = rect->top + (rect->height() - lineHeight) / 2;
   else if (single && (flags & DT_BOTTOM)) y = rect->bottom - lineHeight;
-  const Rect savedClip = clip_;
+  const Rect savedClip = _clip;
   setClip(intersect(*rect, savedClip));
   for (const auto& line : lines) {
-    const int width = font_->textWidth(line);
+    const int width = _font->textWidth(line);
     int x = rect->left;
     if (flags & DT_CENTER) x = rect->left + (rect->width() - width) / 2;
     else if (flags & DT_RIGHT) x = rect->right - width;
-    drawLine(line, x, y + font_->ascent());
+    drawLine(line, x, y + _font->ascent());
     y += lineHeight;
   }
-  clip_ = savedClip;
+  _clip = savedClip;
   return total;
 }
 

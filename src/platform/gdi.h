@@ -62,13 +62,13 @@ class DeviceContext {
  public:
   explicit DeviceContext(Surface& surface);
 
-  void selectFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
-  void selectBrush(const Brush& brush) { brush_ = brush; }
-  void selectPen(const Pen& pen) { pen_ = pen; }
-  void setTextColor(Rgb c) { textColor_ = c; }
-  void setBkColor(Rgb c) { bkColor_ = c; }
-  void setBkMode(BackgroundMode mode) { bkMode_ = mode; }
-  void setTextAlign(unsigned align) { textAlign_ = align; }
+  void selectFont(std::shared_ptr<Font> font) { _font = std::move(font); }
+  void selectBrush(const Brush& brush) { _brush = brush; }
+  void selectPen(const Pen& pen) { _pen = pen; }
+  void setTextColor(Rgb c) { _textColor = c; }
+  void setBkColor(Rgb c) { _bkColor = c; }
+  void setBkMode(BackgroundMode mode) { _bkMode = mode; }
+  void setTextAlign(unsigned align) { _textAlign = align; }
   // Drawing is limited to this rectangle (and always to the surface).
   void setClip(const Rect& clip);
 
@@ -86,25 +86,25 @@ class DeviceContext {
   int drawText(std::string_view text, Rect* rect, unsigned flags);
   Size textExtent(std::string_view text);
 
-  Surface& surface() { return surface_; }
+  Surface& surface() { return _surface; }
 
  private:
   void blendPixel(int x, int y, Rgb color, unsigned coverage);
   void plot(int x, int y, Rgb color);
   void drawLine(std::string_view text, int x, int baseline);
-  std::uint32_t pack(Rgb c) const { return packColor(surface_.format(), c.r, c.g, c.b); }
+  std::uint32_t pack(Rgb c) const { return packColor(_surface.format(), c.r, c.g, c.b); }
 
-  Surface& surface_;
-  Rect clip_;
-  std::shared_ptr<Font> font_;
-  Brush brush_ = Brush::solid({255, 255, 255});
-  Pen pen_ = Pen::solid({0, 0, 0});
-  Rgb textColor_{0, 0, 0};
-  Rgb bkColor_{255, 255, 255};
-  BackgroundMode bkMode_ = BackgroundMode::Opaque;
-  unsigned textAlign_ = TA_LEFT | TA_TOP;
-  int penX_ = 0;
-  int penY_ = 0;
+  Surface& _surface;
+  Rect _clip;
+  std::shared_ptr<Font> _font;
+  Brush _brush = Brush::solid({255, 255, 255});
+  Pen _pen = Pen::solid({0, 0, 0});
+  Rgb _textColor{0, 0, 0};
+  Rgb _bkColor{255, 255, 255};
+  BackgroundMode _bkMode = BackgroundMode::Opaque;
+  unsigned _textAlign = TA_LEFT | TA_TOP;
+  int _penX = 0;
+  int _penY = 0;
 };
 
 }  // namespace kov::platform

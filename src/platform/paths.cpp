@@ -15,23 +15,23 @@ PathService& PathService::instance() {
 }
 
 void PathService::setRoot(const fs::path& root) {
-  std::lock_guard lock(mutex_);
-  root_ = root;
+  std::lock_guard lock(_mutex);
+  _root = root;
 }
 
 fs::path PathService::root() const {
-  std::lock_guard lock(mutex_);
-  return root_;
+  std::lock_guard lock(_mutex);
+  return _root;
 }
 
 void PathService::mapDrive(char letter, const fs::path& folder) {
-  std::lock_guard lock(mutex_);
-  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = folder;
+  std::lock_guard lock(_mutex);
+  _drives[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = folder;
 }
 
 void PathService::clearDrives() {
-  std::lock_guard lock(mutex_);
-  drives_.clear();
+  std::lock_guard lock(_mutex);
+  _drives.clear();
 }
 
 fs::path findNoCase(const fs::path& folder, std::string_view name) {
@@ -51,15 +51,15 @@ fs::path PathService::resolve(std::string_view windowsPath) const {
   std::string_view rest = text;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    std::lock_guard lock(mutex_);
-    auto it = drives_.find(drive);
-    base = it != drives_.end() ? it->second : root_;
+    std::lock_guard lock(_mutex);
+    auto it = _drives.find(drive);
+    base = it != _drives.end() ? it->second : _root;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest.front() == '/') {
     base = "/";
   } else {
-    std::lock_guard lock(mutex_);
-    base = root_;
+    std::lock_guard lock(_mutex);
+    base = _root;
   }
 
   fs::path result = base;

@@ -30,9 +30,9 @@ class PathService {
   std::string resolveString(std::string_view windowsPath) const { return resolve(windowsPath).string(); }
 
  private:
-  mutable std::mutex mutex_;
-  std::filesystem::path root_ = ".";
-  std::map<char, std::filesystem::path> drives_;
+  mutable std::mutex _mutex;
+  std::filesystem::path _root = ".";
+  std::map<char, std::filesystem::path> _drives;
 };
 
 // Shorthand for PathService::instance().resolveString(path).

@@ -19,31 +19,31 @@ class RandomSource {
 
 class LinearCongruentialRandom final : public RandomSource {
  public:
-  explicit LinearCongruentialRandom(std::uint32_t seedValue = 1) : state_(seedValue) {}
+  explicit LinearCongruentialRandom(std::uint32_t seedValue = 1) : _state(seedValue) {}
   int next() override {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<int>((state_ >> 16) & 0x7FFF);
+    _state = _state * 214013u + 2531011u;
+    return static_cast<int>((_state >> 16) & 0x7FFF);
   }
-  void seed(std::uint32_t value) override { state_ = value; }
+  void seed(std::uint32_t value) override { _state = value; }
 
  private:
-  std::uint32_t state_;
+  std::uint32_t _state;
 };
 
 // Returns the given values in turn, then starts over (for tests).
 class ScriptedRandom final : public RandomSource {
  public:
-  explicit ScriptedRandom(std::vector<int> values) : values_(std::move(values)) {}
+  explicit ScriptedRandom(std::vector<int> values) : _values(std::move(values)) {}
   int next() override {
-    if (values_.empty()) return 0;
-    int v = values_[index_++ % values_.size()];
+    if (_values.empty()) return 0;
+    int v = _values[_index++ % _values.size()];
     return v < 0 ? 0 : (v > kRandMax ? kRandMax : v);
   }
-  void seed(std::uint32_t) override { index_ = 0; }
+  void seed(std::uint32_t) override { _index = 0; }
 
  private:
-  std::vector<int> values_;
-  std::size_t index_ = 0;
+  std::vector<int> _values;
+  std::size_t _index = 0;
 };
 
 // The process generator; setRandomSource(nullptr) restores the built-in one.

@@ -27,15 +27,15 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open() {
     return nullptr;
   }
   std::unique_ptr<SdlAudioOutput> out(new SdlAudioOutput());
-  out->device_ = device;
-  out->rate_ = have.freq;
-  out->channels_ = have.channels;
+  out->_device = device;
+  out->_rate = have.freq;
+  out->_channels = have.channels;
   SDL_PauseAudioDevice(device, 0);
   return out;
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-  if (device_) SDL_CloseAudioDevice(device_);
+  if (_device) SDL_CloseAudioDevice(_device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -43,7 +43,7 @@ std::vector<std::int16_t> SdlAudioOutput::prepare(const WavSound& sound) const {
   const SDL_AudioFormat from = sound.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(sound.channels), sound.sampleRate, AUDIO_S16SYS,
-                        static_cast<Uint8>(channels_), rate_) < 0)
+                        static_cast<Uint8>(_channels), _rate) < 0)
     return {};
   const int frame = sound.channels * sound.bitsPerSample / 8;
   const std::size_t usable = frame > 0 ? sound.data.size() / static_cast<std::size_t>(frame) * frame : 0;
@@ -59,16 +59,16 @@ std::vector<std::int16_t> SdlAudioOutput::prepare(const WavSound& sound) const {
 }
 
 bool SdlAudioOutput::play(const std::vector<std::int16_t>& samples, float volume) {
-  if (!device_ || samples.empty()) return false;
+  if (!_device || samples.empty()) return false;
   const float v = std::clamp(volume, 0.0f, 1.0f);
   std::vector<std::int16_t> scaled(samples.size());
   std::transform(samples.begin(), samples.end(), scaled.begin(),
                  [v](std::int16_t s) { return static_cast<std::int16_t>(s * v); });
-  return SDL_QueueAudio(device_, scaled.data(), static_cast<Uint32>(scaled.size() * sizeof(std::int16_t))) == 0;
+  return SDL_QueueAudio(_device, scaled.data(), static_cast<Uint32>(scaled.size() * sizeof(std::int16_t))) == 0;
 }
 
 void SdlAudioOutput::stopAll() {
-  if (device_) SDL_ClearQueuedAudio(device_);
+  if (_device) SDL_ClearQueuedAudio(_device);
 }
 
 }  // namespace kov::platform

@@ -28,9 +28,9 @@ class SdlAudioOutput {
 
  private:
   SdlAudioOutput() = default;
-  std::uint32_t device_ = 0;
-  int rate_ = 22050;
-  int channels_ = 2;
+  std::uint32_t _device = 0;
+  int _rate = 22050;
+  int _channels = 2;
 };
 
 }  // namespace kov::platform

@@ -79,18 +79,18 @@ class SdlDisplay final : public Display {
   }
 
   bool createWindow(const std::string& title, int x, int y, int width, int height) override {
-    if (window_) {
-      SDL_SetWindowTitle(window_, title.c_str());
+    if (_window) {
+      SDL_SetWindowTitle(_window, title.c_str());
       return true;
     }
-    window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
+    _window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!_window) {
       traceFormat("SDL window: %s", SDL_GetError());
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!_renderer) {
       traceFormat("SDL renderer: %s", SDL_GetError());
       destroyWindow();
       return false;
@@ -101,20 +101,20 @@ class SdlDisplay final : public Display {
   }
 
   void destroyWindow() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    if (_texture) SDL_DestroyTexture(_texture);
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    _texture = nullptr;
+    _renderer = nullptr;
+    _window = nullptr;
   }
 
-  bool hasWindow() const override { return window_ != nullptr; }
+  bool hasWindow() const override { return _window != nullptr; }
   void raiseWindow() override {
-    if (window_) SDL_RaiseWindow(window_);
+    if (_window) SDL_RaiseWindow(_window);
   }
   void showErrorBox(const std::string& caption, const std::string& text) override {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window_);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), _window);
   }
   bool askYesNo(const std::string& caption, const std::string& text) override {
     const SDL_MessageBoxButtonData buttons[] = {
@@ -123,7 +123,7 @@ class SdlDisplay final : public Display {
     };
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.window = window_;
+    box.window = _window;
     box.title = caption.c_str();
     box.message = text.c_str();
     box.numbuttons = 2;
@@ -134,16 +134,16 @@ class SdlDisplay final : public Display {
 
   bool setMode(const DisplayMode& mode, bool fullScreen) override {
     if (!Display::setMode(mode, fullScreen)) return false;
-    if (!window_) return true;
-    SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fullScreen) SDL_SetWindowSize(window_, mode.width, mode.height);
-    SDL_RenderSetLogicalSize(renderer_, mode.width, mode.height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    if (!_window) return true;
+    SDL_SetWindowFullscreen(_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen) SDL_SetWindowSize(_window, mode.width, mode.height);
+    SDL_RenderSetLogicalSize(_renderer, mode.width, mode.height);
+    SDL_RenderSetIntegerScale(_renderer, SDL_TRUE);
     return true;
   }
 
   void restoreMode() override {
-    if (window_ && fullScreen_) SDL_SetWindowFullscreen(window_, 0);
+    if (_window && _fullScreen) SDL_SetWindowFullscreen(_window, 0);
     Display::restoreMode();
   }
 
@@ -163,24 +163,24 @@ class SdlDisplay final : public Display {
 
  protected:
   bool showFrame(const Surface& frame, int rows) override {
-    if (!renderer_) return false;
+    if (!_renderer) return false;
     const Uint32 format = frame.format() == PixelFormat::RGB555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
     if (frame.format() != PixelFormat::RGB565 && frame.format() != PixelFormat::RGB555) return false;
-    if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height() || textureFormat_ != format) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
-      if (!texture_) return false;
-      textureWidth_ = frame.width();
-      textureHeight_ = frame.height();
-      textureFormat_ = format;
-      SDL_RenderSetLogicalSize(renderer_, frame.width(), frame.height());
+    if (!_texture || _textureWidth != frame.width() || _textureHeight != frame.height() || _textureFormat != format) {
+      if (_texture) SDL_DestroyTexture(_texture);
+      _texture = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+      if (!_texture) return false;
+      _textureWidth = frame.width();
+      _textureHeight = frame.height();
+      _textureFormat = format;
+      SDL_RenderSetLogicalSize(_renderer, frame.width(), frame.height());
     }
     SDL_Rect area{0, 0, frame.width(), rows};
-    SDL_UpdateTexture(texture_, &area, frame.row(0), frame.pitch());
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateTexture(_texture, &area, frame.row(0), frame.pitch());
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(_renderer);
+    SDL_RenderCopy(_renderer, _texture, nullptr, nullptr);
+    SDL_RenderPresent(_renderer);
     return true;
   }
 
@@ -236,12 +236,12 @@ class SdlDisplay final : public Display {
     return true;
   }
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
-  Uint32 textureFormat_ = 0;
+  SDL_Window* _window = nullptr;
+  SDL_Renderer* _renderer = nullptr;
+  SDL_Texture* _texture = nullptr;
+  int _textureWidth = 0;
+  int _textureHeight = 0;
+  Uint32 _textureFormat = 0;
 };
 
 }  // namespace

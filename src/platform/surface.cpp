@@ -93,12 +93,12 @@ const char* surfaceResultName(SurfaceResult result) {
 }
 
 Surface::Surface(int width, int height, PixelFormat format, bool videoMemory)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
-      pitch_(((std::max(width, 1) * bytesPerPixel(format)) + 3) & ~3),
-      format_(format),
-      videoMemory_(videoMemory),
-      pixels_(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_), 0) {}
+    : _width(std::max(width, 1)),
+      _height(std::max(height, 1)),
+      _pitch(((std::max(width, 1) * bytesPerPixel(format)) + 3) & ~3),
+      _format(format),
+      _videoMemory(videoMemory),
+      _pixels(static_cast<std::size_t>(_pitch) * static_cast<std::size_t>(_height), 0) {}
 
 std::unique_ptr<Surface> Surface::create(int width, int height, PixelFormat format, bool videoMemory) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
@@ -106,31 +106,31 @@ std::unique_ptr<Surface> Surface::create(int width, int height, PixelFormat form
 }
 
 SurfaceDesc Surface::describe() const {
-  return {width_, height_, pitch_, format_, pixelFormatInfo(format_), videoMemory_};
+  return {_width, _height, _pitch, _format, pixelFormatInfo(_format), _videoMemory};
 }
 
 SurfaceResult Surface::lock(const Rect* rect, LockedRect* out) {
   if (!out) return SurfaceResult::InvalidParams;
-  if (lost_) return SurfaceResult::SurfaceLost;
-  if (locked_) return SurfaceResult::SurfaceBusy;
+  if (_lost) return SurfaceResult::SurfaceLost;
+  if (_locked) return SurfaceResult::SurfaceBusy;
   Rect r = rect ? *rect : bounds();
-  if (!insideSurface(r, width_, height_)) return SurfaceResult::InvalidRect;
-  locked_ = true;
-  out->bits = row(r.top) + static_cast<std::size_t>(r.left) * bytesPerPixel(format_);
-  out->pitch = pitch_;
+  if (!insideSurface(r, _width, _height)) return SurfaceResult::InvalidRect;
+  _locked = true;
+  out->bits = row(r.top) + static_cast<std::size_t>(r.left) * bytesPerPixel(_format);
+  out->pitch = _pitch;
   return SurfaceResult::Ok;
 }
 
 SurfaceResult Surface::unlock() {
-  if (!locked_) return SurfaceResult::NotLocked;
-  locked_ = false;
+  if (!_locked) return SurfaceResult::NotLocked;
+  _locked = false;
   return SurfaceResult::Ok;
 }
 
 std::uint32_t Surface::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel(format_);
-  switch (bytesPerPixel(format_)) {
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+  const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel(_format);
+  switch (bytesPerPixel(_format)) {
     case 1: return p[0];
     case 2: return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
     default: {
@@ -142,9 +142,9 @@ std::uint32_t Surface::pixel(int x, int y) const {
 }
 
 void Surface::setPixel(int x, int y, std::uint32_t value) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel(format_);
-  switch (bytesPerPixel(format_)) {
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+  std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel(_format);
+  switch (bytesPerPixel(_format)) {
     case 1: p[0] = static_cast<std::uint8_t>(value); break;
     case 2:
       p[0] = static_cast<std::uint8_t>(value);
@@ -155,11 +155,11 @@ void Surface::setPixel(int x, int y, std::uint32_t value) {
 }
 
 SurfaceResult Surface::fill(const Rect* rect, std::uint32_t color) {
-  if (lost_) return SurfaceResult::SurfaceLost;
-  if (locked_) return SurfaceResult::SurfaceBusy;
+  if (_lost) return SurfaceResult::SurfaceLost;
+  if (_locked) return SurfaceResult::SurfaceBusy;
   const Rect r = rect ? *rect : bounds();
-  if (!insideSurface(r, width_, height_)) return SurfaceResult::InvalidRect;
-  const int bpp = bytesPerPixel(format_);
+  if (!insideSurface(r, _width, _height)) return SurfaceResult::InvalidRect;
+  const int bpp = bytesPerPixel(_format);
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint8_t* p = row(y) + static_cast<std::size_t>(r.left) * bpp;
     for (int x = r.left; x < r.right; ++x, p += bpp) {
@@ -178,18 +178,18 @@ SurfaceResult Surface::fill(const Rect* rect, std::uint32_t color) {
 
 SurfaceResult Surface::copyRect(const Rect& dst, const Surface& src, const Rect& s, unsigned flags) {
   const bool keyed = (flags & kBlitSourceColorKey) != 0;
-  if (keyed && !src.colorKey_) return SurfaceResult::NoColorKey;
-  const std::uint32_t key = src.colorKey_.value_or(0);
-  const int bpp = bytesPerPixel(format_);
+  if (keyed && !src._colorKey) return SurfaceResult::NoColorKey;
+  const std::uint32_t key = src._colorKey.value_or(0);
+  const int bpp = bytesPerPixel(_format);
   const int dw = dst.width(), dh = dst.height(), sw = s.width(), sh = s.height();
   // A copy within one surface that overlaps must read the rows it has not yet written.
   std::vector<std::uint8_t> scratch;
   const Surface* from = &src;
   if (&src == this) {
-    scratch = pixels_;
+    scratch = _pixels;
   }
   auto srcRow = [&](int y) -> const std::uint8_t* {
-    return scratch.empty() ? from->row(y) : scratch.data() + static_cast<std::size_t>(y) * pitch_;
+    return scratch.empty() ? from->row(y) : scratch.data() + static_cast<std::size_t>(y) * _pitch;
   };
   for (int y = 0; y < dh; ++y) {
     const int sy = s.top + static_cast<int>(static_cast<long long>(y) * sh / dh);
@@ -212,23 +212,23 @@ SurfaceResult Surface::copyRect(const Rect& dst, const Surface& src, const Rect&
 }
 
 SurfaceResult Surface::blit(const Rect* dstRect, const Surface& src, const Rect* srcRect, unsigned flags) {
-  if (lost_ || src.lost_) return SurfaceResult::SurfaceLost;
-  if (locked_ || src.locked_) return SurfaceResult::SurfaceBusy;
-  if (src.format_ != format_) return SurfaceResult::Unsupported;
+  if (_lost || src._lost) return SurfaceResult::SurfaceLost;
+  if (_locked || src._locked) return SurfaceResult::SurfaceBusy;
+  if (src._format != _format) return SurfaceResult::Unsupported;
   const Rect d = dstRect ? *dstRect : bounds();
   const Rect s = srcRect ? *srcRect : src.bounds();
-  if (!insideSurface(d, width_, height_) || !insideSurface(s, src.width_, src.height_)) return SurfaceResult::InvalidRect;
+  if (!insideSurface(d, _width, _height) || !insideSurface(s, src._width, src._height)) return SurfaceResult::InvalidRect;
   return copyRect(d, src, s, flags);
 }
 
 SurfaceResult Surface::bltFast(int x, int y, const Surface& src, const Rect* srcRect, unsigned flags) {
-  if (lost_ || src.lost_) return SurfaceResult::SurfaceLost;
-  if (locked_ || src.locked_) return SurfaceResult::SurfaceBusy;
-  if (src.format_ != format_) return SurfaceResult::Unsupported;
+  if (_lost || src._lost) return SurfaceResult::SurfaceLost;
+  if (_locked || src._locked) return SurfaceResult::SurfaceBusy;
+  if (src._format != _format) return SurfaceResult::Unsupported;
   Rect s = srcRect ? *srcRect : src.bounds();
-  if (!insideSurface(s, src.width_, src.height_)) return SurfaceResult::InvalidRect;
+  if (!insideSurface(s, src._width, src._height)) return SurfaceResult::InvalidRect;
   Rect d{x, y, x + s.width(), y + s.height()};
-  const Rect clipped = clipRect(d, width_, height_);
+  const Rect clipped = clipRect(d, _width, _height);
   if (clipped.empty()) return SurfaceResult::Ok;
   s.left += clipped.left - d.left;
   s.top += clipped.top - d.top;
@@ -238,7 +238,7 @@ SurfaceResult Surface::bltFast(int x, int y, const Surface& src, const Rect* src
 }
 
 SurfaceResult Surface::restore() {
-  lost_ = false;
+  _lost = false;
   return SurfaceResult::Ok;
 }
 

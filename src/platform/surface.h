@@ -106,23 +106,23 @@ class Surface {
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int pitch() const { return pitch_; }
-  PixelFormat format() const { return format_; }
-  int bitsPerPixel() const { return pixelFormatInfo(format_).bitsPerPixel; }
-  Rect bounds() const { return {0, 0, width_, height_}; }
+  int width() const { return _width; }
+  int height() const { return _height; }
+  int pitch() const { return _pitch; }
+  PixelFormat format() const { return _format; }
+  int bitsPerPixel() const { return pixelFormatInfo(_format).bitsPerPixel; }
+  Rect bounds() const { return {0, 0, _width, _height}; }
   SurfaceDesc describe() const;
 
   // Whole-surface lock when rect is null. A lost surface refuses with SurfaceLost.
   SurfaceResult lock(const Rect* rect, LockedRect* out);
   SurfaceResult unlock();
-  bool locked() const { return locked_; }
+  bool locked() const { return _locked; }
 
   // Direct access without locking, for code that owns the surface outright (tests, loaders,
   // the display presenting a finished frame).
-  std::uint8_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * pitch_; }
-  const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * pitch_; }
+  std::uint8_t* row(int y) { return _pixels.data() + static_cast<std::size_t>(y) * _pitch; }
+  const std::uint8_t* row(int y) const { return _pixels.data() + static_cast<std::size_t>(y) * _pitch; }
   std::uint32_t pixel(int x, int y) const;
   void setPixel(int x, int y, std::uint32_t value);
 
@@ -137,34 +137,34 @@ class Surface {
   SurfaceResult bltFast(int x, int y, const Surface& src, const Rect* srcRect, unsigned flags = kBlitNone);
 
   // The source colour key (one value; low and high equal).
-  void setColorKey(std::uint32_t key) { colorKey_ = key; }
-  void clearColorKey() { colorKey_.reset(); }
-  std::optional<std::uint32_t> colorKey() const { return colorKey_; }
+  void setColorKey(std::uint32_t key) { _colorKey = key; }
+  void clearColorKey() { _colorKey.reset(); }
+  std::optional<std::uint32_t> colorKey() const { return _colorKey; }
 
   // Video memory can be taken away (mode switch, another program going full screen); a lost
   // surface refuses locks and blits until restored. Restoring keeps the pixel memory but
   // its contents are to be redrawn by the owner.
-  bool isLost() const { return lost_; }
-  void markLost() { lost_ = true; }
+  bool isLost() const { return _lost; }
+  void markLost() { _lost = true; }
   SurfaceResult restore();
 
   // The 256-entry palette of a Palette8 surface, as 0xAARRGGBB.
-  std::array<std::uint32_t, 256>& palette() { return palette_; }
-  const std::array<std::uint32_t, 256>& palette() const { return palette_; }
+  std::array<std::uint32_t, 256>& palette() { return _palette; }
+  const std::array<std::uint32_t, 256>& palette() const { return _palette; }
 
  private:
   SurfaceResult copyRect(const Rect& dst, const Surface& src, const Rect& srcRect, unsigned flags);
 
-  int width_;
-  int height_;
-  int pitch_;
-  PixelFormat format_;
-  bool videoMemory_;
-  bool locked_ = false;
-  bool lost_ = false;
-  std::optional<std::uint32_t> colorKey_;
-  std::vector<std::uint8_t> pixels_;
-  std::array<std::uint32_t, 256> palette_{};
+  int _width;
+  int _height;
+  int _pitch;
+  PixelFormat _format;
+  bool _videoMemory;
+  bool _locked = false;
+  bool _lost = false;
+  std::optional<std::uint32_t> _colorKey;
+  std::vector<std::uint8_t> _pixels;
+  std::array<std::uint32_t, 256> _palette{};
 };
 
 // The cyan colour key of the 5-6-5 sprites and cockpit bitmaps.

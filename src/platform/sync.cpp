@@ -10,43 +10,43 @@
 namespace kov::platform {
 
 void CriticalSection::enter() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(_mutex);
   const auto self = std::this_thread::get_id();
-  if (count_ > 0 && owner_ == self) {
-    ++count_;
+  if (_count > 0 && _owner == self) {
+    ++_count;
     return;
   }
-  released_.wait(lock, [&] { return count_ == 0; });
-  owner_ = self;
-  count_ = 1;
+  _released.wait(lock, [&] { return _count == 0; });
+  _owner = self;
+  _count = 1;
 }
 
 bool CriticalSection::tryEnter() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(_mutex);
   const auto self = std::this_thread::get_id();
-  if (count_ > 0 && owner_ != self) return false;
-  owner_ = self;
-  ++count_;
+  if (_count > 0 && _owner != self) return false;
+  _owner = self;
+  ++_count;
   return true;
 }
 
 void CriticalSection::leave() {
-  std::lock_guard lock(mutex_);
-  if (count_ == 0 || owner_ != std::this_thread::get_id()) return;
-  if (--count_ == 0) {
-    owner_ = {};
-    released_.notify_one();
+  std::lock_guard lock(_mutex);
+  if (_count == 0 || _owner != std::this_thread::get_id()) return;
+  if (--_count == 0) {
+    _owner = {};
+    _released.notify_one();
   }
 }
 
 int CriticalSection::entryCount() const {
-  std::lock_guard lock(mutex_);
-  return count_;
+  std::lock_guard lock(_mutex);
+  return _count;
 }
 
 bool CriticalSection::heldByCurrentThread() const {
-  std::lock_guard lock(mutex_);
-  return count_ > 0 && owner_ == std::this_thread::get_id();
+  std::lock_guard lock(_mutex);
+  return _count > 0 && _owner == std::this_thread::get_id();
 }
 
 namespace {
@@ -61,61 +61,61 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, st
 }  // namespace
 
 void Event::set() {
-  std::lock_guard lock(mutex_);
-  set_ = true;
-  if (manualReset_)
-    changed_.notify_all();
+  std::lock_guard lock(_mutex);
+  _set = true;
+  if (_manualReset)
+    _changed.notify_all();
   else
-    changed_.notify_one();
+    _changed.notify_one();
 }
 
 void Event::reset() {
-  std::lock_guard lock(mutex_);
-  set_ = false;
+  std::lock_guard lock(_mutex);
+  _set = false;
 }
 
 bool Event::isSet() const {
-  std::lock_guard lock(mutex_);
-  return set_;
+  std::lock_guard lock(_mutex);
+  return _set;
 }
 
 WaitResult Event::wait(std::uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  if (!waitFor(changed_, lock, timeoutMs, [&] { return set_; })) return WaitResult::Timeout;
-  if (!manualReset_) set_ = false;
+  std::unique_lock lock(_mutex);
+  if (!waitFor(_changed, lock, timeoutMs, [&] { return _set; })) return WaitResult::Timeout;
+  if (!_manualReset) _set = false;
   return WaitResult::Signaled;
 }
 
 bool Semaphore::release(long count) {
-  std::lock_guard lock(mutex_);
-  if (count <= 0 || count_ > maximum_ - count) return false;
-  count_ += count;
-  changed_.notify_all();
+  std::lock_guard lock(_mutex);
+  if (count <= 0 || _count > _maximum - count) return false;
+  _count += count;
+  _changed.notify_all();
   return true;
 }
 
 WaitResult Semaphore::wait(std::uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
-  if (!waitFor(changed_, lock, timeoutMs, [&] { return count_ > 0; })) return WaitResult::Timeout;
-  --count_;
+  std::unique_lock lock(_mutex);
+  if (!waitFor(_changed, lock, timeoutMs, [&] { return _count > 0; })) return WaitResult::Timeout;
+  --_count;
   return WaitResult::Signaled;
 }
 
 long Semaphore::count() const {
-  std::lock_guard lock(mutex_);
-  return count_;
+  std::lock_guard lock(_mutex);
+  return _count;
 }
 
 Thread::~Thread() { join(); }
 
 bool Thread::start(std::function<void()> body) {
-  if (thread_.joinable() || !body) return false;
-  thread_ = std::thread(std::move(body));
+  if (_thread.joinable() || !body) return false;
+  _thread = std::thread(std::move(body));
   return true;
 }
 
 void Thread::join() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
 }
 
 void yieldThread() { std::this_thread::yield(); }
@@ -127,13 +127,13 @@ std::string lockFolder() {
 }
 }  // namespace
 
-SingleInstanceLock::SingleInstanceLock(std::string name) : path_(lockFolder() + "/" + name + ".lock") {}
+SingleInstanceLock::SingleInstanceLock(std::string name) : _path(lockFolder() + "/" + name + ".lock") {}
 
 SingleInstanceLock::~SingleInstanceLock() { release(); }
 
 bool SingleInstanceLock::heldElsewhere() const {
-  if (fd_ >= 0) return false;
-  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (_fd >= 0) return false;
+  int fd = ::open(_path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);  // closing drops the probe's own lock, if it got one
@@ -141,22 +141,22 @@ bool SingleInstanceLock::heldElsewhere() const {
 }
 
 bool SingleInstanceLock::acquire() {
-  if (fd_ >= 0) return true;
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (_fd >= 0) return true;
+  int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
-  fd_ = fd;
+  _fd = fd;
   return true;
 }
 
 void SingleInstanceLock::release() {
-  if (fd_ < 0) return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  fd_ = -1;
+  if (_fd < 0) return;
+  ::flock(_fd, LOCK_UN);
+  ::close(_fd);
+  _fd = -1;
 }
 
 }  // namespace kov::platform

@@ -28,21 +28,21 @@ class CriticalSection {
   bool heldByCurrentThread() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable released_;
-  std::thread::id owner_;
-  int count_ = 0;
+  mutable std::mutex _mutex;
+  std::condition_variable _released;
+  std::thread::id _owner;
+  int _count = 0;
 };
 
 class CriticalSectionGuard {
  public:
-  explicit CriticalSectionGuard(CriticalSection& cs) : cs_(cs) { cs_.enter(); }
-  ~CriticalSectionGuard() { cs_.leave(); }
+  explicit CriticalSectionGuard(CriticalSection& cs) : _cs(cs) { _cs.enter(); }
+  ~CriticalSectionGuard() { _cs.leave(); }
   CriticalSectionGuard(const CriticalSectionGuard&) = delete;
   CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
  private:
-  CriticalSection& cs_;
+  CriticalSection& _cs;
 };
 
 // An event object: an auto-reset event lets one waiter through and resets itself, a
@@ -50,33 +50,33 @@ class CriticalSectionGuard {
 class Event {
  public:
   explicit Event(bool manualReset = false, bool initiallySet = false)
-      : manualReset_(manualReset), set_(initiallySet) {}
+      : _manualReset(manualReset), _set(initiallySet) {}
   void set();
   void reset();
   bool isSet() const;
   WaitResult wait(std::uint32_t timeoutMs = kWaitInfinite);
 
  private:
-  const bool manualReset_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool set_;
+  const bool _manualReset;
+  mutable std::mutex _mutex;
+  std::condition_variable _changed;
+  bool _set;
 };
 
 class Semaphore {
  public:
   explicit Semaphore(long initialCount = 0, long maximumCount = 0x7FFFFFFF)
-      : count_(initialCount), maximum_(maximumCount) {}
+      : _count(initialCount), _maximum(maximumCount) {}
   // Adds count; refused (false) when the maximum would be passed.
   bool release(long count = 1);
   WaitResult wait(std::uint32_t timeoutMs = kWaitInfinite);
   long count() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  long count_;
-  const long maximum_;
+  mutable std::mutex _mutex;
+  std::condition_variable _changed;
+  long _count;
+  const long _maximum;
 };
 
 // Thread priority levels of the Windows scheduler the program asks for.
@@ -100,13 +100,13 @@ class Thread {
 
   bool start(std::function<void()> body);
   void join();
-  bool joinable() const { return thread_.joinable(); }
-  void setPriority(int level) { priority_.store(level); }
-  int priority() const { return priority_.load(); }
+  bool joinable() const { return _thread.joinable(); }
+  void setPriority(int level) { _priority.store(level); }
+  int priority() const { return _priority.load(); }
 
  private:
-  std::thread thread_;
-  std::atomic<int> priority_{kPriorityNormal};
+  std::thread _thread;
+  std::atomic<int> _priority{kPriorityNormal};
 };
 
 void yieldThread();
@@ -125,12 +125,12 @@ class SingleInstanceLock {
   // Takes the lock; false when another holder has it or the file cannot be made.
   bool acquire();
   void release();
-  bool held() const { return fd_ >= 0; }
-  const std::string& lockFilePath() const { return path_; }
+  bool held() const { return _fd >= 0; }
+  const std::string& lockFilePath() const { return _path; }
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  std::string _path;
+  int _fd = -1;
 };
 
 }  // namespace kov::platform

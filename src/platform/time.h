@@ -26,20 +26,20 @@ class SystemTimeSource final : public TimeSource {
 // A clock that moves only when told to; sleeping advances it at once.
 class ManualTimeSource final : public TimeSource {
  public:
-  explicit ManualTimeSource(std::uint64_t startMicroseconds = 0) : now_(startMicroseconds) {}
-  std::uint64_t nowMicroseconds() override { return now_.load(); }
+  explicit ManualTimeSource(std::uint64_t startMicroseconds = 0) : _now(startMicroseconds) {}
+  std::uint64_t nowMicroseconds() override { return _now.load(); }
   void sleepMilliseconds(std::uint32_t ms) override {
-    slept_ += ms;
+    _slept += ms;
     advanceMilliseconds(ms);
   }
-  void advanceMicroseconds(std::uint64_t us) { now_ += us; }
-  void advanceMilliseconds(std::uint64_t ms) { now_ += ms * 1000; }
-  void setMicroseconds(std::uint64_t us) { now_ = us; }
-  std::uint64_t sleptMilliseconds() const { return slept_; }
+  void advanceMicroseconds(std::uint64_t us) { _now += us; }
+  void advanceMilliseconds(std::uint64_t ms) { _now += ms * 1000; }
+  void setMicroseconds(std::uint64_t us) { _now = us; }
+  std::uint64_t sleptMilliseconds() const { return _slept; }
 
  private:
-  std::atomic<std::uint64_t> now_;
-  std::atomic<std::uint64_t> slept_{0};
+  std::atomic<std::uint64_t> _now;
+  std::atomic<std::uint64_t> _slept{0};
 };
 
 // Installs a time source for the whole process (nullptr restores the system clock).

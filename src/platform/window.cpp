@@ -13,41 +13,41 @@ Window::Window() = default;
 Window::~Window() {
   // A derived destructor that did not destroy its window leaves it to us: the window goes
   // away without messages (the derived part is already gone).
-  if (handle_) {
+  if (_handle) {
     WindowSystem& ws = WindowSystem::instance();
-    for (WindowHandle h : ws.windowAndDescendants(handle_)) {
-      if (h == handle_) continue;
+    for (WindowHandle h : ws.windowAndDescendants(_handle)) {
+      if (h == _handle) continue;
       if (Window* w = ws.find(h)) w->destroy();
     }
-    ws.unregisterWindow(handle_);
-    handle_ = 0;
+    ws.unregisterWindow(_handle);
+    _handle = 0;
   }
 }
 
 bool Window::create(const std::string& className, const std::string& title, unsigned style, const Rect& rect,
                     Window* parent, int controlId) {
-  if (handle_) return false;
+  if (_handle) return false;
   if ((style & WS_CHILD) && (!parent || !parent->exists())) return false;
-  className_ = className;
-  title_ = title;
-  style_ = style;
-  rect_ = rect;
-  parent_ = parent && parent->exists() ? parent : nullptr;
-  controlId_ = controlId;
+  _className = className;
+  _title = title;
+  _style = style;
+  _rect = rect;
+  _parent = parent && parent->exists() ? parent : nullptr;
+  _controlId = controlId;
   WindowSystem& ws = WindowSystem::instance();
-  handle_ = ws.registerWindow(this);
+  _handle = ws.registerWindow(this);
   if (windowProc(WM_CREATE, 0, 0) == -1) {
-    ws.unregisterWindow(handle_);
-    handle_ = 0;
+    ws.unregisterWindow(_handle);
+    _handle = 0;
     return false;
   }
   return true;
 }
 
 void Window::destroy() {
-  if (!handle_) return;
+  if (!_handle) return;
   WindowSystem& ws = WindowSystem::instance();
-  const WindowHandle self = handle_;
+  const WindowHandle self = _handle;
   const std::vector<WindowHandle> family = ws.windowAndDescendants(self);
   // WM_DESTROY reaches the window first, then its descendants, while all still exist.
   for (WindowHandle h : family) {
@@ -56,7 +56,7 @@ void Window::destroy() {
   for (auto it = family.rbegin(); it != family.rend(); ++it) {
     if (Window* w = ws.find(*it)) {
       ws.unregisterWindow(*it);
-      w->handle_ = 0;
+      w->_handle = 0;
     }
   }
 }
@@ -71,31 +71,31 @@ LRESULT Window::defWindowProc(unsigned message, WPARAM, LPARAM) {
 }
 
 LRESULT Window::sendMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
-  return WindowSystem::instance().sendMessage(handle_, message, wParam, lParam);
+  return WindowSystem::instance().sendMessage(_handle, message, wParam, lParam);
 }
 
 bool Window::postMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
-  return handle_ && WindowSystem::instance().postMessage(handle_, message, wParam, lParam);
+  return _handle && WindowSystem::instance().postMessage(_handle, message, wParam, lParam);
 }
 
 void Window::moveWindow(const Rect& rect) {
-  rect_ = rect;
-  if (handle_) windowProc(WM_SIZE, 0, makeLParam(rect.width(), rect.height()));
+  _rect = rect;
+  if (_handle) windowProc(WM_SIZE, 0, makeLParam(rect.width(), rect.height()));
 }
 
 void Window::show(bool visible) {
   const bool was = isVisible();
-  style_ = visible ? (style_ | WS_VISIBLE) : (style_ & ~WS_VISIBLE);
-  if (handle_ && was != visible) windowProc(WM_SHOWWINDOW, visible ? 1 : 0, 0);
+  _style = visible ? (_style | WS_VISIBLE) : (_style & ~WS_VISIBLE);
+  if (_handle && was != visible) windowProc(WM_SHOWWINDOW, visible ? 1 : 0, 0);
 }
 
 void Window::enable(bool enabled) {
   const bool was = isEnabled();
-  style_ = enabled ? (style_ & ~WS_DISABLED) : (style_ | WS_DISABLED);
-  if (handle_ && was != enabled) windowProc(WM_ENABLE, enabled ? 1 : 0, 0);
+  _style = enabled ? (_style & ~WS_DISABLED) : (_style | WS_DISABLED);
+  if (_handle && was != enabled) windowProc(WM_ENABLE, enabled ? 1 : 0, 0);
 }
 
-WindowHandle Window::setFocus() { return WindowSystem::instance().setFocus(handle_); }
+WindowHandle Window::setFocus() { return WindowSystem::instance().setFocus(_handle); }
 
 // ---------------------------------------------------------------- WindowSystem
 
@@ -105,34 +105,34 @@ WindowSystem& WindowSystem::instance() {
 }
 
 WindowHandle WindowSystem::registerWindow(Window* window) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const WindowHandle h = nextHandle_++;
-  if (nextHandle_ == 0) nextHandle_ = 1;
-  windows_.push_back({h, window});
+  std::lock_guard<std::mutex> lock(_mutex);
+  const WindowHandle h = _nextHandle++;
+  if (_nextHandle == 0) _nextHandle = 1;
+  _windows.push_back({h, window});
   return h;
 }
 
 void WindowSystem::unregisterWindow(WindowHandle handle) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const Entry& e) { return e.handle == handle; }),
-                   windows_.end());
+    std::lock_guard<std::mutex> lock(_mutex);
+    _windows.erase(std::remove_if(_windows.begin(), _windows.end(), [&](const Entry& e) { return e.handle == handle; }),
+                   _windows.end());
   }
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == handle; }),
-                timers_.end());
-  if (focus_ == handle) focus_ = 0;
-  if (active_ == handle) active_ = 0;
+  _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [&](const Timer& t) { return t.window == handle; }),
+                _timers.end());
+  if (_focus == handle) _focus = 0;
+  if (_active == handle) _active = 0;
 }
 
 Window* WindowSystem::find(WindowHandle handle) const {
   if (handle == 0) return nullptr;
-  for (const Entry& e : windows_)
+  for (const Entry& e : _windows)
     if (e.handle == handle) return e.window;
   return nullptr;
 }
 
 Window* WindowSystem::findWindow(const std::string& className, const std::string& title) const {
-  for (const Entry& e : windows_) {
+  for (const Entry& e : _windows) {
     const Window* w = e.window;
     if (w->style() & WS_CHILD) continue;
     if ((className.empty() || w->className() == className) && w->title() == title) return e.window;
@@ -142,7 +142,7 @@ Window* WindowSystem::findWindow(const std::string& className, const std::string
 
 std::vector<WindowHandle> WindowSystem::windowsInCreationOrder() const {
   std::vector<WindowHandle> out;
-  for (const Entry& e : windows_) out.push_back(e.handle);
+  for (const Entry& e : _windows) out.push_back(e.handle);
   return out;
 }
 
@@ -152,7 +152,7 @@ std::vector<WindowHandle> WindowSystem::windowAndDescendants(WindowHandle top) c
   out.push_back(top);
   // Creation order: a descendant is always created after its ancestor, so one pass that
   // accepts any window whose parent is already in the set keeps that order.
-  for (const Entry& e : windows_) {
+  for (const Entry& e : _windows) {
     if (e.handle == top) continue;
     const Window* parent = e.window->parent();
     if (parent && std::find(out.begin(), out.end(), parent->handle()) != out.end()) out.push_back(e.handle);
@@ -170,44 +170,44 @@ void WindowSystem::broadcast(WindowHandle top, unsigned message, WPARAM wParam, 
 }
 
 bool WindowSystem::postMessage(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(_mutex);
   if (window != 0 &&
-      std::none_of(windows_.begin(), windows_.end(), [&](const Entry& e) { return e.handle == window; }))
+      std::none_of(_windows.begin(), _windows.end(), [&](const Entry& e) { return e.handle == window; }))
     return false;
-  queue_.push_back({window, message, wParam, lParam});
+  _queue.push_back({window, message, wParam, lParam});
   return true;
 }
 
 void WindowSystem::postQuitMessage(int exitCode) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  quitPending_ = true;
-  quitCode_ = exitCode;
+  std::lock_guard<std::mutex> lock(_mutex);
+  _quitPending = true;
+  _quitCode = exitCode;
 }
 
 bool WindowSystem::hasPendingMessage() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!queue_.empty() || quitPending_) return true;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_queue.empty() || _quitPending) return true;
   }
   return millisecondsToNextTimer() == 0;
 }
 
 bool WindowSystem::peekMessage(Message* out, bool remove) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!queue_.empty()) {
-      if (out) *out = queue_.front();
-      if (remove) queue_.pop_front();
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_queue.empty()) {
+      if (out) *out = _queue.front();
+      if (remove) _queue.pop_front();
       return true;
     }
-    if (quitPending_) {
-      if (out) *out = {0, WM_QUIT, static_cast<WPARAM>(quitCode_), 0};
-      if (remove) quitPending_ = false;
+    if (_quitPending) {
+      if (out) *out = {0, WM_QUIT, static_cast<WPARAM>(_quitCode), 0};
+      if (remove) _quitPending = false;
       return true;
     }
   }
   const std::uint32_t now = timeGetTime();
-  for (Timer& t : timers_) {
+  for (Timer& t : _timers) {
     if (static_cast<std::int32_t>(now - t.due) >= 0) {
       if (out) *out = {t.window, WM_TIMER, t.id, 0};
       if (remove) t.due = now + t.period;
@@ -225,29 +225,29 @@ LRESULT WindowSystem::dispatchMessage(const Message& message) {
 bool WindowSystem::setTimer(WindowHandle window, unsigned id, std::uint32_t ms) {
   if (!find(window)) return false;
   const std::uint32_t period = std::max<std::uint32_t>(ms, 1);
-  for (Timer& t : timers_) {
+  for (Timer& t : _timers) {
     if (t.window == window && t.id == id) {
       t.period = period;
       t.due = timeGetTime() + period;
       return true;
     }
   }
-  timers_.push_back({window, id, period, timeGetTime() + period});
+  _timers.push_back({window, id, period, timeGetTime() + period});
   return true;
 }
 
 bool WindowSystem::killTimer(WindowHandle window, unsigned id) {
-  const auto before = timers_.size();
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+  const auto before = _timers.size();
+  _timers.erase(std::remove_if(_timers.begin(), _timers.end(),
                                [&](const Timer& t) { return t.window == window && t.id == id; }),
-                timers_.end());
-  return timers_.size() != before;
+                _timers.end());
+  return _timers.size() != before;
 }
 
 std::uint32_t WindowSystem::millisecondsToNextTimer() const {
   std::uint32_t best = kNoTimer;
   const std::uint32_t now = timeGetTime();
-  for (const Timer& t : timers_) {
+  for (const Timer& t : _timers) {
     const std::int32_t left = static_cast<std::int32_t>(t.due - now);
     best = std::min(best, left <= 0 ? 0u : static_cast<std::uint32_t>(left));
   }
@@ -255,18 +255,18 @@ std::uint32_t WindowSystem::millisecondsToNextTimer() const {
 }
 
 WindowHandle WindowSystem::setFocus(WindowHandle window) {
-  const WindowHandle previous = focus_;
+  const WindowHandle previous = _focus;
   if (window != 0 && !find(window)) return previous;
   if (window == previous) return previous;
-  focus_ = window;
+  _focus = window;
   if (previous) sendMessage(previous, WM_KILLFOCUS, window, 0);
-  if (window && focus_ == window) sendMessage(window, WM_SETFOCUS, previous, 0);
+  if (window && _focus == window) sendMessage(window, WM_SETFOCUS, previous, 0);
   return previous;
 }
 
 void WindowSystem::activate(WindowHandle window, unsigned state, bool minimised) {
   if (!find(window)) return;
-  active_ = state == WA_INACTIVE ? 0 : window;
+  _active = state == WA_INACTIVE ? 0 : window;
   sendMessage(window, WM_ACTIVATE, (minimised ? 1u << 16 : 0u) | state, 0);
 }
 
@@ -277,7 +277,7 @@ WindowHandle WindowSystem::windowAt(WindowHandle top, int* x, int* y) const {
   while (descended) {
     descended = false;
     // The most recently created child on top.
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    for (auto it = _windows.rbegin(); it != _windows.rend(); ++it) {
       Window* w = it->window;
       if (w->parent() != current || !(w->style() & WS_CHILD) || !w->isVisible() || !w->isEnabled()) continue;
       const Rect r = w->rect();
@@ -295,16 +295,16 @@ WindowHandle WindowSystem::windowAt(WindowHandle top, int* x, int* y) const {
 
 void WindowSystem::reset() {
   std::vector<Window*> all;
-  for (const Entry& e : windows_) all.push_back(e.window);
+  for (const Entry& e : _windows) all.push_back(e.window);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    windows_.clear();
-    queue_.clear();
-    quitPending_ = false;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _windows.clear();
+    _queue.clear();
+    _quitPending = false;
   }
-  for (Window* w : all) w->handle_ = 0;
-  timers_.clear();
-  focus_ = active_ = 0;
+  for (Window* w : all) w->_handle = 0;
+  _timers.clear();
+  _focus = _active = 0;
 }
 
 }  // namespace kov::platform

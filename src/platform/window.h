@@ -100,8 +100,8 @@ class Window {
   // removes them all. Harmless on a window that does not exist.
   void destroy();
 
-  WindowHandle handle() const { return handle_; }
-  bool exists() const { return handle_ != 0; }
+  WindowHandle handle() const { return _handle; }
+  bool exists() const { return _handle != 0; }
 
   // The message procedure; the default handles WM_CLOSE by destroying the window.
   virtual LRESULT windowProc(unsigned message, WPARAM wParam, LPARAM lParam);
@@ -111,18 +111,18 @@ class Window {
   LRESULT sendMessage(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
   bool postMessage(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-  const std::string& title() const { return title_; }
-  const std::string& className() const { return className_; }
-  unsigned style() const { return style_; }
-  void setStyle(unsigned style) { style_ = style; }
-  int controlId() const { return controlId_; }
-  Window* parent() const { return parent_; }
-  Rect rect() const { return rect_; }
-  Rect clientRect() const { return {0, 0, rect_.width(), rect_.height()}; }
+  const std::string& title() const { return _title; }
+  const std::string& className() const { return _className; }
+  unsigned style() const { return _style; }
+  void setStyle(unsigned style) { _style = style; }
+  int controlId() const { return _controlId; }
+  Window* parent() const { return _parent; }
+  Rect rect() const { return _rect; }
+  Rect clientRect() const { return {0, 0, _rect.width(), _rect.height()}; }
   void moveWindow(const Rect& rect);
 
-  bool isVisible() const { return (style_ & WS_VISIBLE) != 0; }
-  bool isEnabled() const { return (style_ & WS_DISABLED) == 0; }
+  bool isVisible() const { return (_style & WS_VISIBLE) != 0; }
+  bool isEnabled() const { return (_style & WS_DISABLED) == 0; }
   void show(bool visible);
   void enable(bool enabled);
   // Focus to this window; returns the window that had it.
@@ -130,13 +130,13 @@ class Window {
 
  private:
   friend class WindowSystem;
-  WindowHandle handle_ = 0;
-  std::string className_;
-  std::string title_;
-  unsigned style_ = 0;
-  int controlId_ = 0;
-  Window* parent_ = nullptr;
-  Rect rect_{};
+  WindowHandle _handle = 0;
+  std::string _className;
+  std::string _title;
+  unsigned _style = 0;
+  int _controlId = 0;
+  Window* _parent = nullptr;
+  Rect _rect{};
 };
 
 // The process-wide window registry and message queue. Everything but postMessage runs on
@@ -175,9 +175,9 @@ class WindowSystem {
   static constexpr std::uint32_t kNoTimer = 0xFFFFFFFFu;
   std::uint32_t millisecondsToNextTimer() const;
 
-  WindowHandle focus() const { return focus_; }
+  WindowHandle focus() const { return _focus; }
   WindowHandle setFocus(WindowHandle window);
-  WindowHandle active() const { return active_; }
+  WindowHandle active() const { return _active; }
   // Sends WM_ACTIVATE (state | minimised << 16) to a top-level window and records it.
   void activate(WindowHandle window, unsigned state, bool minimised = false);
 
@@ -208,15 +208,15 @@ class WindowSystem {
 
   // Written only by the game thread, under the mutex so that posting threads can look up
   // handles; the game thread reads without it.
-  mutable std::mutex mutex_;
-  std::deque<Message> queue_;
-  bool quitPending_ = false;
-  int quitCode_ = 0;
-  std::vector<Entry> windows_;  // creation order
-  WindowHandle nextHandle_ = 1;
-  WindowHandle focus_ = 0;
-  WindowHandle active_ = 0;
-  std::vector<Timer> timers_;
+  mutable std::mutex _mutex;
+  std::deque<Message> _queue;
+  bool _quitPending = false;
+  int _quitCode = 0;
+  std::vector<Entry> _windows;  // creation order
+  WindowHandle _nextHandle = 1;
+  WindowHandle _focus = 0;
+  WindowHandle _active = 0;
+  std::vector<Timer> _timers;
 };
 
 inline WindowSystem& windowSystem() { return WindowSystem::instance(); }

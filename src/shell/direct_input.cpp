@@ -1,12 +1,12 @@
 #include "shell/direct_input.h"
 
 bool CDirectInput::DirectInputCreate() {
-  created_ = true;
+  _created = true;
   return true;
 }
 
 void CDirectInput::enableAxes(bool stick, bool throttle, bool rudder) {
-  axes_[0] = stick;
-  axes_[1] = throttle;
-  axes_[2] = rudder;
+  _axes[0] = stick;
+  _axes[1] = throttle;
+  _axes[2] = rudder;
 }

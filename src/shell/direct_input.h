@@ -8,21 +8,21 @@ class CDirectInput {
   CDirectInput() = default;
   bool DirectInputCreate();
   // Keyboard buffer and joystick into game events (window message 1330).
-  void update() { ++updates_; }
+  void update() { ++_updates; }
   void enableAxes(bool stick, bool throttle, bool rudder);
-  void acquire(bool active) { acquired_ = active; }
+  void acquire(bool active) { _acquired = active; }
   void StopAllEffects() {}
   // -1 suspends, +1 resumes (nested).
-  void enableInput(int delta) { suspended_ -= delta; }
+  void enableInput(int delta) { _suspended -= delta; }
 
-  bool created() const { return created_; }
-  bool acquired() const { return acquired_; }
-  long updates() const { return updates_; }
+  bool created() const { return _created; }
+  bool acquired() const { return _acquired; }
+  long updates() const { return _updates; }
 
  private:
-  bool created_ = false;
-  bool acquired_ = false;
-  bool axes_[3] = {};
-  int suspended_ = 0;
-  long updates_ = 0;
+  bool _created = false;
+  bool _acquired = false;
+  bool _axes[3] = {};
+  int _suspended = 0;
+  long _updates = 0;
 };

@@ -15,14 +15,14 @@ class CFlightWnd : public kov::platform::Window {
   // Closes the window; with notify, shellmsg::kFlightClosed carries the exit state to the main window.
   void destroy(int notify);
   using kov::platform::Window::destroy;
-  void render(int) { ++renders_; }
+  void render(int) { ++_renders; }
   void onNetworkEvent(int, int) {}
   void checkSurfaces() {}
 
   bool isOpen() const { return exists(); }
   int exitState = 0;
-  long renders() const { return renders_; }
+  long renders() const { return _renders; }
 
  private:
-  long renders_ = 0;
+  long _renders = 0;
 };

@@ -15,22 +15,22 @@ class KernelLink final : public SimulationLink {
  public:
   ~KernelLink() override {
     destroyManageUnit();
-    if (cockpitMessageListPtr == messages_.get()) cockpitMessageListPtr = nullptr;
+    if (cockpitMessageListPtr == _messages.get()) cockpitMessageListPtr = nullptr;
   }
 
   void createManageUnit() override {
-    if (manageUnit_) return;
-    manageUnit_ = std::make_unique<ManageUnit>();
-    mngUnitPtr = manageUnit_.get();
-    manageUnit_->init();
+    if (_manageUnit) return;
+    _manageUnit = std::make_unique<ManageUnit>();
+    mngUnitPtr = _manageUnit.get();
+    _manageUnit->init();
   }
   void destroyManageUnit() override {
-    manageUnit_.reset();
+    _manageUnit.reset();
     mngUnitPtr = nullptr;
   }
-  bool manageUnitExists() const override { return manageUnit_ != nullptr; }
+  bool manageUnitExists() const override { return _manageUnit != nullptr; }
   int handleGameEvent(int code, const std::int32_t data[2]) override {
-    return manageUnit_ ? ManageUnit::handleGameEvent(code, data) : -1;
+    return _manageUnit ? ManageUnit::handleGameEvent(code, data) : -1;
   }
   bool simUnitExists() const override { return simUnitPtr != nullptr; }
   void stepSimulation() override {
@@ -83,13 +83,13 @@ class KernelLink final : public SimulationLink {
     if (simSoundManagerPtr) simSoundManagerPtr->setMuted(muted);
   }
   void resetCockpitMessageList() override {
-    messages_ = std::make_unique<CockpitMessageList>();
-    cockpitMessageListPtr = messages_.get();
+    _messages = std::make_unique<CockpitMessageList>();
+    cockpitMessageListPtr = _messages.get();
   }
 
  private:
-  std::unique_ptr<ManageUnit> manageUnit_;
-  std::unique_ptr<CockpitMessageList> messages_;
+  std::unique_ptr<ManageUnit> _manageUnit;
+  std::unique_ptr<CockpitMessageList> _messages;
 };
 
 }  // namespace

@@ -20,8 +20,6 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
-
-namespace plat = kov::platform;
 using kov::platform::equalsNoCase;
 using kov::platform::startsWithNoCase;
 
@@ -52,104 +50,104 @@ std::vector<std::string> commandLineTokens(const std::string& commandLine) {
 }
 
 CKOVApp::CKOVApp(StartupOptions options)
-    : options_(std::move(options)), instanceLock_(options_.instanceLockName) {
-  if (!options_.runProgram) options_.runProgram = plat::runProcessAndWait;
-  if (!options_.makeLink) options_.makeLink = createKernelLink;
-  setShellServices(&shellServices_);
+    : _options(std::move(options)), _instanceLock(_options.instanceLockName) {
+  if (!_options.runProgram) _options.runProgram = kov::platform::runProcessAndWait;
+  if (!_options.makeLink) _options.makeLink = createKernelLink;
+  setShellServices(&_shellServices);
   // The kernel reaches the entities (revivals, weapon announcements, cheats) through these.
   installEntityKernelServices();
 }
 
 CKOVApp::~CKOVApp() {
-  mainFrame_.reset();
-  if (shellServices() == &shellServices_) setShellServices(nullptr);
+  _mainFrame.reset();
+  if (shellServices() == &_shellServices) setShellServices(nullptr);
   removeEntityKernelServices();
-  instanceLock_.release();
+  _instanceLock.release();
 }
 
 bool CKOVApp::InitInstance() {
   // 1. - 2. One copy of the program at a time.
-  if (instanceLock_.heldElsewhere()) {
-    plat::traceMessage("KOV is already running\n");
+  if (_instanceLock.heldElsewhere()) {
+    kov::platform::traceMessage("KOV is already running\n");
     return false;
   }
-  if (!instanceLock_.acquire()) {
-    plat::traceMessage("Couldn't create mutex\n");
+  if (!_instanceLock.acquire()) {
+    kov::platform::traceMessage("Couldn't create mutex\n");
     return false;
   }
   // 3. - 4. The configuration files of the root folder and the data roots.
   ShellPaths& paths = shellPaths();
-  paths.brixIni = plat::resolvePath("brix.ini");
-  paths.kovIbx = plat::resolvePath("KOV.ibx");
-  paths.resourceRoot = plat::profileString("Resource", "Resource", "", paths.brixIni, kRootLength);
-  paths.menuRoot = plat::profileString("MENU", "DataPath", "", paths.brixIni, kRootLength);
-  paths.briefingRoot = plat::profileString("MENU", "BriefingPath", "", paths.brixIni, kRootLength);
-  paths.objectsDir = plat::profileString("RENDER", "3DObjectsDir", "", paths.brixIni, kRootLength);
-  const std::string drive = plat::profileString("Resource", "SecondDrive", "D", paths.brixIni, 1);
+  paths.brixIni = kov::platform::resolvePath("brix.ini");
+  paths.kovIbx = kov::platform::resolvePath("KOV.ibx");
+  paths.resourceRoot = kov::platform::profileString("Resource", "Resource", "", paths.brixIni, kRootLength);
+  paths.menuRoot = kov::platform::profileString("MENU", "DataPath", "", paths.brixIni, kRootLength);
+  paths.briefingRoot = kov::platform::profileString("MENU", "BriefingPath", "", paths.brixIni, kRootLength);
+  paths.objectsDir = kov::platform::profileString("RENDER", "3DObjectsDir", "", paths.brixIni, kRootLength);
+  const std::string drive = kov::platform::profileString("Resource", "SecondDrive", "D", paths.brixIni, 1);
   paths.secondDrive = !drive.empty() && std::isalpha(static_cast<unsigned char>(drive[0])) ? drive[0] : 'D';
 
   // 5. The configuration tool on the first run.
-  if (plat::profileInt("Config", "Done", 0, paths.kovIbx) == 0) {
-    if (options_.runProgram(plat::resolvePath("KOVConfig"), {"1"}) < 0)
-      plat::traceMessage("Couldn't start KOVConfig.exe\n");
+  if (kov::platform::profileInt("Config", "Done", 0, paths.kovIbx) == 0) {
+    if (_options.runProgram(kov::platform::resolvePath("KOVConfig"), {"1"}) < 0)
+      kov::platform::traceMessage("Couldn't start KOVConfig.exe\n");
   }
 
   // 6. - 7. A window of ours that already exists comes to the front.
-  if (plat::Window* running = plat::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle)) {
-    plat::traceMessage("KOV window found\n");
+  if (kov::platform::Window* running = kov::platform::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle)) {
+    kov::platform::traceMessage("KOV window found\n");
     running->setFocus();
-    if (plat::Display* display = plat::activeDisplay()) display->raiseWindow();
+    if (kov::platform::Display* display = kov::platform::activeDisplay()) display->raiseWindow();
     return false;
   }
 
   // 9. The start of the start-up.
-  const std::uint32_t startedAt = plat::timeGetTime();
+  const std::uint32_t startedAt = kov::platform::timeGetTime();
 
   // 10. Where the terrain stream finds the map.
-  mapPath_ = paths.resourceRoot + "\\Terrain\\MAP.PTT";
-  if (!fileOpens(plat::resolvePath(mapPath_))) {
+  _mapPath = paths.resourceRoot + "\\Terrain\\MAP.PTT";
+  if (!fileOpens(kov::platform::resolvePath(_mapPath))) {
     char second[64];
     std::snprintf(second, sizeof second, "%c:\\Resource\\Terrain\\MAP.PTT", paths.secondDrive);
-    mapPath_ = second;
+    _mapPath = second;
   }
-  plat::writeProfileString("Zized", "FileName", mapPath_, paths.brixIni);
+  kov::platform::writeProfileString("Zized", "FileName", _mapPath, paths.brixIni);
 
   // 11. Movies and credits only for a plain start.
-  const bool plainStart = commandLineTokens(options_.commandLine).empty();
+  const bool plainStart = commandLineTokens(_options.commandLine).empty();
   paths.playMovies = plainStart;
   paths.runCredits = plainStart;
 
   // 12. The main window.
-  mainFrame_ = std::make_unique<CMainWindow>(options_.makeLink(), [this] { return parseCommandLine(); });
-  setMainWindow(mainFrame_.get());
+  _mainFrame = std::make_unique<CMainWindow>(_options.makeLink(), [this] { return parseCommandLine(); });
+  setMainWindow(_mainFrame.get());
 
   // 13. At least the minimum start-up time.
-  const std::uint32_t elapsed = plat::timeGetTime() - startedAt;
-  if (elapsed < options_.minimumStartupMs) plat::sleepMilliseconds(options_.minimumStartupMs - elapsed);
+  const std::uint32_t elapsed = kov::platform::timeGetTime() - startedAt;
+  if (elapsed < _options.minimumStartupMs) kov::platform::sleepMilliseconds(_options.minimumStartupMs - elapsed);
   return true;
 }
 
 int CKOVApp::parseCommandLine() {
-  const std::vector<std::string> t = commandLineTokens(options_.commandLine);
+  const std::vector<std::string> t = commandLineTokens(_options.commandLine);
   if (t.empty()) return 0;
-  CMainWindow* main = mainFrame_.get() ? mainFrame_.get() : mainWindowPtr;
+  CMainWindow* main = _mainFrame.get() ? _mainFrame.get() : mainWindowPtr;
   SimulationLink* link = main ? &main->link() : nullptr;
   auto takeName = [&](const std::string& token) {
-    playerName_ = token.substr(2, kPlayerNameLength);
-    gameSettings().setPlayerName(playerName_);
-    if (link) link->setLocalPlayerName(playerName_);
+    _playerName = token.substr(2, kPlayerNameLength);
+    gameSettings().setPlayerName(_playerName);
+    if (link) link->setLocalPlayerName(_playerName);
   };
   if (equalsNoCase(t[0], "/H")) {
     if (t.size() < 3 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[2], "/N")) return 0;
-    playerName_ = t[2].substr(2, kPlayerNameLength);
-    if (link) link->hostTcpGame(playerName_);
+    _playerName = t[2].substr(2, kPlayerNameLength);
+    if (link) link->hostTcpGame(_playerName);
     takeName(t[2]);
     return -1;
   }
   if (equalsNoCase(t[0], "/J")) {
     if (t.size() < 4 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[3], "/N")) return 0;
-    hostAddress_ = t[2].substr(0, kHostAddressLength);
-    if (link) link->joinTcpGame(hostAddress_);
+    _hostAddress = t[2].substr(0, kHostAddressLength);
+    if (link) link->joinTcpGame(_hostAddress);
     takeName(t[3]);
     return -1;
   }
@@ -166,9 +164,9 @@ int CKOVApp::parseCommandLine() {
 }
 
 bool CKOVApp::OnIdle(long count) {
-  plat::Application::OnIdle(count);
-  if (!mainWindowPtr || !mainFrame_ || !mainFrame_->exists()) return false;
-  SimulationLink& link = mainFrame_->link();
+  kov::platform::Application::OnIdle(count);
+  if (!mainWindowPtr || !_mainFrame || !_mainFrame->exists()) return false;
+  SimulationLink& link = _mainFrame->link();
   if (inputMngrPtr) inputMngrPtr->update();
   if (link.netManagerExists() && link.sessionRefreshOn()) link.tickSessionRefresh();
   if (link.sessionExists()) {
@@ -179,18 +177,18 @@ bool CKOVApp::OnIdle(long count) {
   if (menuWndPtr && menuWndPtr->exists()) menuWndPtr->onIdle();
   if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();
-  ++idlePasses_;
-  if (options_.frameLimit >= 0 && idlePasses_ >= options_.frameLimit && !shutdownRequested_) {
+  ++_idlePasses;
+  if (_options.frameLimit >= 0 && _idlePasses >= _options.frameLimit && !_shutdownRequested) {
     // The end of a counted run: the answer "yes" to the quit question.
-    shutdownRequested_ = true;
-    mainFrame_->sendMessage(shellmsg::kQuitAnswer, 0, 6);
+    _shutdownRequested = true;
+    _mainFrame->sendMessage(shellmsg::kQuitAnswer, 0, 6);
   }
-  return mainFrame_ && mainFrame_->exists();
+  return _mainFrame && _mainFrame->exists();
 }
 
 int CKOVApp::ExitInstance() {
   // The framework deletes the main window object once the loop has ended.
   setMainWindow(nullptr);
-  mainFrame_.reset();
-  return exitCode_;
+  _mainFrame.reset();
+  return _exitCode;
 }

@@ -44,23 +44,23 @@ class CKOVApp : public kov::platform::Application {
   int ExitInstance() override;
   int parseCommandLine();
 
-  CMainWindow* mainFrame() const { return mainFrame_.get(); }
-  long idlePasses() const { return idlePasses_; }
-  const std::string& mapPath() const { return mapPath_; }
+  CMainWindow* mainFrame() const { return _mainFrame.get(); }
+  long idlePasses() const { return _idlePasses; }
+  const std::string& mapPath() const { return _mapPath; }
   // The host address and player name the command line gave (cut to their field sizes).
-  const std::string& hostAddress() const { return hostAddress_; }
-  const std::string& commandLinePlayerName() const { return playerName_; }
+  const std::string& hostAddress() const { return _hostAddress; }
+  const std::string& commandLinePlayerName() const { return _playerName; }
 
  private:
-  StartupOptions options_;
-  kov::platform::SingleInstanceLock instanceLock_;
-  KernelShellServices shellServices_;
-  std::unique_ptr<CMainWindow> mainFrame_;
-  long idlePasses_ = 0;
-  bool shutdownRequested_ = false;
-  std::string mapPath_;
-  std::string hostAddress_;
-  std::string playerName_;
+  StartupOptions _options;
+  kov::platform::SingleInstanceLock _instanceLock;
+  KernelShellServices _shellServices;
+  std::unique_ptr<CMainWindow> _mainFrame;
+  long _idlePasses = 0;
+  bool _shutdownRequested = false;
+  std::string _mapPath;
+  std::string _hostAddress;
+  std::string _playerName;
 };
 
 // Cuts a command line into tokens at runs of blanks, commas, tabs and newlines.

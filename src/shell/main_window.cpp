@@ -22,11 +22,9 @@
 #include "shell/text_table.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
-
-namespace plat = kov::platform;
-using plat::LPARAM;
-using plat::LRESULT;
-using plat::WPARAM;
+using kov::platform::LPARAM;
+using kov::platform::LRESULT;
+using kov::platform::WPARAM;
 
 namespace {
 
@@ -37,54 +35,54 @@ constexpr float kDefaultFieldOfView = 50.0f;
 // Weapon type codes a loadout change may carry (0: the station is emptied).
 bool validWeaponId(int id) { return id == 0 || (id >= 500 && id <= 660); }
 
-std::string underMenuRoot(const char* tail) { return plat::resolvePath(shellPaths().menuRoot + tail); }
+std::string underMenuRoot(const char* tail) { return kov::platform::resolvePath(shellPaths().menuRoot + tail); }
 
 }  // namespace
 
 CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int()> parseCommandLine)
-    : link_(std::move(link)), parseCommandLine_(std::move(parseCommandLine)) {
+    : _link(std::move(link)), _parseCommandLine(std::move(parseCommandLine)) {
   const ShellPaths& paths = shellPaths();
   // 1. The display settings.
-  const int deviceDetect = plat::profileInt("RENDER", "DeviceDetect ", 1, paths.brixIni);
-  const int doNotFlip = plat::profileInt("RENDER", "DoNotFlip", 0, paths.brixIni);
-  const int fullScreen = plat::profileInt("RENDER", "FullScreen", 1, paths.brixIni);
+  const int deviceDetect = kov::platform::profileInt("RENDER", "DeviceDetect ", 1, paths.brixIni);
+  const int doNotFlip = kov::platform::profileInt("RENDER", "DoNotFlip", 0, paths.brixIni);
+  const int fullScreen = kov::platform::profileInt("RENDER", "FullScreen", 1, paths.brixIni);
 
   // 2. - 3. The singletons, in their order.
   mainWindowPtr = this;
-  plat::traceMessage("Creating direct2DMngPtr...");
-  direct2D_ = std::make_unique<Direct2DMng>(deviceDetect);
-  direct2DMngPtr = direct2D_.get();
-  plat::traceMessage("Creating menuWndPtr...");
-  menu_ = std::make_unique<CMenuWnd>(0);
-  menu_->setDisplay(direct2D_.get(), paths.menuRoot);
-  menuWndPtr = menu_.get();
-  plat::traceMessage("Creating inputMngrPtr...");
-  input_ = std::make_unique<CDirectInput>();
-  inputMngrPtr = input_.get();
-  plat::traceMessage("Creating soundMngrPtr...");
-  sound_ = std::make_unique<SoundUnit>(100);
-  soundMngrPtr = sound_.get();
-  plat::traceMessage("Creating renderWndPtr...");
-  flight_ = std::make_unique<CFlightWnd>();
-  renderWndPtr = flight_.get();
-  plat::traceMessage("Creating trnMngrPtr...");
-  terrain_ = std::make_unique<BrixAPI>();
-  trnMngrPtr = terrain_.get();
-  effectTerrain_ = std::make_unique<BrixEffectTerrain>(terrain_.get());
-  setEffectTerrain(effectTerrain_.get());
-  plat::traceMessage("Creating chat line...");
-  chat_ = std::make_unique<CChatInputEdit>();
-  chatLinePtr = chat_.get();
+  kov::platform::traceMessage("Creating direct2DMngPtr...");
+  _direct2D = std::make_unique<Direct2DMng>(deviceDetect);
+  direct2DMngPtr = _direct2D.get();
+  kov::platform::traceMessage("Creating menuWndPtr...");
+  _menu = std::make_unique<CMenuWnd>(0);
+  _menu->setDisplay(_direct2D.get(), paths.menuRoot);
+  menuWndPtr = _menu.get();
+  kov::platform::traceMessage("Creating inputMngrPtr...");
+  _input = std::make_unique<CDirectInput>();
+  inputMngrPtr = _input.get();
+  kov::platform::traceMessage("Creating soundMngrPtr...");
+  _sound = std::make_unique<SoundUnit>(100);
+  soundMngrPtr = _sound.get();
+  kov::platform::traceMessage("Creating renderWndPtr...");
+  _flight = std::make_unique<CFlightWnd>();
+  renderWndPtr = _flight.get();
+  kov::platform::traceMessage("Creating trnMngrPtr...");
+  _terrain = std::make_unique<BrixAPI>();
+  trnMngrPtr = _terrain.get();
+  _effectTerrain = std::make_unique<BrixEffectTerrain>(_terrain.get());
+  setEffectTerrain(_effectTerrain.get());
+  kov::platform::traceMessage("Creating chat line...");
+  _chat = std::make_unique<CChatInputEdit>();
+  chatLinePtr = _chat.get();
 
   // 4. The text tables.
   messageTable().load(underMenuRoot("\\Txt\\msgs.trx"));
   keyNameTable().load(underMenuRoot("\\Txt\\keys.trx"));
 
   // 5. The 640 x 480 popup, centred on the screen.
-  plat::DisplayMode desktop{1024, 768, 32};
-  if (plat::Display* display = plat::activeDisplay()) desktop = display->desktopMode();
+  kov::platform::DisplayMode desktop{1024, 768, 32};
+  if (kov::platform::Display* display = kov::platform::activeDisplay()) desktop = display->desktopMode();
   const int x = (desktop.width - kScreenWidth) / 2, y = (desktop.height - kScreenHeight) / 2;
-  if (!create(kClassName, kTitle, plat::WS_POPUP | plat::WS_VISIBLE, {x, y, x + kScreenWidth, y + kScreenHeight},
+  if (!create(kClassName, kTitle, kov::platform::WS_POPUP | kov::platform::WS_VISIBLE, {x, y, x + kScreenWidth, y + kScreenHeight},
               nullptr)) {
     fatalGraphicsError("Direct2D");
     return;
@@ -92,27 +90,27 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   // Our popup has no frame, so its client area is already 640 x 480.
 
   // 6. - 7. The display.
-  direct2D_->init(this);
-  if (!direct2D_->isInitialised()) {
+  _direct2D->init(this);
+  if (!_direct2D->isInitialised()) {
     fatalGraphicsError("Direct2D");
     return;
   }
-  direct2D_->doNotFlip = doNotFlip;
-  direct2D_->switchScreenMode(kScreenWidth, kScreenHeight, 16, fullScreen);
-  direct2D_->flipToGDI(1);
+  _direct2D->doNotFlip = doNotFlip;
+  _direct2D->switchScreenMode(kScreenWidth, kScreenHeight, 16, fullScreen);
+  _direct2D->flipToGDI(1);
 
   // 8. - 9. The two terrain views and the engine.
-  mainView_ = terrain_->AddView();
-  secondView_ = terrain_->AddView();
-  const int scene = terrain_->InitScene(mainView_, direct2D_->directDraw(), direct2D_->backSurface(), paths.brixIni,
-                                        direct2D_->separateDevice());
-  terrain_->SetFieldOfView(mainView_, kDefaultFieldOfView);
-  terrain_->SetFieldOfView(secondView_, kDefaultFieldOfView);
+  _mainView = _terrain->AddView();
+  _secondView = _terrain->AddView();
+  const int scene = _terrain->InitScene(_mainView, _direct2D->directDraw(), _direct2D->backSurface(), paths.brixIni,
+                                        _direct2D->separateDevice());
+  _terrain->SetFieldOfView(_mainView, kDefaultFieldOfView);
+  _terrain->SetFieldOfView(_secondView, kDefaultFieldOfView);
   if (!scene) {
     fatalGraphicsError("Terrain Manager");
     return;
   }
-  startedUp_ = true;
+  _startedUp = true;
 
   // 10. - 11. The movies or the second stage at once.
   if (!paths.playMovies) {
@@ -127,48 +125,48 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 CMainWindow::~CMainWindow() {
   mainWindowPtr = nullptr;
   chatLinePtr = nullptr;
-  chat_.reset();
-  plat::traceMessage("Deleting mngUnitPtr...");
-  link_->destroyManageUnit();
-  plat::traceMessage("Deleting inputMngrPtr...");
-  input_.reset();
+  _chat.reset();
+  kov::platform::traceMessage("Deleting mngUnitPtr...");
+  _link->destroyManageUnit();
+  kov::platform::traceMessage("Deleting inputMngrPtr...");
+  _input.reset();
   inputMngrPtr = nullptr;
-  plat::traceMessage("Deleting menuWndPtr...");
-  menu_.reset();
+  kov::platform::traceMessage("Deleting menuWndPtr...");
+  _menu.reset();
   menuWndPtr = nullptr;
-  plat::traceMessage("Deleting soundMngrPtr...");
-  sound_.reset();
+  kov::platform::traceMessage("Deleting soundMngrPtr...");
+  _sound.reset();
   soundMngrPtr = nullptr;
-  plat::traceMessage("Deleting renderWndPtr...");
-  flight_.reset();
+  kov::platform::traceMessage("Deleting renderWndPtr...");
+  _flight.reset();
   renderWndPtr = nullptr;
-  if (movieWindow_) {
-    plat::traceMessage("Deleting pAVIPlayer...");
-    movieWindow_ = false;
+  if (_movieWindow) {
+    kov::platform::traceMessage("Deleting pAVIPlayer...");
+    _movieWindow = false;
   }
-  plat::traceMessage("Deleting trnMngrPtr...");
+  kov::platform::traceMessage("Deleting trnMngrPtr...");
   setEffectTerrain(nullptr);
-  effectTerrain_.reset();
-  terrain_.reset();
+  _effectTerrain.reset();
+  _terrain.reset();
   trnMngrPtr = nullptr;
-  plat::traceMessage("Deleting direct2DMngPtr...");
-  direct2D_.reset();
+  kov::platform::traceMessage("Deleting direct2DMngPtr...");
+  _direct2D.reset();
   direct2DMngPtr = nullptr;
-  plat::traceMessage("CMainWindow::~CMainWindow() - KOVJets signing off...");
+  kov::platform::traceMessage("CMainWindow::~CMainWindow() - KOVJets signing off...");
   destroy();
 }
 
 void CMainWindow::fatalGraphicsError(const char* caption) {
   static constexpr const char* kText = "Graphics display initialization error";
   std::fprintf(stderr, "%s: %s\n", caption, kText);
-  plat::traceFormat("%s: %s", caption, kText);
-  if (plat::Display* display = plat::activeDisplay()) display->showErrorBox(caption, kText);
-  plat::postQuitMessage(-1);
+  kov::platform::traceFormat("%s: %s", caption, kText);
+  if (kov::platform::Display* display = kov::platform::activeDisplay()) display->showErrorBox(caption, kText);
+  kov::platform::postQuitMessage(-1);
 }
 
 bool CMainWindow::queueMovie(const std::string& file, int) {
   // The movie player window comes with its own build: a movie is skipped for now.
-  plat::traceFormat("Movie %s skipped", file.c_str());
+  kov::platform::traceFormat("Movie %s skipped", file.c_str());
   return false;
 }
 
@@ -182,50 +180,50 @@ void CMainWindow::runStartupStage(int stage) {
   }
   if (stage != 2) return;
   // 1. The movie window goes.
-  movieWindow_ = false;
+  _movieWindow = false;
   // 2. The background picture.
-  if (direct2D_ && direct2D_->backSurface()) {
-    plat::Surface& back = *direct2D_->backSurface();
+  if (_direct2D && _direct2D->backSurface()) {
+    kov::platform::Surface& back = *_direct2D->backSurface();
     auto picture =
-        plat::loadBmpSurface(underMenuRoot("\\Bmp\\Back0.bmp"), back.format(), plat::ColorReduction::OrderedDither);
+        kov::platform::loadBmpSurface(underMenuRoot("\\Bmp\\Back0.bmp"), back.format(), kov::platform::ColorReduction::OrderedDither);
     if (picture) {
-      const plat::Rect area{0, 0, std::min(picture->width(), back.width()), std::min(picture->height(), back.height())};
+      const kov::platform::Rect area{0, 0, std::min(picture->width(), back.width()), std::min(picture->height(), back.height())};
       back.bltFast(0, 0, *picture, &area);
-      direct2D_->present(0);
+      _direct2D->present(0);
     }
   }
   // 3. - 4. Sound and input.
-  sound_->init(this, 100);
-  input_->DirectInputCreate();
+  _sound->init(this, 100);
+  _input->DirectInputCreate();
   // 5. The player preferences.
   CGameSettings& settings = gameSettings();
-  settings.loadPreferences(plat::resolvePath("prefs.dat"));
+  settings.loadPreferences(kov::platform::resolvePath("prefs.dat"));
   // 6. The interface clicks.
-  clickIn_ = sound_->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1, 0);
-  clickOut_ = sound_->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1, 0);
-  clickParams_ = SoundPlayParams{};
-  clickParams_.volume = settings.categoryVolume[2];
-  clickParams_.pitch = 1.0f;
+  _clickIn = _sound->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1, 0);
+  _clickOut = _sound->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1, 0);
+  _clickParams = SoundPlayParams{};
+  _clickParams.volume = settings.categoryVolume[2];
+  _clickParams.pitch = 1.0f;
   // 7. The simulation.
-  link_->createManageUnit();
+  _link->createManageUnit();
   // 8. The sound settings.
   for (int category = 1; category <= 3; ++category)
-    link_->setCategoryVolume(category, settings.categoryVolume[static_cast<std::size_t>(category)]);
-  link_->setMuted(settings.muted);
+    _link->setCategoryVolume(category, settings.categoryVolume[static_cast<std::size_t>(category)]);
+  _link->setMuted(settings.muted);
   // 9. The cockpit message list.
-  link_->resetCockpitMessageList();
+  _link->resetCockpitMessageList();
   // 10. The chat line above the picture.
-  chat_->createWindow(this, {0, -20, kScreenWidth, 0}, 1);
+  _chat->createWindow(this, {0, -20, kScreenWidth, 0}, 1);
   // 11. The axes.
-  input_->enableAxes(settings.stickAxis == 1, settings.throttleAxis == 1, settings.rudderAxis == 1);
+  _input->enableAxes(settings.stickAxis == 1, settings.throttleAxis == 1, settings.rudderAxis == 1);
   // 12. The first menu state.
-  const int jump = plat::profileInt("MENU", "JumpToMission ", 0, paths.brixIni);
+  const int jump = kov::platform::profileInt("MENU", "JumpToMission ", 0, paths.brixIni);
   if (jump != 0) {
     settings.missionId = jump;
     openMenuState(39);
     return;
   }
-  const int parsed = parseCommandLine_ ? parseCommandLine_() : 0;
+  const int parsed = _parseCommandLine ? _parseCommandLine() : 0;
   if (parsed == -1) {
     openMenuState(22);
   } else if (parsed == 0) {
@@ -237,13 +235,13 @@ void CMainWindow::runStartupStage(int stage) {
 }
 
 void CMainWindow::openMenuState(int state) {
-  if (menu_) menu_->createWindow(state, this);
+  if (_menu) _menu->createWindow(state, this);
 }
 
 void CMainWindow::postSimEvent(int code, std::int32_t word1, std::int32_t word2) {
-  if (!link_->manageUnitExists()) return;
+  if (!_link->manageUnitExists()) return;
   const std::int32_t data[2] = {word1, word2};
-  link_->handleGameEvent(code, data);
+  _link->handleGameEvent(code, data);
 }
 
 void CMainWindow::sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2) {
@@ -252,15 +250,15 @@ void CMainWindow::sendGameEvent(int code, const std::int32_t* word1, const std::
 
 int CMainWindow::getMessageBoxMode(bool extra) const {
   int mode = 0;
-  if (!link_->networked()) mode |= 1;
-  if (link_->simulationStopped()) mode |= 2;
+  if (!_link->networked()) mode |= 1;
+  if (_link->simulationStopped()) mode |= 2;
   if (extra) mode |= 4;
   return mode;
 }
 
 int CMainWindow::askEndFlight(int exitState) {
-  if (link_->simulationStopped()) return 0;
-  if (link_->networked() && !link_->hosting()) {
+  if (_link->simulationStopped()) return 0;
+  if (_link->networked() && !_link->hosting()) {
     MsgBoxNotify answer{handle(), shellmsg::kLeaveAnswer, 0, 0};
     showMsgBox(11, &answer, 1, boxtype::kYesNo);
   } else {
@@ -270,55 +268,55 @@ int CMainWindow::askEndFlight(int exitState) {
   return 1;
 }
 
-bool CMainWindow::isInFlightMapShown() const { return isMenuWindowOpen() && menu_->getState() == 32; }
-bool CMainWindow::isFlightWindowOpen() const { return flight_ && flight_->isOpen(); }
-bool CMainWindow::isMenuWindowOpen() const { return menu_ && menu_->isOpen(); }
+bool CMainWindow::isInFlightMapShown() const { return isMenuWindowOpen() && _menu->getState() == 32; }
+bool CMainWindow::isFlightWindowOpen() const { return _flight && _flight->isOpen(); }
+bool CMainWindow::isMenuWindowOpen() const { return _menu && _menu->isOpen(); }
 
 void CMainWindow::enableAppWindows(bool enable) {
-  if (flight_ && flight_->exists()) {
-    flight_->enable(enable);
-    if (enable) flight_->setFocus();
+  if (_flight && _flight->exists()) {
+    _flight->enable(enable);
+    if (enable) _flight->setFocus();
   }
-  if (menu_ && menu_->exists()) {
-    menu_->enable(enable);
-    if (enable) menu_->setFocus();
+  if (_menu && _menu->exists()) {
+    _menu->enable(enable);
+    if (enable) _menu->setFocus();
   }
 }
 
 void CMainWindow::playInterfaceClick() {
-  if (sound_ && clickIn_) sound_->play(clickIn_, &clickParams_, 0);
+  if (_sound && _clickIn) _sound->play(_clickIn, &_clickParams, 0);
 }
 
 void CMainWindow::endFlight() {
   postSimEvent(shellevent::kSimResume);
   postSimEvent(shellevent::kEndOfMission);
-  if (link_->networked() && link_->hosting()) link_->relayWindowMessage(shellmsg::kHostEndedFlight, 0, 0);
+  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(shellmsg::kHostEndedFlight, 0, 0);
 }
 
 void CMainWindow::leaveGame() {
-  if (!flight_->exists()) {
-    menu_->currentScreen = nullptr;
-    menu_->pendingState = 38;
+  if (!_flight->exists()) {
+    _menu->currentScreen = nullptr;
+    _menu->pendingState = 38;
   } else {
-    flight_->exitState = 7;
+    _flight->exitState = 7;
   }
-  if (link_->networked()) link_->leaveSession();
-  chat_->close();
-  link_->resetCockpitMessageList();
+  if (_link->networked()) _link->leaveSession();
+  _chat->close();
+  _link->resetCockpitMessageList();
   postSimEvent(shellevent::kSimResume);
   postSimEvent(shellevent::kEndOfMission);
 }
 
 void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
   CGameSettings& settings = gameSettings();
-  const bool networked = link_->networked();
-  const bool host = networked && link_->hosting();
+  const bool networked = _link->networked();
+  const bool host = networked && _link->hosting();
   switch (code) {
     case 0:
     case 127: return;
     case shellevent::kRestartState:
-      if (flight_->exists()) flight_->destroy(1);
-      else if (menu_->exists()) menu_->create(menu_->getState() == 40 ? 34 : menu_->getState());
+      if (_flight->exists()) _flight->destroy(1);
+      else if (_menu->exists()) _menu->create(_menu->getState() == 40 ? 34 : _menu->getState());
       return;
     case shellevent::kMissionResult:
     case shellevent::kMissionResultExit: {
@@ -333,31 +331,31 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
     }
     case shellevent::kEndFlight:
       if (settings.missionId == 541 && networked) {
-        MsgBoxNotify answer{flight_->handle(), shellmsg::kFlightBoxAnswer, 0, 0};
+        MsgBoxNotify answer{_flight->handle(), shellmsg::kFlightBoxAnswer, 0, 0};
         showMsgBox(12, &answer, 3, boxtype::kYesNo);
       } else if (networked && !host) {
         return;
       } else {
-        if (flight_->exists()) flight_->exitState = 3;
+        if (_flight->exists()) _flight->exitState = 3;
         endFlight();
       }
       return;
     case shellevent::kAskEndFlight: askEndFlight(low); return;
     case shellevent::kToggleMute:
       settings.muted = !settings.muted;
-      link_->setMuted(settings.muted);
+      _link->setMuted(settings.muted);
       return;
     case shellevent::kOpenChat:
-      if (networked && chat_->exists()) {
-        chat_->open(low);
-        chat_->setFocus();
+      if (networked && _chat->exists()) {
+        _chat->open(low);
+        _chat->setFocus();
       }
       return;
     default:
       // A code the simulation itself handed to the windows does not go back to it.
-      if (link_->manageUnitExists() && !gameEventFromSimulation()) {
+      if (_link->manageUnitExists() && !gameEventFromSimulation()) {
         const std::int32_t data[2] = {low, high};
-        link_->handleGameEvent(code, data);
+        _link->handleGameEvent(code, data);
       }
       return;
   }
@@ -366,29 +364,29 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
 void CMainWindow::onQuitAnswer(int answer) {
   if (answer != boxanswer::kYes) return;
   postSimEvent(shellevent::kSimStop);
-  flight_->destroy(0);
-  menu_->close();
-  sound_->stopAll();
+  _flight->destroy(0);
+  _menu->close();
+  _sound->stopAll();
   if (shellPaths().runCredits) {
     CCreditsWnd credits(this, underMenuRoot("\\Txt\\credits.trx"), 9, shellPaths().menuRoot + "\\Bmp\\Screens\\cr",
-                        direct2D_.get());
+                        _direct2D.get());
     credits.run(1, 50, 8, 5000, 0);
   }
-  sound_->shutdown();
+  _sound->shutdown();
   destroy();
 }
 
 void CMainWindow::onEndFlightAnswer(int exitState, int answer) {
   if (answer == boxanswer::kYes || answer == boxanswer::kDebrief) {
-    if (flight_->exists()) flight_->exitState = exitState;
+    if (_flight->exists()) _flight->exitState = exitState;
     endFlight();
   } else if (answer == boxanswer::kExit) {
-    menu_->leaveMultiplayer();
-    if (flight_->exists()) {
-      flight_->exitState = 8;
-      flight_->destroy(1);
-    } else if (menu_->exists()) {
-      menu_->create(1);
+    _menu->leaveMultiplayer();
+    if (_flight->exists()) {
+      _flight->exitState = 8;
+      _flight->destroy(1);
+    } else if (_menu->exists()) {
+      _menu->create(1);
     }
   }
 }
@@ -397,14 +395,14 @@ void CMainWindow::onMenuClosed(int exitState) {
   switch (exitState) {
     case 1:
     case 2:
-      flight_->loadAircraft();
-      flight_->create(this);
+      _flight->loadAircraft();
+      _flight->create(this);
       postSimEvent(shellevent::kSimResume);
       return;
     case 4:
     case 5:
       // State 5 also opens the in-flight overlay menu, which comes with the flight window.
-      flight_->create(this);
+      _flight->create(this);
       postSimEvent(shellevent::kSimResume);
       return;
     default: return;
@@ -412,7 +410,7 @@ void CMainWindow::onMenuClosed(int exitState) {
 }
 
 void CMainWindow::onFlightClosed(int exitState) {
-  input_->StopAllEffects();
+  _input->StopAllEffects();
   int state = -1;
   switch (exitState) {
     case 1:
@@ -438,26 +436,26 @@ void CMainWindow::onFlightClosed(int exitState) {
 }
 
 void CMainWindow::onSessionEvent(int code, int value) {
-  if (code == 0 && !menu_->exists() && flight_->exists()) {
+  if (code == 0 && !_menu->exists() && _flight->exists()) {
     if (value == 34) {
-      flight_->exitState = 3;
-      flight_->destroy(1);
+      _flight->exitState = 3;
+      _flight->destroy(1);
     }
     return;
   }
-  if (menu_->exists()) menu_->onNetworkEvent(code, value);
-  else if (flight_->exists()) flight_->onNetworkEvent(code, value);
+  if (_menu->exists()) _menu->onNetworkEvent(code, value);
+  else if (_flight->exists()) _flight->onNetworkEvent(code, value);
 }
 
 void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM count) {
-  if (link_->networked() && link_->hosting()) link_->relayWindowMessage(shellmsg::kLoadoutChange, loadout, count);
+  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(shellmsg::kLoadoutChange, loadout, count);
   missionWeapons().setAircraftWeapon(static_cast<int>(loadout & 0xFF), static_cast<int>((loadout >> 8) & 0xFF),
                                      static_cast<int>((loadout >> 16) & 0xFFFF), static_cast<int>(count));
 }
 
 void CMainWindow::onHostEndedFlight() {
-  if (menu_->exists() && menu_->getState() == 34) return;
-  if (!menu_->exists() && flight_->exists()) flight_->exitState = 3;
+  if (_menu->exists() && _menu->getState() == 34) return;
+  if (!_menu->exists() && _flight->exists()) _flight->exitState = 3;
   postSimEvent(shellevent::kSimResume);
   postSimEvent(shellevent::kEndOfMission);
 }
@@ -482,43 +480,43 @@ bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM 
 }
 
 void CMainWindow::onActivate(WPARAM wParam) {
-  const unsigned state = static_cast<unsigned>(plat::loWord(wParam));
-  const bool minimised = plat::hiWord(wParam) != 0;
-  const bool active = !minimised && (state == plat::WA_ACTIVE || state == plat::WA_CLICKACTIVE);
-  input_->acquire(active);
-  chat_->onActivateApp(active);
-  flight_->checkSurfaces();
+  const unsigned state = static_cast<unsigned>(kov::platform::loWord(wParam));
+  const bool minimised = kov::platform::hiWord(wParam) != 0;
+  const bool active = !minimised && (state == kov::platform::WA_ACTIVE || state == kov::platform::WA_CLICKACTIVE);
+  _input->acquire(active);
+  _chat->onActivateApp(active);
+  _flight->checkSurfaces();
 }
 
 void CMainWindow::onClose() {
-  if (!menu_->exists() && !flight_->exists()) return;
+  if (!_menu->exists() && !_flight->exists()) return;
   MsgBoxNotify answer{handle(), shellmsg::kQuitAnswer, 0, 0};
   showMsgBox(7, &answer, 0, boxtype::kYesNo);
 }
 
 void CMainWindow::onDestroy() {
-  if (chat_ && chat_->exists()) chat_->destroy();
-  if (terrain_) terrain_->Shutdown();
-  plat::postQuitMessage(0);
+  if (_chat && _chat->exists()) _chat->destroy();
+  if (_terrain) _terrain->Shutdown();
+  kov::platform::postQuitMessage(0);
 }
 
 LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case plat::WM_CREATE:
-    case plat::WM_ERASEBKGND: return 0;
-    case plat::WM_CLOSE: onClose(); return 0;
-    case plat::WM_SETFOCUS:
-      if (flight_ && flight_->exists()) flight_->setFocus();
-      else if (menu_ && menu_->exists()) menu_->setFocus();
+    case kov::platform::WM_CREATE:
+    case kov::platform::WM_ERASEBKGND: return 0;
+    case kov::platform::WM_CLOSE: onClose(); return 0;
+    case kov::platform::WM_SETFOCUS:
+      if (_flight && _flight->exists()) _flight->setFocus();
+      else if (_menu && _menu->exists()) _menu->setFocus();
       return 0;
-    case plat::WM_ACTIVATE: onActivate(wParam); return 0;
-    case plat::WM_DESTROY: onDestroy(); return 0;
+    case kov::platform::WM_ACTIVATE: onActivate(wParam); return 0;
+    case kov::platform::WM_DESTROY: onDestroy(); return 0;
     case shellmsg::kMessageBoxAnswer: return 0;
-    case shellmsg::kSocket: link_->onSocketMessage(handle(), shellmsg::kSocket, wParam, lParam); return 0;
+    case shellmsg::kSocket: _link->onSocketMessage(handle(), shellmsg::kSocket, wParam, lParam); return 0;
     case shellmsg::kSessionEvent: onSessionEvent(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case shellmsg::kGameEvent:
-      onGameEvent(static_cast<int>(wParam), plat::signedLoWord(static_cast<std::uintptr_t>(lParam)),
-                  plat::signedHiWord(static_cast<std::uintptr_t>(lParam)));
+      onGameEvent(static_cast<int>(wParam), kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)),
+                  kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)));
       return 0;
     case shellmsg::kMenuClosed: onMenuClosed(static_cast<int>(lParam)); return 0;
     case shellmsg::kLoadoutChange: onLoadoutChange(wParam, lParam); return 0;

@@ -35,7 +35,7 @@ class CMainWindow : public kov::platform::Window {
                                     kov::platform::LPARAM lParam) override;
 
   // False when the constructor met a fatal graphics error (a quit with -1 is posted).
-  bool startedUp() const { return startedUp_; }
+  bool startedUp() const { return _startedUp; }
 
   int askEndFlight(int exitState);
   int getMessageBoxMode(bool extra) const;
@@ -50,12 +50,12 @@ class CMainWindow : public kov::platform::Window {
   // with parameters in their ranges, are delivered. True when delivered.
   bool deliverRelayedMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
 
-  SimulationLink& link() { return *link_; }
-  int mainView() const { return mainView_; }
-  int secondView() const { return secondView_; }
-  int interfaceClickIn() const { return clickIn_; }
-  int interfaceClickOut() const { return clickOut_; }
-  const SoundPlayParams& interfaceSoundParams() const { return clickParams_; }
+  SimulationLink& link() { return *_link; }
+  int mainView() const { return _mainView; }
+  int secondView() const { return _secondView; }
+  int interfaceClickIn() const { return _clickIn; }
+  int interfaceClickOut() const { return _clickOut; }
+  const SoundPlayParams& interfaceSoundParams() const { return _clickParams; }
 
  private:
   void runStartupStage(int stage);
@@ -77,22 +77,22 @@ class CMainWindow : public kov::platform::Window {
   bool queueMovie(const std::string& file, int nextStage);
   void fatalGraphicsError(const char* caption);
 
-  std::unique_ptr<SimulationLink> link_;
-  std::function<int()> parseCommandLine_;
-  std::unique_ptr<Direct2DMng> direct2D_;
-  std::unique_ptr<CMenuWnd> menu_;
-  std::unique_ptr<CDirectInput> input_;
-  std::unique_ptr<SoundUnit> sound_;
-  std::unique_ptr<CFlightWnd> flight_;
-  std::unique_ptr<BrixAPI> terrain_;
+  std::unique_ptr<SimulationLink> _link;
+  std::function<int()> _parseCommandLine;
+  std::unique_ptr<Direct2DMng> _direct2D;
+  std::unique_ptr<CMenuWnd> _menu;
+  std::unique_ptr<CDirectInput> _input;
+  std::unique_ptr<SoundUnit> _sound;
+  std::unique_ptr<CFlightWnd> _flight;
+  std::unique_ptr<BrixAPI> _terrain;
   // The entities' effects and terrain queries reach the facade through this.
-  std::unique_ptr<BrixEffectTerrain> effectTerrain_;
-  std::unique_ptr<CChatInputEdit> chat_;
-  bool movieWindow_ = false;
-  bool startedUp_ = false;
-  int mainView_ = -1;
-  int secondView_ = -1;
-  int clickIn_ = 0;
-  int clickOut_ = 0;
-  SoundPlayParams clickParams_;
+  std::unique_ptr<BrixEffectTerrain> _effectTerrain;
+  std::unique_ptr<CChatInputEdit> _chat;
+  bool _movieWindow = false;
+  bool _startedUp = false;
+  int _mainView = -1;
+  int _secondView = -1;
+  int _clickIn = 0;
+  int _clickOut = 0;
+  SoundPlayParams _clickParams;
 };

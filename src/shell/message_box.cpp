@@ -15,8 +15,6 @@
 #include "shell/text_table.h"
 #include "shell/window_messages.h"
 
-namespace plat = kov::platform;
-
 namespace {
 
 // Message-table lines of the button labels.
@@ -53,29 +51,29 @@ std::vector<int> boxAnswers(int type) {
 }
 
 // The box window: a child of the main window drawn onto the back surface.
-class CMsgBoxHolder::BoxWindow final : public plat::Window {
+class CMsgBoxHolder::BoxWindow final : public kov::platform::Window {
  public:
-  BoxWindow(CMsgBoxHolder* holder, const Request& request) : holder_(holder), request_(request) {
-    answers_ = boxAnswers(request.type);
+  BoxWindow(CMsgBoxHolder* holder, const Request& request) : _holder(holder), _request(request) {
+    _answers = boxAnswers(request.type);
   }
   ~BoxWindow() override { destroy(); }
 
-  bool open(plat::Window* main) {
+  bool open(kov::platform::Window* main) {
     if (!main || !main->exists()) return false;
-    const plat::Rect client = main->clientRect();
+    const kov::platform::Rect client = main->clientRect();
     int w = 360, h = 170;
     if (direct2DMngPtr && direct2DMngPtr->backSurface()) {
       const std::string root = shellPaths().menuRoot;
-      background_ = plat::loadBmpSurface(plat::resolvePath(root + "\\BMP\\Misc\\Mbgback.bmp"),
+      _background = kov::platform::loadBmpSurface(kov::platform::resolvePath(root + "\\BMP\\Misc\\Mbgback.bmp"),
                                          direct2DMngPtr->backSurface()->format());
-      if (background_) {
-        w = background_->width();
-        h = background_->height();
+      if (_background) {
+        w = _background->width();
+        h = _background->height();
       }
     }
-    const plat::Rect r{(client.width() - w) / 2, (client.height() - h) / 2, (client.width() + w) / 2,
+    const kov::platform::Rect r{(client.width() - w) / 2, (client.height() - h) / 2, (client.width() + w) / 2,
                        (client.height() + h) / 2};
-    if (!create("CKOVMenuMsgBoxDlg", "", plat::WS_CHILD | plat::WS_VISIBLE, r, main)) return false;
+    if (!create("CKOVMenuMsgBoxDlg", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, r, main)) return false;
     layoutButtons();
     setFocus();
     return true;
@@ -85,70 +83,70 @@ class CMsgBoxHolder::BoxWindow final : public plat::Window {
   void draw() {
     Direct2DMng* d2 = direct2DMngPtr;
     if (!d2 || !d2->backSurface()) return;
-    plat::Surface& back = *d2->backSurface();
-    if (!saved_) {
-      saved_ = plat::Surface::create(back.width(), back.height(), back.format());
-      if (saved_) saved_->blit(nullptr, back, nullptr);
+    kov::platform::Surface& back = *d2->backSurface();
+    if (!_saved) {
+      _saved = kov::platform::Surface::create(back.width(), back.height(), back.format());
+      if (_saved) _saved->blit(nullptr, back, nullptr);
     }
-    const plat::Rect r = rect();
-    plat::DeviceContext dc(back);
-    if (background_) {
-      back.bltFast(r.left, r.top, *background_, nullptr);
+    const kov::platform::Rect r = rect();
+    kov::platform::DeviceContext dc(back);
+    if (_background) {
+      back.bltFast(r.left, r.top, *_background, nullptr);
     } else {
-      dc.selectPen(plat::Pen::solid({150, 190, 230}, 2));
-      dc.selectBrush(plat::Brush::solid({24, 40, 72}));
+      dc.selectPen(kov::platform::Pen::solid({150, 190, 230}, 2));
+      dc.selectBrush(kov::platform::Brush::solid({24, 40, 72}));
       dc.roundRect(r.left, r.top, r.right, r.bottom, 20, 20);
     }
-    if (!font_) font_ = plat::Font::create("Arial", -14, 700);
-    dc.selectFont(font_);
-    dc.setBkMode(plat::BackgroundMode::Transparent);
+    if (!_font) _font = kov::platform::Font::create("Arial", -14, 700);
+    dc.selectFont(_font);
+    dc.setBkMode(kov::platform::BackgroundMode::Transparent);
     dc.setTextColor({255, 255, 255});
-    plat::Rect text{r.left + 10, r.top + 20, r.right - 10, r.bottom - 50};
-    dc.drawText(messageTable().line(static_cast<std::size_t>(request_.boxId)), &text,
-                plat::DT_CENTER | plat::DT_WORDBREAK);
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const plat::Rect b = offset(buttons_[i]);
-      dc.selectPen(plat::Pen::solid({200, 220, 240}));
-      dc.selectBrush(plat::Brush::solid(static_cast<int>(i) == hot_ ? plat::Rgb{90, 120, 170} : plat::Rgb{50, 70, 110}));
+    kov::platform::Rect text{r.left + 10, r.top + 20, r.right - 10, r.bottom - 50};
+    dc.drawText(messageTable().line(static_cast<std::size_t>(_request.boxId)), &text,
+                kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
+    for (std::size_t i = 0; i < _buttons.size(); ++i) {
+      const kov::platform::Rect b = offset(_buttons[i]);
+      dc.selectPen(kov::platform::Pen::solid({200, 220, 240}));
+      dc.selectBrush(kov::platform::Brush::solid(static_cast<int>(i) == _hot ? kov::platform::Rgb{90, 120, 170} : kov::platform::Rgb{50, 70, 110}));
       dc.roundRect(b.left, b.top, b.right, b.bottom, 12, 12);
-      plat::Rect label = b;
-      dc.drawText(upper(messageTable().line(static_cast<std::size_t>(labelLine(answers_[i])))), &label,
-                  plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+      kov::platform::Rect label = b;
+      dc.drawText(upper(messageTable().line(static_cast<std::size_t>(labelLine(_answers[i])))), &label,
+                  kov::platform::DT_CENTER | kov::platform::DT_VCENTER | kov::platform::DT_SINGLELINE);
     }
     d2->present(0);
   }
 
   void restorePicture() {
-    if (saved_ && direct2DMngPtr && direct2DMngPtr->backSurface()) {
-      direct2DMngPtr->backSurface()->blit(nullptr, *saved_, nullptr);
+    if (_saved && direct2DMngPtr && direct2DMngPtr->backSurface()) {
+      direct2DMngPtr->backSurface()->blit(nullptr, *_saved, nullptr);
       direct2DMngPtr->present(0);
     }
   }
 
-  const Request& request() const { return request_; }
+  const Request& request() const { return _request; }
   bool dirty = true;
 
-  plat::LRESULT windowProc(unsigned message, plat::WPARAM wParam, plat::LPARAM lParam) override {
+  kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) override {
     switch (message) {
-      case plat::WM_KEYDOWN:
-        if (wParam == plat::kVkReturn) choose(answers_.front());
-        else if (wParam == plat::kVkEscape) choose(answers_.size() > 1 ? answers_[1] : answers_.front());
-        else if (wParam == 'Y' && answers_.front() == 6) choose(6);
-        else if (wParam == 'N' && answers_.size() > 1 && answers_[1] == 7) choose(7);
+      case kov::platform::WM_KEYDOWN:
+        if (wParam == kov::platform::kVkReturn) choose(_answers.front());
+        else if (wParam == kov::platform::kVkEscape) choose(_answers.size() > 1 ? _answers[1] : _answers.front());
+        else if (wParam == 'Y' && _answers.front() == 6) choose(6);
+        else if (wParam == 'N' && _answers.size() > 1 && _answers[1] == 7) choose(7);
         return 0;
-      case plat::WM_MOUSEMOVE: {
-        const int hot = buttonAt(plat::signedLoWord(static_cast<std::uintptr_t>(lParam)),
-                                 plat::signedHiWord(static_cast<std::uintptr_t>(lParam)));
-        if (hot != hot_) {
-          hot_ = hot;
+      case kov::platform::WM_MOUSEMOVE: {
+        const int hot = buttonAt(kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)),
+                                 kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)));
+        if (hot != _hot) {
+          _hot = hot;
           dirty = true;
         }
         return 0;
       }
-      case plat::WM_LBUTTONDOWN: {
-        const int hit = buttonAt(plat::signedLoWord(static_cast<std::uintptr_t>(lParam)),
-                                 plat::signedHiWord(static_cast<std::uintptr_t>(lParam)));
-        if (hit >= 0) choose(answers_[static_cast<std::size_t>(hit)]);
+      case kov::platform::WM_LBUTTONDOWN: {
+        const int hit = buttonAt(kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)),
+                                 kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)));
+        if (hit >= 0) choose(_answers[static_cast<std::size_t>(hit)]);
         return 0;
       }
       default: return defWindowProc(message, wParam, lParam);
@@ -158,43 +156,43 @@ class CMsgBoxHolder::BoxWindow final : public plat::Window {
  private:
   void choose(int code) {
     if (mainWindowPtr) mainWindowPtr->playInterfaceClick();
-    holder_->result_ = code;
-    holder_->ended_ = true;
+    _holder->_result = code;
+    _holder->_ended = true;
   }
 
   void layoutButtons() {
     const int w = rect().width(), h = rect().height();
     const int bw = 90, bh = 28, gap = bw / 2;
-    const int n = static_cast<int>(answers_.size());
+    const int n = static_cast<int>(_answers.size());
     const int total = n * bw + (n - 1) * gap;
     const int top = h - bh * 5 / 3;
     for (int i = 0; i < n; ++i) {
       const int left = (w - total) / 2 + i * (bw + gap);
-      buttons_.push_back({left, top, left + bw, top + bh});
+      _buttons.push_back({left, top, left + bw, top + bh});
     }
   }
 
-  plat::Rect offset(const plat::Rect& b) const {
-    const plat::Rect r = rect();
+  kov::platform::Rect offset(const kov::platform::Rect& b) const {
+    const kov::platform::Rect r = rect();
     return {b.left + r.left, b.top + r.top, b.right + r.left, b.bottom + r.top};
   }
 
   int buttonAt(int x, int y) const {
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const plat::Rect& b = buttons_[i];
+    for (std::size_t i = 0; i < _buttons.size(); ++i) {
+      const kov::platform::Rect& b = _buttons[i];
       if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return static_cast<int>(i);
     }
     return -1;
   }
 
-  CMsgBoxHolder* holder_;
-  Request request_;
-  std::vector<int> answers_;
-  std::vector<plat::Rect> buttons_;
-  int hot_ = -1;
-  std::unique_ptr<plat::Surface> background_;
-  std::unique_ptr<plat::Surface> saved_;
-  std::shared_ptr<plat::Font> font_;
+  CMsgBoxHolder* _holder;
+  Request _request;
+  std::vector<int> _answers;
+  std::vector<kov::platform::Rect> _buttons;
+  int _hot = -1;
+  std::unique_ptr<kov::platform::Surface> _background;
+  std::unique_ptr<kov::platform::Surface> _saved;
+  std::shared_ptr<kov::platform::Font> _font;
 };
 
 CMsgBoxHolder& msgBoxHolder() {
@@ -204,32 +202,32 @@ CMsgBoxHolder& msgBoxHolder() {
 
 CMsgBoxHolder::~CMsgBoxHolder() = default;
 
-int CMsgBoxHolder::openBoxId() const { return open_ ? open_->request().boxId : -1; }
+int CMsgBoxHolder::openBoxId() const { return _open ? _open->request().boxId : -1; }
 
 int CMsgBoxHolder::showMessageBox(bool singlePlayer, int boxId, const MsgBoxNotify* answerRecord, int bits, int type) {
   Request request{singlePlayer, boxId, answerRecord != nullptr, answerRecord ? *answerRecord : MsgBoxNotify{}, bits,
                   type};
-  if (open_) {
-    queue_.push_back(request);
+  if (_open) {
+    _queue.push_back(request);
     return -1;
   }
   return run(request);
 }
 
 int CMsgBoxHolder::run(const Request& request) {
-  lastShown_ = Shown{request.boxId, request.bits, request.type, request.hasAnswer};
-  open_ = std::make_unique<BoxWindow>(this, request);
-  if (!open_->open(mainWindowPtr)) {
-    open_.reset();
+  _lastShown = Shown{request.boxId, request.bits, request.type, request.hasAnswer};
+  _open = std::make_unique<BoxWindow>(this, request);
+  if (!_open->open(mainWindowPtr)) {
+    _open.reset();
     return -2;
   }
   if (mainWindowPtr) mainWindowPtr->enableAppWindows(false);
-  ended_ = false;
-  result_ = -1;
-  BoxWindow* box = open_.get();
-  plat::runModalLoop(
+  _ended = false;
+  _result = -1;
+  BoxWindow* box = _open.get();
+  kov::platform::runModalLoop(
       [&] {
-        if (ended_ || !open_) return true;
+        if (_ended || !_open) return true;
         if (box->dirty) {
           box->draw();
           box->dirty = false;
@@ -237,40 +235,40 @@ int CMsgBoxHolder::run(const Request& request) {
         return false;
       },
       mainWindowPtr ? mainWindowPtr->handle() : 0);
-  const int code = ended_ ? result_ : -1;
+  const int code = _ended ? _result : -1;
   const bool hasAnswer = request.hasAnswer;
   answer(code);
   return hasAnswer ? 0 : code;
 }
 
 void CMsgBoxHolder::answer(int code) {
-  if (!open_) return;
-  const Request request = open_->request();
-  open_->restorePicture();
-  open_.reset();
-  ended_ = true;
+  if (!_open) return;
+  const Request request = _open->request();
+  _open->restorePicture();
+  _open.reset();
+  _ended = true;
   if (mainWindowPtr) mainWindowPtr->enableAppWindows(true);
   if (code != -1) {
     if (request.hasAnswer && request.answer.window) {
-      plat::sendMessage(request.answer.window, request.answer.message, request.answer.param, code);
+      kov::platform::sendMessage(request.answer.window, request.answer.message, request.answer.param, code);
     } else if (mainWindowPtr) {
-      plat::sendMessage(mainWindowPtr->handle(), shellmsg::kMessageBoxAnswer, static_cast<plat::WPARAM>(request.boxId),
+      kov::platform::sendMessage(mainWindowPtr->handle(), shellmsg::kMessageBoxAnswer, static_cast<kov::platform::WPARAM>(request.boxId),
                         code);
     }
   }
-  if (!queue_.empty()) {
-    const Request next = queue_.front();
-    queue_.pop_front();
+  if (!_queue.empty()) {
+    const Request next = _queue.front();
+    _queue.pop_front();
     run(next);
   }
 }
 
 void CMsgBoxHolder::dismissForMode(int mode) {
-  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Request& r) { return (r.bits & mode) != 0; }),
-               queue_.end());
-  if (open_ && (open_->request().bits & mode) != 0) {
-    result_ = -1;
-    ended_ = true;
+  _queue.erase(std::remove_if(_queue.begin(), _queue.end(), [&](const Request& r) { return (r.bits & mode) != 0; }),
+               _queue.end());
+  if (_open && (_open->request().bits & mode) != 0) {
+    _result = -1;
+    _ended = true;
   }
 }
 

@@ -40,9 +40,9 @@ class CMsgBoxHolder {
   void answer(int code);
   // Drops queued requests and the open box whose dismissal bits share a bit with mode.
   void dismissForMode(int mode);
-  bool isShowing() const { return open_ != nullptr; }
+  bool isShowing() const { return _open != nullptr; }
   int openBoxId() const;
-  std::size_t queued() const { return queue_.size(); }
+  std::size_t queued() const { return _queue.size(); }
   // The box shown last: which question was asked, how it may be dismissed, and whether its
   // answer goes to an answer record.
   struct Shown {
@@ -51,7 +51,7 @@ class CMsgBoxHolder {
     int type = 0;
     bool hasAnswer = false;
   };
-  const Shown& lastShown() const { return lastShown_; }
+  const Shown& lastShown() const { return _lastShown; }
 
   ~CMsgBoxHolder();
 
@@ -67,11 +67,11 @@ class CMsgBoxHolder {
   class BoxWindow;
   int run(const Request& request);
 
-  std::unique_ptr<BoxWindow> open_;
-  std::deque<Request> queue_;
-  int result_ = 0;
-  bool ended_ = false;
-  Shown lastShown_;
+  std::unique_ptr<BoxWindow> _open;
+  std::deque<Request> _queue;
+  int _result = 0;
+  bool _ended = false;
+  Shown _lastShown;
 };
 
 CMsgBoxHolder& msgBoxHolder();

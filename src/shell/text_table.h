@@ -10,14 +10,14 @@
 class TextTable {
  public:
   TextTable(std::size_t lineCount, std::size_t maxLineLength)
-      : lines_(lineCount), maxLength_(maxLineLength) {}
+      : _lines(lineCount), _maxLength(maxLineLength) {}
   // Reads the file; false when it cannot be opened (all lines then empty).
   bool load(const std::string& path);
   // Line i, or an empty text for an index outside the table.
   const std::string& line(std::size_t i) const;
-  std::size_t size() const { return lines_.size(); }
+  std::size_t size() const { return _lines.size(); }
 
  private:
-  std::vector<std::string> lines_;
-  std::size_t maxLength_;
+  std::vector<std::string> _lines;
+  std::size_t _maxLength;
 };

@@ -8,19 +8,19 @@ WindowMessageRelay::WindowMessageRelay() : NetMessageBase(kType, netmsg::kAllPla
 WindowMessageRelay::WindowMessageRelay(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam)
     : NetMessageBase(kType, netmsg::kAllPlayers) {
   const auto l = static_cast<std::uint32_t>(lParam);
-  values_[0] = message & 0xFFFF;
-  values_[1] = wParam & 0xFFFF;
-  values_[2] = (wParam >> 16) & 0xFFFF;
-  values_[3] = l & 0xFFFF;
-  values_[4] = (l >> 16) & 0xFFFF;
+  _values[0] = message & 0xFFFF;
+  _values[1] = wParam & 0xFFFF;
+  _values[2] = (wParam >> 16) & 0xFFFF;
+  _values[3] = l & 0xFFFF;
+  _values[4] = (l >> 16) & 0xFFFF;
 }
 
 void WindowMessageRelay::packFields(NetBitStream& stream) const {
-  for (std::uint32_t v : values_) stream.putBits(v, 16);
+  for (std::uint32_t v : _values) stream.putBits(v, 16);
 }
 
 void WindowMessageRelay::unpackFields(NetBitStream& stream) {
-  for (std::uint32_t& v : values_) v = stream.getBits(16);
+  for (std::uint32_t& v : _values) v = stream.getBits(16);
 }
 
 bool receiveWindowMessageRelay(NetBitStream& stream) {

@@ -16,11 +16,11 @@ class WindowMessageRelay : public NetMessageBase {
   WindowMessageRelay();
   WindowMessageRelay(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
 
-  unsigned message() const { return static_cast<unsigned>(values_[0]); }
+  unsigned message() const { return static_cast<unsigned>(_values[0]); }
   // The parameters rebuilt as (high << 16) | low.
-  kov::platform::WPARAM wParam() const { return (static_cast<kov::platform::WPARAM>(values_[2]) << 16) | values_[1]; }
+  kov::platform::WPARAM wParam() const { return (static_cast<kov::platform::WPARAM>(_values[2]) << 16) | _values[1]; }
   kov::platform::LPARAM lParam() const {
-    return static_cast<kov::platform::LPARAM>((static_cast<std::uint32_t>(values_[4]) << 16) | values_[3]);
+    return static_cast<kov::platform::LPARAM>((static_cast<std::uint32_t>(_values[4]) << 16) | _values[3]);
   }
 
  protected:
@@ -28,7 +28,7 @@ class WindowMessageRelay : public NetMessageBase {
   void unpackFields(NetBitStream& stream) override;
 
  private:
-  std::uint32_t values_[5] = {};
+  std::uint32_t _values[5] = {};
 };
 
 // Reads a received relay and hands it to the main window; false when the bits are short

@@ -40,16 +40,16 @@ class SoundUnit {
   void stopAll();
   void shutdown();
 
-  bool initialised() const { return initialised_; }
-  bool hasDevice() const { return output_ != nullptr; }
-  int playCount() const { return plays_; }
+  bool initialised() const { return _initialised; }
+  bool hasDevice() const { return _output != nullptr; }
+  int playCount() const { return _plays; }
   const kov::platform::WavSound* sample(int handle) const;
 
  private:
-  std::size_t capacity_;
-  std::vector<kov::platform::WavSound> samples_;
-  std::vector<std::vector<std::int16_t>> prepared_;  // the samples in the device's format
-  std::unique_ptr<kov::platform::SdlAudioOutput> output_;
-  bool initialised_ = false;
-  int plays_ = 0;
+  std::size_t _capacity;
+  std::vector<kov::platform::WavSound> _samples;
+  std::vector<std::vector<std::int16_t>> _prepared;  // the samples in the device's format
+  std::unique_ptr<kov::platform::SdlAudioOutput> _output;
+  bool _initialised = false;
+  int _plays = 0;
 };

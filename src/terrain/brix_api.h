@@ -18,7 +18,7 @@ class BrixAPI {
 
   // The next view index (0, then 1); -1 once two views exist.
   int AddView();
-  int viewCount() const { return viewCount_; }
+  int viewCount() const { return _viewCount; }
   void Shutdown();
   int InitScene(int view, kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath,
                 int separateDevice);
@@ -62,8 +62,8 @@ class BrixAPI {
   int GetMaxTerrainDetail();
 
   // The installed engine (never null).
-  TerrainEngine& engine() { return *engine_; }
-  bool realEngineInstalled() const { return realEngine_; }
+  TerrainEngine& engine() { return *_engine; }
+  bool realEngineInstalled() const { return _realEngine; }
   // Where InitScene gets its engine (default: createTerrainEngine); an empty function
   // restores the default. For programs and tests that bring their own engine.
   using EngineFactory = std::function<std::unique_ptr<TerrainEngine>()>;
@@ -73,12 +73,12 @@ class BrixAPI {
   void replaceEngine(std::unique_ptr<TerrainEngine> engine);
 
  private:
-  bool validView(int view) const { return view >= 0 && view < viewCount_; }
+  bool validView(int view) const { return view >= 0 && view < _viewCount; }
   void installNullEngine();
 
-  int viewCount_ = 0;
-  std::unique_ptr<TerrainEngine> engine_;
-  bool realEngine_ = false;
+  int _viewCount = 0;
+  std::unique_ptr<TerrainEngine> _engine;
+  bool _realEngine = false;
 };
 
 // The mission list file for the device class: KOV.ibx [Scenario] "MissionsIniFile" with

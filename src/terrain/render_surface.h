@@ -13,7 +13,7 @@ class Display;
 class RenderSurface {
  public:
   int SetDirectDraw(kov::platform::Display* dd) {
-    directDraw_ = dd;
+    _directDraw = dd;
     return 1;
   }
   // Reads the description and the layout; 1 once the description was read (also for a
@@ -27,25 +27,25 @@ class RenderSurface {
   // Fills a rectangle (null: the whole surface) with a colour given as three bytes.
   int Fill(const kov::platform::Rect* rect, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
-  kov::platform::Surface* surface() const { return surface_; }
-  int pitch() const { return pitch_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int bitsPerPixel() const { return bitsPerPixel_; }
+  kov::platform::Surface* surface() const { return _surface; }
+  int pitch() const { return _pitch; }
+  int width() const { return _width; }
+  int height() const { return _height; }
+  int bitsPerPixel() const { return _bitsPerPixel; }
 
   // The 16-bit value of a colour for the attached layout (6 green bits: 5-6-5, else 5-5-5).
   std::uint16_t packColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
 
  private:
-  kov::platform::Display* directDraw_ = nullptr;
-  kov::platform::Surface* surface_ = nullptr;
-  int pitch_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  int bitsPerPixel_ = 0;
-  int redBits_ = 0;
-  int greenBits_ = 0;
-  int blueBits_ = 0;
+  kov::platform::Display* _directDraw = nullptr;
+  kov::platform::Surface* _surface = nullptr;
+  int _pitch = 0;
+  int _width = 0;
+  int _height = 0;
+  int _bitsPerPixel = 0;
+  int _redBits = 0;
+  int _greenBits = 0;
+  int _blueBits = 0;
 };
 
 // The engine's one render surface.

@@ -9,48 +9,46 @@
 
 namespace {
 
-namespace plat = kov::platform;
-
 // A headless display that offers a second, separate device.
-class TwoDeviceDisplay final : public plat::Display {
+class TwoDeviceDisplay final : public kov::platform::Display {
  public:
   bool isHeadless() const override { return true; }
-  std::vector<plat::DisplayDevice> devices() const override {
+  std::vector<kov::platform::DisplayDevice> devices() const override {
     return {{"Primary Display Driver", true}, {"Accelerator", false}};
   }
-  plat::DisplayMode desktopMode() const override { return {1024, 768, 32}; }
+  kov::platform::DisplayMode desktopMode() const override { return {1024, 768, 32}; }
   bool createWindow(const std::string&, int, int, int, int) override { return true; }
   void destroyWindow() override {}
   bool hasWindow() const override { return true; }
-  bool pollEvent(plat::InputEvent*) override { return false; }
+  bool pollEvent(kov::platform::InputEvent*) override { return false; }
   void waitForEvent(std::uint32_t) override {}
   bool askYesNo(const std::string& caption, const std::string& text) override {
     question = caption + ": " + text;
     return true;
   }
   std::string question;
-  bool setMode(const plat::DisplayMode& mode, bool fullScreen) override {
-    return !refuseModes && plat::Display::setMode(mode, fullScreen);
+  bool setMode(const kov::platform::DisplayMode& mode, bool fullScreen) override {
+    return !refuseModes && kov::platform::Display::setMode(mode, fullScreen);
   }
   bool refuseModes = false;
 
  protected:
-  bool showFrame(const plat::Surface&, int) override { return true; }
+  bool showFrame(const kov::platform::Surface&, int) override { return true; }
 };
 
 class Direct2DMngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::windowSystem().reset();
-    plat::setTraceSink([this](std::string_view t) { traced += std::string(t) + "\n"; });
-    ASSERT_TRUE(window.create("KOV", "KOVJets", plat::WS_POPUP | plat::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
+    kov::platform::windowSystem().reset();
+    kov::platform::setTraceSink([this](std::string_view t) { traced += std::string(t) + "\n"; });
+    ASSERT_TRUE(window.create("KOV", "KOVJets", kov::platform::WS_POPUP | kov::platform::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
   }
   void TearDown() override {
-    plat::setTraceSink({});
-    plat::windowSystem().reset();
+    kov::platform::setTraceSink({});
+    kov::platform::windowSystem().reset();
   }
-  plat::HeadlessDisplay display;
-  plat::Window window;
+  kov::platform::HeadlessDisplay display;
+  kov::platform::Window window;
   std::string traced;
 };
 
@@ -70,9 +68,9 @@ TEST_F(Direct2DMngTest, FullScreenFlipsOrCopiesAndKeepsAnUnchangedMode) {
   ASSERT_EQ(mng.init(&window), 1);
   ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 1), 1);
   ASSERT_NE(mng.backSurface(), nullptr);
-  EXPECT_EQ(mng.backSurface()->format(), plat::PixelFormat::RGB565);
+  EXPECT_EQ(mng.backSurface()->format(), kov::platform::PixelFormat::RGB565);
   EXPECT_TRUE(mng.backBufferInVideoMemory());
-  plat::Surface* back = mng.backSurface();
+  kov::platform::Surface* back = mng.backSurface();
   // The same mode again rebuilds nothing.
   ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 1), 1);
   EXPECT_EQ(mng.backSurface(), back);
@@ -109,7 +107,7 @@ TEST_F(Direct2DMngTest, WindowedModeCopiesIntoTheWindow) {
   ASSERT_EQ(mng.switchScreenMode(640, 480, 16, 0), 1);
   EXPECT_FALSE(mng.fullScreen());
   EXPECT_FALSE(mng.backBufferInVideoMemory());
-  EXPECT_TRUE(window.style() & plat::WS_CAPTION);
+  EXPECT_TRUE(window.style() & kov::platform::WS_CAPTION);
   EXPECT_EQ(mng.backSurface()->width(), 640);
   mng.backSurface()->fill(nullptr, 0x00FF);
   EXPECT_EQ(mng.present(0), 1);

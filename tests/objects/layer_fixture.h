@@ -19,7 +19,7 @@ class LayerFixture {
  public:
   explicit LayerFixture(const kov::platform::device3d::DeviceProfile& profile = {}, int width = 256, int height = 256,
                         kov::platform::PixelFormat format = kov::platform::PixelFormat::RGB565)
-      : profile_(profile), surface(width, height, format, true) {
+      : _profile(profile), surface(width, height, format, true) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::temp_directory_path() /
              ("kov_layer_" + std::string(info ? info->name() : "test") + "_" + std::to_string(::getpid()));
@@ -44,7 +44,7 @@ class LayerFixture {
   std::uint16_t pixel(int x, int y) const { return static_cast<std::uint16_t>(surface.pixel(x, y)); }
 
  private:
-  kov::platform::device3d::ScopedDeviceProfile profile_;
+  kov::platform::device3d::ScopedDeviceProfile _profile;
 
  public:
   std::filesystem::path folder;

@@ -15,7 +15,6 @@
 namespace {
 
 namespace d3d = kov::platform::device3d;
-namespace tw = texturewriters;
 using kov::platform::PixelFormat;
 
 // The modules ObjectsLayer::Init makes, over a started device with the built-in art.
@@ -29,7 +28,7 @@ struct SpriteScene {
   explicit SpriteScene(const d3d::DeviceProfile& profile = {}, int width = 256, int height = 256)
       : f(profile, width, height) {
     EXPECT_TRUE(f.start());
-    for (const tw::ArtFile& file : tw::builtinTextureFiles()) f.write(file.name, file.bytes);
+    for (const texturewriters::ArtFile& file : texturewriters::builtinTextureFiles()) f.write(file.name, file.bytes);
     texture = std::make_unique<Texture>(f.objectsFolder());
     sprite = std::make_unique<Sprite>(f.objectsFolder());
     afterBurner = std::make_unique<AfterBurner>(f.objectsFolder());
@@ -94,11 +93,11 @@ TEST(DeviceTests, StartUpSequenceLeavesFogOnAndTheTestPictureGone) {
 
 TEST(DeviceTests, AnUnkeyedPictureFailsTheColourKeyTest) {
   SpriteScene scene;
-  tw::IndexedPicture grey;
+  texturewriters::IndexedPicture grey;
   grey.width = grey.height = 8;
   grey.colours[0] = 0x808080;
   grey.indices.assign(64, 0);
-  scene.f.write("grey.bmp", tw::encodeBmp8(grey));
+  scene.f.write("grey.bmp", texturewriters::encodeBmp8(grey));
   Animation* a = Sprite::LoadAnimation("", "grey.bmp", 108, 1.0f, 0, 1);
   ASSERT_NE(a, nullptr);
   EXPECT_NE(scene.f.device->testColourKey(a->frameMaterial[0], a->frameTexture[0]), 0u);
@@ -106,13 +105,13 @@ TEST(DeviceTests, AnUnkeyedPictureFailsTheColourKeyTest) {
 
 TEST(Sprite, StripsAreCutRightToLeft) {
   SpriteScene scene;
-  tw::IndexedPicture strip;
+  texturewriters::IndexedPicture strip;
   strip.width = 256;
   strip.height = 64;
   for (int i = 0; i < 4; ++i) strip.colours[i] = 0x102030u * (i + 1);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 256; ++x) strip.indices.push_back(static_cast<std::uint8_t>(x / 64));
-  scene.f.write("strip.bmp", tw::encodeBmp8(strip));
+  scene.f.write("strip.bmp", texturewriters::encodeBmp8(strip));
   Animation* a = Sprite::LoadAnimation("", "strip.bmp", 300, 2.0f, 0, 1);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(Sprite::frameCount(a), 4);
@@ -150,18 +149,18 @@ TEST(Sprite, OnePictureLoadsUnderTwoIds) {
 
 TEST(Sprite, FrameCountsAndRefusals) {
   SpriteScene scene;
-  tw::IndexedPicture wide;
+  texturewriters::IndexedPicture wide;
   wide.width = 30;
   wide.height = 1;
   wide.indices.assign(30, 0);
-  scene.f.write("wide.bmp", tw::encodeBmp8(wide));
+  scene.f.write("wide.bmp", texturewriters::encodeBmp8(wide));
   EXPECT_EQ(Sprite::LoadAnimation("", "wide.bmp", 400, 1.0f, 30, 1), nullptr);
   ASSERT_NE(Sprite::LoadAnimation("", "wide.bmp", 401, 1.0f, 29, 1), nullptr);
-  tw::IndexedPicture tall;
+  texturewriters::IndexedPicture tall;
   tall.width = 16;
   tall.height = 64;
   tall.indices.assign(16 * 64, 0);
-  scene.f.write("tall.bmp", tw::encodeBmp8(tall));
+  scene.f.write("tall.bmp", texturewriters::encodeBmp8(tall));
   Animation* one = Sprite::LoadAnimation("", "tall.bmp", 402, 1.0f, 0, 1);
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->frameCount, 1);
@@ -176,11 +175,11 @@ TEST(Sprite, FrameCountsAndRefusals) {
 
 TEST(Sprite, HalfSizeTexturesKeepTheSpriteSizeOnScreen) {
   SpriteScene scene;
-  tw::IndexedPicture square;
+  texturewriters::IndexedPicture square;
   square.width = square.height = 32;
   square.colours[0] = 0xC08040;
   square.indices.assign(32 * 32, 0);
-  scene.f.write("square.bmp", tw::encodeBmp8(square));
+  scene.f.write("square.bmp", texturewriters::encodeBmp8(square));
   setObjectCamera(0, 0, 0, 0, 0, 0);
   int covered[2] = {};
   for (int shrink : {0, 1}) {

@@ -11,13 +11,12 @@
 namespace {
 
 namespace d3d = kov::platform::device3d;
-namespace tw = texturewriters;
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
 // A 4 x 2 bitmap: index 0 red, 1 cyan (also at 3, so the last cyan entry is the key).
-tw::IndexedPicture smallBitmap() {
-  tw::IndexedPicture p;
+texturewriters::IndexedPicture smallBitmap() {
+  texturewriters::IndexedPicture p;
   p.width = 4;
   p.height = 2;
   p.colours[0] = 0xFF0000;
@@ -29,8 +28,8 @@ tw::IndexedPicture smallBitmap() {
   return p;
 }
 
-tw::ArgbPicture gradient(int w, int h) {
-  tw::ArgbPicture p{w, h, {}};
+texturewriters::ArgbPicture gradient(int w, int h) {
+  texturewriters::ArgbPicture p{w, h, {}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       p.pixels.push_back(0x80000000u | std::uint32_t(x * 16 & 0xFF) << 16 | std::uint32_t(y * 16 & 0xFF) << 8 | 0x30);
@@ -93,7 +92,7 @@ TEST(Texture, ShrinkTable) {
 TEST(Texture, BitmapLoadsWithTheCyanKeyAndIsSharedByName) {
   LayerFixture f;
   ASSERT_TRUE(f.start());
-  f.write("small.bmp", tw::encodeBmp8(smallBitmap()));
+  f.write("small.bmp", texturewriters::encodeBmp8(smallBitmap()));
   Texture texture(f.objectsFolder());
   std::string name = "small.bmp";
   std::uint32_t first = 0, second = 0;
@@ -125,9 +124,9 @@ TEST(Texture, BitmapLoadsWithTheCyanKeyAndIsSharedByName) {
 TEST(Texture, ASeparateDeviceKeysOnAGreyNoColourComesNear) {
   LayerFixture f;
   ASSERT_TRUE(f.start(0, 1));
-  tw::IndexedPicture picture = smallBitmap();
+  texturewriters::IndexedPicture picture = smallBitmap();
   picture.colours[2] = 0x060606;  // near the darkest greys
-  f.write("small.bmp", tw::encodeBmp8(picture));
+  f.write("small.bmp", texturewriters::encodeBmp8(picture));
   Texture texture(f.objectsFolder());
   std::string name = "small.bmp";
   std::uint32_t handle = 0;
@@ -154,8 +153,8 @@ TEST(Texture, RgbTexturesKeyCyanAndThe1555SwitchUsesTheAlphaBit) {
   profile.offerPaletteTextures = false;
   LayerFixture f(profile);
   ASSERT_TRUE(f.start());
-  f.write("small.bmp", tw::encodeBmp8(smallBitmap()));
-  f.write("other.bmp", tw::encodeBmp8(smallBitmap()));
+  f.write("small.bmp", texturewriters::encodeBmp8(smallBitmap()));
+  f.write("other.bmp", texturewriters::encodeBmp8(smallBitmap()));
   Texture texture(f.objectsFolder());
   std::string name = "small.bmp";
   std::uint32_t handle = 0;
@@ -179,8 +178,8 @@ TEST(Texture, AlphaNamesFallBackToBitmapsAndPalBeatsTga) {
   {
     LayerFixture f;
     ASSERT_TRUE(f.start());
-    f.write("flame.tga", tw::encodeTga32(gradient(4, 4)));
-    f.write("flame.pal", tw::encodePal({2, 2, {0xF00F, 0xF0F0, 0xFF00, 0x8888}}));
+    f.write("flame.tga", texturewriters::encodeTga32(gradient(4, 4)));
+    f.write("flame.pal", texturewriters::encodePal({2, 2, {0xF00F, 0xF0F0, 0xFF00, 0x8888}}));
     Texture texture(f.objectsFolder());
     std::string name = "flame.tga";
     std::uint32_t handle = 0;
@@ -196,8 +195,8 @@ TEST(Texture, AlphaNamesFallBackToBitmapsAndPalBeatsTga) {
   {
     LayerFixture f(d3d::DeviceProfile{false});  // no hardware: no alpha textures
     ASSERT_TRUE(f.start());
-    f.write("flame.tga", tw::encodeTga32(gradient(4, 4)));
-    f.write("flame.bmp", tw::encodeBmp8(smallBitmap()));
+    f.write("flame.tga", texturewriters::encodeTga32(gradient(4, 4)));
+    f.write("flame.bmp", texturewriters::encodeBmp8(smallBitmap()));
     Texture texture(f.objectsFolder());
     std::string name = "flame.tga";
     std::uint32_t handle = 0;
@@ -218,7 +217,7 @@ TEST(Texture, FilesItDoesNotUnderstandAreRefused) {
   truecolour.bitsPerPixel = 24;
   truecolour.pixels.assign(12, 0x40);
   ASSERT_TRUE(kov::platform::writeBmp((f.folder / "deep.bmp").string(), truecolour));
-  std::string bad = tw::encodeBmp8(smallBitmap());
+  std::string bad = texturewriters::encodeBmp8(smallBitmap());
   f.write("short.bmp", bad.substr(0, bad.size() - 5));
   f.write("wrong.gif", "GIF89a");
   for (const char* file : {"deep.bmp", "short.bmp", "missing.bmp", "wrong.gif", "noextension"}) {
@@ -236,8 +235,8 @@ TEST(TextureTGA, ReadersUseThePitchAndRefuseBadFiles) {
   Texture texture(f.objectsFolder());
   const std::string tga = (f.folder / "p.tga").string();
   // Width 3: the surface rows are padded to 8 bytes, so a width x 2 pitch would shear rows.
-  tw::ArgbPicture picture = gradient(3, 2);
-  f.write("p.tga", tw::encodeTga32(picture, 5));
+  texturewriters::ArgbPicture picture = gradient(3, 2);
+  f.write("p.tga", texturewriters::encodeTga32(picture, 5));
   int w = 0, h = 0;
   ASSERT_EQ(TextureTGA::probeTga(tga, w, h), 1);
   EXPECT_EQ(w, 3);
@@ -246,11 +245,11 @@ TEST(TextureTGA, ReadersUseThePitchAndRefuseBadFiles) {
   ASSERT_EQ(surface.pitch(), 8);
   ASSERT_EQ(TextureTGA::readTga(tga, surface), 1);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(surface.pixel(x, y), tw::toArgb4444(picture.pixels[y * 3 + x]));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(surface.pixel(x, y), texturewriters::toArgb4444(picture.pixels[y * 3 + x]));
 
-  f.write("deep24.tga", tw::encodeTga32(picture, 0, 24));
+  f.write("deep24.tga", texturewriters::encodeTga32(picture, 0, 24));
   EXPECT_EQ(TextureTGA::probeTga((f.folder / "deep24.tga").string(), w, h), 0);
-  const std::string full = tw::encodeTga32(picture);
+  const std::string full = texturewriters::encodeTga32(picture);
   f.write("short.tga", full.substr(0, full.size() - 1));
   EXPECT_EQ(TextureTGA::readTga((f.folder / "short.tga").string(), surface), 0);
   f.write("header.tga", full.substr(0, 10));
@@ -269,18 +268,18 @@ TEST(TextureTGA, ReadersUseThePitchAndRefuseBadFiles) {
   f.write("mapped.tga", mapped);
   surface.fill(nullptr, 0);
   ASSERT_EQ(TextureTGA::readTga((f.folder / "mapped.tga").string(), surface), 1);
-  EXPECT_EQ(surface.pixel(2, 1), tw::toArgb4444(picture.pixels[5]));
+  EXPECT_EQ(surface.pixel(2, 1), texturewriters::toArgb4444(picture.pixels[5]));
   Surface tooSmall(2, 2, PixelFormat::ARGB4444);
   EXPECT_EQ(TextureTGA::readTga(tga, tooSmall), 0);
 
-  const tw::Pal16Picture pal{3, 2, {1, 2, 3, 4, 5, 6}};
-  f.write("p.pal", tw::encodePal(pal));
+  const texturewriters::Pal16Picture pal{3, 2, {1, 2, 3, 4, 5, 6}};
+  f.write("p.pal", texturewriters::encodePal(pal));
   ASSERT_EQ(TextureTGA::readPal((f.folder / "p.pal").string(), surface), 1);
   EXPECT_EQ(surface.pixel(0, 1), 4u);
   EXPECT_EQ(surface.pixel(2, 1), 6u);
-  f.write("v2.pal", tw::encodePal(pal, 8, 2));
+  f.write("v2.pal", texturewriters::encodePal(pal, 8, 2));
   EXPECT_EQ(TextureTGA::probePal((f.folder / "v2.pal").string(), w, h), 0);
-  const std::string palBytes = tw::encodePal(pal);
+  const std::string palBytes = texturewriters::encodePal(pal);
   f.write("short.pal", palBytes.substr(0, palBytes.size() - 2));
   EXPECT_EQ(TextureTGA::readPal((f.folder / "short.pal").string(), surface), 0);
 }
@@ -290,14 +289,14 @@ TEST(TextureTGA, ReducedSizeKeepsEvenColumnsAndRows) {
   ASSERT_TRUE(f.start());
   Texture texture(f.objectsFolder());
   textureState().shrink = 1;
-  tw::ArgbPicture picture{64, 64, {}};
+  texturewriters::ArgbPicture picture{64, 64, {}};
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) picture.pixels.push_back(0xF0000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 4) << 8);
-  f.write("big.tga", tw::encodeTga32(picture));
+  f.write("big.tga", texturewriters::encodeTga32(picture));
   Surface surface(32, 32, PixelFormat::ARGB4444);
   ASSERT_EQ(TextureTGA::readTga((f.folder / "big.tga").string(), surface), 1);
   for (int y : {0, 5, 31})
-    for (int x : {0, 7, 31}) EXPECT_EQ(surface.pixel(x, y), tw::toArgb4444(picture.pixels[(2 * y) * 64 + 2 * x]));
+    for (int x : {0, 7, 31}) EXPECT_EQ(surface.pixel(x, y), texturewriters::toArgb4444(picture.pixels[(2 * y) * 64 + 2 * x]));
 }
 
 // The layer mirrors v for alpha pictures, so an alpha picture must lie in its surface upside
@@ -306,10 +305,10 @@ TEST(TextureTGA, ReducedSizeKeepsEvenColumnsAndRows) {
 TEST(Texture, BuiltInAlphaPicturesAreStoredBottomUpAgainstTheirBitmaps) {
   LayerFixture f;
   ASSERT_TRUE(f.start());
-  for (const tw::ArtFile& file : tw::builtinTextureFiles()) f.write(file.name, file.bytes);
+  for (const texturewriters::ArtFile& file : texturewriters::builtinTextureFiles()) f.write(file.name, file.bytes);
   Texture texture(f.objectsFolder());
   int checked = 0;
-  for (const tw::ArtFile& file : tw::builtinTextureFiles()) {
+  for (const texturewriters::ArtFile& file : texturewriters::builtinTextureFiles()) {
     const std::string ext = file.name.substr(file.name.size() - 4);
     if (ext == ".bmp") continue;
     SCOPED_TRACE(file.name);

@@ -5,9 +5,7 @@
 
 namespace {
 
-namespace plat = kov::platform;
-
-int countPixels(const plat::Surface& s, std::uint32_t value, const plat::Rect& r) {
+int countPixels(const kov::platform::Surface& s, std::uint32_t value, const kov::platform::Rect& r) {
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) n += s.pixel(x, y) == value;
@@ -15,25 +13,25 @@ int countPixels(const plat::Surface& s, std::uint32_t value, const plat::Rect& r
 }
 
 TEST(GdiTest, RectanglesUsePenOutlineAndBrushInside) {
-  plat::Surface s(10, 8, plat::PixelFormat::RGB565);
-  plat::DeviceContext dc(s);
-  dc.selectPen(plat::Pen::solid({255, 0, 0}));
-  dc.selectBrush(plat::Brush::solid({0, 0, 255}));
+  kov::platform::Surface s(10, 8, kov::platform::PixelFormat::RGB565);
+  kov::platform::DeviceContext dc(s);
+  dc.selectPen(kov::platform::Pen::solid({255, 0, 0}));
+  dc.selectBrush(kov::platform::Brush::solid({0, 0, 255}));
   dc.rectangle(1, 1, 9, 7);
   EXPECT_EQ(s.pixel(1, 1), 0xF800u);
   EXPECT_EQ(s.pixel(8, 6), 0xF800u);
   EXPECT_EQ(s.pixel(4, 3), 0x001Fu);
   EXPECT_EQ(s.pixel(9, 7), 0u);  // right and bottom are exclusive
   // A hollow brush leaves the inside alone.
-  plat::Surface h(6, 6, plat::PixelFormat::RGB555);
-  plat::DeviceContext dh(h);
-  dh.selectBrush(plat::Brush::none());
-  dh.selectPen(plat::Pen::solid({255, 255, 255}));
+  kov::platform::Surface h(6, 6, kov::platform::PixelFormat::RGB555);
+  kov::platform::DeviceContext dh(h);
+  dh.selectBrush(kov::platform::Brush::none());
+  dh.selectPen(kov::platform::Pen::solid({255, 255, 255}));
   dh.rectangle(0, 0, 6, 6);
   EXPECT_EQ(countPixels(h, 0x7FFF, h.bounds()), 20);
   // Round corners leave the corner pixel out.
-  plat::Surface rr(20, 20, plat::PixelFormat::RGB565);
-  plat::DeviceContext dr(rr);
+  kov::platform::Surface rr(20, 20, kov::platform::PixelFormat::RGB565);
+  kov::platform::DeviceContext dr(rr);
   dr.roundRect(0, 0, 20, 20, 10, 10);
   EXPECT_EQ(rr.pixel(0, 0), 0u);
   EXPECT_EQ(rr.pixel(10, 0), 0u);  // black pen on black surface: the outline is black...
@@ -41,36 +39,36 @@ TEST(GdiTest, RectanglesUsePenOutlineAndBrushInside) {
 }
 
 TEST(GdiTest, TextIsMeasuredAlignedAndWrapped) {
-  auto font = plat::Font::create("Arial", -16);
+  auto font = kov::platform::Font::create("Arial", -16);
   if (!font) GTEST_SKIP() << "no Liberation Sans installed";
-  plat::Surface s(200, 100, plat::PixelFormat::RGB565);
-  plat::DeviceContext dc(s);
+  kov::platform::Surface s(200, 100, kov::platform::PixelFormat::RGB565);
+  kov::platform::DeviceContext dc(s);
   dc.selectFont(font);
-  const plat::Size ext = dc.textExtent("KOVJets");
+  const kov::platform::Size ext = dc.textExtent("KOVJets");
   EXPECT_GT(ext.cx, 30);
   EXPECT_EQ(ext.cy, font->lineHeight());
   EXPECT_EQ(dc.textExtent("").cx, 0);
 
-  dc.setBkMode(plat::BackgroundMode::Transparent);
+  dc.setBkMode(kov::platform::BackgroundMode::Transparent);
   dc.setTextColor({255, 255, 255});
-  dc.setTextAlign(plat::TA_RIGHT | plat::TA_TOP);
+  dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_TOP);
   dc.textOut(200, 0, "W");
   EXPECT_EQ(countPixels(s, 0, {0, 0, 150, 30}), 150 * 30);  // right-aligned: nothing on the left
   EXPECT_GT(200 * 30 - countPixels(s, 0, {0, 0, 200, 30}), 10);
 
-  plat::Rect measure{0, 0, 60, 0};
-  const int height = dc.drawText("one two three four", &measure, plat::DT_WORDBREAK | plat::DT_CALCRECT);
+  kov::platform::Rect measure{0, 0, 60, 0};
+  const int height = dc.drawText("one two three four", &measure, kov::platform::DT_WORDBREAK | kov::platform::DT_CALCRECT);
   EXPECT_GE(height, 2 * font->lineHeight());
   EXPECT_EQ(measure.bottom, height);
-  plat::Rect single{0, 0, 60, 0};
-  EXPECT_EQ(dc.drawText("one two", &single, plat::DT_SINGLELINE | plat::DT_CALCRECT), font->lineHeight());
+  kov::platform::Rect single{0, 0, 60, 0};
+  EXPECT_EQ(dc.drawText("one two", &single, kov::platform::DT_SINGLELINE | kov::platform::DT_CALCRECT), font->lineHeight());
   EXPECT_EQ(single.right, font->textWidth("one two"));
 }
 
 TEST(GdiTest, DecodesUtf8AndFallsBackToLatin1) {
-  EXPECT_EQ(plat::Font::decode("A\xC3\xA9"), (std::vector<char32_t>{U'A', U'\u00E9'}));
-  EXPECT_EQ(plat::Font::decode("\xE9z"), (std::vector<char32_t>{U'\u00E9', U'z'}));
-  EXPECT_EQ(plat::Font::decode("\xC3"), (std::vector<char32_t>{U'\u00C3'}));
+  EXPECT_EQ(kov::platform::Font::decode("A\xC3\xA9"), (std::vector<char32_t>{U'A', U'\u00E9'}));
+  EXPECT_EQ(kov::platform::Font::decode("\xE9z"), (std::vector<char32_t>{U'\u00E9', U'z'}));
+  EXPECT_EQ(kov::platform::Font::decode("\xC3"), (std::vector<char32_t>{U'\u00C3'}));
 }
 
 }  // namespace

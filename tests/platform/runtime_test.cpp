@@ -154,22 +154,22 @@ TEST(Sync, SingleInstanceLockKeepsASecondHolderOut) {
 class Paths : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("kov_paths_" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::create_directories(base_ / "Resource" / "Terrain");
-    fs::create_directories(base_ / "Drive" / "Resource" / "Avi");
-    std::ofstream(base_ / "Resource" / "Terrain" / "map.ptt") << "x";
-    std::ofstream(base_ / "w_splash.TGA") << "x";
-    saved_ = PathService::instance().root();
-    PathService::instance().setRoot(base_);
-    PathService::instance().mapDrive('d', base_ / "Drive");
+    _base = fs::temp_directory_path() / ("kov_paths_" + std::to_string(::getpid()));
+    fs::remove_all(_base);
+    fs::create_directories(_base / "Resource" / "Terrain");
+    fs::create_directories(_base / "Drive" / "Resource" / "Avi");
+    std::ofstream(_base / "Resource" / "Terrain" / "map.ptt") << "x";
+    std::ofstream(_base / "w_splash.TGA") << "x";
+    _saved = PathService::instance().root();
+    PathService::instance().setRoot(_base);
+    PathService::instance().mapDrive('d', _base / "Drive");
   }
   void TearDown() override {
-    PathService::instance().setRoot(saved_);
+    PathService::instance().setRoot(_saved);
     PathService::instance().clearDrives();
-    fs::remove_all(base_);
+    fs::remove_all(_base);
   }
-  fs::path base_, saved_;
+  fs::path _base, _saved;
 };
 
 TEST_F(Paths, ResolveTable) {
@@ -177,15 +177,15 @@ TEST_F(Paths, ResolveTable) {
     const char* in;
     fs::path expected;
   } cases[] = {
-      {"Resource\\Terrain\\MAP.PTT", base_ / "Resource" / "Terrain" / "map.ptt"},
-      {"resource\\terrain\\Map.ptt", base_ / "Resource" / "Terrain" / "map.ptt"},
-      {".\\stream.ini", base_ / "stream.ini"},  // missing: kept as written
-      {"W_SPLASH.tga", base_ / "w_splash.TGA"},
-      {"D:\\Resource\\Avi\\intro.avi", base_ / "Drive" / "Resource" / "Avi" / "intro.avi"},
-      {"d:\\RESOURCE\\avi", base_ / "Drive" / "Resource" / "Avi"},
-      {"Q:\\Resource\\x", base_ / "Resource" / "x"},  // unmapped drive: the root
-      {"Missing\\Dir\\File.txt", base_ / "Missing" / "Dir" / "File.txt"},
-      {"Resource/Terrain/../Terrain/MAP.PTT", base_ / "Resource" / "Terrain" / "map.ptt"},
+      {"Resource\\Terrain\\MAP.PTT", _base / "Resource" / "Terrain" / "map.ptt"},
+      {"resource\\terrain\\Map.ptt", _base / "Resource" / "Terrain" / "map.ptt"},
+      {".\\stream.ini", _base / "stream.ini"},  // missing: kept as written
+      {"W_SPLASH.tga", _base / "w_splash.TGA"},
+      {"D:\\Resource\\Avi\\intro.avi", _base / "Drive" / "Resource" / "Avi" / "intro.avi"},
+      {"d:\\RESOURCE\\avi", _base / "Drive" / "Resource" / "Avi"},
+      {"Q:\\Resource\\x", _base / "Resource" / "x"},  // unmapped drive: the root
+      {"Missing\\Dir\\File.txt", _base / "Missing" / "Dir" / "File.txt"},
+      {"Resource/Terrain/../Terrain/MAP.PTT", _base / "Resource" / "Terrain" / "map.ptt"},
   };
   for (const Case& c : cases) EXPECT_EQ(PathService::instance().resolve(c.in), c.expected) << c.in;
   EXPECT_EQ(resolvePath("/etc/hostname"), "/etc/hostname");

@@ -9,26 +9,24 @@
 #include "platform/window.h"
 
 namespace {
-
-namespace plat = kov::platform;
-using plat::LPARAM;
-using plat::LRESULT;
-using plat::WPARAM;
+using kov::platform::LPARAM;
+using kov::platform::LRESULT;
+using kov::platform::WPARAM;
 
 // A window that writes every message it receives into a shared log.
-class LogWindow : public plat::Window {
+class LogWindow : public kov::platform::Window {
  public:
-  LogWindow(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  LogWindow(std::string name, std::vector<std::string>* log) : _name(std::move(name)), _log(log) {}
   ~LogWindow() override { destroy(); }
   LRESULT windowProc(unsigned msg, WPARAM w, LPARAM l) override {
-    std::string entry = name_;
+    std::string entry = _name;
     entry += ':';
     entry += std::to_string(msg);
     if (w) {
       entry += '/';
       entry += std::to_string(w);
     }
-    log_->push_back(entry);
+    _log->push_back(entry);
     if (onMessage) {
       LRESULT r = 0;
       if (onMessage(msg, w, l, &r)) return r;
@@ -38,22 +36,22 @@ class LogWindow : public plat::Window {
   std::function<bool(unsigned, WPARAM, LPARAM, LRESULT*)> onMessage;
 
  private:
-  std::string name_;
-  std::vector<std::string>* log_;
+  std::string _name;
+  std::vector<std::string>* _log;
 };
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { plat::windowSystem().reset(); }
-  void TearDown() override { plat::windowSystem().reset(); }
+  void SetUp() override { kov::platform::windowSystem().reset(); }
+  void TearDown() override { kov::platform::windowSystem().reset(); }
   std::vector<std::string> log;
 };
 
-constexpr plat::Rect kRect{0, 0, 640, 480};
+constexpr kov::platform::Rect kRect{0, 0, 640, 480};
 
 TEST_F(WindowTest, SendIsSynchronousAndReentrant) {
   LogWindow main("main", &log);
-  ASSERT_TRUE(main.create("KOV", "KOVJets", plat::WS_POPUP | plat::WS_VISIBLE, kRect, nullptr));
+  ASSERT_TRUE(main.create("KOV", "KOVJets", kov::platform::WS_POPUP | kov::platform::WS_VISIBLE, kRect, nullptr));
   int depth = 0;
   main.onMessage = [&](unsigned msg, WPARAM w, LPARAM, LRESULT* r) {
     if (msg != 1330) return false;
@@ -74,14 +72,14 @@ TEST_F(WindowTest, SendIsSynchronousAndReentrant) {
 
 TEST_F(WindowTest, BroadcastReachesWindowThenDescendantsInCreationOrder) {
   LogWindow main("main", &log), a("a", &log), owned("owned", &log), a1("a1", &log), b("b", &log), other("other", &log);
-  ASSERT_TRUE(main.create("", "main", plat::WS_POPUP, kRect, nullptr));
-  ASSERT_TRUE(a.create("", "a", plat::WS_CHILD, kRect, &main));
-  ASSERT_TRUE(owned.create("", "owned", plat::WS_POPUP, kRect, &main));
-  ASSERT_TRUE(a1.create("", "a1", plat::WS_CHILD, kRect, &a));
-  ASSERT_TRUE(other.create("", "other", plat::WS_POPUP, kRect, nullptr));
-  ASSERT_TRUE(b.create("", "b", plat::WS_CHILD, kRect, &main));
+  ASSERT_TRUE(main.create("", "main", kov::platform::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(a.create("", "a", kov::platform::WS_CHILD, kRect, &main));
+  ASSERT_TRUE(owned.create("", "owned", kov::platform::WS_POPUP, kRect, &main));
+  ASSERT_TRUE(a1.create("", "a1", kov::platform::WS_CHILD, kRect, &a));
+  ASSERT_TRUE(other.create("", "other", kov::platform::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(b.create("", "b", kov::platform::WS_CHILD, kRect, &main));
   log.clear();
-  plat::windowSystem().broadcast(main.handle(), 1500, 0, 0);
+  kov::platform::windowSystem().broadcast(main.handle(), 1500, 0, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"main:1500", "a:1500", "owned:1500", "a1:1500", "b:1500"}));
 
   // Destroy: WM_DESTROY to the window first, then its descendants; all are gone after.
@@ -90,76 +88,76 @@ TEST_F(WindowTest, BroadcastReachesWindowThenDescendantsInCreationOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:2", "a1:2"}));
   EXPECT_FALSE(a1.exists());
   EXPECT_TRUE(b.exists());
-  EXPECT_FALSE(plat::WindowSystem::instance().postMessage(a1.handle() + 1000, 1, 0, 0));
+  EXPECT_FALSE(kov::platform::WindowSystem::instance().postMessage(a1.handle() + 1000, 1, 0, 0));
 }
 
 TEST_F(WindowTest, PostedMessagesRunInOrderAndDroppedForGoneWindows) {
   LogWindow main("main", &log);
   auto child = std::make_unique<LogWindow>("child", &log);
-  ASSERT_TRUE(main.create("", "main", plat::WS_POPUP, kRect, nullptr));
-  ASSERT_TRUE(child->create("", "child", plat::WS_CHILD, kRect, &main));
+  ASSERT_TRUE(main.create("", "main", kov::platform::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(child->create("", "child", kov::platform::WS_CHILD, kRect, &main));
   const auto childHandle = child->handle();
   main.postMessage(1400, 1);
-  plat::postMessage(childHandle, 1400, 2);
+  kov::platform::postMessage(childHandle, 1400, 2);
   main.postMessage(1400, 3);
   child.reset();  // its posted message must not reach freed memory
   log.clear();
-  plat::Message m;
-  while (plat::windowSystem().peekMessage(&m)) plat::windowSystem().dispatchMessage(m);
+  kov::platform::Message m;
+  while (kov::platform::windowSystem().peekMessage(&m)) kov::platform::windowSystem().dispatchMessage(m);
   EXPECT_EQ(log, (std::vector<std::string>{"main:1400/1", "main:1400/3"}));
 }
 
 TEST_F(WindowTest, FocusActivateEnableShowAndClose) {
   LogWindow main("main", &log), a("a", &log), b("b", &log);
-  ASSERT_TRUE(main.create("KOV", "KOVJets", plat::WS_POPUP, kRect, nullptr));
-  ASSERT_TRUE(a.create("", "", plat::WS_CHILD | plat::WS_VISIBLE, {0, 0, 100, 100}, &main));
-  ASSERT_TRUE(b.create("", "", plat::WS_CHILD | plat::WS_VISIBLE, {50, 50, 200, 200}, &main));
+  ASSERT_TRUE(main.create("KOV", "KOVJets", kov::platform::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(a.create("", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, {0, 0, 100, 100}, &main));
+  ASSERT_TRUE(b.create("", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, {50, 50, 200, 200}, &main));
   log.clear();
   a.setFocus();
   EXPECT_EQ(b.setFocus(), a.handle());
-  plat::windowSystem().activate(main.handle(), plat::WA_ACTIVE);
+  kov::platform::windowSystem().activate(main.handle(), kov::platform::WA_ACTIVE);
   b.enable(false);
   a.show(false);
   EXPECT_EQ(log, (std::vector<std::string>{"a:7", "a:8/" + std::to_string(b.handle()),
                                            "b:7/" + std::to_string(a.handle()), "main:6/1", "b:10", "a:24"}));
   // Mouse hit test skips hidden and disabled children.
   int x = 60, y = 60;
-  EXPECT_EQ(plat::windowSystem().windowAt(main.handle(), &x, &y), main.handle());
+  EXPECT_EQ(kov::platform::windowSystem().windowAt(main.handle(), &x, &y), main.handle());
   b.enable(true);
   x = 60, y = 60;
-  EXPECT_EQ(plat::windowSystem().windowAt(main.handle(), &x, &y), b.handle());
+  EXPECT_EQ(kov::platform::windowSystem().windowAt(main.handle(), &x, &y), b.handle());
   EXPECT_EQ(x, 10);
-  EXPECT_EQ(plat::windowSystem().findWindow("KOV", "KOVJets"), &main);
-  EXPECT_EQ(plat::windowSystem().findWindow("Other", "KOVJets"), nullptr);
+  EXPECT_EQ(kov::platform::windowSystem().findWindow("KOV", "KOVJets"), &main);
+  EXPECT_EQ(kov::platform::windowSystem().findWindow("Other", "KOVJets"), nullptr);
   // The default WM_CLOSE destroys.
-  main.sendMessage(plat::WM_CLOSE);
+  main.sendMessage(kov::platform::WM_CLOSE);
   EXPECT_FALSE(main.exists());
   EXPECT_FALSE(b.exists());
 }
 
 TEST_F(WindowTest, TimersFireByIdOnTheInjectedClock) {
-  plat::ManualTimeSource clock(1000000);
-  plat::ScopedTimeSource scoped(clock);
+  kov::platform::ManualTimeSource clock(1000000);
+  kov::platform::ScopedTimeSource scoped(clock);
   LogWindow main("main", &log);
-  ASSERT_TRUE(main.create("", "", plat::WS_POPUP, kRect, nullptr));
-  ASSERT_TRUE(plat::windowSystem().setTimer(main.handle(), 7, 100));
-  plat::Message m;
-  EXPECT_FALSE(plat::windowSystem().peekMessage(&m));
+  ASSERT_TRUE(main.create("", "", kov::platform::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(kov::platform::windowSystem().setTimer(main.handle(), 7, 100));
+  kov::platform::Message m;
+  EXPECT_FALSE(kov::platform::windowSystem().peekMessage(&m));
   clock.advanceMilliseconds(100);
-  ASSERT_TRUE(plat::windowSystem().peekMessage(&m));
-  EXPECT_EQ(m.message, plat::WM_TIMER);
+  ASSERT_TRUE(kov::platform::windowSystem().peekMessage(&m));
+  EXPECT_EQ(m.message, kov::platform::WM_TIMER);
   EXPECT_EQ(m.wParam, 7u);
-  EXPECT_FALSE(plat::windowSystem().peekMessage(&m));
-  EXPECT_TRUE(plat::windowSystem().killTimer(main.handle(), 7));
+  EXPECT_FALSE(kov::platform::windowSystem().peekMessage(&m));
+  EXPECT_TRUE(kov::platform::windowSystem().killTimer(main.handle(), 7));
   clock.advanceMilliseconds(500);
-  EXPECT_FALSE(plat::windowSystem().peekMessage(&m));
+  EXPECT_FALSE(kov::platform::windowSystem().peekMessage(&m));
 }
 
 TEST_F(WindowTest, IdleRunsOnlyWhileTheQueueIsEmptyAndNotInModalLoops) {
-  plat::ManualTimeSource clock;
-  plat::ScopedTimeSource scoped(clock);
+  kov::platform::ManualTimeSource clock;
+  kov::platform::ScopedTimeSource scoped(clock);
   LogWindow main("main", &log);
-  ASSERT_TRUE(main.create("", "", plat::WS_POPUP, kRect, nullptr));
+  ASSERT_TRUE(main.create("", "", kov::platform::WS_POPUP, kRect, nullptr));
   log.clear();
   int idlePasses = 0;
   bool modalDone = false;
@@ -169,19 +167,19 @@ TEST_F(WindowTest, IdleRunsOnlyWhileTheQueueIsEmptyAndNotInModalLoops) {
       const int before = idlePasses;
       main.postMessage(1500, 2);
       main.postMessage(1500, 3);
-      plat::runModalLoop([&] { return modalDone; }, main.handle());
+      kov::platform::runModalLoop([&] { return modalDone; }, main.handle());
       log.push_back(idlePasses == before ? "no idle in modal" : "idle in modal");
       return true;
     }
     if (msg == 1500 && w == 3) modalDone = true;
     return false;
   };
-  const int code = plat::runMessageLoop(
+  const int code = kov::platform::runMessageLoop(
       [&](long count) {
         log.push_back("idle " + std::to_string(count));
         ++idlePasses;
         if (idlePasses == 2) main.postMessage(1500, 1);
-        if (idlePasses == 4) plat::postQuitMessage(5);
+        if (idlePasses == 4) kov::platform::postQuitMessage(5);
         return true;
       },
       main.handle());
@@ -191,17 +189,17 @@ TEST_F(WindowTest, IdleRunsOnlyWhileTheQueueIsEmptyAndNotInModalLoops) {
 }
 
 TEST_F(WindowTest, DisplayEventsBecomeMessages) {
-  plat::HeadlessDisplay display;
+  kov::platform::HeadlessDisplay display;
   LogWindow main("main", &log), edit("edit", &log);
-  ASSERT_TRUE(main.create("", "", plat::WS_POPUP | plat::WS_VISIBLE, kRect, nullptr));
-  ASSERT_TRUE(edit.create("", "", plat::WS_CHILD | plat::WS_VISIBLE, {0, 400, 640, 480}, &main));
-  plat::InputEvent close;
-  close.type = plat::InputEventType::CloseRequested;
-  plat::InputEvent key;
-  key.type = plat::InputEventType::KeyDown;
-  key.virtualKey = plat::kVkEscape;
-  plat::InputEvent click;
-  click.type = plat::InputEventType::MouseButtonDown;
+  ASSERT_TRUE(main.create("", "", kov::platform::WS_POPUP | kov::platform::WS_VISIBLE, kRect, nullptr));
+  ASSERT_TRUE(edit.create("", "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, {0, 400, 640, 480}, &main));
+  kov::platform::InputEvent close;
+  close.type = kov::platform::InputEventType::CloseRequested;
+  kov::platform::InputEvent key;
+  key.type = kov::platform::InputEventType::KeyDown;
+  key.virtualKey = kov::platform::kVkEscape;
+  kov::platform::InputEvent click;
+  click.type = kov::platform::InputEventType::MouseButtonDown;
   click.button = 1;
   click.x = 10;
   click.y = 410;
@@ -210,9 +208,9 @@ TEST_F(WindowTest, DisplayEventsBecomeMessages) {
   display.injectEvent(close);
   edit.setFocus();
   log.clear();
-  plat::translateDisplayEvents(&display, main.handle());
-  plat::Message m;
-  while (plat::windowSystem().peekMessage(&m)) plat::windowSystem().dispatchMessage(m);
+  kov::platform::translateDisplayEvents(&display, main.handle());
+  kov::platform::Message m;
+  while (kov::platform::windowSystem().peekMessage(&m)) kov::platform::windowSystem().dispatchMessage(m);
   // Key to the focus window, click to the child under the pointer, close to the main
   // window (whose default handling destroys it and its child).
   EXPECT_EQ(log, (std::vector<std::string>{"edit:256/27", "edit:513", "main:16", "main:2", "edit:2"}));

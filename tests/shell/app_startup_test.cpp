@@ -14,8 +14,6 @@
 #include "shell_fixture.h"
 
 namespace {
-
-namespace plat = kov::platform;
 using shelltest::ShellTest;
 
 TEST(CommandLineTest, TokensSplitAtBlanksCommasTabsAndNewlines) {
@@ -87,14 +85,14 @@ TEST_F(StartupTest, MapPathComesFromTheResourceRootOrTheSecondDrive) {
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(app.mapPath(), "D:\\Resource\\Terrain\\MAP.PTT");
   }
-  EXPECT_EQ(plat::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "D:\\Resource\\Terrain\\MAP.PTT");
+  EXPECT_EQ(kov::platform::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "D:\\Resource\\Terrain\\MAP.PTT");
   write("Resource/Terrain/map.ptt", "x");  // found without regard to case
   {
     CKOVApp app(options());
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(app.mapPath(), "Resource\\Terrain\\MAP.PTT");
   }
-  EXPECT_EQ(plat::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "Resource\\Terrain\\MAP.PTT");
+  EXPECT_EQ(kov::platform::profileString("Zized", "FileName", "", (root / "brix.ini").string()), "Resource\\Terrain\\MAP.PTT");
 }
 
 TEST_F(StartupTest, StartUpLastsAtLeastFiveSeconds) {
@@ -132,12 +130,12 @@ TEST_F(StartupTest, AConfigurationToolThatCannotStartIsNoted) {
 
 TEST_F(StartupTest, ASecondInstanceEndsAtOnce) {
   // The lock held through another file description stands for the running first copy.
-  plat::SingleInstanceLock other("kov-shell-test-" + std::to_string(::getpid()));
+  kov::platform::SingleInstanceLock other("kov-shell-test-" + std::to_string(::getpid()));
   ASSERT_TRUE(other.acquire());
   CKOVApp app(options());
   EXPECT_FALSE(app.InitInstance());
   EXPECT_TRUE(traceHas("KOV is already running"));
-  EXPECT_EQ(plat::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle), nullptr);
+  EXPECT_EQ(kov::platform::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle), nullptr);
   EXPECT_TRUE(log.empty());
 }
 
@@ -160,7 +158,7 @@ TEST_F(StartupTest, CreationAndDeletionOrders) {
     EXPECT_EQ(app.mainFrame()->mainView(), 0);
     EXPECT_EQ(app.mainFrame()->secondView(), 1);
     // Centred on the 1280 x 1024 desktop.
-    EXPECT_EQ(app.mainFrame()->rect(), (plat::Rect{320, 272, 960, 752}));
+    EXPECT_EQ(app.mainFrame()->rect(), (kov::platform::Rect{320, 272, 960, 752}));
     EXPECT_EQ(display.title(), "KOVJets");
     // The entities reach the facade for their effects and terrain queries.
     EXPECT_NE(dynamic_cast<BrixEffectTerrain*>(&effectTerrain()), nullptr);
@@ -212,7 +210,7 @@ TEST_F(StartupTest, SecondStageLeavesSoundInputClicksAndChatLineReady) {
   ASSERT_NE(chatLinePtr, nullptr);
   ASSERT_TRUE(chatLinePtr->exists());
   EXPECT_EQ(chatLinePtr->parent(), &main);
-  EXPECT_EQ(chatLinePtr->rect(), (plat::Rect{0, -20, 640, 0}));
+  EXPECT_EQ(chatLinePtr->rect(), (kov::platform::Rect{0, -20, 640, 0}));
   EXPECT_EQ(chatLinePtr->controlId(), 1);
 }
 
@@ -221,10 +219,10 @@ TEST_F(StartupTest, ARefusedDepthIsAFatalGraphicsError) {
   CKOVApp app(options());
   ASSERT_TRUE(app.InitInstance());
   EXPECT_FALSE(app.mainFrame()->startedUp());
-  plat::Message m;
+  kov::platform::Message m;
   bool quit = false;
-  while (plat::windowSystem().peekMessage(&m))
-    if (m.message == plat::WM_QUIT) quit = static_cast<int>(m.wParam) == -1;
+  while (kov::platform::windowSystem().peekMessage(&m))
+    if (m.message == kov::platform::WM_QUIT) quit = static_cast<int>(m.wParam) == -1;
   EXPECT_TRUE(quit);
   EXPECT_EQ(display.lastErrorBox(), "Terrain Manager: Graphics display initialization error");
   EXPECT_EQ(menuWndPtr->getState(), 0);

@@ -13,8 +13,6 @@
 #include "shell_fixture.h"
 
 namespace {
-
-namespace plat = kov::platform;
 using shelltest::ShellTest;
 
 class IdlePassTest : public ShellTest {};
@@ -88,14 +86,14 @@ class MainWindowTest : public ShellTest {
     ShellTest::TearDown();
   }
   void drain() {
-    plat::Message m;
-    while (plat::windowSystem().peekMessage(&m)) plat::windowSystem().dispatchMessage(m);
+    kov::platform::Message m;
+    while (kov::platform::windowSystem().peekMessage(&m)) kov::platform::windowSystem().dispatchMessage(m);
   }
   // The next message box is answered with its first button (the Return key).
   void answerNextBoxWithFirstButton() {
-    plat::InputEvent key;
-    key.type = plat::InputEventType::KeyDown;
-    key.virtualKey = plat::kVkReturn;
+    kov::platform::InputEvent key;
+    key.type = kov::platform::InputEventType::KeyDown;
+    key.virtualKey = kov::platform::kVkReturn;
     display.injectEvent(key);
   }
   void setSession(bool networked, bool host) {
@@ -107,7 +105,7 @@ class MainWindowTest : public ShellTest {
 };
 
 TEST_F(MainWindowTest, GameEventsKeepWindowCodesAndPassTheRest) {
-  main->sendMessage(shellmsg::kGameEvent, 64, plat::makeLParam(-3, 7));
+  main->sendMessage(shellmsg::kGameEvent, 64, kov::platform::makeLParam(-3, 7));
   main->sendMessage(shellmsg::kGameEvent, 0, 0);
   main->sendMessage(shellmsg::kGameEvent, 127, 0);
   const bool muted = gameSettings().muted;
@@ -162,26 +160,26 @@ TEST_F(MainWindowTest, MenuClosedStartsTheFlightForItsExitStates) {
 
 TEST_F(MainWindowTest, CloseAsksAndOnlyYesQuits) {
   // No: everything stays.
-  plat::InputEvent no;
-  no.type = plat::InputEventType::KeyDown;
+  kov::platform::InputEvent no;
+  no.type = kov::platform::InputEventType::KeyDown;
   no.virtualKey = 'N';
   display.injectEvent(no);
-  main->sendMessage(plat::WM_CLOSE);
+  main->sendMessage(kov::platform::WM_CLOSE);
   EXPECT_TRUE(main->exists());
   EXPECT_TRUE(menuWndPtr->isOpen());
   EXPECT_FALSE(msgBoxHolder().isShowing());
   EXPECT_TRUE(log.empty());
   // Yes: SIM_STOP, the menu closes, the window is destroyed and the loop is told to end.
-  plat::InputEvent yes = no;
+  kov::platform::InputEvent yes = no;
   yes.virtualKey = 'Y';
   display.injectEvent(yes);
-  main->sendMessage(plat::WM_CLOSE);
+  main->sendMessage(kov::platform::WM_CLOSE);
   EXPECT_FALSE(main->exists());
   EXPECT_FALSE(menuWndPtr->isOpen());
   EXPECT_EQ(log, (std::vector<std::string>{"event 116 0 0"}));
-  plat::Message m;
+  kov::platform::Message m;
   bool quit = false;
-  while (plat::windowSystem().peekMessage(&m)) quit = quit || m.message == plat::WM_QUIT;
+  while (kov::platform::windowSystem().peekMessage(&m)) quit = quit || m.message == kov::platform::WM_QUIT;
   EXPECT_TRUE(quit);
 }
 
@@ -191,9 +189,9 @@ TEST_F(MainWindowTest, APlainStartRunsTheCreditsWhenItQuits) {
   start("");
   const long presented = display.presentCount();
   // A key ends the credits.
-  plat::InputEvent key;
-  key.type = plat::InputEventType::KeyDown;
-  key.virtualKey = plat::kVkSpace;
+  kov::platform::InputEvent key;
+  key.type = kov::platform::InputEventType::KeyDown;
+  key.virtualKey = kov::platform::kVkSpace;
   display.injectEvent(key);
   main->sendMessage(shellmsg::kQuitAnswer, 0, boxanswer::kYes);
   EXPECT_FALSE(main->exists());
@@ -208,16 +206,16 @@ TEST_F(MainWindowTest, ActivationAcquiresInputOnlyWhenActiveAndNotMinimised) {
     int minimised;
     bool active;
   };
-  for (const Case& c : {Case{plat::WA_ACTIVE, 0, true}, Case{plat::WA_CLICKACTIVE, 0, true},
-                        Case{plat::WA_INACTIVE, 0, false}, Case{plat::WA_ACTIVE, 1, false}}) {
-    main->sendMessage(plat::WM_ACTIVATE, static_cast<plat::WPARAM>(plat::makeLParam(static_cast<int>(c.state), c.minimised)));
+  for (const Case& c : {Case{kov::platform::WA_ACTIVE, 0, true}, Case{kov::platform::WA_CLICKACTIVE, 0, true},
+                        Case{kov::platform::WA_INACTIVE, 0, false}, Case{kov::platform::WA_ACTIVE, 1, false}}) {
+    main->sendMessage(kov::platform::WM_ACTIVATE, static_cast<kov::platform::WPARAM>(kov::platform::makeLParam(static_cast<int>(c.state), c.minimised)));
     EXPECT_EQ(inputMngrPtr->acquired(), c.active) << c.state << " " << c.minimised;
   }
 }
 
 TEST_F(MainWindowTest, CloseIsIgnoredWhileNoMenuOrFlightWindowIsUp) {
   menuWndPtr->close();
-  main->sendMessage(plat::WM_CLOSE);
+  main->sendMessage(kov::platform::WM_CLOSE);
   EXPECT_TRUE(main->exists());
   EXPECT_FALSE(msgBoxHolder().isShowing());
 }
@@ -226,8 +224,8 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   recording->isNetworked = true;
   struct Case {
     unsigned message;
-    plat::WPARAM w;
-    plat::LPARAM l;
+    kov::platform::WPARAM w;
+    kov::platform::LPARAM l;
     bool delivered;
   };
   const std::vector<Case> cases = {
@@ -237,8 +235,8 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
       {shellmsg::kLoadoutChange, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
       {shellmsg::kLoadoutChange, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
       {shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
-      {plat::WM_CLOSE, 0, 0, false},
-      {plat::WM_DESTROY, 0, 0, false},
+      {kov::platform::WM_CLOSE, 0, 0, false},
+      {kov::platform::WM_DESTROY, 0, 0, false},
       {shellmsg::kQuitAnswer, 0, 6, false},
       {shellmsg::kGameEvent, 64, 0, false},
   };
@@ -255,7 +253,7 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   stream.resetCursor();
   log.clear();
   EXPECT_TRUE(receiveWindowMessageRelay(stream));
-  WindowMessageRelay quit(plat::WM_CLOSE, 0, 0);
+  WindowMessageRelay quit(kov::platform::WM_CLOSE, 0, 0);
   NetBitStream hostile;
   quit.pack(hostile);
   hostile.resetCursor();
@@ -303,7 +301,7 @@ TEST_F(MainWindowTest, MissionResultBoxesFollowTheSessionRole) {
     gameSettings().missionId = c.missionId;
     answerNextBoxWithFirstButton();
     log.clear();
-    main->sendMessage(shellmsg::kGameEvent, static_cast<plat::WPARAM>(c.code), 0);
+    main->sendMessage(shellmsg::kGameEvent, static_cast<kov::platform::WPARAM>(c.code), 0);
     const CMsgBoxHolder::Shown& shown = msgBoxHolder().lastShown();
     EXPECT_EQ(shown.boxId, c.box) << c.code << " " << c.role;
     EXPECT_EQ(shown.bits, c.bits) << c.code << " " << c.role;
@@ -318,7 +316,7 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   recording->stopped = false;
   // A single player is asked debrief, fly or exit; debrief ends the flight.
   answerNextBoxWithFirstButton();
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, plat::makeLParam(4, 0));
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, kov::platform::makeLParam(4, 0));
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 8);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 3);
   EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kDebriefFlyExit);
@@ -360,17 +358,17 @@ TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
 
   // The chat line opens only in a network session.
   ASSERT_NE(chatLinePtr, nullptr);
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, plat::makeLParam(2, 0));
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, kov::platform::makeLParam(2, 0));
   EXPECT_FALSE(chatLinePtr->isOpen());
   setSession(true, false);
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, plat::makeLParam(2, 0));
+  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, kov::platform::makeLParam(2, 0));
   EXPECT_TRUE(chatLinePtr->isOpen());
   EXPECT_EQ(chatLinePtr->mode(), 2);
 }
 
 TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
   missionWeapons().clear();
-  const plat::WPARAM change = 3u | 2u << 8 | 565u << 16;
+  const kov::platform::WPARAM change = 3u | 2u << 8 | 565u << 16;
   setSession(true, false);
   main->sendMessage(shellmsg::kLoadoutChange, change, 4);
   EXPECT_TRUE(log.empty());  // a client only stores it

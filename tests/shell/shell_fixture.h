@@ -36,28 +36,28 @@ class ReadyEngine final : public NullTerrainEngine {
 // Writes every call of the shell into a shared log.
 class RecordingLink final : public SimulationLink {
  public:
-  explicit RecordingLink(std::vector<std::string>* log) : log_(log) {}
-  void createManageUnit() override { add("create ManageUnit"), exists_ = true; }
+  explicit RecordingLink(std::vector<std::string>* log) : _log(log) {}
+  void createManageUnit() override { add("create ManageUnit"), _exists = true; }
   void destroyManageUnit() override {
-    if (exists_) add("delete ManageUnit");
-    exists_ = false;
+    if (_exists) add("delete ManageUnit");
+    _exists = false;
   }
-  bool manageUnitExists() const override { return exists_; }
+  bool manageUnitExists() const override { return _exists; }
   int handleGameEvent(int code, const std::int32_t data[2]) override {
     add("event " + std::to_string(code) + " " + std::to_string(data[0]) + " " + std::to_string(data[1]));
     return 0;
   }
-  bool simUnitExists() const override { return exists_; }
+  bool simUnitExists() const override { return _exists; }
   void stepSimulation() override {
     add("step");
     if (onStep) onStep();
   }
   std::function<void()> onStep;
   bool simulationStopped() const override { return stopped; }
-  bool netManagerExists() const override { return exists_; }
+  bool netManagerExists() const override { return _exists; }
   bool sessionRefreshOn() const override { return refresh; }
   void tickSessionRefresh() override { add("session refresh"); }
-  bool sessionExists() const override { return exists_; }
+  bool sessionExists() const override { return _exists; }
   void pollDisconnect() override { add("poll disconnect"); }
   bool networked() const override { return isNetworked; }
   bool hosting() const override { return isHost; }
@@ -80,9 +80,9 @@ class RecordingLink final : public SimulationLink {
   bool stopped = true;
 
  private:
-  void add(const std::string& s) const { log_->push_back(s); }
-  std::vector<std::string>* log_;
-  bool exists_ = false;
+  void add(const std::string& s) const { _log->push_back(s); }
+  std::vector<std::string>* _log;
+  bool _exists = false;
 };
 
 class ShellTest : public ::testing::Test {

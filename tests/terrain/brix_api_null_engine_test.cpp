@@ -11,29 +11,27 @@
 
 namespace {
 
-namespace plat = kov::platform;
-
 // A null engine that records what reaches it.
 class RecordingEngine final : public NullTerrainEngine {
  public:
-  explicit RecordingEngine(std::string* log) : log_(log) {}
-  void Shutdown() override { *log_ += "shutdown;"; }
+  explicit RecordingEngine(std::string* log) : _log(log) {}
+  void Shutdown() override { *_log += "shutdown;"; }
   int GetTerrainType(int x, int y, int*) override {
-    *log_ += "type " + std::to_string(x) + " " + std::to_string(y) + ";";
+    *_log += "type " + std::to_string(x) + " " + std::to_string(y) + ";";
     return 7;
   }
   int SelectView(int view) override {
-    *log_ += "select " + std::to_string(view) + ";";
+    *_log += "select " + std::to_string(view) + ";";
     return 1;
   }
   int Render(int timeMs) override {
-    *log_ += "render " + std::to_string(timeMs) + ";";
+    *_log += "render " + std::to_string(timeMs) + ";";
     return 1;
   }
-  void SetCamera(float, float, float, float, float, float) override { *log_ += "camera;"; }
+  void SetCamera(float, float, float, float, float, float) override { *_log += "camera;"; }
 
  private:
-  std::string* log_;
+  std::string* _log;
 };
 
 TEST(BrixApiNullEngineTest, AnswersConstantsWithoutTouchingOutputs) {
@@ -72,11 +70,11 @@ TEST(BrixApiNullEngineTest, HandsOutTwoViewsAndChecksIndices) {
 
 TEST(BrixApiNullEngineTest, InitSceneRefusesAnyDepthButSixteen) {
   std::string traced;
-  plat::setTraceSink([&](std::string_view text) { traced += std::string(text) + "\n"; });
+  kov::platform::setTraceSink([&](std::string_view text) { traced += std::string(text) + "\n"; });
   BrixAPI api;
   EXPECT_EQ(api.InitScene(0, nullptr, nullptr, "brix.ini", 0), 0);  // no view yet
   api.AddView();
-  plat::Surface deep(8, 8, plat::PixelFormat::XRGB8888);
+  kov::platform::Surface deep(8, 8, kov::platform::PixelFormat::XRGB8888);
   EXPECT_EQ(api.InitScene(0, nullptr, &deep, "brix.ini", 0), 0);
   EXPECT_NE(traced.find("Windows depth must be set to 16 bits color."), std::string::npos);
   int r = -1, g = -1, b = -1;
@@ -89,7 +87,7 @@ TEST(BrixApiNullEngineTest, InitSceneRefusesAnyDepthButSixteen) {
   // down and the null engine comes back.
   std::string log;
   BrixAPI::setEngineFactory([&] { return std::make_unique<RecordingEngine>(&log); });
-  plat::Surface screen(8, 8, plat::PixelFormat::RGB565);
+  kov::platform::Surface screen(8, 8, kov::platform::PixelFormat::RGB565);
   EXPECT_EQ(api.InitScene(0, nullptr, &screen, "brix.ini", 0), 0);
   EXPECT_EQ(log, "shutdown;");
   EXPECT_FALSE(api.realEngineInstalled());
@@ -98,7 +96,7 @@ TEST(BrixApiNullEngineTest, InitSceneRefusesAnyDepthButSixteen) {
   // One that starts stays installed.
   BrixAPI::setEngineFactory([] {
     struct Starts final : NullTerrainEngine {
-      int Init(plat::Display*, plat::Surface*, const std::string&, int) override { return 1; }
+      int Init(kov::platform::Display*, kov::platform::Surface*, const std::string&, int) override { return 1; }
     };
     return std::make_unique<Starts>();
   });
@@ -108,16 +106,16 @@ TEST(BrixApiNullEngineTest, InitSceneRefusesAnyDepthButSixteen) {
   api.Shutdown();
   EXPECT_FALSE(api.realEngineInstalled());
   EXPECT_EQ(api.GetHeight(1, 1), 0.0f);
-  plat::setTraceSink({});
+  kov::platform::setTraceSink({});
 }
 
 TEST(BrixApiNullEngineTest, RenderSurfacePacksByGreenBits) {
   RenderSurface rs;
-  plat::Surface s555(2, 1, plat::PixelFormat::RGB555);
-  plat::Surface s565(2, 1, plat::PixelFormat::RGB565);
-  plat::Surface other(2, 1, plat::PixelFormat::ARGB4444);
+  kov::platform::Surface s555(2, 1, kov::platform::PixelFormat::RGB555);
+  kov::platform::Surface s565(2, 1, kov::platform::PixelFormat::RGB565);
+  kov::platform::Surface other(2, 1, kov::platform::PixelFormat::ARGB4444);
   struct Case {
-    plat::Surface* surface;
+    kov::platform::Surface* surface;
     std::uint32_t white;
   };
   for (const Case& c : {Case{&s555, 0x7FFF}, Case{&s565, 0xFFFF}, Case{&other, 0x7FFF}}) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-using terrain::HeightfieldBlockSource;
-using terrain::HeightfieldSample;
-using terrain::HeightQueryContext;
 
 // Raw samples with stretch 1 are grid height units; plane scale 1, height base 0, no
 // shifts: world x = column, world y = -row, z = height.
@@ -45,20 +42,20 @@ HeightQueryContext context(HeightfieldBlockSource& source) {
 TEST(TerrainHeights, FixedModeIsTheFlatPlane) {
   HeightQueryContext c;
   float h = 5, nx = 5, ny = 5, nz = 5;
-  EXPECT_EQ(terrain::terrainHeight(c, 10, 10), 0.0f);
-  EXPECT_EQ(terrain::terrainHeightNow(c, 10, 10), 0.0f);
-  EXPECT_EQ(terrain::terrainHeightAndNormal(c, 1, 2, &h, &nx, &ny, &nz), 1);
+  EXPECT_EQ(terrainHeight(c, 10, 10), 0.0f);
+  EXPECT_EQ(terrainHeightNow(c, 10, 10), 0.0f);
+  EXPECT_EQ(terrainHeightAndNormal(c, 1, 2, &h, &nx, &ny, &nz), 1);
   EXPECT_EQ(h, 0.0f);
   EXPECT_EQ(nz, 1.0f);
-  EXPECT_EQ(terrain::terrainLineOfSight(c, 0, 0, -100, 100, 0, -100, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(terrainLineOfSight(c, 0, 0, -100, 100, 0, -100, nullptr, nullptr, nullptr), 1);
 }
 
 TEST(TerrainHeights, HeightsAndNormalsOnAnalyticTerrain) {
   HeightfieldBlockSource flatSource(flat, 1.0f, kWorld);
   auto c = context(flatSource);
-  EXPECT_FLOAT_EQ(terrain::terrainHeight(c, 1500, -1500), 1000.0f);
+  EXPECT_FLOAT_EQ(terrainHeight(c, 1500, -1500), 1000.0f);
   float h, nx, ny, nz;
-  terrain::terrainHeightAndNormal(c, 1500, -1500, &h, &nx, &ny, &nz);
+  terrainHeightAndNormal(c, 1500, -1500, &h, &nx, &ny, &nz);
   EXPECT_EQ(h, 1000.0f);
   EXPECT_EQ(nx, 0.0f);
   EXPECT_EQ(ny, 0.0f);
@@ -67,8 +64,8 @@ TEST(TerrainHeights, HeightsAndNormalsOnAnalyticTerrain) {
   HeightfieldBlockSource slopeSource(slope, 1.0f, kWorld);
   c = context(slopeSource);
   // Inside a block: the smoothed height of a plane is the plane.
-  EXPECT_NEAR(terrain::terrainHeight(c, 1500, -1500), 10000 + 1500 - 3000, 1.0f);
-  terrain::terrainHeightAndNormal(c, 1500, -1500, &h, &nx, &ny, &nz);
+  EXPECT_NEAR(terrainHeight(c, 1500, -1500), 10000 + 1500 - 3000, 1.0f);
+  terrainHeightAndNormal(c, 1500, -1500, &h, &nx, &ny, &nz);
   EXPECT_EQ(h, 10000 + 1500 - 3000);
   // Rising east and north: the normal leans west and south, perpendicular to the plane.
   EXPECT_LT(nx, 0.0f);
@@ -86,8 +83,8 @@ TEST(TerrainHeights, FarPointsUseTheCoarseSample) {
   auto c = context(source);
   c.cameraColumn = 0;
   c.cameraRow = 0;
-  EXPECT_FLOAT_EQ(terrain::terrainHeight(c, 7001 + 7, 0), 800.0f);  // sample of column 7008 at level 3
-  EXPECT_NEAR(terrain::terrainHeight(c, 6999, 0), (3 * 100 + 100 + 100 + 100 + 100) * 0.14285715f, 1e-3f);
+  EXPECT_FLOAT_EQ(terrainHeight(c, 7001 + 7, 0), 800.0f);  // sample of column 7008 at level 3
+  EXPECT_NEAR(terrainHeight(c, 6999, 0), (3 * 100 + 100 + 100 + 100 + 100) * 0.14285715f, 1e-3f);
 }
 
 TEST(TerrainHeights, LineOfSight) {
@@ -108,7 +105,7 @@ TEST(TerrainHeights, LineOfSight) {
   for (const Case& c : cases) {
     auto ctx = context(*c.source);
     float hx = 0, hy = 0, hz = 0;
-    EXPECT_EQ(terrain::terrainLineOfSight(ctx, c.x1, -1000, c.z1, c.x2, -1000, c.z2, &hx, &hy, &hz), c.clear)
+    EXPECT_EQ(terrainLineOfSight(ctx, c.x1, -1000, c.z1, c.x2, -1000, c.z2, &hx, &hy, &hz), c.clear)
         << c.x1 << " " << c.z1;
     if (!c.clear) {
       EXPECT_GE(hx, c.x1);
@@ -122,12 +119,12 @@ TEST(TerrainHeights, LineOfSightClearanceLimitAndCeiling) {
   HeightfieldBlockSource flatSource(flat, 1.0f, kWorld);
   auto c = context(flatSource);
   // The line starts 5 units under the terrain (1000): not blocked; 6 under: blocked.
-  EXPECT_EQ(terrain::terrainLineOfSight(c, 1000, -1000, 995, 1200, -1000, 995, nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(terrain::terrainLineOfSight(c, 1000, -1000, 994, 1200, -1000, 994, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(terrainLineOfSight(c, 1000, -1000, 995, 1200, -1000, 995, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(terrainLineOfSight(c, 1000, -1000, 994, 1200, -1000, 994, nullptr, nullptr, nullptr), 0);
   // Above the 4500 m ceiling: clear at once, whatever lies below.
   c.seaLevelBase = 0;
-  EXPECT_EQ(terrain::terrainLineOfSight(c, 1000, -1000, 4600, 1200, -1000, 500, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(terrain::terrainLineOfSight(c, 1000, -1000, 4600, 1200, -1000, 4700, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(terrainLineOfSight(c, 1000, -1000, 4600, 1200, -1000, 500, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(terrainLineOfSight(c, 1000, -1000, 4600, 1200, -1000, 4700, nullptr, nullptr, nullptr), 1);
 }
 
 }  // namespace

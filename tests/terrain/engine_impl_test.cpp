@@ -24,17 +24,17 @@ void lookFromAlder(EngineRig& rig, float altitude, float pitch, float heading = 
 
 TEST(TerrainCamera, AnglesAreNormalised) {
   struct Case {
-    terrain::CameraAngles in, out;
+    CameraAngles in, out;
   };
   for (const Case& c : {Case{{100, 10, 0}, {80, -170, 180}}, {{-100, 0, 10}, {-80, 180, -170}}, {{10, 190, 200}, {10, -170, -160}},
                         {{0, -190, 0}, {0, 170, 0}}, {{0, 0, -200}, {0, 0, 160}}, {{0, 0, -540}, {0, 0, -180}},
                         {{300, 0, 0}, {-60, 0, 0}}, {{-250, 10, 0}, {70, -170, 180}}}) {
-    const auto r = terrain::normaliseCameraAngles(c.in);
+    const auto r = normaliseCameraAngles(c.in);
     EXPECT_FLOAT_EQ(r.pitch, c.out.pitch);
     EXPECT_FLOAT_EQ(r.heading, c.out.heading);
     EXPECT_FLOAT_EQ(r.roll, c.out.roll);
   }
-  terrain::TerrainCamera camera;
+  TerrainCamera camera;
   camera.Set({1, 2, 3}, {30, 0, 0});
   EXPECT_FLOAT_EQ(camera.forward().x, 0.0f);
   EXPECT_NEAR(camera.forward().y, 0.5f, 1e-6f);
@@ -44,11 +44,11 @@ TEST(TerrainCamera, AnglesAreNormalised) {
 }
 
 TEST(ProjectionFrame, RotatedRectangleAndColumnLimits) {
-  terrain::ProjectionFrame frame;
+  ProjectionFrame frame;
   frame.Setup(640, 480);
   EXPECT_EQ(frame.left, 192);
   EXPECT_EQ(frame.top, 160);
-  terrain::RotatedRectangle r;
+  RotatedRectangle r;
   frame.ComputeRotatedRectangle(0.0f, r);
   EXPECT_EQ(r.topmost.y, 400 - 240 - 1);
   EXPECT_EQ(r.bottommost.y, 400 + 240 + 1);
@@ -129,9 +129,9 @@ TEST(TerrainEngine, ConversionsRoundTrip) {
 }
 
 // An object layer that reports one occluder and keeps what the engine hands it.
-class OccluderLayer final : public terrain::TerrainObjectLayer {
+class OccluderLayer final : public TerrainObjectLayer {
  public:
-  terrain::Occluder occluder;
+  Occluder occluder;
   int drawn = 0;
   int Init(kov::platform::Display*, kov::platform::Surface*, const std::string&, int) override { return 1; }
   int GetDeviceInfo() override { return 1; }
@@ -141,7 +141,7 @@ class OccluderLayer final : public terrain::TerrainObjectLayer {
     collect = collectOccluders;
     return 1;
   }
-  terrain::Occluder* Occluders(int* count) override {
+  Occluder* Occluders(int* count) override {
     *count = 1;
     return &occluder;
   }
@@ -194,21 +194,21 @@ TEST(TerrainEngine, ClipPlanesAndNightFollowTheCamera) {
 }
 
 TEST(TerrainEngine, FixedModeNeedsTheGroundPlane) {
-  terrain::HeightfieldBlockSource flat([](int, int) { return terrain::HeightfieldSample{20000, 1, 2, 3}; }, 9.2575f, 1 << 20);
+  HeightfieldBlockSource flat([](int, int) { return HeightfieldSample{20000, 1, 2, 3}; }, 9.2575f, 1 << 20);
   const auto folder = std::filesystem::temp_directory_path() / ("kov_fixed_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string ini = (folder / "brix.ini").string();
   std::ofstream(ini) << "[Render]\nTerrainType=stream\n";
   kov::platform::Surface surface(64, 48, kov::platform::PixelFormat::RGB565);
   renderSurface().Attach(&surface);
-  terrain::BXPreference prefs;
+  BXPreference prefs;
   prefs.Load(ini);
 
-  struct GroundPlaneLayer final : terrain::TerrainObjectLayer {
+  struct GroundPlaneLayer final : TerrainObjectLayer {
     int LoadTerrainBitmaps(const std::string& name) override { return name == "terrain.bmp" ? 1 : 0; }
   };
   for (bool withGround : {false, true}) {
-    terrain::TerrainEngineOptions options;
+    TerrainEngineOptions options;
     options.preferences = &prefs;
     options.blockSource = &flat;
     options.terrainTypePath = (folder / "none.dat").string();
@@ -226,7 +226,6 @@ TEST(TerrainEngine, FixedModeNeedsTheGroundPlane) {
 }
 
 TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
-  namespace plat = kov::platform;
   const auto folder = std::filesystem::temp_directory_path() / ("kov_facade_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   // Two levels of 2 x 2 blocks: a slope rising eastward, coloured by column.
@@ -248,12 +247,12 @@ TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
   const std::string ini = (folder / "brix.ini").string();
   std::ofstream(ini) << "[Render]\nTerrainType=Stream\n[Terrain]\nPlaneScalePR=1\nHeightStretchFactorPR=10\nSeaLevelPR=20000\n"
                         "DataXShiftPR=0\nDataYShiftPR=0\n[Zized]\nFileName=" << (folder / "MAP.PTT").string() << "\n";
-  terrain::terrainPreferences().Load(ini);
+  terrainPreferences().Load(ini);
 
   {
     BrixAPI api;
     ASSERT_EQ(api.AddView(), 0);
-    plat::Surface surface(640, 480, plat::PixelFormat::RGB555);
+    kov::platform::Surface surface(640, 480, kov::platform::PixelFormat::RGB555);
     ASSERT_EQ(api.InitScene(0, nullptr, &surface, ini, 0), 1);
     EXPECT_TRUE(api.realEngineInstalled());
     ViewParams view;
@@ -265,7 +264,7 @@ TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
     api.Shutdown();
     EXPECT_FALSE(api.realEngineInstalled());
   }
-  terrain::terrainPreferences().Load((folder / "missing.ini").string());
+  terrainPreferences().Load((folder / "missing.ini").string());
   std::filesystem::remove_all(folder);
 }
 

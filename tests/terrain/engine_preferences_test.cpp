@@ -10,32 +10,29 @@
 
 namespace {
 
-using terrain::BXPreference;
-using terrain::BxResource;
-using terrain::ViewRecord;
 
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ini_ = (std::filesystem::temp_directory_path() / ("kov_prefs_" + std::to_string(::getpid()) + ".ini")).string();
+    _ini = (std::filesystem::temp_directory_path() / ("kov_prefs_" + std::to_string(::getpid()) + ".ini")).string();
     pin(64, 95);
   }
   void TearDown() override {
-    std::filesystem::remove(ini_);
-    terrain::setMachineProbes({});
+    std::filesystem::remove(_ini);
+    setMachineProbes({});
   }
-  void write(const std::string& text) { std::ofstream(ini_) << text; }
+  void write(const std::string& text) { std::ofstream(_ini) << text; }
   static void pin(unsigned megabytes, int testMs) {
-    terrain::setMachineProbes({[megabytes] { return static_cast<std::uint64_t>(megabytes) << 20; }, [testMs] { return testMs; }});
+    setMachineProbes({[megabytes] { return static_cast<std::uint64_t>(megabytes) << 20; }, [testMs] { return testMs; }});
   }
-  std::string ini_;
+  std::string _ini;
 };
 
 TEST_F(PreferencesTest, TerrainModeIsCaseSensitive) {
   for (auto [text, type] : {std::pair{"Stream", 2}, {"stream", 1}, {"Fix", 1}, {"Other", 1}}) {
     write(std::string("[Render]\nTerrainType=") + text + "\n");
     BxResource r;
-    r.Read(ini_);
+    r.Read(_ini);
     EXPECT_EQ(r.terrainType(), type) << text;
   }
   BxResource defaults;
@@ -48,7 +45,7 @@ TEST_F(PreferencesTest, TerrainModeIsCaseSensitive) {
 TEST_F(PreferencesTest, TerrainConstantsAndProbes) {
   write("[Terrain]\nPlaneScalePR=2.5\nHeightStretchFactorPR=10\nSeaLevelPR=20000\nDataXShiftPR=-1000\nDataYShiftPR=5000\n");
   BXPreference p;
-  p.Load(ini_);
+  p.Load(_ini);
   EXPECT_FLOAT_EQ(p.planeScale, 2.5f);
   EXPECT_FLOAT_EQ(p.planeScale2, 2.5f);
   EXPECT_FLOAT_EQ(p.heightStretch, 10.0f);
@@ -59,13 +56,13 @@ TEST_F(PreferencesTest, TerrainConstantsAndProbes) {
   EXPECT_EQ(p.cpuClass, 266);
 
   write("[Terrain]\nPlaneScalePR=\nHeightStretchFactorPR=\n");
-  p.Load(ini_);
+  p.Load(_ini);
   EXPECT_FLOAT_EQ(p.planeScale, 1.0f);
   EXPECT_FLOAT_EQ(p.heightStretch, 12.0f);
   // Values the grid cannot be divided by keep the defaults too.
   for (const char* bad : {"0", "-2", "abc", "nan", "inf"}) {
     write(std::string("[Terrain]\nPlaneScalePR=") + bad + "\nHeightStretchFactorPR=" + bad + "\n");
-    p.Load(ini_);
+    p.Load(_ini);
     EXPECT_FLOAT_EQ(p.planeScale, 1.0f) << bad;
     EXPECT_FLOAT_EQ(p.planeScale2, 1.0f) << bad;
     EXPECT_FLOAT_EQ(p.heightStretch, 12.0f) << bad;
@@ -81,7 +78,7 @@ TEST_F(PreferencesTest, TerrainConstantsAndProbes) {
 TEST(MachineProbes, SpeedClasses) {
   for (auto [ms, cls] : {std::pair{200, 200}, {141, 200}, {140, 233}, {111, 233}, {110, 266}, {91, 266}, {90, 300},
                          {81, 300}, {80, 350}, {1, 350}}) {
-    EXPECT_EQ(terrain::cpuSpeedClass(ms), cls) << ms;
+    EXPECT_EQ(cpuSpeedClass(ms), cls) << ms;
   }
 }
 
@@ -193,23 +190,23 @@ TEST(LodTable, FillAndLookup) {
 }
 
 TEST(GridTransform, RoundTrips) {
-  const terrain::GridTransform t{1.2411389f, 1.2411389f, 2197, -166850, 1043780};
+  const GridTransform t{1.2411389f, 1.2411389f, 2197, -166850, 1043780};
   for (auto [x, y, z] : {std::tuple{0.0f, 0.0f, 0.0f}, {-166850.0f, 1043780.0f, 100.0f}, {12345.5f, 98765.25f, 4500.0f},
                          {-50000.0f, 2000000.0f, -20.0f}}) {
-    const terrain::GridPoint g = t.toGrid(x, y, z);
+    const GridPoint g = t.toGrid(x, y, z);
     float bx, by, bz;
     t.toWorld(g, bx, by, bz);
     EXPECT_NEAR(bx, x, std::fabs(x) * 1e-6f + 0.1f);
     EXPECT_NEAR(by, y, std::fabs(y) * 1e-6f + 0.1f);
     EXPECT_NEAR(bz, z, 0.01f);
   }
-  const terrain::GridPoint origin = t.toGrid(-166850.0f, 1043780.0f, 0.0f);
+  const GridPoint origin = t.toGrid(-166850.0f, 1043780.0f, 0.0f);
   EXPECT_FLOAT_EQ(origin.X, 0.0f);
   EXPECT_FLOAT_EQ(origin.Z, 0.0f);
   EXPECT_FLOAT_EQ(origin.H, 2197.0f);
   // North is decreasing grid row; heading 30 becomes 150 and back.
   EXPECT_LT(t.toGrid(0, 100, 0).Z, t.toGrid(0, 0, 0).Z);
-  EXPECT_FLOAT_EQ(terrain::GridTransform::flipHeading(terrain::GridTransform::flipHeading(30.0f)), 30.0f);
+  EXPECT_FLOAT_EQ(GridTransform::flipHeading(GridTransform::flipHeading(30.0f)), 30.0f);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 namespace {
 
-using terrain::ColorSet;
 using terrainwriters::ColorSetRecord;
 
 constexpr std::uint32_t kMinute = 60000;
@@ -80,20 +79,20 @@ TEST(ColorSet, HorizonColourFollowsTheSun) {
 
 TEST(SunLight, TimeOfDay) {
   const std::uint32_t hour = 3600000;
-  const auto night = terrain::computeSunLight(4 * hour + 59 * kMinute, 0x00FFFFFF, 0.0f, 1);
+  const auto night = computeSunLight(4 * hour + 59 * kMinute, 0x00FFFFFF, 0.0f, 1);
   EXPECT_TRUE(night.night);
   EXPECT_EQ(night.colour.r, 20);
   EXPECT_EQ(night.colour.b, 60);
   EXPECT_FLOAT_EQ(night.direction[2], -1.0f);
   EXPECT_FLOAT_EQ(night.azimuth, 180.0f);
 
-  const auto dawn = terrain::computeSunLight(5 * hour, 0x00FFFFFF, 0.0f, 1);
+  const auto dawn = computeSunLight(5 * hour, 0x00FFFFFF, 0.0f, 1);
   EXPECT_FALSE(dawn.night);
   EXPECT_FLOAT_EQ(dawn.azimuth, 90.0f);
   EXPECT_NEAR(dawn.intensity, 0.2f, 1e-6f);
   EXPECT_FALSE(dawn.daylight);
 
-  const auto noon = terrain::computeSunLight(12 * hour + 30 * kMinute, 0x00804020, 0.5f, 7);
+  const auto noon = computeSunLight(12 * hour + 30 * kMinute, 0x00804020, 0.5f, 7);
   EXPECT_FLOAT_EQ(noon.azimuth, 180.0f);
   EXPECT_NEAR(noon.intensity, 0.6f, 1e-6f);
   EXPECT_TRUE(noon.daylight);
@@ -101,9 +100,9 @@ TEST(SunLight, TimeOfDay) {
   EXPECT_EQ(noon.colour.r, static_cast<int>(0x20 * 0.5f + 127.5f));
   EXPECT_EQ(noon.ambientWord, 0xFF000000u | (noon.colour.r << 16) | (noon.colour.g << 8) | noon.colour.b);
 
-  EXPECT_EQ(terrain::computeSunLight(8 * hour, 0, 0, 1).shadows, 1);
-  EXPECT_EQ(terrain::computeSunLight(17 * hour, 0, 0, 1).shadows, 0);
-  EXPECT_EQ(terrain::computeSunLight(7 * hour + 59 * kMinute, 0, 0, 1).shadows, 0);
+  EXPECT_EQ(computeSunLight(8 * hour, 0, 0, 1).shadows, 1);
+  EXPECT_EQ(computeSunLight(17 * hour, 0, 0, 1).shadows, 0);
+  EXPECT_EQ(computeSunLight(7 * hour + 59 * kMinute, 0, 0, 1).shadows, 0);
 }
 
 }  // namespace

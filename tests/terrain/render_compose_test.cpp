@@ -11,7 +11,6 @@
 
 namespace {
 
-using terrain::Compose;
 
 TEST(FarDistance, SmallChangesStepBy200LargeOnesAreTakenAtOnce) {
   struct Case {
@@ -24,7 +23,7 @@ TEST(FarDistance, SmallChangesStepBy200LargeOnesAreTakenAtOnce) {
       {29601, 29800},  {29600, 29600},  // 400 or more: taken at once
       {20000, 20000},  {40000, 40000},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(terrain::followFarDistance(30000.0f, c.target), c.next) << c.target;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(followFarDistance(30000.0f, c.target), c.next) << c.target;
 }
 
 TEST(ComposeRoll, AxisCasesAreExact) {
@@ -46,9 +45,9 @@ TEST(ComposeRoll, AxisCasesAreExact) {
 // A frame whose every pixel tells where it lies: the row in the high bits, the column low.
 std::unique_ptr<Compose> patternedFrame() {
   auto compose = std::make_unique<Compose>();
-  for (int row = 0; row < terrain::kFrameRows; ++row)
-    for (int x = 0; x < terrain::kFrameWidthPixels; ++x)
-      compose->frame()[row * terrain::kFrameWidthPixels + x] = static_cast<std::uint16_t>(((row & 0x7F) << 9) | x);
+  for (int row = 0; row < kFrameRows; ++row)
+    for (int x = 0; x < kFrameWidthPixels; ++x)
+      compose->frame()[row * kFrameWidthPixels + x] = static_cast<std::uint16_t>(((row & 0x7F) << 9) | x);
   return compose;
 }
 
@@ -57,8 +56,8 @@ std::uint16_t at(int row, int x) { return static_cast<std::uint16_t>(((row & 0x7
 TEST(ComposeCopy, UnrolledAndQuarterTurnedCopies) {
   auto compose = patternedFrame();
   std::vector<std::uint16_t> pixels(640 * 480, 0xBEEF);
-  const terrain::SurfaceView16 surface{pixels.data(), 640, 640, 480};
-  const terrain::ViewGeometry view{640, 480, 0, 0, 640, 480};
+  const SurfaceView16 surface{pixels.data(), 640, 640, 480};
+  const ViewGeometry view{640, 480, 0, 0, 640, 480};
 
   compose->SetupRoll(0.5f);  // copies without rotation
   compose->CopyRotated(surface, view);
@@ -81,7 +80,7 @@ TEST(ComposeCopy, ViewsOverTheSurfaceEdgeAreClipped) {
   auto compose = patternedFrame();
   compose->SetupRoll(0.0f);
   std::vector<std::uint16_t> pixels(320 * 200, 0xBEEF);
-  const terrain::SurfaceView16 surface{pixels.data(), 320, 320, 200};
+  const SurfaceView16 surface{pixels.data(), 320, 320, 200};
   // The view starts 40 pixels left of and 20 above the surface and ends beyond its right edge.
   compose->CopyRotated(surface, {640, 480, -40, -20, 640, 480});
   for (int y = 0; y < 200; ++y)
@@ -89,16 +88,16 @@ TEST(ComposeCopy, ViewsOverTheSurfaceEdgeAreClipped) {
       ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)], at(y + 20 + 160, (x + 40 + 192) / 2)) << x << "," << y;
   // Wholly outside: nothing is written.
   std::vector<std::uint16_t> untouched(320 * 200, 0xBEEF);
-  const terrain::SurfaceView16 other{untouched.data(), 320, 320, 200};
+  const SurfaceView16 other{untouched.data(), 320, 320, 200};
   compose->CopyRotated(other, {640, 480, 320, 0, 640, 480});
   compose->CopyRotated(other, {64, 48, -64, -48, 64, 48});
   for (std::uint16_t p : untouched) ASSERT_EQ(p, 0xBEEF);
 }
 
 TEST(ComposeSky, GradientFromHorizonToZenithWithDitheredRows) {
-  terrain::ProjectionFrame projection;
+  ProjectionFrame projection;
   projection.Setup(640, 480);
-  auto rect = std::make_unique<terrain::RotatedRectangle>();
+  auto rect = std::make_unique<RotatedRectangle>();
   projection.ComputeRotatedRectangle(0.0f, *rect);
   Compose compose;
   const int start = 500;
@@ -131,23 +130,23 @@ TEST(ComposeSky, GradientFromHorizonToZenithWithDitheredRows) {
 
 TEST(ComposeRows, ARowAboveTheFrameFillsTheColumnsToTheTopForGood) {
   // Red ground west of column 10000, blue east of it.
-  terrain::HeightfieldBlockSource source(
+  HeightfieldBlockSource source(
       [](int x, int) {
-        return x < 10000 ? terrain::HeightfieldSample{0, 255, 0, 0} : terrain::HeightfieldSample{0, 0, 0, 255};
+        return x < 10000 ? HeightfieldSample{0, 255, 0, 0} : HeightfieldSample{0, 0, 0, 255};
       },
       1.0f, 1 << 16);
   ::LodTable lod;
-  terrain::TerrainCamera camera;
-  terrain::EyeHeightOffset eyeOffset;
-  terrain::ProjectionFrame projection;
+  TerrainCamera camera;
+  EyeHeightOffset eyeOffset;
+  ProjectionFrame projection;
   projection.Setup(640, 480);
-  terrain::TerrainRaycaster raycaster(source, lod, camera, eyeOffset, projection);
-  auto rect = std::make_unique<terrain::RotatedRectangle>();
+  TerrainRaycaster raycaster(source, lod, camera, eyeOffset, projection);
+  auto rect = std::make_unique<RotatedRectangle>();
   projection.ComputeRotatedRectangle(0.0f, *rect);
 
   // Two rows projected wholly above the frame: the near one red, the far one blue.
   auto row = [](int column) {
-    terrain::TerrainRow r;
+    TerrainRow r;
     r.aColumn = column << 10;
     r.bColumn = (column + 1000) << 10;
     r.aRow = r.bRow = 1000 << 10;

@@ -24,25 +24,25 @@ inline constexpr std::uint32_t kNight = 1u * 3600000u;
 struct EngineRig {
   std::filesystem::path folder;
   std::unique_ptr<kov::platform::Surface> surface;
-  std::unique_ptr<terrain::BXPreference> preferences;
+  std::unique_ptr<BXPreference> preferences;
   std::unique_ptr<TerrainEngineImpl> engine;
   int initResult = 0;
 
-  EngineRig(terrain::TerrainBlockSource& source, kov::platform::PixelFormat format = kov::platform::PixelFormat::RGB565,
+  EngineRig(TerrainBlockSource& source, kov::platform::PixelFormat format = kov::platform::PixelFormat::RGB565,
             const std::string& colorSets = terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets()),
-            std::unique_ptr<terrain::TerrainObjectLayer> objects = nullptr, int terrainDetail = 4, int haze = 1) {
+            std::unique_ptr<TerrainObjectLayer> objects = nullptr, int terrainDetail = 4, int haze = 1) {
     folder = std::filesystem::temp_directory_path() / ("kov_terrain_rig_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string ini = (folder / "brix.ini").string();
     std::ofstream(ini) << "[Render]\nTerrainType=Stream\n[Terrain]\nPlaneScalePR=1.2411389\nHeightStretchFactorPR=9.2575\n"
                           "SeaLevelPR=20342\nDataXShiftPR=-166850\nDataYShiftPR=1043780\n";
     std::ofstream(folder / "DefColorSet.tcs", std::ios::binary) << colorSets;
-    terrain::setMachineProbes({[] { return std::uint64_t{128} << 20; }, [] { return 10; }});
-    preferences = std::make_unique<terrain::BXPreference>();
+    setMachineProbes({[] { return std::uint64_t{128} << 20; }, [] { return 10; }});
+    preferences = std::make_unique<BXPreference>();
     preferences->Load(ini);
     surface = std::make_unique<kov::platform::Surface>(640, 480, format);
     renderSurface().Attach(surface.get());
-    terrain::TerrainEngineOptions options;
+    TerrainEngineOptions options;
     options.preferences = preferences.get();
     options.blockSource = &source;
     options.objectLayer = std::move(objects);
@@ -62,7 +62,7 @@ struct EngineRig {
   ~EngineRig() {
     engine->Shutdown();
     engine.reset();
-    terrain::setMachineProbes({});
+    setMachineProbes({});
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }

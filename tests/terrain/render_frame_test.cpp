@@ -47,7 +47,7 @@ TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
     ASSERT_EQ(rig.engine->Render(kNoon), 1) << c.name;
     const auto noonRows = rig.engine->raycaster().rows().size();
     EXPECT_GT(noonRows, 0u) << c.name;
-    EXPECT_LE(noonRows, static_cast<std::size_t>(terrain::kMaxRows)) << c.name;
+    EXPECT_LE(noonRows, static_cast<std::size_t>(kMaxRows)) << c.name;
     rig.writeFrame(std::string(c.name) + "_noon");
     std::vector<std::uint16_t> noon(640 * 480);
     for (int y = 0; y < 480; ++y)
@@ -85,7 +85,7 @@ TEST(TerrainFrames, LookingStraightUpShowsOnlySkyAndDownOnlyTerrain) {
 }
 
 TEST(TerrainFrames, FlatColourTerrainGivesAnExactFrame) {
-  terrain::HeightfieldBlockSource flat([](int, int) { return terrain::HeightfieldSample{25000, 100, 150, 50}; }, 9.2575f,
+  HeightfieldBlockSource flat([](int, int) { return HeightfieldSample{25000, 100, 150, 50}; }, 9.2575f,
                                        1 << 20);
   // One colour set: black haze at full amount, so the ground colour is the terrain colour.
   terrainwriters::ColorSetRecord record;
@@ -116,10 +116,10 @@ TEST(TerrainFrames, FlatColourTerrainGivesAnExactFrame) {
 
 TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
   // Sanitizers watch every read and write; the frame must also stay within the row cap.
-  terrain::HeightfieldBlockSource hills(
+  HeightfieldBlockSource hills(
       [](int x, int y) {
         const double h = 22000 + 4000 * std::sin(x / 900.0) * std::cos(y / 700.0);
-        return terrain::HeightfieldSample{static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(x), 120,
+        return HeightfieldSample{static_cast<std::uint16_t>(h), static_cast<std::uint8_t>(x), 120,
                                           static_cast<std::uint8_t>(y)};
       },
       9.2575f, 1 << 19);
@@ -130,7 +130,7 @@ TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
       for (float roll : {-179.5f, -90.0f, -30.0f, 0.5f, 89.95f, 135.0f, 180.0f}) {
         rig.engine->SetCamera(p[0], p[1], p[2], pitch, 77.0f, roll);
         ASSERT_EQ(rig.engine->Render(kNoon), 1);
-        EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(terrain::kMaxRows));
+        EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(kMaxRows));
       }
     }
   }
@@ -146,23 +146,23 @@ TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
 
 TEST(TerrainFrames, RowListStopsAtItsCap) {
   // Needles of random height in every sample make every column a run of many rows.
-  terrain::HeightfieldBlockSource needles(
+  HeightfieldBlockSource needles(
       [](int x, int y) {
         const auto h = static_cast<std::uint32_t>(x * 73856093u ^ y * 19349663u);
-        return terrain::HeightfieldSample{static_cast<std::uint16_t>(20000 + (h % 40000)), 200, 200, 200};
+        return HeightfieldSample{static_cast<std::uint16_t>(20000 + (h % 40000)), 200, 200, 200};
       },
       9.2575f, 1 << 19);
   EngineRig rig(needles, kov::platform::PixelFormat::RGB565, terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets()),
                 nullptr, 5);
   rig.engine->SetCamera(400000.0f, 500000.0f, 6000.0f, -20.0f, 10.0f, 0.0f);
   ASSERT_EQ(rig.engine->Render(kNoon), 1);
-  EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(terrain::kMaxRows));
+  EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(kMaxRows));
   EXPECT_GT(rig.engine->raycaster().rows().size(), 1000u);
   EXPECT_TRUE(rig.engine->raycaster().rowListFilled()) << rig.engine->raycaster().rows().size();
 }
 
 // An object layer of a hardware device that keeps the terrain silhouette it is given.
-class SilhouetteLayer final : public terrain::TerrainObjectLayer {
+class SilhouetteLayer final : public TerrainObjectLayer {
  public:
   int strips = 0, largest = 0;
   int GetDeviceInfo() override { return 1; }
@@ -186,7 +186,7 @@ TEST(TerrainFrames, TerrainSilhouetteStaysWithinItsVertexArray) {
     ASSERT_EQ(rig.engine->Render(kNoon), 1);
   }
   EXPECT_GT(strips->strips, 0);
-  EXPECT_LE(strips->largest, terrain::kMaxSilhouetteVertices);
+  EXPECT_LE(strips->largest, kMaxSilhouetteVertices);
   EXPECT_GT(strips->largest, 4);
 }
 

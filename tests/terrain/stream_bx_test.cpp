@@ -11,7 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace terrain_stream;
 using namespace stream_test;
 
 class BXStreamTest : public ::testing::Test {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using namespace terrain_stream;
 
 std::vector<std::uint8_t> flatRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   std::vector<std::uint8_t> rgb(kColourBytes);

@@ -6,7 +6,6 @@
 
 namespace {
 
-using namespace terrain_stream;
 using namespace stream_test;
 using streamwriter::LevelSpec;
 using streamwriter::levelRecordOffset;

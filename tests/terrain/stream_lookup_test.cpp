@@ -5,7 +5,6 @@
 
 namespace {
 
-using namespace terrain_stream;
 using namespace stream_test;
 using streamwriter::LevelSpec;
 using streamwriter::Tile;

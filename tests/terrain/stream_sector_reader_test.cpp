@@ -22,7 +22,7 @@ class SectorReaderTest : public ::testing::Test {
   void openOver(std::size_t fileBytes, std::uint32_t sector = 512) {
     bytes = countingBytes(fileBytes);
     auto source = std::make_unique<MemorySource>(bytes, sector, &log);
-    source_ = source.get();
+    _source = source.get();
     ASSERT_EQ(reader.open(std::move(source)), 1);
   }
   std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t length, int expected = 1) {
@@ -36,7 +36,7 @@ class SectorReaderTest : public ::testing::Test {
 
   std::vector<std::uint8_t> bytes;
   std::vector<ReadCall> log;
-  MemorySource* source_ = nullptr;
+  MemorySource* _source = nullptr;
   SectorFileReader reader;
 };
 
@@ -97,7 +97,7 @@ TEST_F(SectorReaderTest, EndOfFileAndErrors) {
   read(5000, 10, 0);
   read(UINT64_MAX - 2, 10, 0);
   // A failing device fails the read and empties the buffer.
-  source_->failAfter = static_cast<int>(log.size());
+  _source->failAfter = static_cast<int>(log.size());
   read(0, 10, 0);
   EXPECT_EQ(reader.bufferedBytes(), 0u);
 }

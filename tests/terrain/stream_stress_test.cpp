@@ -15,7 +15,6 @@
 
 namespace {
 
-using namespace terrain_stream;
 using namespace stream_test;
 
 TEST(StreamStress, ReaderAndGameThreadsShareTheStream) {

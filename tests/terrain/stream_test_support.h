@@ -22,24 +22,24 @@ struct ReadCall {
 class MemorySource final : public SectorSource {
  public:
   MemorySource(std::vector<std::uint8_t> bytes, std::uint32_t sector, std::vector<ReadCall>* log = nullptr)
-      : bytes_(std::move(bytes)), sector_(sector), log_(log) {}
-  std::uint32_t sectorSize() const override { return sector_; }
-  std::uint64_t fileSize() const override { return bytes_.size(); }
+      : _bytes(std::move(bytes)), _sector(sector), _log(log) {}
+  std::uint32_t sectorSize() const override { return _sector; }
+  std::uint64_t fileSize() const override { return _bytes.size(); }
   bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) override {
-    if (log_) log_->push_back({offset, length});
+    if (_log) _log->push_back({offset, length});
     bytesRead = 0;
-    if (failAfter >= 0 && static_cast<int>(log_ ? log_->size() : 0) > failAfter) return false;
-    if (offset >= bytes_.size()) return true;
-    bytesRead = std::min<std::size_t>(length, bytes_.size() - offset);
-    std::memcpy(destination, bytes_.data() + offset, bytesRead);
+    if (failAfter >= 0 && static_cast<int>(_log ? _log->size() : 0) > failAfter) return false;
+    if (offset >= _bytes.size()) return true;
+    bytesRead = std::min<std::size_t>(length, _bytes.size() - offset);
+    std::memcpy(destination, _bytes.data() + offset, bytesRead);
     return true;
   }
   int failAfter = -1;
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::uint32_t sector_;
-  std::vector<ReadCall>* log_;
+  std::vector<std::uint8_t> _bytes;
+  std::uint32_t _sector;
+  std::vector<ReadCall>* _log;
 };
 
 inline std::unique_ptr<SectorSource> memorySource(std::vector<std::uint8_t> bytes, std::uint32_t sector = 512) {
@@ -60,7 +60,7 @@ inline void greyTile(const streamwriter::LevelSpec& level, int column, int row, 
   std::memset(tile.rgb.data(), greyOf(level.levelShift, column, row), tile.rgb.size());
   const std::uint16_t base = heightBaseOf(level.levelShift, column, row);
   for (std::size_t i = 0; i < tile.heights.size(); ++i)
-    tile.heights[i] = static_cast<std::uint16_t>(base + i % terrain_stream::kTile + i / terrain_stream::kTile);
+    tile.heights[i] = static_cast<std::uint16_t>(base + i % kTile + i / kTile);
 }
 
 inline std::vector<std::uint8_t> writeFile(const std::vector<streamwriter::LevelSpec>& levels, int quality = 100,
@@ -83,7 +83,7 @@ inline std::vector<std::uint8_t> tinyFile(int fineHeightFlag = 1) { return write
 inline StreamSettings smallSettings() {
   StreamSettings s;
   s.compressedBlocksMem = 2000000;
-  s.decompressedBlocksMem = 40 * static_cast<int>(terrain_stream::kBlockBytes);
+  s.decompressedBlocksMem = 40 * static_cast<int>(kBlockBytes);
   s.decompressBytesPerFrame = 1 << 30;
   s.readBytesPerCycle = 1 << 30;
   s.predictionDistance.fill(128);  // one block around the viewer
@@ -98,7 +98,7 @@ inline void drainReader(StreamManager& manager) {
 
 inline std::uint16_t heightAt(const std::uint8_t* block, int sampleColumn, int sampleRow) {
   std::uint16_t v;
-  std::memcpy(&v, block + terrain_stream::kColourBytes + (sampleRow * terrain_stream::kTile + sampleColumn) * 2, 2);
+  std::memcpy(&v, block + kColourBytes + (sampleRow * kTile + sampleColumn) * 2, 2);
   return v;
 }
 

@@ -12,8 +12,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  namespace plat = kov::platform;
-  std::string root = plat::executableFolder();
+  std::string root = kov::platform::executableFolder();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];
@@ -22,25 +21,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  plat::PathService::instance().setRoot(root);
-  const std::string brixIni = plat::resolvePath("brix.ini");
-  const std::string kovIbx = plat::resolvePath("KOV.ibx");
+  kov::platform::PathService::instance().setRoot(root);
+  const std::string brixIni = kov::platform::resolvePath("brix.ini");
+  const std::string kovIbx = kov::platform::resolvePath("KOV.ibx");
 
   // A display server gives a desktop to run in a window on; without one the simulator
   // runs on its memory display, where full screen means nothing.
-  plat::DisplayMode desktop{640, 480, 16};
+  kov::platform::DisplayMode desktop{640, 480, 16};
   bool haveDisplay = false;
-  if (auto display = plat::createSdlDisplay()) {
+  if (auto display = kov::platform::createSdlDisplay()) {
     desktop = display->desktopMode();
     haveDisplay = true;
   }
   // A desktop larger than the picture shows it in a window; one no larger fills the screen.
   const bool roomForWindow = desktop.width > 640 || desktop.height > 480;
-  bool ok = plat::writeProfileString("RENDER", "DeviceDetect ", "1", brixIni);
-  ok = plat::writeProfileString("RENDER", "FullScreen", haveDisplay && !roomForWindow ? "1" : "0", brixIni) && ok;
-  ok = plat::writeProfileString("Config", "DisplayWidth", std::to_string(desktop.width), kovIbx) && ok;
-  ok = plat::writeProfileString("Config", "DisplayHeight", std::to_string(desktop.height), kovIbx) && ok;
-  ok = plat::writeProfileString("Config", "Done", "1", kovIbx) && ok;
+  bool ok = kov::platform::writeProfileString("RENDER", "DeviceDetect ", "1", brixIni);
+  ok = kov::platform::writeProfileString("RENDER", "FullScreen", haveDisplay && !roomForWindow ? "1" : "0", brixIni) && ok;
+  ok = kov::platform::writeProfileString("Config", "DisplayWidth", std::to_string(desktop.width), kovIbx) && ok;
+  ok = kov::platform::writeProfileString("Config", "DisplayHeight", std::to_string(desktop.height), kovIbx) && ok;
+  ok = kov::platform::writeProfileString("Config", "Done", "1", kovIbx) && ok;
   if (!ok) {
     std::fprintf(stderr, "kovconfig: cannot write the settings in %s\n", root.c_str());
     return 1;

@@ -34,4 +34,4 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 }  // namespace kovdata
 
 #define KOVDATA_GENERATOR(name, rank, function) \
-  static ::kovdata::GeneratorRegistration kovdataRegistration_##function(name, rank, function)
+  static ::kovdata::GeneratorRegistration _kovdataRegistration##function(name, rank, function)

@@ -7,11 +7,9 @@
 
 namespace shellwriters {
 
-namespace plat = kov::platform;
-
 namespace {
 
-void put(plat::BmpImage& img, int x, int y, double r, double g, double b) {
+void put(kov::platform::BmpImage& img, int x, int y, double r, double g, double b) {
   if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
   std::uint8_t* p = img.pixels.data() + (static_cast<std::size_t>(y) * img.width + x) * 3;
   p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
@@ -19,8 +17,8 @@ void put(plat::BmpImage& img, int x, int y, double r, double g, double b) {
   p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
 }
 
-plat::BmpImage blank(int width, int height) {
-  plat::BmpImage img;
+kov::platform::BmpImage blank(int width, int height) {
+  kov::platform::BmpImage img;
   img.width = width;
   img.height = height;
   img.bitsPerPixel = 24;
@@ -32,8 +30,8 @@ double mix(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
-plat::BmpImage menuBackground(int width, int height) {
-  plat::BmpImage img = blank(width, height);
+kov::platform::BmpImage menuBackground(int width, int height) {
+  kov::platform::BmpImage img = blank(width, height);
   const double horizon = height * 0.68;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -73,8 +71,8 @@ plat::BmpImage menuBackground(int width, int height) {
   return img;
 }
 
-plat::BmpImage messageBoxBackground(int width, int height) {
-  plat::BmpImage img = blank(width, height);
+kov::platform::BmpImage messageBoxBackground(int width, int height) {
+  kov::platform::BmpImage img = blank(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool frame = x < 3 || y < 3 || x >= width - 3 || y >= height - 3;
@@ -88,8 +86,8 @@ plat::BmpImage messageBoxBackground(int width, int height) {
   return img;
 }
 
-plat::WavSound clickSound(double frequencyHz, int milliseconds, int sampleRate) {
-  plat::WavSound sound;
+kov::platform::WavSound clickSound(double frequencyHz, int milliseconds, int sampleRate) {
+  kov::platform::WavSound sound;
   sound.channels = 1;
   sound.sampleRate = sampleRate;
   sound.bitsPerSample = 16;
@@ -104,7 +102,7 @@ plat::WavSound clickSound(double frequencyHz, int milliseconds, int sampleRate) 
   return sound;
 }
 
-std::vector<std::uint8_t> encodeWav(const plat::WavSound& sound) {
+std::vector<std::uint8_t> encodeWav(const kov::platform::WavSound& sound) {
   std::vector<std::uint8_t> out;
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -136,8 +134,8 @@ std::vector<std::uint8_t> encodeWav(const plat::WavSound& sound) {
   return out;
 }
 
-bool writeWav(const std::string& path, const plat::WavSound& sound) {
-  return plat::writeFileBytes(path, encodeWav(sound));
+bool writeWav(const std::string& path, const kov::platform::WavSound& sound) {
+  return kov::platform::writeFileBytes(path, encodeWav(sound));
 }
 
 }  // namespace shellwriters

@@ -7,7 +7,6 @@
 
 namespace streamwriter {
 
-using namespace terrain_stream;
 
 namespace {
 

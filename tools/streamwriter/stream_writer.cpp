@@ -15,7 +15,6 @@
 
 #include "platform/file_io.h"
 
-using namespace terrain_stream;
 
 namespace streamwriter {
 
@@ -60,8 +59,8 @@ struct ColourTileEncoder::State {
   }
 };
 
-ColourTileEncoder::ColourTileEncoder(int quality) : state_(std::make_unique<State>()) {
-  State& s = *state_;
+ColourTileEncoder::ColourTileEncoder(int quality) : _state(std::make_unique<State>()) {
+  State& s = *_state;
   s.compressor.err = jpeg_std_error(&s.error.base);
   s.error.base.error_exit = writerErrorExit;
   s.error.base.output_message = writerQuietMessage;
@@ -82,16 +81,16 @@ ColourTileEncoder::ColourTileEncoder(int quality) : state_(std::make_unique<Stat
 }
 
 ColourTileEncoder::~ColourTileEncoder() {
-  if (state_->created) jpeg_destroy_compress(&state_->compressor);
+  if (_state->created) jpeg_destroy_compress(&_state->compressor);
 }
 
 std::vector<std::uint8_t> ColourTileEncoder::tables() {
-  State& s = *state_;
+  State& s = *_state;
   return s.toMemory([&] { jpeg_write_tables(&s.compressor); });
 }
 
 std::vector<std::uint8_t> ColourTileEncoder::encode(const std::uint8_t* rgb, int side) {
-  State& s = *state_;
+  State& s = *_state;
   if (side != kTile) return {};
   return s.toMemory([&] {
     jpeg_suppress_tables(&s.compressor, TRUE);
@@ -127,16 +126,16 @@ std::vector<std::uint8_t> encodeHeightTile(const std::uint16_t* heights, int sid
 }
 
 StreamFileWriter::StreamFileWriter(int jpegQuality, int threads)
-    : quality_(jpegQuality),
-      threads_(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
-      tables_(ColourTileEncoder(jpegQuality).tables()) {}
+    : _quality(jpegQuality),
+      _threads(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+      _tables(ColourTileEncoder(jpegQuality).tables()) {}
 
 bool StreamFileWriter::addLevel(const LevelSpec& layout, const TileSource& source) {
   return addLevels({layout}, [&](const LevelSpec&, int column, int row, Tile& tile) { source(column, row, tile); });
 }
 
 bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const LevelTileSource& source) {
-  if (tables_.empty() || tables_.size() > kMaxJpegTables || levels_.size() + layouts.size() > static_cast<std::size_t>(kMaxLevels))
+  if (_tables.empty() || _tables.size() > kMaxJpegTables || _levels.size() + layouts.size() > static_cast<std::size_t>(kMaxLevels))
     return false;
   std::vector<Level> added;
   struct Job {
@@ -156,7 +155,7 @@ bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const Le
   // Every worker has its own encoder; equal settings give equal tables, so the tiles of
   // all workers rely on the one tables stream of the header.
   auto work = [&] {
-    ColourTileEncoder colour(quality_);
+    ColourTileEncoder colour(_quality);
     Tile tile;
     for (std::size_t j = nextJob++; j < jobs.size() && !failed; j = nextJob++) {
       Level& level = added[jobs[j].level];
@@ -177,13 +176,13 @@ bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const Le
       }
     }
   };
-  const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads_), jobs.size()));
+  const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(_threads), jobs.size()));
   std::vector<std::thread> pool;
   for (int t = 1; t < workers; ++t) pool.emplace_back(work);
   work();
   for (auto& thread : pool) thread.join();
   if (failed) return false;
-  for (Level& level : added) levels_.push_back(std::move(level));
+  for (Level& level : added) _levels.push_back(std::move(level));
   return true;
 }
 
@@ -194,17 +193,17 @@ std::uint32_t levelTableOffset(const std::vector<std::uint8_t>& file, int level)
 }
 
 std::vector<std::uint8_t> StreamFileWriter::bytes() const {
-  std::vector<std::uint8_t> file(kLevelRecordsOffset + kLevelRecordSize * levels_.size(), 0);
+  std::vector<std::uint8_t> file(kLevelRecordsOffset + kLevelRecordSize * _levels.size(), 0);
   std::memcpy(file.data(), kMagic, kMagicSize);
   std::uint8_t* header = file.data() + kHeaderOffset;
   writeU32(header + kHeaderVersion, kVersion);
   writeU32(header + kHeaderTileShift, kTileShift);
-  writeU32(header + kHeaderJpegTablesLength, static_cast<std::uint32_t>(tables_.size()));
-  std::memcpy(header + kHeaderJpegTables, tables_.data(), tables_.size());
-  writeU32(file.data() + kLevelCountOffset, static_cast<std::uint32_t>(levels_.size()));
+  writeU32(header + kHeaderJpegTablesLength, static_cast<std::uint32_t>(_tables.size()));
+  std::memcpy(header + kHeaderJpegTables, _tables.data(), _tables.size());
+  writeU32(file.data() + kLevelCountOffset, static_cast<std::uint32_t>(_levels.size()));
 
-  for (std::size_t i = 0; i < levels_.size(); ++i) {
-    const Level& level = levels_[i];
+  for (std::size_t i = 0; i < _levels.size(); ++i) {
+    const Level& level = _levels[i];
     const std::size_t tableOffset = file.size();
     std::uint8_t* record = file.data() + levelRecordOffset(static_cast<int>(i));
     writeU32(record + kLevelX0, static_cast<std::uint32_t>(level.layout.x0));

@@ -30,9 +30,9 @@ struct LevelSpec {
   // no heights and borrow them from a coarser level.
   int heightFlag = 1;
 
-  int blockShift() const { return terrain_stream::kTileShift + levelShift; }
-  int blocksWide() const { return static_cast<int>(terrain_stream::blocksAlong(x0, x1, blockShift())); }
-  int blocksHigh() const { return static_cast<int>(terrain_stream::blocksAlong(y0, y1, blockShift())); }
+  int blockShift() const { return kTileShift + levelShift; }
+  int blocksWide() const { return static_cast<int>(blocksAlong(x0, x1, blockShift())); }
+  int blocksHigh() const { return static_cast<int>(blocksAlong(y0, y1, blockShift())); }
 };
 
 // Abbreviated JPEG colour tiles that share one tables-only stream.
@@ -50,7 +50,7 @@ class ColourTileEncoder {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> _state;
 };
 
 // LZO1X-1 of the heights with every row stored as its first sample and left deltas.
@@ -72,7 +72,7 @@ class StreamFileWriter {
   // The whole file.
   std::vector<std::uint8_t> bytes() const;
   bool writeTo(const std::filesystem::path& path) const;
-  int levelCount() const { return static_cast<int>(levels_.size()); }
+  int levelCount() const { return static_cast<int>(_levels.size()); }
 
  private:
   struct Block {
@@ -83,10 +83,10 @@ class StreamFileWriter {
     LevelSpec layout;
     std::vector<Block> blocks;
   };
-  int quality_;
-  int threads_;
-  std::vector<std::uint8_t> tables_;
-  std::vector<Level> levels_;
+  int _quality;
+  int _threads;
+  std::vector<std::uint8_t> _tables;
+  std::vector<Level> _levels;
 };
 
 // Where the parts of a written file lie, for tests that corrupt them.

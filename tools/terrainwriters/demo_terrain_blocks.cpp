@@ -6,42 +6,42 @@
 
 namespace terrainwriters {
 
-DemoTerrainBlockSource::DemoTerrainBlockSource() : levels_(streamwriter::demoStreamLevels()), zero_(terrain::kBlockBytes, 0) {
-  std::stable_sort(levels_.begin(), levels_.end(),
+DemoTerrainBlockSource::DemoTerrainBlockSource() : _levels(streamwriter::demoStreamLevels()), _zero(kBlockBytes, 0) {
+  std::stable_sort(_levels.begin(), _levels.end(),
                    [](const auto& a, const auto& b) { return a.levelShift < b.levelShift; });
 }
 
 const std::uint8_t* DemoTerrainBlockSource::blockAt(int x, int y, int* levelShift) {
-  for (std::size_t i = 0; i < levels_.size(); ++i) {
-    const auto& level = levels_[i];
+  for (std::size_t i = 0; i < _levels.size(); ++i) {
+    const auto& level = _levels[i];
     if (level.levelShift < *levelShift) continue;
     if (x < level.x0 || x >= level.x1 || y < level.y0 || y >= level.y1) continue;
     const int column = (x - level.x0) >> level.blockShift(), row = (y - level.y0) >> level.blockShift();
     auto key = std::make_tuple(static_cast<int>(i), column, row);
-    auto found = blocks_.find(key);
-    if (found == blocks_.end()) {
+    auto found = _blocks.find(key);
+    if (found == _blocks.end()) {
       streamwriter::Tile tile;
-      tile.rgb.resize(terrain::kBlockColourBytes);
+      tile.rgb.resize(kBlockColourBytes);
       tile.heights.resize(128 * 128);
       streamwriter::demoTile(level, column, row, tile);
       std::vector<std::uint8_t> data(tile.rgb);
-      data.resize(terrain::kBlockBytes);
+      data.resize(kBlockBytes);
       for (std::size_t s = 0; s < tile.heights.size(); ++s) {
-        data[terrain::kBlockColourBytes + 2 * s] = static_cast<std::uint8_t>(tile.heights[s] & 0xFF);
-        data[terrain::kBlockColourBytes + 2 * s + 1] = static_cast<std::uint8_t>(tile.heights[s] >> 8);
+        data[kBlockColourBytes + 2 * s] = static_cast<std::uint8_t>(tile.heights[s] & 0xFF);
+        data[kBlockColourBytes + 2 * s + 1] = static_cast<std::uint8_t>(tile.heights[s] >> 8);
       }
-      found = blocks_.emplace(key, std::move(data)).first;
+      found = _blocks.emplace(key, std::move(data)).first;
     }
     *levelShift = level.levelShift;
     return found->second.data();
   }
-  return zero_.data();
+  return _zero.data();
 }
 
 int DemoTerrainBlockSource::heightAtLevel(int x, int y, int levelShift) {
   int shift = levelShift;
   const std::uint8_t* block = blockAt(x, y, &shift);
-  return static_cast<int>(terrain::blockRawHeight(block, terrain::blockSampleIndex(x << 10, y << 10, shift)) /
+  return static_cast<int>(blockRawHeight(block, blockSampleIndex(x << 10, y << 10, shift)) /
                           static_cast<float>(demoterrain::kHeightStretch));
 }
 
@@ -49,7 +49,7 @@ int DemoTerrainBlockSource::heightAndNeighbours(int x, int y, int d, int* height
                                                 int* below) {
   int shift = 0;
   const std::uint8_t* block = blockAt(x, y, &shift);
-  terrain::blockHeightAndNeighbours(block, x, y, shift, d, static_cast<float>(demoterrain::kHeightStretch), height, left,
+  blockHeightAndNeighbours(block, x, y, shift, d, static_cast<float>(demoterrain::kHeightStretch), height, left,
                                     right, above, below);
   return shift;
 }

@@ -13,7 +13,7 @@
 
 namespace terrainwriters {
 
-class DemoTerrainBlockSource final : public terrain::TerrainBlockSource {
+class DemoTerrainBlockSource final : public TerrainBlockSource {
  public:
   DemoTerrainBlockSource();
 
@@ -22,9 +22,9 @@ class DemoTerrainBlockSource final : public terrain::TerrainBlockSource {
   int heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above, int* below) override;
 
  private:
-  std::vector<streamwriter::LevelSpec> levels_;  // finest first
-  std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> blocks_;
-  std::vector<std::uint8_t> zero_;
+  std::vector<streamwriter::LevelSpec> _levels;  // finest first
+  std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> _blocks;
+  std::vector<std::uint8_t> _zero;
 };
 
 // The one demo source of the test run.

@@ -32,48 +32,48 @@ class Direct2DMng {
   int present(int height);
   void release();
 
-  bool isInitialised() const { return initialised_; }
-  kov::platform::Display* directDraw() const { return chosenDevice_; }
-  kov::platform::Surface* primarySurface() const { return primary_.get(); }
-  kov::platform::Surface* backSurface() const { return back_.get(); }
-  int separateDevice() const { return separateDevice_ ? 1 : 0; }
-  bool fullScreen() const { return fullScreen_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int bitsPerPixel() const { return bitsPerPixel_; }
-  bool backBufferInVideoMemory() const { return videoMemoryBack_; }
-  bool gdiFlag() const { return gdi_; }
-  int frameWidth() const { return frameWidth_; }
-  int frameHeight() const { return frameHeight_; }
+  bool isInitialised() const { return _initialised; }
+  kov::platform::Display* directDraw() const { return _chosenDevice; }
+  kov::platform::Surface* primarySurface() const { return _primary.get(); }
+  kov::platform::Surface* backSurface() const { return _back.get(); }
+  int separateDevice() const { return _separateDevice ? 1 : 0; }
+  bool fullScreen() const { return _fullScreen; }
+  int width() const { return _width; }
+  int height() const { return _height; }
+  int bitsPerPixel() const { return _bitsPerPixel; }
+  bool backBufferInVideoMemory() const { return _videoMemoryBack; }
+  bool gdiFlag() const { return _gdi; }
+  int frameWidth() const { return _frameWidth; }
+  int frameHeight() const { return _frameHeight; }
 
   // Written by the owner from brix.ini [RENDER] DoNotFlip after init.
   int doNotFlip = 0;
 
   // How the frames were shown so far (a flip or a copy).
-  long flips() const { return flips_; }
-  long blits() const { return blits_; }
-  const std::vector<std::string>& deviceDescriptions() const { return deviceDescriptions_; }
+  long flips() const { return _flips; }
+  long blits() const { return _blits; }
+  const std::vector<std::string>& deviceDescriptions() const { return _deviceDescriptions; }
 
  private:
   bool buildSurfaces(int width, int height, bool full);
   void releaseSurfaces();
 
-  bool initialised_ = false;
-  kov::platform::Window* window_ = nullptr;
-  std::unique_ptr<kov::platform::Surface> primary_;
-  std::unique_ptr<kov::platform::Surface> back_;
-  kov::platform::Display* chosenDevice_ = nullptr;
-  kov::platform::Display* primaryDriver_ = nullptr;  // only with a separate device
-  int width_ = 0;
-  int height_ = 0;
-  int bitsPerPixel_ = 0;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
-  bool fullScreen_ = false;
-  bool videoMemoryBack_ = false;
-  bool separateDevice_ = false;
-  bool gdi_ = false;
-  long flips_ = 0;
-  long blits_ = 0;
-  std::vector<std::string> deviceDescriptions_;
+  bool _initialised = false;
+  kov::platform::Window* _window = nullptr;
+  std::unique_ptr<kov::platform::Surface> _primary;
+  std::unique_ptr<kov::platform::Surface> _back;
+  kov::platform::Display* _chosenDevice = nullptr;
+  kov::platform::Display* _primaryDriver = nullptr;  // only with a separate device
+  int _width = 0;
+  int _height = 0;
+  int _bitsPerPixel = 0;
+  int _frameWidth = 0;
+  int _frameHeight = 0;
+  bool _fullScreen = false;
+  bool _videoMemoryBack = false;
+  bool _separateDevice = false;
+  bool _gdi = false;
+  long _flips = 0;
+  long _blits = 0;
+  std::vector<std::string> _deviceDescriptions;
 };

@@ -22,14 +22,14 @@ class RenderStateCache {
   kov::platform::device3d::Result setTexture(std::uint32_t handle);
   kov::platform::device3d::Result setMaterial(std::uint32_t handle);
 
-  std::uint32_t fillMode() const { return fillMode_; }
-  std::uint32_t depthTest() const { return depthTest_; }
-  std::uint32_t depthWrites() const { return depthWrites_; }
-  std::uint32_t texture() const { return texture_; }
-  std::uint32_t material() const { return material_; }
+  std::uint32_t fillMode() const { return _fillMode; }
+  std::uint32_t depthTest() const { return _depthTest; }
+  std::uint32_t depthWrites() const { return _depthWrites; }
+  std::uint32_t texture() const { return _texture; }
+  std::uint32_t material() const { return _material; }
 
  private:
-  std::uint32_t fillMode_ = 3, depthTest_ = 1, depthWrites_ = 1, texture_ = 0, material_ = 0;
+  std::uint32_t _fillMode = 3, _depthTest = 1, _depthWrites = 1, _texture = 0, _material = 0;
 };
 
 RenderStateCache& renderStateCache();

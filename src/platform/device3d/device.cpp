@@ -202,8 +202,8 @@ std::vector<TextureFormatDescription> enumerateTextureFormats() {
   return formats;
 }
 
-Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : identity_(identity), target_(&target) {
-  auto set = [this](RenderState s, std::uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
+Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : _identity(identity), _target(&target) {
+  auto set = [this](RenderState s, std::uint32_t v) { _renderStates[static_cast<int>(s)] = v; };
   set(RenderState::FillMode, kFillSolid);
   set(RenderState::ShadeMode, kShadeGouraud);
   set(RenderState::ZFunc, kCompareLess);
@@ -213,28 +213,28 @@ Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : identity_(
   set(RenderState::SourceBlend, kBlendOne);
   set(RenderState::DestinationBlend, kBlendZero);
   set(RenderState::CullMode, kCullNone);
-  lightFloats_[static_cast<int>(LightState::FogEnd)] = 1.0f;
+  _lightFloats[static_cast<int>(LightState::FogEnd)] = 1.0f;
 }
 
 Device3D::~Device3D() {
-  for (auto& [handle, picture] : textures_) textureBytesInUse -= surfaceBytes(*picture);
+  for (auto& [handle, picture] : _textures) textureBytesInUse -= surfaceBytes(*picture);
 }
 
 Result Device3D::createViewport(Handle& out) {
   out = nextHandle();
-  viewports_[out] = Viewport{};
+  _viewports[out] = Viewport{};
   return Result::Ok;
 }
 
 Result Device3D::releaseViewport(Handle viewport) {
-  if (!viewports_.erase(viewport)) return Result::InvalidHandle;
-  if (currentViewport_ == viewport) currentViewport_ = 0;
+  if (!_viewports.erase(viewport)) return Result::InvalidHandle;
+  if (_currentViewport == viewport) _currentViewport = 0;
   return Result::Ok;
 }
 
 Result Device3D::setViewport(Handle viewport, const ViewportData& data) {
-  auto it = viewports_.find(viewport);
-  if (it == viewports_.end()) return Result::InvalidHandle;
+  auto it = _viewports.find(viewport);
+  if (it == _viewports.end()) return Result::InvalidHandle;
   if (data.width <= 0 || data.height <= 0 || data.x < 0 || data.y < 0 || !(data.maxX > 0) || !(data.maxY > 0))
     return Result::InvalidParameters;
   it->second.data = data;
@@ -242,56 +242,56 @@ Result Device3D::setViewport(Handle viewport, const ViewportData& data) {
 }
 
 Result Device3D::getViewport(Handle viewport, ViewportData& out) const {
-  auto it = viewports_.find(viewport);
-  if (it == viewports_.end()) return Result::InvalidHandle;
+  auto it = _viewports.find(viewport);
+  if (it == _viewports.end()) return Result::InvalidHandle;
   out = it->second.data;
   return Result::Ok;
 }
 
 Result Device3D::setCurrentViewport(Handle viewport) {
-  if (!viewports_.count(viewport)) return Result::InvalidHandle;
-  currentViewport_ = viewport;
+  if (!_viewports.count(viewport)) return Result::InvalidHandle;
+  _currentViewport = viewport;
   return Result::Ok;
 }
 
 Result Device3D::setBackground(Handle viewport, Handle material) {
-  auto it = viewports_.find(viewport);
-  if (it == viewports_.end() || !materials_.count(material)) return Result::InvalidHandle;
+  auto it = _viewports.find(viewport);
+  if (it == _viewports.end() || !_materials.count(material)) return Result::InvalidHandle;
   it->second.background = material;
   return Result::Ok;
 }
 
 Result Device3D::addLight(Handle viewport, Handle light) {
-  auto it = viewports_.find(viewport);
-  if (it == viewports_.end() || !lights_.count(light)) return Result::InvalidHandle;
+  auto it = _viewports.find(viewport);
+  if (it == _viewports.end() || !_lights.count(light)) return Result::InvalidHandle;
   if (std::find(it->second.lights.begin(), it->second.lights.end(), light) == it->second.lights.end())
     it->second.lights.push_back(light);
   return Result::Ok;
 }
 
 Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
-  auto it = viewports_.find(viewport);
-  if (it == viewports_.end()) return Result::InvalidHandle;
+  auto it = _viewports.find(viewport);
+  if (it == _viewports.end()) return Result::InvalidHandle;
   const Viewport& vp = it->second;
   if (vp.data.width <= 0) return Result::InvalidParameters;
-  if ((clearFlags & kClearZBuffer) && zbuffer_) {
-    if (zbuffer_->isLost()) return Result::SurfaceLost;
-    const int right = std::min(vp.data.x + vp.data.width, zbuffer_->width());
-    const int bottom = std::min(vp.data.y + vp.data.height, zbuffer_->height());
+  if ((clearFlags & kClearZBuffer) && _zbuffer) {
+    if (_zbuffer->isLost()) return Result::SurfaceLost;
+    const int right = std::min(vp.data.x + vp.data.width, _zbuffer->width());
+    const int bottom = std::min(vp.data.y + vp.data.height, _zbuffer->height());
     for (int y = vp.data.y; y < bottom; ++y)
-      if (vp.data.x < right) std::fill(zbuffer_->row(y) + vp.data.x, zbuffer_->row(y) + right, 0xFFFF);
+      if (vp.data.x < right) std::fill(_zbuffer->row(y) + vp.data.x, _zbuffer->row(y) + right, 0xFFFF);
   }
   if (clearFlags & kClearTarget) {
     std::uint32_t colour = 0xFF000000;
     if (vp.background) {
-      auto m = materials_.find(vp.background);
-      if (m == materials_.end()) return Result::InvalidHandle;
+      auto m = _materials.find(vp.background);
+      if (m == _materials.end()) return Result::InvalidHandle;
       const ColourValue& d = m->second.diffuse;
       colour = makeColour(255, std::uint32_t(clamp01(d.r) * 255 + 0.5f), std::uint32_t(clamp01(d.g) * 255 + 0.5f),
                           std::uint32_t(clamp01(d.b) * 255 + 0.5f));
     }
     ImageView view;
-    const Result locked = lockTarget(*target_, view);
+    const Result locked = lockTarget(*_target, view);
     if (!succeeded(locked)) return locked;
     if (view.format == PixelFormat::RGB565 || view.format == PixelFormat::RGB555) {
       const std::uint16_t packed = packPixel(view.format, colour);
@@ -300,56 +300,56 @@ Result Device3D::clear(Handle viewport, std::uint32_t clearFlags) {
       for (int y = vp.data.y; y < bottom; ++y)
         if (vp.data.x < right) std::fill(view.row16(y) + vp.data.x, view.row16(y) + right, packed);
     }
-    target_->unlock();
+    _target->unlock();
   }
   return Result::Ok;
 }
 
 Result Device3D::createLight(Handle& out) {
   out = nextHandle();
-  lights_[out] = LightData{};
+  _lights[out] = LightData{};
   return Result::Ok;
 }
 
 Result Device3D::releaseLight(Handle light) {
-  if (!lights_.erase(light)) return Result::InvalidHandle;
-  for (auto& [h, vp] : viewports_) std::erase(vp.lights, light);
+  if (!_lights.erase(light)) return Result::InvalidHandle;
+  for (auto& [h, vp] : _viewports) std::erase(vp.lights, light);
   return Result::Ok;
 }
 
 Result Device3D::setLight(Handle light, const LightData& data) {
-  auto it = lights_.find(light);
-  if (it == lights_.end()) return Result::InvalidHandle;
+  auto it = _lights.find(light);
+  if (it == _lights.end()) return Result::InvalidHandle;
   it->second = data;
   return Result::Ok;
 }
 
 Result Device3D::createMaterial(Handle& out) {
   out = nextHandle();
-  materials_[out] = MaterialData{};
+  _materials[out] = MaterialData{};
   return Result::Ok;
 }
 
 Result Device3D::releaseMaterial(Handle material) {
-  if (!materials_.erase(material)) return Result::InvalidHandle;
-  if (lightWords_[static_cast<int>(LightState::Material)] == material)
-    lightWords_[static_cast<int>(LightState::Material)] = 0;
-  for (auto& [h, vp] : viewports_)
+  if (!_materials.erase(material)) return Result::InvalidHandle;
+  if (_lightWords[static_cast<int>(LightState::Material)] == material)
+    _lightWords[static_cast<int>(LightState::Material)] = 0;
+  for (auto& [h, vp] : _viewports)
     if (vp.background == material) vp.background = 0;
   return Result::Ok;
 }
 
 Result Device3D::setMaterial(Handle material, const MaterialData& data) {
-  auto it = materials_.find(material);
-  if (it == materials_.end()) return Result::InvalidHandle;
-  if (data.texture && !textures_.count(data.texture)) return Result::InvalidHandle;
+  auto it = _materials.find(material);
+  if (it == _materials.end()) return Result::InvalidHandle;
+  if (data.texture && !_textures.count(data.texture)) return Result::InvalidHandle;
   it->second = data;
   return Result::Ok;
 }
 
 Result Device3D::getMaterial(Handle material, MaterialData& out) const {
-  auto it = materials_.find(material);
-  if (it == materials_.end()) return Result::InvalidHandle;
+  auto it = _materials.find(material);
+  if (it == _materials.end()) return Result::InvalidHandle;
   out = it->second;
   return Result::Ok;
 }
@@ -361,17 +361,17 @@ Result Device3D::createTexture(std::shared_ptr<Surface> picture, Handle& out) {
   if (isHardware() && surfaceBytes(*picture) > memory.free) return Result::OutOfMemory;
   textureBytesInUse += surfaceBytes(*picture);
   out = nextHandle();
-  textures_[out] = std::move(picture);
+  _textures[out] = std::move(picture);
   return Result::Ok;
 }
 
 Result Device3D::releaseTexture(Handle texture) {
-  auto it = textures_.find(texture);
-  if (it == textures_.end()) return Result::InvalidHandle;
+  auto it = _textures.find(texture);
+  if (it == _textures.end()) return Result::InvalidHandle;
   textureBytesInUse -= surfaceBytes(*it->second);
-  textures_.erase(it);
-  if (renderStates_[static_cast<int>(RenderState::TextureHandle)] == texture)
-    renderStates_[static_cast<int>(RenderState::TextureHandle)] = 0;
+  _textures.erase(it);
+  if (_renderStates[static_cast<int>(RenderState::TextureHandle)] == texture)
+    _renderStates[static_cast<int>(RenderState::TextureHandle)] = 0;
   return Result::Ok;
 }
 
@@ -380,34 +380,34 @@ Result Device3D::setTransform(TransformKind kind, const Matrix4& matrix) {
     for (float v : row)
       if (!std::isfinite(v)) return Result::InvalidParameters;
   switch (kind) {
-    case TransformKind::World: world_ = matrix; break;
-    case TransformKind::View: view_ = matrix; break;
-    case TransformKind::Projection: projection_ = matrix; break;
+    case TransformKind::World: _world = matrix; break;
+    case TransformKind::View: _view = matrix; break;
+    case TransformKind::Projection: _projection = matrix; break;
   }
   return Result::Ok;
 }
 
 Result Device3D::getTransform(TransformKind kind, Matrix4& out) const {
   switch (kind) {
-    case TransformKind::World: out = world_; break;
-    case TransformKind::View: out = view_; break;
-    case TransformKind::Projection: out = projection_; break;
+    case TransformKind::World: out = _world; break;
+    case TransformKind::View: out = _view; break;
+    case TransformKind::Projection: out = _projection; break;
   }
   return Result::Ok;
 }
 
 Result Device3D::setRenderState(RenderState state, std::uint32_t value) {
   if (state == RenderState::Count) return Result::InvalidParameters;
-  if (state == RenderState::TextureHandle && value != 0 && !textures_.count(value)) return Result::InvalidHandle;
+  if (state == RenderState::TextureHandle && value != 0 && !_textures.count(value)) return Result::InvalidHandle;
   if (!validEnum(state, value)) return Result::InvalidParameters;
-  renderStates_[static_cast<int>(state)] = value;
+  _renderStates[static_cast<int>(state)] = value;
   return Result::Ok;
 }
 
 Result Device3D::setLightState(LightState state, std::uint32_t value) {
   switch (state) {
     case LightState::Material:
-      if (value != 0 && !materials_.count(value)) return Result::InvalidHandle;
+      if (value != 0 && !_materials.count(value)) return Result::InvalidHandle;
       break;
     case LightState::FogMode:
       if (value != kFogNone && value != kFogLinear && value != 1 && value != 2) return Result::InvalidParameters;
@@ -415,27 +415,27 @@ Result Device3D::setLightState(LightState state, std::uint32_t value) {
     case LightState::Ambient: break;
     default: return Result::InvalidParameters;
   }
-  lightWords_[static_cast<int>(state)] = value;
+  _lightWords[static_cast<int>(state)] = value;
   return Result::Ok;
 }
 
 Result Device3D::setLightState(LightState state, float value) {
   if (state != LightState::FogStart && state != LightState::FogEnd) return Result::InvalidParameters;
   if (!std::isfinite(value)) return Result::InvalidParameters;
-  lightFloats_[static_cast<int>(state)] = value;
+  _lightFloats[static_cast<int>(state)] = value;
   return Result::Ok;
 }
 
-std::uint32_t Device3D::lightStateWord(LightState state) const { return lightWords_[static_cast<int>(state)]; }
-float Device3D::lightStateFloat(LightState state) const { return lightFloats_[static_cast<int>(state)]; }
+std::uint32_t Device3D::lightStateWord(LightState state) const { return _lightWords[static_cast<int>(state)]; }
+float Device3D::lightStateFloat(LightState state) const { return _lightFloats[static_cast<int>(state)]; }
 
 Result Device3D::beginScene() {
-  inScene_ = true;
+  _inScene = true;
   return Result::Ok;
 }
 
 Result Device3D::endScene() {
-  inScene_ = false;
+  _inScene = false;
   return Result::Ok;
 }
 
@@ -474,7 +474,7 @@ struct Device3D::Impl {
   void screenTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                       const RasterVertex& flat) {
     if (culled(a, b, c)) return;
-    ++device.trianglesDrawn_;
+    ++device._trianglesDrawn;
     switch (fillMode) {
       case kFillPoint:
         rasteriser.point(a);
@@ -672,26 +672,26 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   if (indices)
     for (std::size_t i = 0; i < indexCount; ++i)
       if (indices[i] >= vertices.size()) return Result::InvalidIndex;
-  auto vp = viewports_.find(currentViewport_);
-  if (vp == viewports_.end()) return Result::InvalidHandle;
-  const std::uint32_t textureHandle = renderStates_[static_cast<int>(RenderState::TextureHandle)];
+  auto vp = _viewports.find(_currentViewport);
+  if (vp == _viewports.end()) return Result::InvalidHandle;
+  const std::uint32_t textureHandle = _renderStates[static_cast<int>(RenderState::TextureHandle)];
   const Surface* texture = nullptr;
   if (textureHandle) {
-    auto t = textures_.find(textureHandle);
-    if (t == textures_.end()) return Result::InvalidHandle;
+    auto t = _textures.find(textureHandle);
+    if (t == _textures.end()) return Result::InvalidHandle;
     texture = t->second.get();
   }
-  const std::uint32_t materialHandle = lightWords_[static_cast<int>(LightState::Material)];
+  const std::uint32_t materialHandle = _lightWords[static_cast<int>(LightState::Material)];
   MaterialData material{};
   if (materialHandle) {
-    auto m = materials_.find(materialHandle);
-    if (m == materials_.end()) return Result::InvalidHandle;
+    auto m = _materials.find(materialHandle);
+    if (m == _materials.end()) return Result::InvalidHandle;
     material = m->second;
   }
-  if (target_->format() != PixelFormat::RGB565 && target_->format() != PixelFormat::RGB555) return Result::Unsupported;
-  if (zbuffer_ && zbuffer_->isLost()) return Result::SurfaceLost;
+  if (_target->format() != PixelFormat::RGB565 && _target->format() != PixelFormat::RGB555) return Result::Unsupported;
+  if (_zbuffer && _zbuffer->isLost()) return Result::SurfaceLost;
 
-  auto rs = [this](RenderState s) { return renderStates_[static_cast<int>(s)]; };
+  auto rs = [this](RenderState s) { return _renderStates[static_cast<int>(s)]; };
   RasterState state;
   state.gouraud = rs(RenderState::ShadeMode) != kShadeFlat;
   state.perspective = rs(RenderState::TexturePerspective) != 0;
@@ -711,9 +711,9 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   state.scissor = Rect{vd.x, vd.y, vd.x + vd.width, vd.y + vd.height};
 
   ImageView view;
-  const Result locked = lockTarget(*target_, view);
+  const Result locked = lockTarget(*_target, view);
   if (!succeeded(locked)) return locked;
-  Rasteriser rasteriser(view, zbuffer_, state);
+  Rasteriser rasteriser(view, _zbuffer, state);
   Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
 
   if constexpr (std::is_same_v<V, TransformedVertex>) {
@@ -731,19 +731,19 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
     }
   } else {
     VertexProcessor processor;
-    processor.worldView = world_ * view_;
-    processor.view = view_;
-    processor.projection = projection_;
-    processor.fogLinear = lightWords_[static_cast<int>(LightState::FogMode)] == kFogLinear;
-    processor.fogStart = lightFloats_[static_cast<int>(LightState::FogStart)];
-    processor.fogEnd = lightFloats_[static_cast<int>(LightState::FogEnd)];
+    processor.worldView = _world * _view;
+    processor.view = _view;
+    processor.projection = _projection;
+    processor.fogLinear = _lightWords[static_cast<int>(LightState::FogMode)] == kFogLinear;
+    processor.fogStart = _lightFloats[static_cast<int>(LightState::FogStart)];
+    processor.fogEnd = _lightFloats[static_cast<int>(LightState::FogEnd)];
     processor.material = material;
-    const std::uint32_t ambient = lightWords_[static_cast<int>(LightState::Ambient)];
+    const std::uint32_t ambient = _lightWords[static_cast<int>(LightState::Ambient)];
     processor.ambient[0] = float((ambient >> 16) & 0xFF) / 255.0f;
     processor.ambient[1] = float((ambient >> 8) & 0xFF) / 255.0f;
     processor.ambient[2] = float(ambient & 0xFF) / 255.0f;
     if constexpr (std::is_same_v<V, Vertex>)
-      for (Handle h : vp->second.lights) processor.lights.push_back(lights_.at(h));
+      for (Handle h : vp->second.lights) processor.lights.push_back(_lights.at(h));
     // A vertex is transformed and lit once, however many triangles of a strip, a fan or an
     // index list share it.
     std::vector<ClipVertex> processed(vertices.size());
@@ -767,7 +767,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
       }
     }
   }
-  target_->unlock();
+  _target->unlock();
   return Result::Ok;
 }
 

@@ -37,13 +37,13 @@ DeviceProfile deviceProfile();
 // Installs a profile for the lifetime of the guard (tests).
 class ScopedDeviceProfile {
  public:
-  explicit ScopedDeviceProfile(const DeviceProfile& profile) : saved_(deviceProfile()) { setDeviceProfile(profile); }
-  ~ScopedDeviceProfile() { setDeviceProfile(saved_); }
+  explicit ScopedDeviceProfile(const DeviceProfile& profile) : _saved(deviceProfile()) { setDeviceProfile(profile); }
+  ~ScopedDeviceProfile() { setDeviceProfile(_saved); }
   ScopedDeviceProfile(const ScopedDeviceProfile&) = delete;
   ScopedDeviceProfile& operator=(const ScopedDeviceProfile&) = delete;
 
  private:
-  DeviceProfile saved_;
+  DeviceProfile _saved;
 };
 
 // Bit-depth flags of device descriptions and surfaces (8 → 0x800, 16 → 0x400, ...).
@@ -126,13 +126,13 @@ class Device3D {
   Device3D(const Device3D&) = delete;
   Device3D& operator=(const Device3D&) = delete;
 
-  const DeviceIdentity& identity() const { return identity_; }
-  bool isHardware() const { return identity_.hardware.colourModel != kColourModelNone; }
-  Surface& target() { return *target_; }
+  const DeviceIdentity& identity() const { return _identity; }
+  bool isHardware() const { return _identity.hardware.colourModel != kColourModelNone; }
+  Surface& target() { return *_target; }
   // Draws into another surface from now on; textures, materials and viewports stay.
-  void setTarget(Surface& target) { target_ = &target; }
-  void attachZBuffer(ZBuffer* zbuffer) { zbuffer_ = zbuffer; }
-  ZBuffer* zbuffer() const { return zbuffer_; }
+  void setTarget(Surface& target) { _target = &target; }
+  void attachZBuffer(ZBuffer* zbuffer) { _zbuffer = zbuffer; }
+  ZBuffer* zbuffer() const { return _zbuffer; }
 
   // Viewports.
   Result createViewport(Handle& out);
@@ -157,12 +157,12 @@ class Device3D {
   // A colour key on the surface marks its transparent texel value (an index for Palette8).
   Result createTexture(std::shared_ptr<Surface> picture, Handle& out);
   Result releaseTexture(Handle texture);
-  bool isTexture(Handle texture) const { return textures_.count(texture) != 0; }
+  bool isTexture(Handle texture) const { return _textures.count(texture) != 0; }
 
   Result setTransform(TransformKind kind, const Matrix4& matrix);
   Result getTransform(TransformKind kind, Matrix4& out) const;
   Result setRenderState(RenderState state, std::uint32_t value);
-  std::uint32_t renderState(RenderState state) const { return renderStates_[static_cast<int>(state)]; }
+  std::uint32_t renderState(RenderState state) const { return _renderStates[static_cast<int>(state)]; }
   Result setLightState(LightState state, std::uint32_t value);
   Result setLightState(LightState state, float value);
   std::uint32_t lightStateWord(LightState state) const;
@@ -170,7 +170,7 @@ class Device3D {
 
   Result beginScene();
   Result endScene();
-  bool inScene() const { return inScene_; }
+  bool inScene() const { return _inScene; }
 
   Result drawPrimitive(PrimitiveType type, std::span<const Vertex> vertices, std::uint32_t flags = 0);
   Result drawPrimitive(PrimitiveType type, std::span<const LitVertex> vertices, std::uint32_t flags = 0);
@@ -183,7 +183,7 @@ class Device3D {
                               std::span<const std::uint16_t> indices, std::uint32_t flags = 0);
 
   // Counters of what was drawn (benchmarks and tests).
-  std::uint64_t trianglesDrawn() const { return trianglesDrawn_; }
+  std::uint64_t trianglesDrawn() const { return _trianglesDrawn; }
 
   struct Impl;
 
@@ -197,23 +197,23 @@ class Device3D {
   template <class V>
   Result draw(PrimitiveType type, std::span<const V> vertices, const std::uint16_t* indices, std::size_t indexCount);
 
-  Handle nextHandle() { return ++lastHandle_; }
+  Handle nextHandle() { return ++_lastHandle; }
 
-  DeviceIdentity identity_;
-  Surface* target_;
-  ZBuffer* zbuffer_ = nullptr;
-  Handle lastHandle_ = 0;
-  std::map<Handle, Viewport> viewports_;
-  std::map<Handle, LightData> lights_;
-  std::map<Handle, MaterialData> materials_;
-  std::map<Handle, std::shared_ptr<Surface>> textures_;
-  Handle currentViewport_ = 0;
-  Matrix4 world_, view_, projection_;
-  std::uint32_t renderStates_[static_cast<int>(RenderState::Count)] = {};
-  std::uint32_t lightWords_[static_cast<int>(LightState::Count)] = {};
-  float lightFloats_[static_cast<int>(LightState::Count)] = {};
-  bool inScene_ = false;
-  std::uint64_t trianglesDrawn_ = 0;
+  DeviceIdentity _identity;
+  Surface* _target;
+  ZBuffer* _zbuffer = nullptr;
+  Handle _lastHandle = 0;
+  std::map<Handle, Viewport> _viewports;
+  std::map<Handle, LightData> _lights;
+  std::map<Handle, MaterialData> _materials;
+  std::map<Handle, std::shared_ptr<Surface>> _textures;
+  Handle _currentViewport = 0;
+  Matrix4 _world, _view, _projection;
+  std::uint32_t _renderStates[static_cast<int>(RenderState::Count)] = {};
+  std::uint32_t _lightWords[static_cast<int>(LightState::Count)] = {};
+  float _lightFloats[static_cast<int>(LightState::Count)] = {};
+  bool _inScene = false;
+  std::uint64_t _trianglesDrawn = 0;
 };
 
 }  // namespace kov::platform::device3d

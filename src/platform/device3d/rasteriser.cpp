@@ -51,34 +51,34 @@ float wrapUnit(float u) {
 }  // namespace
 
 Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
-    : target_(target), zbuffer_(zbuffer), state_(state), targetIs565_(target.format == PixelFormat::RGB565) {
-  Rect& s = state_.scissor;
+    : _target(target), _zbuffer(zbuffer), _state(state), _targetIs565(target.format == PixelFormat::RGB565) {
+  Rect& s = _state.scissor;
   s.left = std::max(s.left, 0);
   s.top = std::max(s.top, 0);
   s.right = std::min(s.right, target.width);
   s.bottom = std::min(s.bottom, target.height);
-  if (zbuffer_) {
-    s.right = std::min(s.right, zbuffer_->width());
-    s.bottom = std::min(s.bottom, zbuffer_->height());
+  if (_zbuffer) {
+    s.right = std::min(s.right, _zbuffer->width());
+    s.bottom = std::min(s.bottom, _zbuffer->height());
   }
-  if (const Surface* t = state_.texture) {
-    texels_ = t->row(0);
-    texturePitch_ = t->pitch();
-    textureWidth_ = t->width();
-    textureHeight_ = t->height();
-    textureFormat_ = t->format();
+  if (const Surface* t = _state.texture) {
+    _texels = t->row(0);
+    _texturePitch = t->pitch();
+    _textureWidth = t->width();
+    _textureHeight = t->height();
+    _textureFormat = t->format();
     const std::optional<std::uint32_t> key = t->colorKey();
-    keyed_ = state_.colourKey && key.has_value();
-    key_ = key ? static_cast<std::uint16_t>(*key) : 0;
+    _keyed = _state.colourKey && key.has_value();
+    _key = key ? static_cast<std::uint16_t>(*key) : 0;
   }
 }
 
 template <PixelFormat F>
 std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
-  const std::uint8_t* row = texels_ + static_cast<std::ptrdiff_t>(y) * texturePitch_;
+  const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
   if constexpr (F == PixelFormat::Palette8) {
     raw = row[x];
-    return 0xFF000000u | (state_.texture->palette()[raw] & 0xFFFFFF);
+    return 0xFF000000u | (_state.texture->palette()[raw] & 0xFFFFFF);
   } else {
     raw = reinterpret_cast<const std::uint16_t*>(row)[x];
     return unpackPixel(F, raw);
@@ -87,7 +87,7 @@ std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
 
 // One decoder per texture format, chosen once per pixel rather than once per texel.
 std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
-  switch (textureFormat_) {
+  switch (_textureFormat) {
     case PixelFormat::RGB565: return sampleAs<PixelFormat::RGB565>(u, v, discard);
     case PixelFormat::RGB555: return sampleAs<PixelFormat::RGB555>(u, v, discard);
     case PixelFormat::ARGB4444: return sampleAs<PixelFormat::ARGB4444>(u, v, discard);
@@ -99,18 +99,18 @@ std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
 
 template <PixelFormat F>
 std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
-  const int w = textureWidth_, h = textureHeight_;
+  const int w = _textureWidth, h = _textureHeight;
   u = wrapUnit(u);
   v = wrapUnit(v);
   const int nx = std::min(static_cast<int>(u * w), w - 1);
   const int ny = std::min(static_cast<int>(v * h), h - 1);
   std::uint16_t raw = 0;
   const std::uint32_t nearest = texel<F>(nx, ny, raw);
-  if (keyed_ && raw == key_) {
+  if (_keyed && raw == _key) {
     discard = true;
     return 0;
   }
-  if (!state_.linearFilter) return nearest;
+  if (!_state.linearFilter) return nearest;
 
   const float fx = u * w - 0.5f, fy = v * h - 0.5f;
   const float x0f = std::floor(fx), y0f = std::floor(fy);
@@ -124,7 +124,7 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
       std::uint16_t r = 0;
       std::uint32_t value = texel<F>(xs[i], ys[j], r);
       // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      if (keyed_ && r == key_) value = nearest;
+      if (_keyed && r == _key) value = nearest;
       c[j * 2 + i] = value;
     }
   std::uint32_t out = 0;
@@ -141,13 +141,13 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
 void Rasteriser::shade(int x, int y, const float* a) {
   std::uint16_t depth = 0;
   std::uint16_t* zcell = nullptr;
-  if (state_.zTest && zbuffer_) {
+  if (_state.zTest && _zbuffer) {
     // Written so that a depth that is not a number also lands inside the range.
     const float z = a[kZ] > 0.0f ? (a[kZ] < 1.0f ? a[kZ] : 1.0f) : 0.0f;
     depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
-    zcell = zbuffer_->row(y) + x;
+    zcell = _zbuffer->row(y) + x;
     bool pass = false;
-    switch (state_.zFunc) {
+    switch (_state.zFunc) {
       case 1: pass = false; break;
       case 2: pass = depth < *zcell; break;
       case 4: pass = depth <= *zcell; break;
@@ -157,9 +157,9 @@ void Rasteriser::shade(int x, int y, const float* a) {
   }
 
   int r = toByte(a[kRed]), g = toByte(a[kGreen]), b = toByte(a[kBlue]), alpha = toByte(a[kAlpha]);
-  if (state_.texture) {
+  if (_state.texture) {
     float u = a[kU], v = a[kV];
-    if (state_.perspective && a[kRhw] > 0) {
+    if (_state.perspective && a[kRhw] > 0) {
       u /= a[kRhw];
       v /= a[kRhw];
     }
@@ -169,23 +169,23 @@ void Rasteriser::shade(int x, int y, const float* a) {
     r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
-    if (hasAlphaChannel(state_.texture->format())) alpha = static_cast<int>(texel >> 24);
+    if (hasAlphaChannel(_state.texture->format())) alpha = static_cast<int>(texel >> 24);
   }
-  if (state_.specular) {
+  if (_state.specular) {
     r = std::min(255, r + toByte(a[kSpecRed]));
     g = std::min(255, g + toByte(a[kSpecGreen]));
     b = std::min(255, b + toByte(a[kSpecBlue]));
   }
-  if (state_.fog) {
+  if (_state.fog) {
     const int f = toByte(std::clamp(a[kFog], 0.0f, 1.0f) * 255.0f);
-    const int fr = (state_.fogColour >> 16) & 0xFF, fg = (state_.fogColour >> 8) & 0xFF, fb = state_.fogColour & 0xFF;
+    const int fr = (_state.fogColour >> 16) & 0xFF, fg = (_state.fogColour >> 8) & 0xFF, fb = _state.fogColour & 0xFF;
     r = (r * f + fr * (255 - f) + 127) / 255;
     g = (g * f + fg * (255 - f) + 127) / 255;
     b = (b * f + fb * (255 - f) + 127) / 255;
   }
-  std::uint16_t* pixel = target_.row16(y) + x;
-  const PixelFormat format = targetIs565_ ? PixelFormat::RGB565 : PixelFormat::RGB555;
-  if (state_.alphaBlend) {
+  std::uint16_t* pixel = _target.row16(y) + x;
+  const PixelFormat format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
+  if (_state.alphaBlend) {
     auto factor = [alpha](std::uint32_t blend) {
       switch (blend) {
         case 1: return 0;
@@ -195,14 +195,14 @@ void Rasteriser::shade(int x, int y, const float* a) {
         default: return 255;
       }
     };
-    const int sf = factor(state_.sourceBlend), df = factor(state_.destinationBlend);
+    const int sf = factor(_state.sourceBlend), df = factor(_state.destinationBlend);
     const std::uint32_t dst = unpackPixel(format, *pixel);
     r = std::min(255, (r * sf + int((dst >> 16) & 0xFF) * df + 127) / 255);
     g = std::min(255, (g * sf + int((dst >> 8) & 0xFF) * df + 127) / 255);
     b = std::min(255, (b * sf + int(dst & 0xFF) * df + 127) / 255);
   }
   *pixel = packPixel(format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
-  if (zcell && state_.zWrite) *zcell = depth;
+  if (zcell && _state.zWrite) *zcell = depth;
 }
 
 void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
@@ -228,8 +228,8 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
 
   float attr[3][kCount];
   for (int i = 0; i < 3; ++i) {
-    fillAttributes(*v[i], state_.perspective, attr[i]);
-    if (!state_.gouraud) {
+    fillAttributes(*v[i], _state.perspective, attr[i]);
+    if (!_state.gouraud) {
       for (int k = 0; k < 4; ++k) attr[i][kRed + k] = flat.colour[k];
       for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
     }
@@ -256,7 +256,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     edges[e] = {dx, dy, X[j], Y[j], topLeft ? 0 : 1};
   }
 
-  const Rect& s = state_.scissor;
+  const Rect& s = _state.scissor;
   const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
   const std::int64_t yStart = std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top);
   const std::int64_t yEnd = std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1);
@@ -290,7 +290,7 @@ void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float length = std::max(std::fabs(dx), std::fabs(dy));
   if (length > kMaxCoordinate) return;
-  const Rect& s = state_.scissor;
+  const Rect& s = _state.scissor;
   // Only the part of the line inside the scissor rectangle is stepped (Liang-Barsky).
   float t0 = 0, t1 = 1;
   auto keep = [&](float p, float q) {
@@ -306,8 +306,8 @@ void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {
   const int steps = std::max(1, static_cast<int>(std::ceil(length)));
   const int first = static_cast<int>(std::floor(t0 * float(steps))), last = static_cast<int>(std::ceil(t1 * float(steps)));
   float fa[kCount], fb[kCount], value[kCount];
-  fillAttributes(a, state_.perspective, fa);
-  fillAttributes(b, state_.perspective, fb);
+  fillAttributes(a, _state.perspective, fa);
+  fillAttributes(b, _state.perspective, fb);
   for (int i = first; i <= last; ++i) {
     const float t = float(i) / float(steps);
     const int x = static_cast<int>(std::floor(a.x + dx * t)), y = static_cast<int>(std::floor(a.y + dy * t));
@@ -321,10 +321,10 @@ void Rasteriser::point(const RasterVertex& a) {
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || std::fabs(a.x) > kMaxCoordinate || std::fabs(a.y) > kMaxCoordinate)
     return;
   const int x = static_cast<int>(std::floor(a.x)), y = static_cast<int>(std::floor(a.y));
-  const Rect& s = state_.scissor;
+  const Rect& s = _state.scissor;
   if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) return;
   float value[kCount];
-  fillAttributes(a, state_.perspective, value);
+  fillAttributes(a, _state.perspective, value);
   shade(x, y, value);
 }
 

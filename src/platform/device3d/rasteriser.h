@@ -55,16 +55,16 @@ class Rasteriser {
   template <PixelFormat F>
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
 
-  ImageView target_;
-  ZBuffer* zbuffer_;
-  RasterState state_;
-  bool targetIs565_;
+  ImageView _target;
+  ZBuffer* _zbuffer;
+  RasterState _state;
+  bool _targetIs565;
   // The texture's layout, read once per draw call.
-  const std::uint8_t* texels_ = nullptr;
-  int texturePitch_ = 0, textureWidth_ = 0, textureHeight_ = 0;
-  PixelFormat textureFormat_ = PixelFormat::RGB565;
-  bool keyed_ = false;
-  std::uint16_t key_ = 0;
+  const std::uint8_t* _texels = nullptr;
+  int _texturePitch = 0, _textureWidth = 0, _textureHeight = 0;
+  PixelFormat _textureFormat = PixelFormat::RGB565;
+  bool _keyed = false;
+  std::uint16_t _key = 0;
 };
 
 }  // namespace kov::platform::device3d

@@ -5,9 +5,9 @@
 namespace kov::platform::device3d {
 
 ZBuffer::ZBuffer(int width, int height, bool videoMemory)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
-      videoMemory_(videoMemory),
-      values_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFFFF) {}
+    : _width(std::max(width, 1)),
+      _height(std::max(height, 1)),
+      _videoMemory(videoMemory),
+      _values(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 0xFFFF) {}
 
 }  // namespace kov::platform::device3d

@@ -26,19 +26,19 @@ struct ImageView {
 class ZBuffer {
  public:
   ZBuffer(int width, int height, bool videoMemory);
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool inVideoMemory() const { return videoMemory_; }
-  std::uint16_t* row(int y) { return values_.data() + static_cast<std::ptrdiff_t>(y) * width_; }
-  std::uint16_t at(int x, int y) const { return values_[static_cast<std::size_t>(y) * width_ + x]; }
-  bool isLost() const { return lost_; }
-  void setLost(bool lost) { lost_ = lost; }
+  int width() const { return _width; }
+  int height() const { return _height; }
+  bool inVideoMemory() const { return _videoMemory; }
+  std::uint16_t* row(int y) { return _values.data() + static_cast<std::ptrdiff_t>(y) * _width; }
+  std::uint16_t at(int x, int y) const { return _values[static_cast<std::size_t>(y) * _width + x]; }
+  bool isLost() const { return _lost; }
+  void setLost(bool lost) { _lost = lost; }
 
  private:
-  int width_, height_;
-  bool videoMemory_;
-  bool lost_ = false;
-  std::vector<std::uint16_t> values_;
+  int _width, _height;
+  bool _videoMemory;
+  bool _lost = false;
+  std::vector<std::uint16_t> _values;
 };
 
 }  // namespace kov::platform::device3d

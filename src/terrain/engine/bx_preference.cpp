@@ -8,7 +8,6 @@
 #include "platform/trace.h"
 #include "terrain/engine/machine_probes.h"
 
-namespace terrain {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -72,7 +71,7 @@ void BXPreference::ApplyRecord(const ViewRecord& record) {
   }
   RecomputeRenderSize();
   farDistanceGrid = farDistance / planeScale;
-  if (SetViewRectangle({record[6], record[7], record[6] + record[4], record[7] + record[5]})) viewRectangleChanged_ = true;
+  if (SetViewRectangle({record[6], record[7], record[6] + record[4], record[7] + record[5]})) _viewRectangleChanged = true;
   kov::platform::traceFormat("Test Time = %d", speedTestMs);
   kov::platform::traceFormat("CPU speed = %d", cpuClass);
 }
@@ -161,4 +160,3 @@ BXPreference& terrainPreferences() {
   return preferences;
 }
 
-}  // namespace terrain

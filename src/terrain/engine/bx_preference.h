@@ -9,7 +9,6 @@
 
 #include "terrain/engine/grid_transform.h"
 
-namespace terrain {
 
 // The fourteen words of a view record (see the engine interface's ViewParams).
 using ViewRecord = std::array<std::int32_t, 14>;
@@ -54,8 +53,8 @@ class BXPreference {
   // True once after a view record changed the view rectangle (the engine then hands the
   // rectangle on to the object layer).
   bool TakeViewRectangleChange() {
-    const bool changed = viewRectangleChanged_;
-    viewRectangleChanged_ = false;
+    const bool changed = _viewRectangleChanged;
+    _viewRectangleChanged = false;
     return changed;
   }
 
@@ -96,11 +95,10 @@ class BXPreference {
 
  private:
   void ApplyRecord(const ViewRecord& record);
-  bool viewRectangleChanged_ = false;
+  bool _viewRectangleChanged = false;
 };
 
 // The preferences of the running program, loaded on first use from brix.ini in the root
 // folder.
 BXPreference& terrainPreferences();
 
-}  // namespace terrain

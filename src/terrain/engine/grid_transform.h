@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-namespace terrain {
 
 struct GridPoint {
   float X = 0, H = 0, Z = 0;
@@ -31,4 +30,3 @@ struct GridTransform {
   static float flipHeading(float heading) { return 180.0f - heading; }
 };
 
-}  // namespace terrain

@@ -13,7 +13,7 @@ struct Row {
 }  // namespace
 
 LodTable::LodTable() {
-  entries_[0] = {2147483648.0f, 6};
+  _entries[0] = {2147483648.0f, 6};
 }
 
 int LodTable::Fill(int quality, float planeScale) {
@@ -47,24 +47,24 @@ int LodTable::Fill(int quality, float planeScale) {
     case 6: rows = &q6; break;
     default: break;
   }
-  count_ = 0;
+  _count = 0;
   for (const Row& row : *rows) {
-    entries_[static_cast<std::size_t>(count_++)] = {row.raw ? row.threshold : row.threshold / planeScale, row.level};
+    _entries[static_cast<std::size_t>(_count++)] = {row.raw ? row.threshold : row.threshold / planeScale, row.level};
   }
   for (float limit : {1.25f, 2.5f, 5.0f, 10.0f}) {
     if (planeScale <= limit) continue;
-    for (int i = 0; i < count_; ++i) {
-      Entry& e = entries_[static_cast<std::size_t>(i)];
+    for (int i = 0; i < _count; ++i) {
+      Entry& e = _entries[static_cast<std::size_t>(i)];
       if (e.level > 0) --e.level;
     }
   }
-  return count_;
+  return _count;
 }
 
 int LodTable::Lookup(float distance) const {
-  if (count_ == 0) return spare_;
-  for (int i = 0; i < count_; ++i) {
-    if (entries_[static_cast<std::size_t>(i)].threshold > distance) return entries_[static_cast<std::size_t>(i)].level;
+  if (_count == 0) return _spare;
+  for (int i = 0; i < _count; ++i) {
+    if (_entries[static_cast<std::size_t>(i)].threshold > distance) return _entries[static_cast<std::size_t>(i)].level;
   }
-  return entries_[static_cast<std::size_t>(count_ - 1)].level;
+  return _entries[static_cast<std::size_t>(_count - 1)].level;
 }

@@ -22,11 +22,11 @@ class LodTable {
   // past every threshold; the spare word when the table is empty.
   int Lookup(float distance) const;
 
-  int count() const { return count_; }
-  const Entry& entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
+  int count() const { return _count; }
+  const Entry& entry(int i) const { return _entries[static_cast<std::size_t>(i)]; }
 
  private:
-  std::int32_t count_ = 0;
-  std::int32_t spare_ = 0;
-  std::array<Entry, kMaxEntries> entries_{};
+  std::int32_t _count = 0;
+  std::int32_t _spare = 0;
+  std::array<Entry, kMaxEntries> _entries{};
 };

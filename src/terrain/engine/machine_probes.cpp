@@ -6,7 +6,6 @@
 
 #include "platform/time.h"
 
-namespace terrain {
 namespace {
 
 std::uint64_t systemMemoryBytes() {
@@ -52,4 +51,3 @@ int cpuSpeedClass(int elapsed) {
   return 350;
 }
 
-}  // namespace terrain

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-namespace terrain {
 
 struct MachineProbes {
   // Total physical memory in bytes.
@@ -26,4 +25,3 @@ const MachineProbes& machineProbes();
 // The speed class of a test time: 200, 233, 266, 300 or 350.
 int cpuSpeedClass(int elapsedMilliseconds);
 
-}  // namespace terrain

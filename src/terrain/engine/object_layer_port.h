@@ -15,7 +15,6 @@ namespace kov::platform {
 class Display;
 }
 
-namespace terrain {
 
 // The render-settings record the engine fills for the object layer (25 words).
 struct ObjectsLayerSettings {
@@ -46,24 +45,24 @@ class TerrainObjectLayer {
   }
   virtual void Shutdown() {}
   virtual int SetClipPlanes(float nearPlane, float farPlane) {
-    nearPlane_ = nearPlane;
-    farPlane_ = farPlane;
+    _nearPlane = nearPlane;
+    _farPlane = farPlane;
     return 1;
   }
   virtual int SetHeightCallback(HeightCallback) { return 1; }
   virtual int ApplyRenderSettings(const ObjectsLayerSettings& settings) {
-    settings_ = settings;
+    _settings = settings;
     return 1;
   }
   virtual int SetLightVector(float x, float y, float z, float, float, float, float) { return (x == 0 && y == 0 && z == 0) ? 0 : 1; }
   virtual int LoadEventAnimation(const char*, const char*, int, float) { return 1; }
   virtual int SetCloudFiles(const char*, const char*, int, float) { return 1; }
   virtual int SetViewport(int left, int top, int right, int bottom) {
-    viewport_ = {left, top, right, bottom};
+    _viewport = {left, top, right, bottom};
     return 1;
   }
   virtual int SetFieldOfView(float degrees) {
-    fieldOfView_ = degrees;
+    _fieldOfView = degrees;
     return 1;
   }
   virtual int SetCamera(float x, float y, float z, float pitch, float heading, float roll);
@@ -71,7 +70,7 @@ class TerrainObjectLayer {
   // 1 when the lights should be recomputed: the first time, after ForceRelight, and when
   // the time of day has moved by more than a minute.
   virtual int CheckTimeOfDay(std::uint32_t timeMs);
-  virtual void ForceRelight() { forceRelight_ = true; }
+  virtual void ForceRelight() { _forceRelight = true; }
   virtual int SetDeviceWord(std::uint32_t) { return 1; }
   virtual int GetCloudLayer(float* a, float* b, float* c, float* d);
   virtual int RenderStrip(const void* /*vertices*/, int /*count*/, float /*oddDepth*/, float /*evenDepth*/) { return 1; }
@@ -106,20 +105,19 @@ class TerrainObjectLayer {
   virtual void* CreateTrail(int, float, float, float, int, int, float) { return nullptr; }
   virtual int AddTrailPoint(void*, float, float, float) { return 0; }
 
-  const ObjectsLayerSettings& settings() const { return settings_; }
-  float nearPlane() const { return nearPlane_; }
-  float farPlane() const { return farPlane_; }
+  const ObjectsLayerSettings& settings() const { return _settings; }
+  float nearPlane() const { return _nearPlane; }
+  float farPlane() const { return _farPlane; }
 
  private:
   bool project(float x, float y, float z, float* sx, float* sy, float* depth) const;
 
-  ObjectsLayerSettings settings_;
-  float nearPlane_ = 4.0f, farPlane_ = 22000.0f;
-  kov::platform::Rect viewport_{0, 0, 640, 480};
-  float fieldOfView_ = 40.0f;
-  float camera_[6] = {};
-  std::uint32_t lastDayStamp_ = 0;
-  bool forceRelight_ = true;
+  ObjectsLayerSettings _settings;
+  float _nearPlane = 4.0f, _farPlane = 22000.0f;
+  kov::platform::Rect _viewport{0, 0, 640, 480};
+  float _fieldOfView = 40.0f;
+  float _camera[6] = {};
+  std::uint32_t _lastDayStamp = 0;
+  bool _forceRelight = true;
 };
 
-}  // namespace terrain

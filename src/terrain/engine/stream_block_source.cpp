@@ -3,7 +3,6 @@
 #include "terrain/stream/bx_stream.h"
 #include "terrain/stream/stream_api.h"
 
-namespace terrain {
 
 const std::uint8_t* StreamBlockSource::blockAt(int x, int y, int* levelShift) {
   const std::uint8_t* block = streamGetBlock(x, y, levelShift);
@@ -22,10 +21,9 @@ int StreamBlockSource::streamedHeight(int x, int y) { return bxStream().streamed
 int StreamBlockSource::jumpTo(int x, int y) { return bxStream().jumpTo(x, y); }
 
 void StreamBlockSource::updateViewer(float column, float row, float height) {
-  bxStream().updateViewer(column, row, height, lod_.Lookup(0.0f));
+  bxStream().updateViewer(column, row, height, _lod.Lookup(0.0f));
 }
 
 void StreamBlockSource::setFrameLevels(int nearLevel, int farLevel) { bxStream().setNearFarLevels(nearLevel, farLevel); }
 void StreamBlockSource::invalidate() { bxStream().invalidate(); }
 
-}  // namespace terrain

@@ -5,11 +5,10 @@
 #include "terrain/engine/lod_table.h"
 #include "terrain/render/terrain_block_source.h"
 
-namespace terrain {
 
 class StreamBlockSource final : public TerrainBlockSource {
  public:
-  explicit StreamBlockSource(const LodTable& lod) : lod_(lod) {}
+  explicit StreamBlockSource(const LodTable& lod) : _lod(lod) {}
 
   const std::uint8_t* blockAt(int x, int y, int* levelShift) override;
   int heightAtLevel(int x, int y, int levelShift) override;
@@ -22,7 +21,6 @@ class StreamBlockSource final : public TerrainBlockSource {
   void invalidate() override;
 
  private:
-  const LodTable& lod_;
+  const LodTable& _lod;
 };
 
-}  // namespace terrain

@@ -20,7 +20,6 @@
 #include "terrain/render/terrain_raycaster.h"
 #include "terrain/terrain_engine.h"
 
-namespace terrain {
 
 struct TerrainEngineOptions {
   BXPreference* preferences = nullptr;       // the program's preferences when null
@@ -34,12 +33,11 @@ struct TerrainEngineOptions {
 // 200 moves it by 200 per frame, anything else is taken at once.
 float followFarDistance(float current, float target);
 
-}  // namespace terrain
 
 class TerrainEngineImpl final : public TerrainEngine {
  public:
   TerrainEngineImpl();
-  explicit TerrainEngineImpl(terrain::TerrainEngineOptions options);
+  explicit TerrainEngineImpl(TerrainEngineOptions options);
   ~TerrainEngineImpl() override;
 
   void Shutdown() override;
@@ -104,20 +102,20 @@ class TerrainEngineImpl final : public TerrainEngine {
   int GetMaxTerrainDetail() override;
 
   // Inside views for tests and benchmarks.
-  bool streamed() const { return streamFlag_ != 0; }
-  terrain::BXPreference& preferences() { return prefs_; }
-  const terrain::TerrainRaycaster& raycaster() const { return raycaster_; }
-  const terrain::Compose& compose() const { return compose_; }
-  const terrain::TerrainCamera& camera() const { return camera_; }
-  terrain::TerrainObjectLayer& objectLayer() { return *objects_; }
-  terrain::ColorSet& colorSet() { return colorSet_; }
-  const ::TerrainTypeMap& terrainTypes() const { return typeMap_; }
-  std::span<const terrain::Occluder> occluders() const { return {occluderList_, static_cast<std::size_t>(occluderCount_)}; }
-  terrain::ViewGeometry viewGeometry() const;
+  bool streamed() const { return _streamFlag != 0; }
+  BXPreference& preferences() { return _prefs; }
+  const TerrainRaycaster& raycaster() const { return _raycaster; }
+  const Compose& compose() const { return _compose; }
+  const TerrainCamera& camera() const { return _camera; }
+  TerrainObjectLayer& objectLayer() { return *_objects; }
+  ColorSet& colorSet() { return _colorSet; }
+  const ::TerrainTypeMap& terrainTypes() const { return _typeMap; }
+  std::span<const Occluder> occluders() const { return {_occluderList, static_cast<std::size_t>(_occluderCount)}; }
+  ViewGeometry viewGeometry() const;
 
  private:
-  terrain::HeightQueryContext heightContext() const;
-  terrain::RaycasterSettings raycasterSettings() const;
+  HeightQueryContext heightContext() const;
+  RaycasterSettings raycasterSettings() const;
   float RunSunAndLight(std::uint32_t timeMs, std::uint32_t colourWord, float hazeFraction);
   int RenderStreamed(std::uint32_t timeMs);
   int RenderFixed(std::uint32_t timeMs);
@@ -126,27 +124,27 @@ class TerrainEngineImpl final : public TerrainEngine {
   void ViewRectangleApplied(int view);
   float CameraHeightAboveSea() const;
 
-  terrain::BXPreference& prefs_;
-  std::unique_ptr<terrain::TerrainBlockSource> ownedSource_;
-  terrain::TerrainBlockSource* source_;
-  bool usesStream_;
-  std::unique_ptr<terrain::TerrainObjectLayer> objects_;
-  std::string terrainTypePath_;
-  terrain::BxResource resource_;
-  ::LodTable lod_;
-  terrain::TerrainCamera camera_;
-  terrain::EyeHeightOffset eyeOffset_;
-  terrain::ProjectionFrame projection_;
-  terrain::TerrainRaycaster raycaster_;
-  terrain::Compose compose_;
-  terrain::ColorSet colorSet_;
-  ::TerrainTypeMap typeMap_;
-  terrain::ObjectsLayerSettings settings_;
+  BXPreference& _prefs;
+  std::unique_ptr<TerrainBlockSource> _ownedSource;
+  TerrainBlockSource* _source;
+  bool _usesStream;
+  std::unique_ptr<TerrainObjectLayer> _objects;
+  std::string _terrainTypePath;
+  BxResource _resource;
+  ::LodTable _lod;
+  TerrainCamera _camera;
+  EyeHeightOffset _eyeOffset;
+  ProjectionFrame _projection;
+  TerrainRaycaster _raycaster;
+  Compose _compose;
+  ColorSet _colorSet;
+  ::TerrainTypeMap _typeMap;
+  ObjectsLayerSettings _settings;
   // The object layer's occluder list of the last display list: sorted and marked in place,
   // so the layer sees which objects the terrain hides.
-  terrain::Occluder* occluderList_ = nullptr;
-  int occluderCount_ = 0;
-  int streamFlag_ = 0;
-  bool frameRenderer_ = false;
-  bool streamOpen_ = false;
+  Occluder* _occluderList = nullptr;
+  int _occluderCount = 0;
+  int _streamFlag = 0;
+  bool _frameRenderer = false;
+  bool _streamOpen = false;
 };

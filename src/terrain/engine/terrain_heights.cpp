@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace terrain {
 namespace {
 
 bool isNear(const HeightQueryContext& c, float column, float row) {
@@ -113,4 +112,3 @@ int terrainLineOfSight(const HeightQueryContext& c, float x1, float y1, float z1
   return 1;
 }
 
-}  // namespace terrain

@@ -6,7 +6,6 @@
 #include "terrain/engine/grid_transform.h"
 #include "terrain/render/terrain_block_source.h"
 
-namespace terrain {
 
 struct HeightQueryContext {
   TerrainBlockSource* source = nullptr;  // null in the fixed mode
@@ -27,4 +26,3 @@ int terrainHeightAndNormal(const HeightQueryContext& c, float x, float y, float*
 int terrainLineOfSight(const HeightQueryContext& c, float x1, float y1, float z1, float x2, float y2, float z2, float* hx,
                        float* hy, float* hz);
 
-}  // namespace terrain

@@ -8,31 +8,31 @@ namespace {
 
 class NodeReader {
  public:
-  explicit NodeReader(const std::string& bytes) : bytes_(bytes) {}
+  explicit NodeReader(const std::string& bytes) : _bytes(bytes) {}
 
   std::unique_ptr<BspNode> readTree() { return readNode(0); }
 
  private:
   bool readInt32(std::int32_t& out) {
-    if (bytes_.size() - offset_ < 4) return false;
+    if (_bytes.size() - _offset < 4) return false;
     std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[offset_ + i])) << (8 * i);
-    offset_ += 4;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(_bytes[_offset + i])) << (8 * i);
+    _offset += 4;
     out = static_cast<std::int32_t>(bits);
     return true;
   }
 
   bool readDouble(double& out) {
-    if (bytes_.size() - offset_ < 8) return false;
+    if (_bytes.size() - _offset < 8) return false;
     std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[offset_ + i])) << (8 * i);
-    offset_ += 8;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(_bytes[_offset + i])) << (8 * i);
+    _offset += 8;
     std::memcpy(&out, &bits, sizeof out);
     return true;
   }
 
   std::unique_ptr<BspNode> readNode(int depth) {
-    if (depth >= TerrainTypeMap::kMaxDepth || ++nodes_ > TerrainTypeMap::kMaxNodes) return nullptr;
+    if (depth >= TerrainTypeMap::kMaxDepth || ++_nodes > TerrainTypeMap::kMaxNodes) return nullptr;
     auto node = std::make_unique<BspNode>();
     std::int32_t hasChild1 = 0, hasChild0 = 0;
     if (!readInt32(node->type) || !readInt32(node->value) || !readInt32(hasChild1) || !readInt32(hasChild0)) return nullptr;
@@ -54,9 +54,9 @@ class NodeReader {
     return node;
   }
 
-  const std::string& bytes_;
-  std::size_t offset_ = 0;
-  int nodes_ = 0;
+  const std::string& _bytes;
+  std::size_t _offset = 0;
+  int _nodes = 0;
 };
 
 }  // namespace
@@ -87,31 +87,31 @@ int TerrainTypeMap::LoadFromBytes(const std::string& bytes) {
     kind = reader.readTree();
     if (!kind) return 0;  // everything read so far is freed with the locals
   }
-  general_ = std::move(general);
-  kinds_ = std::move(kinds);
-  loaded_ = true;
+  _general = std::move(general);
+  _kinds = std::move(kinds);
+  _loaded = true;
   return 1;
 }
 
 void TerrainTypeMap::Free() {
-  general_.reset();
-  for (auto& kind : kinds_) kind.reset();
-  loaded_ = false;
+  _general.reset();
+  for (auto& kind : _kinds) kind.reset();
+  _loaded = false;
 }
 
 int TerrainTypeMap::TerrainType(int x, int y, int* value) const {
-  if (!loaded_) return 0;
-  const BspNode* leaf = findTerrainTypeLeaf(general_.get(), x, y);
+  if (!_loaded) return 0;
+  const BspNode* leaf = findTerrainTypeLeaf(_general.get(), x, y);
   if (!leaf) return 0;
   if (value) *value = leaf->value;
   return leaf->type;
 }
 
 int TerrainTypeMap::IsOfKind(int kind, int x, int y) const {
-  if (!loaded_) return 0;
+  if (!_loaded) return 0;
   if (kind == 0) return 1;
-  if (kind < 0 || kind >= kKindCount || !kinds_[kind]) return 0;
-  const BspNode* leaf = findTerrainTypeLeaf(kinds_[kind].get(), x, y);
+  if (kind < 0 || kind >= kKindCount || !_kinds[kind]) return 0;
+  const BspNode* leaf = findTerrainTypeLeaf(_kinds[kind].get(), x, y);
   const int value = (leaf && leaf->type == 1) ? leaf->value : -1;
   return value == (1 << kind) ? 1 : 0;
 }

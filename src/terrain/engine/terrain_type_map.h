@@ -27,7 +27,7 @@ class TerrainTypeMap {
   int Load(const std::string& path);
   int LoadFromBytes(const std::string& bytes);
   void Free();
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return _loaded; }
 
   // The leaf type of the general tree at (x, y), its value through value; 0 when not loaded.
   int TerrainType(int x, int y, int* value) const;
@@ -35,9 +35,9 @@ class TerrainTypeMap {
   int IsOfKind(int kind, int x, int y) const;
 
  private:
-  std::unique_ptr<BspNode> general_;
-  std::array<std::unique_ptr<BspNode>, kKindCount> kinds_;
-  bool loaded_ = false;
+  std::unique_ptr<BspNode> _general;
+  std::array<std::unique_ptr<BspNode>, kKindCount> _kinds;
+  bool _loaded = false;
 };
 
 // The leaf that holds (x, y); a node whose chosen child is missing ends the search itself.

@@ -6,7 +6,6 @@
 
 #include "platform/file_io.h"
 
-namespace terrain {
 namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
@@ -22,7 +21,7 @@ std::uint8_t toByte(long v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 
 }  // namespace
 
 ColorSet::ColorSet() {
-  ColorSetRecord& r = records_[0];
+  ColorSetRecord& r = _records[0];
   r.minutes = 720;
   r.colours = {Rgb8{89, 150, 255}, Rgb8{206, 224, 255}, Rgb8{178, 207, 255}, Rgb8{178, 207, 255}, Rgb8{0, 0, 0}};
   r.hazeAmount = 255;
@@ -57,20 +56,20 @@ int ColorSet::LoadText(const std::string& text) {
     read[static_cast<std::size_t>(count++)] = r;
   }
   if (count == 0) return 0;
-  records_ = read;
-  lastIndex_ = count - 1;
+  _records = read;
+  _lastIndex = count - 1;
   return count;
 }
 
 ColorSetRecord ColorSet::Interpolated(std::uint32_t timeMs) const {
   const std::int32_t m = static_cast<std::int32_t>(timeMs / 60000u);
-  if (m <= records_[0].minutes) return records_[0];
-  if (m >= records_[static_cast<std::size_t>(lastIndex_)].minutes) return records_[static_cast<std::size_t>(lastIndex_)];
+  if (m <= _records[0].minutes) return _records[0];
+  if (m >= _records[static_cast<std::size_t>(_lastIndex)].minutes) return _records[static_cast<std::size_t>(_lastIndex)];
   int k = 1;
-  while (k < lastIndex_ && records_[static_cast<std::size_t>(k)].minutes < m) ++k;
-  const ColorSetRecord& b = records_[static_cast<std::size_t>(k)];
+  while (k < _lastIndex && _records[static_cast<std::size_t>(k)].minutes < m) ++k;
+  const ColorSetRecord& b = _records[static_cast<std::size_t>(k)];
   if (b.minutes == m) return b;
-  const ColorSetRecord& a = records_[static_cast<std::size_t>(k - 1)];
+  const ColorSetRecord& a = _records[static_cast<std::size_t>(k - 1)];
   const float t = static_cast<float>(m - a.minutes) / static_cast<float>(b.minutes - a.minutes);
   ColorSetRecord r;
   r.minutes = m;
@@ -124,4 +123,3 @@ SunLight computeSunLight(std::uint32_t timeMs, std::uint32_t colourWord, float k
   return light;
 }
 
-}  // namespace terrain

@@ -8,7 +8,6 @@
 
 #include "terrain/render/terrain_raycaster.h"
 
-namespace terrain {
 
 struct ColorSetRecord {
   std::int32_t minutes = 720;
@@ -39,12 +38,12 @@ class ColorSet {
   ColorSetRecord Interpolated(std::uint32_t timeMs) const;
 
   float sunAzimuth = 180.0f;
-  int count() const { return lastIndex_ + 1; }
-  const ColorSetRecord& record(int i) const { return records_[static_cast<std::size_t>(i)]; }
+  int count() const { return _lastIndex + 1; }
+  const ColorSetRecord& record(int i) const { return _records[static_cast<std::size_t>(i)]; }
 
  private:
-  std::array<ColorSetRecord, kMaxRecords> records_{};
-  int lastIndex_ = 0;
+  std::array<ColorSetRecord, kMaxRecords> _records{};
+  int _lastIndex = 0;
 };
 
 // The light of a time of day: what the object layer is given each time it relights.
@@ -65,4 +64,3 @@ SunLight computeSunLight(std::uint32_t timeMs, std::uint32_t colourWord, float h
 
 std::uint32_t packColourWord(const Rgb8& c);
 
-}  // namespace terrain

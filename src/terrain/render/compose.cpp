@@ -4,46 +4,45 @@
 #include <climits>
 #include <cmath>
 
-namespace terrain {
 namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
-Compose::Compose() : frame_(static_cast<std::size_t>(kFrameWidthPixels * kFrameRows), 0) {}
+Compose::Compose() : _frame(static_cast<std::size_t>(kFrameWidthPixels * kFrameRows), 0) {}
 
 std::uint16_t Compose::pack(int r, int g, int b) const {
-  return static_cast<std::uint16_t>(format565_ ? (r << 11) | (g << 5) | b : (r << 10) | (g << 5) | b);
+  return static_cast<std::uint16_t>(_format565 ? (r << 11) | (g << 5) | b : (r << 10) | (g << 5) | b);
 }
 
 void Compose::SetupRoll(float roll) {
   if (roll > -1.0f && roll < 1.0f) {
-    rollSin_ = 0;
-    rollCos_ = 65536;
+    _rollSin = 0;
+    _rollCos = 65536;
   } else if (std::fabs(roll) >= 179.0f) {
-    rollSin_ = 0;
-    rollCos_ = -65536;
+    _rollSin = 0;
+    _rollCos = -65536;
   } else if (roll > 89.0f && roll < 91.0f) {
-    rollSin_ = 65536;
-    rollCos_ = 0;
+    _rollSin = 65536;
+    _rollCos = 0;
   } else if (roll > -91.0f && roll < -89.0f) {
-    rollSin_ = -65536;
-    rollCos_ = 0;
+    _rollSin = -65536;
+    _rollCos = 0;
   } else {
-    rollSin_ = static_cast<std::int32_t>(std::sin(roll * kDegrees) * 65536.0);
-    rollCos_ = static_cast<std::int32_t>(std::cos(roll * kDegrees) * 65536.0);
+    _rollSin = static_cast<std::int32_t>(std::sin(roll * kDegrees) * 65536.0);
+    _rollCos = static_cast<std::int32_t>(std::cos(roll * kDegrees) * 65536.0);
   }
 }
 
 void Compose::ResetYBuffer(const RotatedRectangle& rect) {
   for (int c = 0; c < kFrameWidthPixels; ++c) {
-    yBuffer_[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(std::clamp(rect.bottomRow(c), 0, kFrameRows - 1));
+    _yBuffer[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(std::clamp(rect.bottomRow(c), 0, kFrameRows - 1));
   }
 }
 
 void Compose::FillSky(int horizonRow, int extra, const Rgb8& horizon, const Rgb8& zenith, const RotatedRectangle& rect) {
-  const int greenShift = format565_ ? 2 : 3;
+  const int greenShift = _format565 ? 2 : 3;
   const int k[3] = {horizon.r >> 3, horizon.g >> greenShift, horizon.b >> 3};
   const int z[3] = {zenith.r >> 3, zenith.g >> greenShift, zenith.b >> 3};
   int largest = 1;
@@ -70,7 +69,7 @@ void Compose::FillSky(int horizonRow, int extra, const Rgb8& horizon, const Rgb8
   for (; row >= topRow; --row, ++rowsDone) {
     const std::uint16_t first = blend(rowsDone);
     const std::uint16_t second = blend(rowsDone + 2);
-    std::uint16_t* line = frame_.data() + row * kFrameWidthPixels;
+    std::uint16_t* line = _frame.data() + row * kFrameWidthPixels;
     const int phase = static_cast<int>(row & 3);
     if (phase == 2 || phase == 3) {
       const std::uint16_t even = phase == 2 ? first : second;
@@ -89,8 +88,8 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
   const int n = x1 - x0 + 1;
   const std::int32_t dC = (record.bColumn - record.aColumn) >> 9;
   const std::int32_t dR = (record.bRow - record.aRow) >> 9;
-  raycaster.SampleSegment(record.aColumn, record.aRow, dC, dR, x0, 1, n, std::clamp(record.level, 0, 15), heights_.data(),
-                          colours_.data());
+  raycaster.SampleSegment(record.aColumn, record.aRow, dC, dR, x0, 1, n, std::clamp(record.level, 0, 15), _heights.data(),
+                          _colours.data());
 
   // Colour line: filtered colour times the terrain weight plus the haze, packed.
   // Smoothed records carry their haze four times larger, in the scale of the filtered sum;
@@ -102,40 +101,40 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
   for (int i = 0; i < n; ++i) {
     int sr, sg, sb;
     if (record.smoothing && i > 0 && i < n - 1) {
-      sr = colours_[i - 1].r + 2 * colours_[i].r + colours_[i + 1].r;
-      sg = colours_[i - 1].g + 2 * colours_[i].g + colours_[i + 1].g;
-      sb = colours_[i - 1].b + 2 * colours_[i].b + colours_[i + 1].b;
+      sr = _colours[i - 1].r + 2 * _colours[i].r + _colours[i + 1].r;
+      sg = _colours[i - 1].g + 2 * _colours[i].g + _colours[i + 1].g;
+      sb = _colours[i - 1].b + 2 * _colours[i].b + _colours[i + 1].b;
     } else {
-      sr = 4 * colours_[i].r;
-      sg = 4 * colours_[i].g;
-      sb = 4 * colours_[i].b;
+      sr = 4 * _colours[i].r;
+      sg = 4 * _colours[i].g;
+      sb = 4 * _colours[i].b;
     }
     const int r = std::clamp(sr * w + hr, 0, 65535), g = std::clamp(sg * w + hg, 0, 65535), b = std::clamp(sb * w + hb, 0, 65535);
-    colourLine_[static_cast<std::size_t>(i)] =
-        format565_ ? static_cast<std::uint16_t>((r & 0xF800) | ((g >> 5) & 0x7E0) | (b >> 11))
+    _colourLine[static_cast<std::size_t>(i)] =
+        _format565 ? static_cast<std::uint16_t>((r & 0xF800) | ((g >> 5) & 0x7E0) | (b >> 11))
                    : static_cast<std::uint16_t>(((r >> 1) & 0x7C00) | ((g >> 6) & 0x3E0) | (b >> 11));
   }
 
   // Row line: projected rows, smoothed over four neighbours.
   for (int i = 0; i < n; ++i) {
-    const std::int64_t y = (record.projectionOffset - static_cast<std::int64_t>(heights_[i]) * record.projectionSlope) >> 16;
-    rawRows_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
+    const std::int64_t y = (record.projectionOffset - static_cast<std::int64_t>(_heights[i]) * record.projectionSlope) >> 16;
+    _rawRows[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
   }
   for (int i = 0; i < n; ++i) {
-    std::int32_t y = rawRows_[static_cast<std::size_t>(i)];
-    if (i >= 2 && i <= n - 2) y = (rawRows_[i - 2] + rawRows_[i - 1] + rawRows_[i] + rawRows_[i + 1]) >> 2;
-    rowLine_[static_cast<std::size_t>(i)] = std::clamp(y, -1, kFrameRows - 1);
+    std::int32_t y = _rawRows[static_cast<std::size_t>(i)];
+    if (i >= 2 && i <= n - 2) y = (_rawRows[i - 2] + _rawRows[i - 1] + _rawRows[i] + _rawRows[i + 1]) >> 2;
+    _rowLine[static_cast<std::size_t>(i)] = std::clamp(y, -1, kFrameRows - 1);
   }
 
   // Fill the newly exposed part of each column.
   const int last = x1 == x0 ? x0 : x1 - 1;
   for (int x = x0; x <= last; ++x) {
     const int i = x - x0;
-    const std::int32_t y = rowLine_[static_cast<std::size_t>(i)];
-    std::int16_t& next = yBuffer_[static_cast<std::size_t>(x)];
+    const std::int32_t y = _rowLine[static_cast<std::size_t>(i)];
+    std::int16_t& next = _yBuffer[static_cast<std::size_t>(x)];
     if (next <= y) continue;
-    const std::uint16_t colour = colourLine_[static_cast<std::size_t>(i)];
-    std::uint16_t* p = frame_.data() + static_cast<std::size_t>(x);
+    const std::uint16_t colour = _colourLine[static_cast<std::size_t>(i)];
+    std::uint16_t* p = _frame.data() + static_cast<std::size_t>(x);
     for (int r = y + 1; r <= next; ++r) p[r * kFrameWidthPixels] = colour;
     // A row reaching above the frame fills the column to its top row: nothing farther
     // may draw over that row again.
@@ -157,7 +156,7 @@ void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
   const int y1 = std::min(v.viewHeight, s.height - v.viewTop);
   const int width = (x1 - x0) & ~7;
   if (width <= 0) return;
-  const std::int64_t c = rollCos_, sn = rollSin_;
+  const std::int64_t c = _rollCos, sn = _rollSin;
   const std::int64_t rw = v.renderWidth, rh = v.renderHeight, vw = v.viewWidth, vh = v.viewHeight;
   const std::int64_t stepX = c * rw / vw, stepY = sn * rw / vw;
   for (int y = y0; y < y1; ++y) {
@@ -168,11 +167,10 @@ void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
     for (int i = 0; i < width; ++i) {
       const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
       const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
-      out[i] = frame_[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
+      out[i] = _frame[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
       fx += stepX;
       fy += stepY;
     }
   }
 }
 
-}  // namespace terrain

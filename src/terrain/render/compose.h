@@ -10,7 +10,6 @@
 #include "terrain/render/projection_frame.h"
 #include "terrain/render/terrain_raycaster.h"
 
-namespace terrain {
 
 // A locked 16-bit surface: pixels, pitch in pixels, size.
 struct SurfaceView16 {
@@ -27,13 +26,13 @@ class Compose {
   Compose();
 
   // Pixel layout of the frame: true for 5-6-5, false for 5-5-5.
-  void SetFormat565(bool is565) { format565_ = is565; }
-  bool format565() const { return format565_; }
+  void SetFormat565(bool is565) { _format565 = is565; }
+  bool format565() const { return _format565; }
 
   // The roll rotation in fixed point, with the exact axis cases.
   void SetupRoll(float rollDegrees);
-  std::int32_t rollSin() const { return rollSin_; }
-  std::int32_t rollCos() const { return rollCos_; }
+  std::int32_t rollSin() const { return _rollSin; }
+  std::int32_t rollCos() const { return _rollCos; }
 
   void ResetYBuffer(const RotatedRectangle& rect);
   void FillSky(int horizonRow, int extraRows, const Rgb8& horizon, const Rgb8& zenith, const RotatedRectangle& rect);
@@ -42,25 +41,24 @@ class Compose {
   // Copies the frame into the view rectangle of the surface.
   void CopyRotated(const SurfaceView16& surface, const ViewGeometry& view) const;
 
-  std::uint16_t* frame() { return frame_.data(); }
-  const std::uint16_t* frame() const { return frame_.data(); }
-  std::uint16_t pixel(int x, int row) const { return frame_[static_cast<std::size_t>(row * kFrameWidthPixels + x)]; }
+  std::uint16_t* frame() { return _frame.data(); }
+  const std::uint16_t* frame() const { return _frame.data(); }
+  std::uint16_t pixel(int x, int row) const { return _frame[static_cast<std::size_t>(row * kFrameWidthPixels + x)]; }
   // Per pixel column, the next row to fill (-1 once the column is filled to the top).
-  const std::array<std::int16_t, 1024>& yBuffer() const { return yBuffer_; }
+  const std::array<std::int16_t, 1024>& yBuffer() const { return _yBuffer; }
   int frameCounter = 0;
 
  private:
   std::uint16_t pack(int r, int g, int b) const;
 
-  std::vector<std::uint16_t> frame_;
-  std::array<std::int16_t, 1024> yBuffer_{};
-  std::array<std::uint16_t, kWorkEntries> heights_{};
-  std::array<Rgb8, kWorkEntries> colours_{};
-  std::array<std::uint16_t, kWorkEntries> colourLine_{};
-  std::array<std::int32_t, kWorkEntries> rowLine_{};
-  std::array<std::int32_t, kWorkEntries> rawRows_{};
-  bool format565_ = true;
-  std::int32_t rollSin_ = 0, rollCos_ = 65536;
+  std::vector<std::uint16_t> _frame;
+  std::array<std::int16_t, 1024> _yBuffer{};
+  std::array<std::uint16_t, kWorkEntries> _heights{};
+  std::array<Rgb8, kWorkEntries> _colours{};
+  std::array<std::uint16_t, kWorkEntries> _colourLine{};
+  std::array<std::int32_t, kWorkEntries> _rowLine{};
+  std::array<std::int32_t, kWorkEntries> _rawRows{};
+  bool _format565 = true;
+  std::int32_t _rollSin = 0, _rollCos = 65536;
 };
 
-}  // namespace terrain

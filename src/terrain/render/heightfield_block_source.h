@@ -12,7 +12,6 @@
 
 #include "terrain/render/terrain_block_source.h"
 
-namespace terrain {
 
 struct HeightfieldSample {
   std::uint16_t rawHeight = 0;
@@ -31,18 +30,17 @@ class HeightfieldBlockSource final : public TerrainBlockSource {
   int heightAtLevel(int x, int y, int levelShift) override;
   int heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above, int* below) override;
 
-  std::size_t blocksBuilt() const { return blocks_.size(); }
+  std::size_t blocksBuilt() const { return _blocks.size(); }
 
  private:
   const std::uint8_t* block(int column, int row, int shift);
-  int scaled(std::uint16_t raw) const { return static_cast<int>(static_cast<float>(raw) / heightStretch_); }
+  int scaled(std::uint16_t raw) const { return static_cast<int>(static_cast<float>(raw) / _heightStretch); }
 
-  SampleFunction sample_;
-  float heightStretch_;
-  int sizeSamples_;
-  int finestShift_;
-  std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> blocks_;
-  std::vector<std::uint8_t> zeroBlock_;
+  SampleFunction _sample;
+  float _heightStretch;
+  int _sizeSamples;
+  int _finestShift;
+  std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> _blocks;
+  std::vector<std::uint8_t> _zeroBlock;
 };
 
-}  // namespace terrain

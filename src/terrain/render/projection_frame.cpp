@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace terrain {
 namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
@@ -113,4 +112,3 @@ void frameVerticesToView(const ViewGeometry& view, float roll, float* vertices, 
   }
 }
 
-}  // namespace terrain

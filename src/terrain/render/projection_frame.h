@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 
-namespace terrain {
 
 inline constexpr int kFrameWidthPixels = 512;
 inline constexpr int kFrameRows = 800;
@@ -58,4 +57,3 @@ FramePoint viewPixelToFrame(const ViewGeometry& view, float roll, int sx, int sy
 // Frame vertices (x, y as the first two of eight floats per vertex) to view pixels.
 void frameVerticesToView(const ViewGeometry& view, float roll, float* vertices, int count);
 
-}  // namespace terrain

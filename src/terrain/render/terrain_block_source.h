@@ -6,11 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace terrain {
+#include "terrain/stream/stream_format.h"
 
-inline constexpr int kTileSamples = 128;
-inline constexpr std::size_t kBlockColourBytes = 128 * 128 * 3;
-inline constexpr std::size_t kBlockBytes = kBlockColourBytes + 128 * 128 * 2;
+inline constexpr std::size_t kBlockColourBytes = kColourBytes;
 
 // The index of grid point (u, v) (grid units times 1024) in a block of the level shift.
 inline int blockSampleIndex(std::int32_t u, std::int32_t v, int levelShift) {
@@ -27,11 +25,11 @@ inline std::uint16_t blockRawHeight(const std::uint8_t* block, int index) {
 // sample / height stretch, truncated).
 inline void blockHeightAndNeighbours(const std::uint8_t* block, int x, int y, int levelShift, int d, float heightStretch,
                                      int* height, int* left, int* right, int* above, int* below) {
-  constexpr int kLast = kTileSamples - 1;
+  constexpr int kLast = kTile - 1;
   d = d < 0 ? 0 : (d > kLast ? kLast : d);
   const int px = (x >> levelShift) & kLast, py = (y >> levelShift) & kLast;
   auto at = [&](int r, int c) {
-    return static_cast<int>(static_cast<float>(blockRawHeight(block, r * kTileSamples + c)) / heightStretch);
+    return static_cast<int>(static_cast<float>(blockRawHeight(block, r * kTile + c)) / heightStretch);
   };
   *height = at(py, px);
   *left = at(py, px - d < 0 ? 0 : px - d);
@@ -68,4 +66,3 @@ class TerrainBlockSource {
   virtual void invalidate() {}
 };
 
-}  // namespace terrain

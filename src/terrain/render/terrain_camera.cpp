@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-namespace terrain {
 namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
@@ -83,22 +82,21 @@ CameraAngles TerrainCamera::Set(const Vec3& position, CameraAngles angles) {
 }
 
 void EyeHeightOffset::Apply(TerrainCamera& camera, int groundHeight) {
-  if (!enabled_ || applied_) return;
-  offset_ = 500 - groundHeight;
+  if (!_enabled || _applied) return;
+  _offset = 500 - groundHeight;
   kov::platform::CriticalSectionGuard guard(camera.lock());
   Vec3 p = camera.position();
-  p.y += static_cast<float>(offset_);
+  p.y += static_cast<float>(_offset);
   camera.setPosition(p);
-  applied_ = true;
+  _applied = true;
 }
 
 void EyeHeightOffset::Remove(TerrainCamera& camera) {
-  if (!applied_) return;
+  if (!_applied) return;
   kov::platform::CriticalSectionGuard guard(camera.lock());
   Vec3 p = camera.position();
-  p.y -= static_cast<float>(offset_);
+  p.y -= static_cast<float>(_offset);
   camera.setPosition(p);
-  applied_ = false;
+  _applied = false;
 }
 
-}  // namespace terrain

@@ -7,7 +7,6 @@
 
 #include "platform/sync.h"
 
-namespace terrain {
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;  // column, height, row
@@ -35,30 +34,29 @@ class TerrainCamera {
   Vec3 forward() const { return {matrix[2][0], matrix[2][1], matrix[2][2]}; }
   Vec3 up() const { return {matrix[1][0], matrix[1][1], matrix[1][2]}; }
 
-  kov::platform::CriticalSection& lock() { return lock_; }
+  kov::platform::CriticalSection& lock() { return _lock; }
 
   std::array<std::array<float, 4>, 4> matrix{};
   float pitch = 0, sinPitch = 0, cosPitch = 1, sinHeading = 0, cosHeading = 1, heading = 0, roll = 0;
 
  private:
-  kov::platform::CriticalSection lock_;
+  kov::platform::CriticalSection _lock;
 };
 
 class EyeHeightOffset {
  public:
-  void setEnabled(bool enabled) { enabled_ = enabled; }
-  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled) { _enabled = enabled; }
+  bool enabled() const { return _enabled; }
   // Raises the camera so that the ground height given lies 500 units below it.
   void Apply(TerrainCamera& camera, int groundHeight);
   void Remove(TerrainCamera& camera);
   // The offset the camera currently carries (0 when none is applied).
-  int active() const { return applied_ ? offset_ : 0; }
-  int offset() const { return offset_; }
+  int active() const { return _applied ? _offset : 0; }
+  int offset() const { return _offset; }
 
  private:
-  int offset_ = 0;
-  bool enabled_ = false;
-  bool applied_ = false;
+  int _offset = 0;
+  bool _enabled = false;
+  bool _applied = false;
 };
 
-}  // namespace terrain

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace terrain {
 namespace {
 
 struct DetailRow {
@@ -45,30 +44,30 @@ std::int32_t interpolate(std::int32_t a, std::int32_t b, int k, int n) {
 
 TerrainRaycaster::TerrainRaycaster(TerrainBlockSource& source, const LodTable& lod, TerrainCamera& camera,
                                    EyeHeightOffset& eyeOffset, const ProjectionFrame& projection)
-    : source_(source), lod_(lod), camera_(camera), eyeOffset_(eyeOffset), projection_(projection) {
-  rows_.reserve(kMaxRows);
+    : _source(source), _lod(lod), _camera(camera), _eyeOffset(eyeOffset), _projection(projection) {
+  _rows.reserve(kMaxRows);
 }
 
-void TerrainRaycaster::SetDetail(int detail) { detail_ = std::clamp(detail, 0, 9); }
+void TerrainRaycaster::SetDetail(int detail) { _detail = std::clamp(detail, 0, 9); }
 
-void TerrainRaycaster::SetupView() { projection_.ComputeRotatedRectangle(camera_.roll, rectangle_); }
+void TerrainRaycaster::SetupView() { _projection.ComputeRotatedRectangle(_camera.roll, _rectangle); }
 
-RayResult TerrainRaycaster::CastRay(float sx, float sy) const { return CastRay(sx, sy, settings_); }
+RayResult TerrainRaycaster::CastRay(float sx, float sy) const { return CastRay(sx, sy, _settings); }
 
 RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings& settings) const {
   RayResult result;
   const int ceiling = static_cast<int>(4500.0f / settings.heightPlaneScale + settings.seaLevelBase);
   const int far = static_cast<int>(settings.farDistance);
-  const Vec3 eye = camera_.position();
-  const Vec3 fwd = camera_.forward();
-  const float ch = camera_.cosHeading, sh = camera_.sinHeading, cp = camera_.cosPitch, sp = camera_.sinPitch;
+  const Vec3 eye = _camera.position();
+  const Vec3 fwd = _camera.forward();
+  const float ch = _camera.cosHeading, sh = _camera.sinHeading, cp = _camera.cosPitch, sp = _camera.sinPitch;
   const std::int64_t ex = fixedFromFloat(eye.x * 1024.0);
   const std::int64_t ez = fixedFromFloat(eye.z * 1024.0);
-  const std::int64_t eh = fixedFromFloat((eye.y - static_cast<float>(eyeOffset_.active())) * 1024.0);
+  const std::int64_t eh = fixedFromFloat((eye.y - static_cast<float>(_eyeOffset.active())) * 1024.0);
   const float a = -(sx * ch) - sp * sh * sy;
   const float b = sy * cp;
   const float c = sx * sh - sp * ch * sy;
-  const float f = projection_.focal;
+  const float f = _projection.focal;
   float dx = f * fwd.x + a, dh = f * fwd.y + b, dz = f * fwd.z + c;
   const float largest = std::max({std::fabs(dx), std::fabs(dh), std::fabs(dz)});
   if (!(largest > 1e-6f)) return result;
@@ -81,7 +80,7 @@ RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings&
     const std::int64_t rayHeight = ph >> 10;
     std::int64_t step;
     if (rayHeight <= ceiling) {
-      const int terrain = source_.heightAtLevel(clampToInt32(px >> 10), clampToInt32(pz >> 10), 3);
+      const int terrain = _source.heightAtLevel(clampToInt32(px >> 10), clampToInt32(pz >> 10), 3);
       const std::int64_t d = rayHeight - terrain;
       if (d < 1) {
         result.hit = true;
@@ -98,7 +97,7 @@ RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings&
       const std::int64_t fx = ex + far * rx, fz = ez + far * rz;
       result.column = static_cast<float>(fx) / 1024.0f;
       result.row = static_cast<float>(fz) / 1024.0f;
-      result.height = static_cast<float>(source_.heightAtLevel(clampToInt32(fx >> 10), clampToInt32(fz >> 10), 3));
+      result.height = static_cast<float>(_source.heightAtLevel(clampToInt32(fx >> 10), clampToInt32(fz >> 10), 3));
       return result;
     }
     t += step;
@@ -122,7 +121,7 @@ int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std
       const std::int64_t bc = u >> (level + 17), br = v >> (level + 17);
       if (!block || bc != blockColumn || br != blockRow) {
         blockLevel = level;
-        block = source_.blockAt(u >> 10, v >> 10, &blockLevel);
+        block = _source.blockAt(u >> 10, v >> 10, &blockLevel);
         blockLevel = std::clamp(blockLevel, 0, 15);
         if (blockLevel != level && !lastAttempt) {
           level = blockLevel;  // a coarser level answered: the whole segment uses it
@@ -145,47 +144,47 @@ int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std
 
 TerrainRaycaster::Projection TerrainRaycaster::ProjectAt(float column, float row, float height) const {
   Projection p;
-  const float dX = column - eye_.x, dH = height - eye_.y, dZ = row - eye_.z;
-  float depth = dX * forward_.x + dH * forward_.y + dZ * forward_.z;
+  const float dX = column - _eye.x, dH = height - _eye.y, dZ = row - _eye.z;
+  float depth = dX * _forward.x + dH * _forward.y + dZ * _forward.z;
   if (depth < 0.1f) depth = 0.1f;
   p.depth = depth;
-  const float s = projection_.focal / depth;
-  const float bracket = (dH - depth * forward_.y) * s * cosPitch_ -
-                        sinHeading_ * sinPitch_ * (dX - depth * forward_.x) * s -
-                        cosHeading_ * sinPitch_ * (dZ - depth * forward_.z) * s;
+  const float s = _projection.focal / depth;
+  const float bracket = (dH - depth * _forward.y) * s * _cosPitch -
+                        _sinHeading * _sinPitch * (dX - depth * _forward.x) * s -
+                        _cosHeading * _sinPitch * (dZ - depth * _forward.z) * s;
   const float offsetRows = 400.0f - bracket - 1.0f -
-                           (static_cast<float>(eyeOffset_.active()) - height) * s * cosPitch_;
+                           (static_cast<float>(_eyeOffset.active()) - height) * s * _cosPitch;
   p.offset = fixedFromFloat(static_cast<double>(offsetRows) * 65536.0);
-  p.slope = fixedFromFloat(static_cast<double>(s * cosPitch_ / settings_.heightStretch) * 65536.0);
+  p.slope = fixedFromFloat(static_cast<double>(s * _cosPitch / _settings.heightStretch) * 65536.0);
   return p;
 }
 
 void TerrainRaycaster::FillContour(float column, float row, float height, TerrainRow& record) const {
-  const float dX = column - eye_.x, dH = height - eye_.y, dZ = row - eye_.z;
+  const float dX = column - _eye.x, dH = height - _eye.y, dZ = row - _eye.z;
   const float distance = std::sqrt(dX * dX + dH * dH + dZ * dZ);
   record.distance = clampToInt32(fixedFromFloat(distance));
   const Projection p = ProjectAt(column, row, height);
-  record.depth = clampToInt32(fixedFromFloat(dX * forward_.x + dH * forward_.y + dZ * forward_.z));
-  const float s = projection_.focal / p.depth;
+  record.depth = clampToInt32(fixedFromFloat(dX * _forward.x + dH * _forward.y + dZ * _forward.z));
+  const float s = _projection.focal / p.depth;
   const float halfWidth = static_cast<float>(kVirtualWidth) / (2.0f * s);
-  record.aColumn = clampToInt32(fixedFromFloat((column + halfWidth * cosHeading_) * 1024.0));
-  record.aRow = clampToInt32(fixedFromFloat((row - halfWidth * sinHeading_) * 1024.0));
-  record.bColumn = clampToInt32(fixedFromFloat((column - halfWidth * cosHeading_) * 1024.0));
-  record.bRow = clampToInt32(fixedFromFloat((row + halfWidth * sinHeading_) * 1024.0));
+  record.aColumn = clampToInt32(fixedFromFloat((column + halfWidth * _cosHeading) * 1024.0));
+  record.aRow = clampToInt32(fixedFromFloat((row - halfWidth * _sinHeading) * 1024.0));
+  record.bColumn = clampToInt32(fixedFromFloat((column - halfWidth * _cosHeading) * 1024.0));
+  record.bRow = clampToInt32(fixedFromFloat((row + halfWidth * _sinHeading) * 1024.0));
   record.projectionOffset = p.offset;
   record.projectionSlope = p.slope;
-  record.level = lod_.Lookup(distance);
+  record.level = _lod.Lookup(distance);
   Haze(record);
-  record.firstX = rectangle_.leftmost.x;
-  record.lastX = contourLastX(rectangle_);
+  record.firstX = _rectangle.leftmost.x;
+  record.lastX = contourLastX(_rectangle);
 }
 
 void TerrainRaycaster::Haze(TerrainRow& record) const {
-  record.smoothing = (parameter_ == 0 || parameter_ == 2) ? 0 : 1;
+  record.smoothing = (_parameter == 0 || _parameter == 2) ? 0 : 1;
   int f = 256;
-  if (settings_.hazeWord != 0) {
+  if (_settings.hazeWord != 0) {
     const float d = std::max(static_cast<float>(record.distance), 0.0f);
-    const float far = static_cast<float>(farLimit_);
+    const float far = static_cast<float>(_farLimit);
     const float k = 0.6f * far;
     float value = 0.0f;
     if (far > 0.0f) {
@@ -194,10 +193,10 @@ void TerrainRaycaster::Haze(TerrainRow& record) const {
     }
     f = std::max(static_cast<int>(value), 0);
   }
-  const int a = settings_.hazeAmount & 0xFF;
+  const int a = _settings.hazeAmount & 0xFF;
   record.weight = (f * a) >> 8;
-  const int fog[3] = {settings_.hazeColour.r, settings_.hazeColour.g, settings_.hazeColour.b};
-  const int sky[3] = {settings_.skyColour.r, settings_.skyColour.g, settings_.skyColour.b};
+  const int fog[3] = {_settings.hazeColour.r, _settings.hazeColour.g, _settings.hazeColour.b};
+  const int sky[3] = {_settings.skyColour.r, _settings.skyColour.g, _settings.skyColour.b};
   for (int c = 0; c < 3; ++c) record.haze[static_cast<std::size_t>(c)] = ((fog[c] * (256 - a) * f) >> 8) + (256 - f) * sky[c];
   if (f < 30) record.smoothing = 0;
   if (record.smoothing) {
@@ -206,46 +205,46 @@ void TerrainRaycaster::Haze(TerrainRow& record) const {
 }
 
 int TerrainRaycaster::BuildFrame(const RaycasterSettings& settings) {
-  settings_ = settings;
-  runTolerance_ = 4;
-  runBudget_ = 320;
-  farLimit_ = static_cast<int>(std::clamp(settings.farDistance, 0.0f, 1.0e6f));
-  const DetailRow& d = kDetailTable[std::clamp(detail_, 1, 5) - 1];
-  columnStep_ = d.columnStep;
-  rows_.clear();
-  rowListFull_ = false;
-  sampledColumns_ = 0;
-  contourLowestRow_ = 0;
+  _settings = settings;
+  _runTolerance = 4;
+  _runBudget = 320;
+  _farLimit = static_cast<int>(std::clamp(settings.farDistance, 0.0f, 1.0e6f));
+  const DetailRow& d = kDetailTable[std::clamp(_detail, 1, 5) - 1];
+  _columnStep = d.columnStep;
+  _rows.clear();
+  _rowListFull = false;
+  _sampledColumns = 0;
+  _contourLowestRow = 0;
   SetupView();
-  const Vec3 camera = camera_.position();
-  eyeOffset_.Apply(camera_, source_.streamedHeight(static_cast<int>(camera.x), static_cast<int>(camera.z)));
-  forward_ = camera_.forward();
-  eye_ = camera_.position();
-  cosPitch_ = camera_.cosPitch;
-  sinPitch_ = camera_.sinPitch;
-  cosHeading_ = camera_.cosHeading;
-  sinHeading_ = camera_.sinHeading;
-  spacing_ = d.spacing - 0.15f * (1.0f - cosPitch_);
-  rowFactor_ = static_cast<std::int32_t>(d.rowFactor * 1024.0f) + static_cast<std::int32_t>(-(1.0f - cosPitch_) * 0.18f * 1024.0f);
+  const Vec3 camera = _camera.position();
+  _eyeOffset.Apply(_camera, _source.streamedHeight(static_cast<int>(camera.x), static_cast<int>(camera.z)));
+  _forward = _camera.forward();
+  _eye = _camera.position();
+  _cosPitch = _camera.cosPitch;
+  _sinPitch = _camera.sinPitch;
+  _cosHeading = _camera.cosHeading;
+  _sinHeading = _camera.sinHeading;
+  _spacing = d.spacing - 0.15f * (1.0f - _cosPitch);
+  _rowFactor = static_cast<std::int32_t>(d.rowFactor * 1024.0f) + static_cast<std::int32_t>(-(1.0f - _cosPitch) * 0.18f * 1024.0f);
   Sweep();
-  if (!rows_.empty()) {
-    nearLevel_ = lod_.Lookup(static_cast<float>(rows_.front().distance));
-    farLevel_ = lod_.Lookup(static_cast<float>(rows_.back().distance));
-    source_.setFrameLevels(nearLevel_, farLevel_);
+  if (!_rows.empty()) {
+    _nearLevel = _lod.Lookup(static_cast<float>(_rows.front().distance));
+    _farLevel = _lod.Lookup(static_cast<float>(_rows.back().distance));
+    _source.setFrameLevels(_nearLevel, _farLevel);
   }
-  eyeOffset_.Remove(camera_);
-  return static_cast<int>(rows_.size());
+  _eyeOffset.Remove(_camera);
+  return static_cast<int>(_rows.size());
 }
 
 bool TerrainRaycaster::Sweep() {
-  const int left = rectangle_.leftmost.x - kCentreX;
-  const int right = rectangle_.rightmost.x - kCentreX;
+  const int left = _rectangle.leftmost.x - kCentreX;
+  const int right = _rectangle.rightmost.x - kCentreX;
   const int span = right - left;
-  if (span <= 0 || columnStep_ <= 0) return false;
-  sampledColumns_ = std::min(span / columnStep_, kMaxSampledColumns);
-  const int n = sampledColumns_;
+  if (span <= 0 || _columnStep <= 0) return false;
+  _sampledColumns = std::min(span / _columnStep, kMaxSampledColumns);
+  const int n = _sampledColumns;
   if (n <= 0) return false;
-  const float sy = static_cast<float>(kCentreY - rectangle_.bottommost.y);
+  const float sy = static_cast<float>(kCentreY - _rectangle.bottommost.y);
   const RayResult start = CastRay(0.0f, sy);
   bool anyHit = start.hit;
   int nearest = 0;
@@ -253,81 +252,81 @@ bool TerrainRaycaster::Sweep() {
     const RayResult r = CastRay(static_cast<float>(left + k * (span / 10)), sy);
     if (!r.hit) continue;
     anyHit = true;
-    nearest = std::min(nearest, static_cast<int>((r.row - start.row) * cosHeading_ + (r.column - start.column) * sinHeading_));
+    nearest = std::min(nearest, static_cast<int>((r.row - start.row) * _cosHeading + (r.column - start.column) * _sinHeading));
   }
   if (!anyHit) return false;
   const float startOffset = static_cast<float>(nearest - 2);
-  float column = start.column + startOffset * sinHeading_;
-  float row = start.row + startOffset * cosHeading_;
-  float height = start.height + static_cast<float>(eyeOffset_.active());
-  const int firstX = rectangle_.leftmost.x;
-  const int lastX = contourLastX(rectangle_);
-  const int far = farLimit_;
+  float column = start.column + startOffset * _sinHeading;
+  float row = start.row + startOffset * _cosHeading;
+  float height = start.height + static_cast<float>(_eyeOffset.active());
+  const int firstX = _rectangle.leftmost.x;
+  const int lastX = contourLastX(_rectangle);
+  const int far = _farLimit;
 
   // Samples the current contour's heights; gives the height of the next contour.
   auto sampleContour = [&]() {
-    TerrainRow& c = current_;
+    TerrainRow& c = _current;
     const std::int32_t dC = (c.bColumn - c.aColumn) >> 10, dR = (c.bRow - c.aRow) >> 10;
     // Sample i lies at frame x = firstX + step / 2 + i * step: start and stride in frame units.
-    c.level = SampleSegment(c.aColumn, c.aRow, dC, dR, firstX + columnStep_ / 2, columnStep_, n, c.level,
-                            rawSamples_.data(), nullptr);
+    c.level = SampleSegment(c.aColumn, c.aRow, dC, dR, firstX + _columnStep / 2, _columnStep, n, c.level,
+                            _rawSamples.data(), nullptr);
     std::int64_t sum = 0;
-    for (int i = 0; i < n; ++i) sum += rawSamples_[static_cast<std::size_t>(i)];
-    return static_cast<float>(sum / n) / settings_.heightStretch + static_cast<float>(eyeOffset_.active());
+    for (int i = 0; i < n; ++i) sum += _rawSamples[static_cast<std::size_t>(i)];
+    return static_cast<float>(sum / n) / _settings.heightStretch + static_cast<float>(_eyeOffset.active());
   };
 
-  FillContour(column, row, height, current_);
-  if (current_.distance > far) return false;
+  FillContour(column, row, height, _current);
+  if (_current.distance > far) return false;
   float nextHeight = sampleContour();
   for (int i = 0; i < n; ++i) {
-    const int col = std::clamp((firstX + i * columnStep_) / 2, 0, kFrameWidthPixels - 1);
-    horizon_[static_cast<std::size_t>(i)] = rectangle_.bottomRow(col);
-    covered_[static_cast<std::size_t>(i)] = 0;
+    const int col = std::clamp((firstX + i * _columnStep) / 2, 0, kFrameWidthPixels - 1);
+    _horizon[static_cast<std::size_t>(i)] = _rectangle.bottomRow(col);
+    _covered[static_cast<std::size_t>(i)] = 0;
   }
   for (;;) {
-    const int step = static_cast<int>(static_cast<float>(current_.distance) / (150.0f * spacing_) + 1.0f);
-    contourStep_ = step;
-    column += static_cast<float>(step) * sinHeading_;
-    row += static_cast<float>(step) * cosHeading_;
+    const int step = static_cast<int>(static_cast<float>(_current.distance) / (150.0f * _spacing) + 1.0f);
+    _contourStep = step;
+    column += static_cast<float>(step) * _sinHeading;
+    row += static_cast<float>(step) * _cosHeading;
     height = nextHeight;
-    contourHeight_ = height;
-    std::swap(previous_, current_);
-    FillContour(column, row, height, current_);
-    if (current_.distance > far) return true;
+    _contourHeight = height;
+    std::swap(_previous, _current);
+    FillContour(column, row, height, _current);
+    if (_current.distance > far) return true;
     nextHeight = sampleContour();
 
     // Visible spans.
     const std::int32_t minimumRows =
-        static_cast<std::int32_t>(((static_cast<std::int64_t>(static_cast<int>(static_cast<float>(step) * settings_.planeScale)) *
-                                    rowFactor_ / 1000) >> 10) + 1);
+        static_cast<std::int32_t>(((static_cast<std::int64_t>(static_cast<int>(static_cast<float>(step) * _settings.planeScale)) *
+                                    _rowFactor / 1000) >> 10) + 1);
     int lowest = INT32_MIN;
     for (int i = 0; i < n; ++i) {
       const auto ui = static_cast<std::size_t>(i);
-      const std::int32_t y = projectedRow(current_.projectionOffset, current_.projectionSlope, rawSamples_[ui]);
-      projected_[ui] = y;
-      const std::int64_t d = static_cast<std::int64_t>(horizon_[ui]) - y;
-      if (d <= 0 && covered_[ui]) {
-        runLength_[ui] = minimumRows;
+      const std::int32_t y = projectedRow(_current.projectionOffset, _current.projectionSlope, _rawSamples[ui]);
+      _projected[ui] = y;
+      const std::int64_t d = static_cast<std::int64_t>(_horizon[ui]) - y;
+      if (d <= 0 && _covered[ui]) {
+        _runLength[ui] = minimumRows;
       } else {
-        runLength_[ui] = clampToInt32(std::min(((2 + d) * rowFactor_) >> 10, d));
+        _runLength[ui] = clampToInt32(std::min(((2 + d) * _rowFactor) >> 10, d));
       }
       lowest = std::max(lowest, y);
     }
-    contourLowestRow_ = lowest;
-    const bool lastContour = lowest < rectangle_.topmost.y - 5;
+    _contourLowestRow = lowest;
+    const bool lastContour = lowest < _rectangle.topmost.y - 5;
 
     // Runs of columns with similar row counts.
     int previousEnd = firstX;
     int i = 0;
     bool stop = false;
     while (i < n && !stop) {
-      const std::int32_t length = runLength_[static_cast<std::size_t>(i)];
+      const std::int32_t length = _runLength[static_cast<std::size_t>(i)];
       if (length <= 0) {
         ++i;
         continue;
       }
-      int runStart = columnStep_ * i + firstX;
-      if (runStart > previousEnd) runStart -= columnStep_;
+      int runStart = _columnStep * i + firstX;
+      if (runStart > previousEnd) runStart -= _columnStep;
       std::int32_t rows = length;
       int count = 1;
       std::int64_t variation = 0;
@@ -335,27 +334,27 @@ bool TerrainRaycaster::Sweep() {
       int runEnd = lastX;
       bool closed = false;
       for (; j < n; ++j) {
-        const std::int32_t next = runLength_[static_cast<std::size_t>(j)];
+        const std::int32_t next = _runLength[static_cast<std::size_t>(j)];
         const std::int64_t diff = static_cast<std::int64_t>(rows) - next;
         if (diff >= 0) {
           variation += diff;
         } else {
           variation -= diff * count;
         }
-        if (std::llabs(diff) < runTolerance_ && columnStep_ * variation < runBudget_) {
+        if (std::llabs(diff) < _runTolerance && _columnStep * variation < _runBudget) {
           ++count;
           rows = std::max(rows, next);
         } else {
-          runEnd = columnStep_ * j + firstX + (next < 0 ? columnStep_ : 0);
+          runEnd = _columnStep * j + firstX + (next < 0 ? _columnStep : 0);
           closed = true;
           break;
         }
       }
       if (rows > 0) {
-        if (static_cast<int>(rows_.size()) + rows < kMaxRows) {
+        if (static_cast<int>(_rows.size()) + rows < kMaxRows) {
           if (!EmitRun(rows, runStart, runEnd)) return true;
         } else {
-          rowListFull_ = true;
+          _rowListFull = true;
           stop = true;
         }
       }
@@ -363,23 +362,23 @@ bool TerrainRaycaster::Sweep() {
       if (!closed) break;
       i = j;
     }
-    if (rowListFull_) return true;
+    if (_rowListFull) return true;
 
     // Horizon update.
     for (int k = 0; k < n; ++k) {
       const auto uk = static_cast<std::size_t>(k);
-      const int col = std::clamp((firstX + k * columnStep_) / 2, 0, kFrameWidthPixels - 1);
-      const int topRow = (rectangle_.columns[static_cast<std::size_t>(col)].top + 4) >> 10;
-      if (projected_[uk] < horizon_[uk]) {
-        if (projected_[uk] < topRow) {
-          horizon_[uk] = -10000;
-          covered_[uk] = 0;
+      const int col = std::clamp((firstX + k * _columnStep) / 2, 0, kFrameWidthPixels - 1);
+      const int topRow = (_rectangle.columns[static_cast<std::size_t>(col)].top + 4) >> 10;
+      if (_projected[uk] < _horizon[uk]) {
+        if (_projected[uk] < topRow) {
+          _horizon[uk] = -10000;
+          _covered[uk] = 0;
         } else {
-          horizon_[uk] = projected_[uk];
-          covered_[uk] = 1;
+          _horizon[uk] = _projected[uk];
+          _covered[uk] = 1;
         }
       } else {
-        covered_[uk] = 0;
+        _covered[uk] = 0;
       }
     }
     if (lastContour) return true;
@@ -387,8 +386,8 @@ bool TerrainRaycaster::Sweep() {
 }
 
 bool TerrainRaycaster::EmitRun(int n, int firstX, int lastX) {
-  const TerrainRow& p = previous_;
-  TerrainRow c = current_;
+  const TerrainRow& p = _previous;
+  TerrainRow c = _current;
   // Interpolated records take the previous contour's smoothing flag: its haze scale.
   if (p.smoothing != c.smoothing) {
     for (auto& h : c.haze) h = p.smoothing ? h * 4 : h / 4;
@@ -408,52 +407,52 @@ bool TerrainRaycaster::EmitRun(int n, int firstX, int lastX) {
     r.lastX = lastX;
     const float midColumn = (static_cast<float>(r.aColumn) + static_cast<float>(r.bColumn)) / 2048.0f;
     const float midRow = (static_cast<float>(r.aRow) + static_cast<float>(r.bRow)) / 2048.0f;
-    const Projection proj = ProjectAt(midColumn, midRow, contourHeight_);
+    const Projection proj = ProjectAt(midColumn, midRow, _contourHeight);
     r.projectionOffset = proj.offset;
     r.projectionSlope = proj.slope;
     r.depth = clampToInt32(fixedFromFloat(proj.depth));
-    if (r.distance > farLimit_) return false;
-    rows_.push_back(r);
+    if (r.distance > _farLimit) return false;
+    _rows.push_back(r);
   }
-  TerrainRow record = current_;
+  TerrainRow record = _current;
   record.firstX = firstX;
   record.lastX = lastX;
-  rows_.push_back(record);
+  _rows.push_back(record);
   return true;
 }
 
 void TerrainRaycaster::SkyLine(int* horizonRow, int* extraRows) const {
-  const float far = static_cast<float>(farLimit_);
-  const int dXi = static_cast<int>(far * forward_.x), dZi = static_cast<int>(far * forward_.z);
+  const float far = static_cast<float>(_farLimit);
+  const int dXi = static_cast<int>(far * _forward.x), dZi = static_cast<int>(far * _forward.z);
   if (std::abs(dXi) + std::abs(dZi) < 1000) {
     *horizonRow = 1600;
     *extraRows = 0;
     return;
   }
-  const float dX = far * forward_.x, dZ = far * forward_.z;
-  const float dH = static_cast<float>(eyeOffset_.offset()) + settings_.seaLevelBase - eye_.y;
-  float depth = dX * forward_.x + dH * forward_.y + dZ * forward_.z;
+  const float dX = far * _forward.x, dZ = far * _forward.z;
+  const float dH = static_cast<float>(_eyeOffset.offset()) + _settings.seaLevelBase - _eye.y;
+  float depth = dX * _forward.x + dH * _forward.y + dZ * _forward.z;
   if (depth < 1.0f) depth = 1.0f;
-  const float s = projection_.focal / depth;
-  const float up = (-sinPitch_ * sinHeading_ * dX + cosPitch_ * dH - sinPitch_ * cosHeading_ * dZ) * s;
+  const float s = _projection.focal / depth;
+  const float up = (-_sinPitch * _sinHeading * dX + _cosPitch * dH - _sinPitch * _cosHeading * dZ) * s;
   const int offset = static_cast<int>(std::lround(std::clamp(up, -1.0e6f, 1.0e6f)));
   int row = kCentreY - offset + 1;
-  *extraRows = std::max(0, contourLowestRow_ - row + 10);
+  *extraRows = std::max(0, _contourLowestRow - row + 10);
   *horizonRow = std::min(row, 1600);
 }
 
 int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertices, Vec3* lowPoint,
                                  Vec3* highPoint) const {
   vertices.clear();
-  if (rows_.empty()) return 1;
+  if (_rows.empty()) return 1;
   if (!(h > 0.0f)) h = 0.0f;
   int horizonRow = 0, extra = 0;
   SkyLine(&horizonRow, &extra);
   const int bottom = std::min(horizonRow + 15 - static_cast<int>(h * -0.008571428f), 799);
-  const int n = sampledColumns_;
+  const int n = _sampledColumns;
   int first = -1;
   for (int i = 0; i < n; ++i) {
-    if (horizon_[static_cast<std::size_t>(i)] > 0) {
+    if (_horizon[static_cast<std::size_t>(i)] > 0) {
       first = i;
       break;
     }
@@ -465,8 +464,8 @@ int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertice
     v.y = y;
     vertices.push_back(v);
   };
-  const float leftX = static_cast<float>(rectangle_.leftmost.x), rightX = static_cast<float>(rectangle_.rightmost.x);
-  float v = static_cast<float>(horizon_[static_cast<std::size_t>(first)]) + 3.0f;
+  const float leftX = static_cast<float>(_rectangle.leftmost.x), rightX = static_cast<float>(_rectangle.rightmost.x);
+  float v = static_cast<float>(_horizon[static_cast<std::size_t>(first)]) + 3.0f;
   push(leftX, static_cast<float>(bottom));
   push(leftX, v);
   // Two vertices per column and four at the ends: thin the columns to stay within the array.
@@ -475,7 +474,7 @@ int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertice
   const int stride = columns > pairsAvailable ? (columns + pairsAvailable - 1) / pairsAvailable : 1;
   int lowest = INT32_MAX, highest = INT32_MIN;
   for (int i = first + 1; i < n; ++i) {
-    const std::int32_t hz = horizon_[static_cast<std::size_t>(i)];
+    const std::int32_t hz = _horizon[static_cast<std::size_t>(i)];
     if (hz > 0) {
       v = static_cast<float>(hz) + 3.0f;
       lowest = std::min(lowest, hz);
@@ -483,7 +482,7 @@ int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertice
     }
     if ((i - first - 1) % stride == 0 || i == n - 1) {
       if (static_cast<int>(vertices.size()) + 4 > kMaxSilhouetteVertices) continue;
-      const float x = static_cast<float>(columnStep_ * i) + leftX + 5.0f;
+      const float x = static_cast<float>(_columnStep * i) + leftX + 5.0f;
       push(x, static_cast<float>(bottom));
       push(x, v);
     }
@@ -492,11 +491,11 @@ int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertice
   push(rightX, v);
   auto pointFor = [&](int frameRow) {
     const float dy = static_cast<float>(kCentreY - frameRow);
-    const float f = projection_.focal;
+    const float f = _projection.focal;
     Vec3 p;
-    p.x = eye_.x + f * forward_.x + dy * (-sinPitch_ * sinHeading_);
-    p.y = eye_.y - static_cast<float>(eyeOffset_.offset()) + f * forward_.y + dy * cosPitch_;
-    p.z = eye_.z + f * forward_.z + dy * (-sinPitch_ * cosHeading_);
+    p.x = _eye.x + f * _forward.x + dy * (-_sinPitch * _sinHeading);
+    p.y = _eye.y - static_cast<float>(_eyeOffset.offset()) + f * _forward.y + dy * _cosPitch;
+    p.z = _eye.z + f * _forward.z + dy * (-_sinPitch * _cosHeading);
     return p;
   };
   if (lowest != INT32_MAX) {
@@ -506,4 +505,3 @@ int TerrainRaycaster::Silhouette(float h, std::vector<SilhouetteVertex>& vertice
   return 1;
 }
 
-}  // namespace terrain

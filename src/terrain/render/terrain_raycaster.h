@@ -12,7 +12,6 @@
 #include "terrain/render/terrain_block_source.h"
 #include "terrain/render/terrain_camera.h"
 
-namespace terrain {
 
 inline constexpr int kMaxRows = 4096;
 inline constexpr int kMaxSampledColumns = 350;
@@ -68,9 +67,9 @@ class TerrainRaycaster {
                    const ProjectionFrame& projection);
 
   void SetDetail(int detail);
-  int detail() const { return detail_; }
-  void SetParameter(int parameter) { parameter_ = parameter; }
-  int parameter() const { return parameter_; }
+  int detail() const { return _detail; }
+  void SetParameter(int parameter) { _parameter = parameter; }
+  int parameter() const { return _parameter; }
 
   // Recomputes the rotated rectangle for the camera roll.
   void SetupView();
@@ -89,16 +88,16 @@ class TerrainRaycaster {
   int Silhouette(float cameraHeightAboveSea, std::vector<SilhouetteVertex>& vertices, Vec3* lowPoint,
                  Vec3* highPoint) const;
 
-  const std::vector<TerrainRow>& rows() const { return rows_; }
-  const RotatedRectangle& rectangle() const { return rectangle_; }
-  int columnStep() const { return columnStep_; }
-  int sampledColumns() const { return sampledColumns_; }
-  const std::array<std::int32_t, kMaxSampledColumns>& horizons() const { return horizon_; }
-  int lastContourLowestRow() const { return contourLowestRow_; }
-  int nearLevel() const { return nearLevel_; }
-  int farLevel() const { return farLevel_; }
-  bool rowListFilled() const { return rowListFull_; }
-  const RaycasterSettings& settings() const { return settings_; }
+  const std::vector<TerrainRow>& rows() const { return _rows; }
+  const RotatedRectangle& rectangle() const { return _rectangle; }
+  int columnStep() const { return _columnStep; }
+  int sampledColumns() const { return _sampledColumns; }
+  const std::array<std::int32_t, kMaxSampledColumns>& horizons() const { return _horizon; }
+  int lastContourLowestRow() const { return _contourLowestRow; }
+  int nearLevel() const { return _nearLevel; }
+  int farLevel() const { return _farLevel; }
+  bool rowListFilled() const { return _rowListFull; }
+  const RaycasterSettings& settings() const { return _settings; }
 
   // Samples raw heights (and colours) along a row segment: sample i lies at
   // a + (start + i) * delta (fixed point). The block level may be raised by the source;
@@ -117,39 +116,38 @@ class TerrainRaycaster {
   bool Sweep();
   bool EmitRun(int rows, int firstX, int lastX);
 
-  TerrainBlockSource& source_;
-  const LodTable& lod_;
-  TerrainCamera& camera_;
-  EyeHeightOffset& eyeOffset_;
-  const ProjectionFrame& projection_;
-  RaycasterSettings settings_;
-  RotatedRectangle rectangle_;
+  TerrainBlockSource& _source;
+  const LodTable& _lod;
+  TerrainCamera& _camera;
+  EyeHeightOffset& _eyeOffset;
+  const ProjectionFrame& _projection;
+  RaycasterSettings _settings;
+  RotatedRectangle _rectangle;
 
-  int detail_ = 4;
-  int parameter_ = 3;
-  int columnStep_ = 22;
-  float spacing_ = 0.4f;
-  std::int32_t rowFactor_ = 563;
-  int runTolerance_ = 4;
-  int runBudget_ = 320;
-  int farLimit_ = 25000;
-  int sampledColumns_ = 0;
-  float contourHeight_ = 0;
-  int contourStep_ = 0;
-  int contourLowestRow_ = 0;
-  bool rowListFull_ = false;
-  int nearLevel_ = 0, farLevel_ = 11;
+  int _detail = 4;
+  int _parameter = 3;
+  int _columnStep = 22;
+  float _spacing = 0.4f;
+  std::int32_t _rowFactor = 563;
+  int _runTolerance = 4;
+  int _runBudget = 320;
+  int _farLimit = 25000;
+  int _sampledColumns = 0;
+  float _contourHeight = 0;
+  int _contourStep = 0;
+  int _contourLowestRow = 0;
+  bool _rowListFull = false;
+  int _nearLevel = 0, _farLevel = 11;
 
-  TerrainRow previous_, current_;
-  std::array<std::int32_t, kMaxSampledColumns> horizon_{};
-  std::array<std::int32_t, kMaxSampledColumns> covered_{};
-  std::array<std::int32_t, kMaxSampledColumns> projected_{};
-  std::array<std::int32_t, kMaxSampledColumns> runLength_{};
-  std::array<std::uint16_t, kMaxSampledColumns> rawSamples_{};
-  std::vector<TerrainRow> rows_;
+  TerrainRow _previous, _current;
+  std::array<std::int32_t, kMaxSampledColumns> _horizon{};
+  std::array<std::int32_t, kMaxSampledColumns> _covered{};
+  std::array<std::int32_t, kMaxSampledColumns> _projected{};
+  std::array<std::int32_t, kMaxSampledColumns> _runLength{};
+  std::array<std::uint16_t, kMaxSampledColumns> _rawSamples{};
+  std::vector<TerrainRow> _rows;
 
-  Vec3 forward_, eye_;
-  float cosPitch_ = 1, sinPitch_ = 0, cosHeading_ = 1, sinHeading_ = 0;
+  Vec3 _forward, _eye;
+  float _cosPitch = 1, _sinPitch = 0, _cosHeading = 1, _sinHeading = 0;
 };
 
-}  // namespace terrain

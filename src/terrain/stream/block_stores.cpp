@@ -9,41 +9,41 @@ int BlockHeap::init(std::size_t bytes) {
   release();
   bytes &= ~(kAlignment - 1);
   if (bytes < kHeaderBytes + kAlignment || bytes > static_cast<std::size_t>(INT32_MAX)) return 0;
-  memory_.reset(new (std::nothrow) std::uint8_t[bytes]);
-  if (!memory_) return 0;
-  CriticalSectionGuard guard(lock_);
-  base_ = memory_.get();
-  end_ = base_ + bytes;
-  size_ = bytes;
+  _memory.reset(new (std::nothrow) std::uint8_t[bytes]);
+  if (!_memory) return 0;
+  CriticalSectionGuard guard(_lock);
+  _base = _memory.get();
+  _end = _base + bytes;
+  _size = bytes;
   ChunkHeader* whole = at(0);
   whole->size = -static_cast<std::int32_t>(bytes);
   whole->reserved = 0;
   whole->previous = nullptr;
-  rover_ = whole;
+  _rover = whole;
   return 1;
 }
 
 void BlockHeap::release() {
-  CriticalSectionGuard guard(lock_);
-  memory_.reset();
-  base_ = end_ = nullptr;
-  size_ = 0;
-  rover_ = nullptr;
+  CriticalSectionGuard guard(_lock);
+  _memory.reset();
+  _base = _end = nullptr;
+  _size = 0;
+  _rover = nullptr;
 }
 
 BlockHeap::ChunkHeader* BlockHeap::next(ChunkHeader* chunk) const {
   const std::int32_t size = chunk->size < 0 ? -chunk->size : chunk->size;
   auto* after = reinterpret_cast<std::uint8_t*>(chunk) + size;
-  return after < end_ ? reinterpret_cast<ChunkHeader*>(after) : nullptr;
+  return after < _end ? reinterpret_cast<ChunkHeader*>(after) : nullptr;
 }
 
 void* BlockHeap::alloc(std::size_t bytes) {
-  CriticalSectionGuard guard(lock_);
-  if (!base_ || bytes > size_) return nullptr;
+  CriticalSectionGuard guard(_lock);
+  if (!_base || bytes > _size) return nullptr;
   const auto needed = static_cast<std::int32_t>(chunkBytesFor(bytes));
   ChunkHeader* chunk = nullptr;
-  if (rover_ && -rover_->size >= needed) {
-    chunk = rover_;
+  if (_rover && -_rover->size >= needed) {
+    chunk = _rover;
   } else {
     for (ChunkHeader* c = at(0); c; c = next(c)) {
       if (-c->size >= needed) {
@@ -61,18 +61,18 @@ void* BlockHeap::alloc(std::size_t bytes) {
     rest->reserved = 0;
     rest->previous = chunk;
     if (ChunkHeader* after = next(rest)) after->previous = rest;
-    if (rover_ == chunk) rover_ = rest;
+    if (_rover == chunk) _rover = rest;
   } else {
     chunk->size = available;
-    if (rover_ == chunk) rover_ = nullptr;
+    if (_rover == chunk) _rover = nullptr;
   }
   return reinterpret_cast<std::uint8_t*>(chunk) + kHeaderBytes;
 }
 
 int BlockHeap::free(void* userBytes) {
-  CriticalSectionGuard guard(lock_);
+  CriticalSectionGuard guard(_lock);
   auto* p = static_cast<std::uint8_t*>(userBytes);
-  if (!base_ || p < base_ + kHeaderBytes || p >= end_) return 0;
+  if (!_base || p < _base + kHeaderBytes || p >= _end) return 0;
   auto* chunk = reinterpret_cast<ChunkHeader*>(p - kHeaderBytes);
   if (chunk->size <= 0) return 0;
   std::int32_t size = chunk->size;
@@ -89,35 +89,35 @@ int BlockHeap::free(void* userBytes) {
     chunk->size = -size;
   }
   if (ChunkHeader* after = next(chunk)) after->previous = chunk;
-  rover_ = chunk;
+  _rover = chunk;
   return 1;
 }
 
 std::size_t BlockHeap::freeBytes() const {
-  CriticalSectionGuard guard(lock_);
+  CriticalSectionGuard guard(_lock);
   std::size_t total = 0;
-  if (!base_) return 0;
+  if (!_base) return 0;
   for (ChunkHeader* c = at(0); c; c = next(c))
     if (c->size < 0) total += static_cast<std::size_t>(-c->size);
   return total;
 }
 
 int BlockHeap::chunkCount() const {
-  CriticalSectionGuard guard(lock_);
+  CriticalSectionGuard guard(_lock);
   int count = 0;
-  if (!base_) return 0;
+  if (!_base) return 0;
   for (ChunkHeader* c = at(0); c; c = next(c)) ++count;
   return count;
 }
 
 const void* BlockHeap::rover() const {
-  CriticalSectionGuard guard(lock_);
-  return rover_;
+  CriticalSectionGuard guard(_lock);
+  return _rover;
 }
 
 bool BlockHeap::consistent() const {
-  CriticalSectionGuard guard(lock_);
-  if (!base_) return true;
+  CriticalSectionGuard guard(_lock);
+  if (!_base) return true;
   ChunkHeader* previous = nullptr;
   std::size_t total = 0;
   bool previousFree = false;
@@ -129,85 +129,85 @@ bool BlockHeap::consistent() const {
     previousFree = isFree;
     previous = c;
   }
-  return total == size_;
+  return total == _size;
 }
 
 int DecodedBlockPool::init(std::size_t slotSize, int count) {
   release();
   if (count < 2 || slotSize == 0) return 0;
-  memory_.reset(new (std::nothrow) std::uint8_t[slotSize * static_cast<std::size_t>(count)]());
-  if (!memory_) return 0;
-  base_ = memory_.get();
-  slotSize_ = slotSize;
-  count_ = count;
-  nodes_.assign(static_cast<std::size_t>(count), Node{});
-  for (int i = 0; i < count; ++i) pushFront(count - 1 - i, freeHead_);
-  freeCount_ = count;
+  _memory.reset(new (std::nothrow) std::uint8_t[slotSize * static_cast<std::size_t>(count)]());
+  if (!_memory) return 0;
+  _base = _memory.get();
+  _slotSize = slotSize;
+  _count = count;
+  _nodes.assign(static_cast<std::size_t>(count), Node{});
+  for (int i = 0; i < count; ++i) pushFront(count - 1 - i, _freeHead);
+  _freeCount = count;
   // Read one byte of every page once so the memory is committed before the first frame.
   volatile std::uint8_t sink = 0;
-  for (std::size_t offset = 0; offset < slotSize * static_cast<std::size_t>(count); offset += 4096) sink = base_[offset];
+  for (std::size_t offset = 0; offset < slotSize * static_cast<std::size_t>(count); offset += 4096) sink = _base[offset];
   (void)sink;
   return 1;
 }
 
 void DecodedBlockPool::pushFront(int index, int& head) {
-  Node& node = nodes_[static_cast<std::size_t>(index)];
+  Node& node = _nodes[static_cast<std::size_t>(index)];
   node.previous = -1;
   node.next = head;
-  if (head >= 0) nodes_[static_cast<std::size_t>(head)].previous = index;
+  if (head >= 0) _nodes[static_cast<std::size_t>(head)].previous = index;
   head = index;
 }
 
 void DecodedBlockPool::unlink(int index, int& head) {
-  Node& node = nodes_[static_cast<std::size_t>(index)];
+  Node& node = _nodes[static_cast<std::size_t>(index)];
   if (node.previous >= 0)
-    nodes_[static_cast<std::size_t>(node.previous)].next = node.next;
+    _nodes[static_cast<std::size_t>(node.previous)].next = node.next;
   else
     head = node.next;
-  if (node.next >= 0) nodes_[static_cast<std::size_t>(node.next)].previous = node.previous;
+  if (node.next >= 0) _nodes[static_cast<std::size_t>(node.next)].previous = node.previous;
   node.next = node.previous = -1;
 }
 
 std::uint8_t* DecodedBlockPool::alloc() {
-  if (freeHead_ < 0) return nullptr;
-  const int index = freeHead_;
-  unlink(index, freeHead_);
-  pushFront(index, inUseHead_);
-  nodes_[static_cast<std::size_t>(index)].inUse = true;
-  --freeCount_;
-  return base_ + static_cast<std::size_t>(index) * slotSize_;
+  if (_freeHead < 0) return nullptr;
+  const int index = _freeHead;
+  unlink(index, _freeHead);
+  pushFront(index, _inUseHead);
+  _nodes[static_cast<std::size_t>(index)].inUse = true;
+  --_freeCount;
+  return _base + static_cast<std::size_t>(index) * _slotSize;
 }
 
 void DecodedBlockPool::free(std::uint8_t* slot) {
   if (!owns(slot)) return;
-  const auto offset = static_cast<std::size_t>(slot - base_);
-  if (offset % slotSize_ != 0) return;
-  const int index = static_cast<int>(offset / slotSize_);
-  Node& node = nodes_[static_cast<std::size_t>(index)];
+  const auto offset = static_cast<std::size_t>(slot - _base);
+  if (offset % _slotSize != 0) return;
+  const int index = static_cast<int>(offset / _slotSize);
+  Node& node = _nodes[static_cast<std::size_t>(index)];
   if (!node.inUse) return;
   node.inUse = false;
-  unlink(index, inUseHead_);
-  pushFront(index, freeHead_);
-  ++freeCount_;
+  unlink(index, _inUseHead);
+  pushFront(index, _freeHead);
+  ++_freeCount;
 }
 
 void DecodedBlockPool::touchPages() {
-  if (!base_) return;
-  const std::size_t total = slotSize_ * static_cast<std::size_t>(count_);
+  if (!_base) return;
+  const std::size_t total = _slotSize * static_cast<std::size_t>(_count);
   volatile std::uint8_t sink = 0;
-  for (std::size_t offset = touchOffset_; offset < total; offset += kTouchSpan) sink = base_[offset];
+  for (std::size_t offset = _touchOffset; offset < total; offset += kTouchSpan) sink = _base[offset];
   (void)sink;
-  touchOffset_ += 4096;
-  if (touchOffset_ >= kTouchSpan) touchOffset_ = 0;
+  _touchOffset += 4096;
+  if (_touchOffset >= kTouchSpan) _touchOffset = 0;
 }
 
 void DecodedBlockPool::release() {
-  memory_.reset();
-  base_ = nullptr;
-  nodes_.clear();
-  slotSize_ = 0;
-  count_ = 0;
-  freeCount_ = 0;
-  inUseHead_ = freeHead_ = -1;
-  touchOffset_ = 0;
+  _memory.reset();
+  _base = nullptr;
+  _nodes.clear();
+  _slotSize = 0;
+  _count = 0;
+  _freeCount = 0;
+  _inUseHead = _freeHead = -1;
+  _touchOffset = 0;
 }

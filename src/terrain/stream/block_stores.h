@@ -35,7 +35,7 @@ class BlockHeap {
 
   // The bytes a chunk for n user bytes takes (header included, rounded to 16).
   static std::size_t chunkBytesFor(std::size_t n) { return (n + kHeaderBytes + kAlignment - 1) & ~(kAlignment - 1); }
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return _size; }
   // Inspection for tests and diagnostics.
   std::size_t freeBytes() const;
   int chunkCount() const;
@@ -44,14 +44,14 @@ class BlockHeap {
 
  private:
   ChunkHeader* next(ChunkHeader* chunk) const;
-  ChunkHeader* at(std::size_t offset) const { return reinterpret_cast<ChunkHeader*>(base_ + offset); }
+  ChunkHeader* at(std::size_t offset) const { return reinterpret_cast<ChunkHeader*>(_base + offset); }
 
-  mutable kov::platform::CriticalSection lock_;
-  std::unique_ptr<std::uint8_t[]> memory_;
-  std::uint8_t* base_ = nullptr;
-  std::uint8_t* end_ = nullptr;
-  std::size_t size_ = 0;
-  ChunkHeader* rover_ = nullptr;
+  mutable kov::platform::CriticalSection _lock;
+  std::unique_ptr<std::uint8_t[]> _memory;
+  std::uint8_t* _base = nullptr;
+  std::uint8_t* _end = nullptr;
+  std::size_t _size = 0;
+  ChunkHeader* _rover = nullptr;
 };
 
 // Fixed-size slots with an in-use list and a free list; the slot freed last is handed out
@@ -66,10 +66,10 @@ class DecodedBlockPool {
   void touchPages();
   void release();
 
-  int slotCount() const { return count_; }
-  int freeCount() const { return freeCount_; }
-  std::size_t slotSize() const { return slotSize_; }
-  bool owns(const std::uint8_t* p) const { return p >= base_ && p < base_ + static_cast<std::size_t>(count_) * slotSize_; }
+  int slotCount() const { return _count; }
+  int freeCount() const { return _freeCount; }
+  std::size_t slotSize() const { return _slotSize; }
+  bool owns(const std::uint8_t* p) const { return p >= _base && p < _base + static_cast<std::size_t>(_count) * _slotSize; }
 
  private:
   struct Node {
@@ -80,13 +80,13 @@ class DecodedBlockPool {
   void unlink(int index, int& head);
   void pushFront(int index, int& head);
 
-  std::size_t slotSize_ = 0;
-  int count_ = 0;
-  int freeCount_ = 0;
-  std::unique_ptr<std::uint8_t[]> memory_;
-  std::uint8_t* base_ = nullptr;
-  std::vector<Node> nodes_;
-  int inUseHead_ = -1;
-  int freeHead_ = -1;
-  std::size_t touchOffset_ = 0;
+  std::size_t _slotSize = 0;
+  int _count = 0;
+  int _freeCount = 0;
+  std::unique_ptr<std::uint8_t[]> _memory;
+  std::uint8_t* _base = nullptr;
+  std::vector<Node> _nodes;
+  int _inUseHead = -1;
+  int _freeHead = -1;
+  std::size_t _touchOffset = 0;
 };

@@ -7,7 +7,6 @@
 #include "platform/ini.h"
 #include "terrain/stream/stream_api.h"
 
-using namespace terrain_stream;
 
 namespace {
 

@@ -46,7 +46,7 @@ class BXStream {
   static const std::uint8_t* zeroBlock();
   // The sample (px, py) of a block's heights at the given shift.
   static int sampleIndex(int x, int y, int shift) {
-    return ((y >> shift) & (terrain_stream::kTile - 1)) * terrain_stream::kTile + ((x >> shift) & (terrain_stream::kTile - 1));
+    return ((y >> shift) & (kTile - 1)) * kTile + ((x >> shift) & (kTile - 1));
   }
   static std::uint16_t rawHeight(const std::uint8_t* block, int index);
 
@@ -59,7 +59,7 @@ class BXStream {
 
   int levelShift = 0;
   int detailCeiling = 5;
-  int blockSide = terrain_stream::kTile;
+  int blockSide = kTile;
   int firstStep = 0;
   int lastStep = 0;
   int xCrossings[kMaxCrossingsPerAxis] = {};

@@ -15,19 +15,19 @@ namespace {
 class DiskSectorSource final : public SectorSource {
  public:
   DiskSectorSource(int fd, std::uint64_t size, std::uint32_t sector, bool direct)
-      : fd_(fd), size_(size), sector_(sector), direct_(direct) {}
-  ~DiskSectorSource() override { ::close(fd_); }
-  std::uint32_t sectorSize() const override { return sector_; }
-  std::uint64_t fileSize() const override { return size_; }
+      : _fd(fd), _size(size), _sector(sector), _direct(direct) {}
+  ~DiskSectorSource() override { ::close(_fd); }
+  std::uint32_t sectorSize() const override { return _sector; }
+  std::uint64_t fileSize() const override { return _size; }
   bool readAt(std::uint64_t offset, void* destination, std::size_t length, std::size_t& bytesRead) override {
     bytesRead = 0;
     auto* out = static_cast<std::uint8_t*>(destination);
-    while (bytesRead < length && offset + bytesRead < size_) {
-      const ssize_t n = ::pread(fd_, out + bytesRead, length - bytesRead, static_cast<off_t>(offset + bytesRead));
+    while (bytesRead < length && offset + bytesRead < _size) {
+      const ssize_t n = ::pread(_fd, out + bytesRead, length - bytesRead, static_cast<off_t>(offset + bytesRead));
       if (n < 0) {
         if (errno == EINTR) continue;
         // A file system that refuses this unbuffered read is read through the page cache.
-        if (errno == EINVAL && direct_ && dropDirect()) continue;
+        if (errno == EINVAL && _direct && dropDirect()) continue;
         return false;
       }
       if (n == 0) break;  // end of file
@@ -38,16 +38,16 @@ class DiskSectorSource final : public SectorSource {
 
  private:
   bool dropDirect() {
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return false;
-    direct_ = false;
+    const int flags = ::fcntl(_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(_fd, F_SETFL, flags & ~O_DIRECT) != 0) return false;
+    _direct = false;
     return true;
   }
 
-  int fd_;
-  std::uint64_t size_;
-  std::uint32_t sector_;
-  bool direct_;
+  int _fd;
+  std::uint64_t _size;
+  std::uint32_t _sector;
+  bool _direct;
 };
 
 bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -114,80 +114,80 @@ int SectorFileReader::open(std::unique_ptr<SectorSource> source) {
   if (!isPowerOfTwo(sector) || sector > kRawBufferSize / 2) return 0;
   int shift = 0;
   while ((1u << shift) != sector) ++shift;
-  raw_ = std::make_unique<std::uint8_t[]>(kRawBufferSize);
-  const auto rawAddress = reinterpret_cast<std::uintptr_t>(raw_.get());
+  _raw = std::make_unique<std::uint8_t[]>(kRawBufferSize);
+  const auto rawAddress = reinterpret_cast<std::uintptr_t>(_raw.get());
   const std::uintptr_t alignedAddress = (rawAddress + sector - 1) & ~static_cast<std::uintptr_t>(sector - 1);
-  aligned_ = raw_.get() + (alignedAddress - rawAddress);
-  usable_ = ((kRawBufferSize - (alignedAddress - rawAddress)) >> shift) << shift;
-  sectorSize_ = sector;
-  sectorShift_ = shift;
-  source_ = std::move(source);
+  _aligned = _raw.get() + (alignedAddress - rawAddress);
+  _usable = ((kRawBufferSize - (alignedAddress - rawAddress)) >> shift) << shift;
+  _sectorSize = sector;
+  _sectorShift = shift;
+  _source = std::move(source);
   return 1;
 }
 
 void SectorFileReader::close() {
-  source_.reset();
-  raw_.reset();
-  aligned_ = nullptr;
-  usable_ = 0;
-  sectorSize_ = 0;
-  sectorShift_ = 0;
-  bufferOffset_ = 0;
-  buffered_ = 0;
-  position_ = 0;
+  _source.reset();
+  _raw.reset();
+  _aligned = nullptr;
+  _usable = 0;
+  _sectorSize = 0;
+  _sectorShift = 0;
+  _bufferOffset = 0;
+  _buffered = 0;
+  _position = 0;
 }
 
 int SectorFileReader::read(std::uint64_t offset, std::size_t length, void* destination) {
-  if (!source_) return 0;
+  if (!_source) return 0;
   auto* out = static_cast<std::uint8_t*>(destination);
   if (length == 0) {
-    position_ = offset;
+    _position = offset;
     return 1;
   }
   const std::uint64_t end = offset + length;
-  if (end < offset || end > source_->fileSize()) return 0;
+  if (end < offset || end > _source->fileSize()) return 0;
 
-  const std::uint64_t windowStart = bufferOffset_;
-  const std::uint64_t windowEnd = bufferOffset_ + buffered_;
-  if (buffered_ == 0 || end <= windowStart || windowEnd <= offset) {
+  const std::uint64_t windowStart = _bufferOffset;
+  const std::uint64_t windowEnd = _bufferOffset + _buffered;
+  if (_buffered == 0 || end <= windowStart || windowEnd <= offset) {
     if (!readParts(offset, length, out)) return 0;
   } else if (offset < windowStart) {
     // Front part from the file, the overlap from the buffer, then any tail from the file.
     const std::size_t front = static_cast<std::size_t>(windowStart - offset);
     const std::size_t overlap = static_cast<std::size_t>(std::min(end, windowEnd) - windowStart);
     // Copy the overlap first: reading the front part replaces the buffer.
-    std::memcpy(out + front, aligned_, overlap);
+    std::memcpy(out + front, _aligned, overlap);
     if (!readParts(offset, front, out)) return 0;
     if (end > windowEnd) {
       if (!readParts(windowEnd, static_cast<std::size_t>(end - windowEnd), out + front + overlap)) return 0;
     }
   } else {
     const std::size_t overlap = static_cast<std::size_t>(std::min(end, windowEnd) - offset);
-    std::memcpy(out, aligned_ + (offset - windowStart), overlap);
+    std::memcpy(out, _aligned + (offset - windowStart), overlap);
     if (overlap < length) {
       if (!readParts(offset + overlap, length - overlap, out + overlap)) return 0;
     }
   }
-  position_ = end;
+  _position = end;
   return 1;
 }
 
 int SectorFileReader::readParts(std::uint64_t offset, std::size_t length, std::uint8_t* destination) {
   while (length > 0) {
-    const std::uint64_t aligned = (offset >> sectorShift_) << sectorShift_;
+    const std::uint64_t aligned = (offset >> _sectorShift) << _sectorShift;
     const std::size_t lead = static_cast<std::size_t>(offset - aligned);
-    std::size_t want = std::min(usable_, length + lead);
-    want = ((want + sectorSize_ - 1) >> sectorShift_) << sectorShift_;
+    std::size_t want = std::min(_usable, length + lead);
+    want = ((want + _sectorSize - 1) >> _sectorShift) << _sectorShift;
     std::size_t got = 0;
-    if (!source_->readAt(aligned, aligned_, want, got) || got > want) {
-      buffered_ = 0;
+    if (!_source->readAt(aligned, _aligned, want, got) || got > want) {
+      _buffered = 0;
       return 0;
     }
-    bufferOffset_ = aligned;
-    buffered_ = got;
+    _bufferOffset = aligned;
+    _buffered = got;
     if (got <= lead) return 0;  // the file ends before the bytes asked for
     const std::size_t n = std::min(length, got - lead);
-    std::memcpy(destination, aligned_ + lead, n);
+    std::memcpy(destination, _aligned + lead, n);
     destination += n;
     offset += n;
     length -= n;

@@ -41,25 +41,25 @@ class SectorFileReader {
   int read(std::uint64_t offset, std::size_t length, void* destination);
   void close();
 
-  bool isOpen() const { return source_ != nullptr; }
-  std::uint64_t fileSize() const { return source_ ? source_->fileSize() : 0; }
-  std::uint32_t sectorSize() const { return sectorSize_; }
-  int sectorShift() const { return sectorShift_; }
-  std::uint64_t position() const { return position_; }
-  std::uint64_t bufferOffset() const { return bufferOffset_; }
-  std::size_t bufferedBytes() const { return buffered_; }
-  std::size_t usableSize() const { return usable_; }
+  bool isOpen() const { return _source != nullptr; }
+  std::uint64_t fileSize() const { return _source ? _source->fileSize() : 0; }
+  std::uint32_t sectorSize() const { return _sectorSize; }
+  int sectorShift() const { return _sectorShift; }
+  std::uint64_t position() const { return _position; }
+  std::uint64_t bufferOffset() const { return _bufferOffset; }
+  std::size_t bufferedBytes() const { return _buffered; }
+  std::size_t usableSize() const { return _usable; }
 
  private:
   int readParts(std::uint64_t offset, std::size_t length, std::uint8_t* destination);
 
-  std::unique_ptr<SectorSource> source_;
-  std::uint32_t sectorSize_ = 0;
-  int sectorShift_ = 0;
-  std::unique_ptr<std::uint8_t[]> raw_;
-  std::uint8_t* aligned_ = nullptr;
-  std::size_t usable_ = 0;
-  std::uint64_t bufferOffset_ = 0;
-  std::size_t buffered_ = 0;
-  std::uint64_t position_ = 0;
+  std::unique_ptr<SectorSource> _source;
+  std::uint32_t _sectorSize = 0;
+  int _sectorShift = 0;
+  std::unique_ptr<std::uint8_t[]> _raw;
+  std::uint8_t* _aligned = nullptr;
+  std::size_t _usable = 0;
+  std::uint64_t _bufferOffset = 0;
+  std::size_t _buffered = 0;
+  std::uint64_t _position = 0;
 };

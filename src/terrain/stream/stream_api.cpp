@@ -17,29 +17,29 @@ struct StreamCleanup {
 }  // namespace
 
 bool StreamReaderThread::start(int priority) {
-  stopFlag_.store(false);
-  if (thread_.joinable()) return true;
-  if (!thread_.start([this] { run(); })) return false;
-  thread_.setPriority(priority);
+  _stopFlag.store(false);
+  if (_thread.joinable()) return true;
+  if (!_thread.start([this] { run(); })) return false;
+  _thread.setPriority(priority);
   return true;
 }
 
 void StreamReaderThread::stop() {
-  stopFlag_.store(true);
-  manager_.workAvailable().set();
-  thread_.join();
+  _stopFlag.store(true);
+  _manager.workAvailable().set();
+  _thread.join();
 }
 
 void StreamReaderThread::run() {
-  while (!stopFlag_.load()) {
-    const bool busy = manager_.readerCycle();
-    const int requested = manager_.requestedReaderPriority();
-    if (requested != StreamManager::kNoRequestedPriority) thread_.setPriority(requested);
+  while (!_stopFlag.load()) {
+    const bool busy = _manager.readerCycle();
+    const int requested = _manager.requestedReaderPriority();
+    if (requested != StreamManager::kNoRequestedPriority) _thread.setPriority(requested);
     if (busy) {
       kov::platform::yieldThread();
     } else {
       // Nothing queued (or no heap room): wait for new requests instead of spinning.
-      manager_.workAvailable().wait(5);
+      _manager.workAvailable().wait(5);
     }
   }
 }

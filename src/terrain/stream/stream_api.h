@@ -23,20 +23,20 @@ const std::uint8_t* streamFindLoadedBlock(int x, int y, int* levelShift);
 // that follows the backlog.
 class StreamReaderThread {
  public:
-  explicit StreamReaderThread(StreamManager& manager) : manager_(manager) {}
+  explicit StreamReaderThread(StreamManager& manager) : _manager(manager) {}
   ~StreamReaderThread() { stop(); }
   StreamReaderThread(const StreamReaderThread&) = delete;
   StreamReaderThread& operator=(const StreamReaderThread&) = delete;
 
   bool start(int priority);
   void stop();
-  bool running() const { return thread_.joinable(); }
-  int priority() const { return thread_.priority(); }
+  bool running() const { return _thread.joinable(); }
+  int priority() const { return _thread.priority(); }
 
  private:
   void run();
 
-  StreamManager& manager_;
-  kov::platform::Thread thread_;
-  std::atomic<bool> stopFlag_{false};
+  StreamManager& _manager;
+  kov::platform::Thread _thread;
+  std::atomic<bool> _stopFlag{false};
 };

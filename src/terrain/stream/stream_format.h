@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-namespace terrain_stream {
 
 static_assert(std::endian::native == std::endian::little, "the stream file is read in place as little-endian");
 
@@ -70,4 +69,3 @@ inline std::int64_t blocksAlong(std::int64_t fromSample, std::int64_t toSample, 
   return (span + (std::int64_t{1} << blockShift) - 1) >> blockShift;
 }
 
-}  // namespace terrain_stream

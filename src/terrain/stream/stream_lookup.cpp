@@ -5,7 +5,6 @@
 
 #include "terrain/stream/stream_manager.h"
 
-using namespace terrain_stream;
 
 namespace {
 
@@ -19,32 +18,32 @@ int bucketFor(std::int64_t column, std::int64_t row) {
 }  // namespace
 
 void StreamManager::clearLookupCache() {
-  for (auto& row : lookup_) row.fill(LookupEntry{});
+  for (auto& row : _lookup) row.fill(LookupEntry{});
 }
 
 void StreamManager::storeLookup(int x, int y, int shift, const std::uint8_t* data) {
   if (shift < 0 || shift >= kLookupRows) return;
   const int column = x >> (kTileShift + shift);
   const int row = y >> (kTileShift + shift);
-  LookupEntry& e = lookup_[static_cast<std::size_t>(shift)][static_cast<std::size_t>(bucketFor(column, row))];
+  LookupEntry& e = _lookup[static_cast<std::size_t>(shift)][static_cast<std::size_t>(bucketFor(column, row))];
   e = {column, row, data};
 }
 
 const std::uint8_t* StreamManager::getBlock(int x, int y, int* levelShift) {
   if (!levelShift) return nullptr;
   const int s = *levelShift;
-  if (s < 0 || s >= kShiftCount || levelCount_ == 0) return nullptr;
+  if (s < 0 || s >= kShiftCount || _levelCount == 0) return nullptr;
   {
     const int column = x >> (kTileShift + s);
     const int row = y >> (kTileShift + s);
-    const LookupEntry& e = lookup_[static_cast<std::size_t>(s)][static_cast<std::size_t>(bucketFor(column, row))];
+    const LookupEntry& e = _lookup[static_cast<std::size_t>(s)][static_cast<std::size_t>(bucketFor(column, row))];
     if (e.data && e.column == column && e.row == row) return e.data;
   }
-  const int start = levelByShift_[static_cast<std::size_t>(s)];
+  const int start = _levelByShift[static_cast<std::size_t>(s)];
   if (start < 0) return nullptr;
   bool allAbsent = true;
   for (int i = start; i >= 0; --i) {
-    StreamLevel& level = *levels_[static_cast<std::size_t>(i)];
+    StreamLevel& level = *_levels[static_cast<std::size_t>(i)];
     StreamBlock* b = level.blockAt(x, y);
     if (!b) continue;
     std::uint8_t* data = b->data.load(std::memory_order_acquire);
@@ -61,15 +60,15 @@ const std::uint8_t* StreamManager::getBlock(int x, int y, int* levelShift) {
       }
     } else {
       allAbsent = false;
-      if (budget_ <= 0) continue;
+      if (_budget <= 0) continue;
       StreamBlock* quad[4] = {};
       if (b->heightSize == 0 && !decodeParentQuad(level, x, y, quad)) continue;
       if (!level.decodeBlock(*this, *b)) continue;
-      budget_ -= static_cast<int>(b->compressedBytes());
+      _budget -= static_cast<int>(b->compressedBytes());
       if (b->heightSize == 0) deriveHeights(quad, *level.parent, *b, level, x, y);
       data = b->data.load(std::memory_order_acquire);
     }
-    b->killTime.store(kill(settings_.incTime2KillRequestedBlock), std::memory_order_relaxed);
+    b->killTime.store(kill(_settings.incTime2KillRequestedBlock), std::memory_order_relaxed);
     *levelShift = level.levelShift;
     storeLookup(x, y, level.levelShift, data);
     return data;
@@ -82,7 +81,7 @@ const std::uint8_t* StreamManager::findLoadedBlock(int x, int y, int* levelShift
   const int start = levelByShift(*levelShift);
   if (start < 0) return nullptr;
   for (int i = start; i >= 0; --i) {
-    const StreamLevel& level = *levels_[static_cast<std::size_t>(i)];
+    const StreamLevel& level = *_levels[static_cast<std::size_t>(i)];
     const StreamBlock* b = level.blockAt(x, y);
     if (!b) continue;
     const std::uint8_t* data = b->data.load(std::memory_order_acquire);
@@ -116,8 +115,8 @@ bool StreamManager::decodeParentQuad(const StreamLevel& level, int x, int y, Str
     StreamBlock* q = quad[k];
     if (!q || q->decoded.load(std::memory_order_relaxed)) continue;
     if (!parentLevel.decodeBlock(*this, *q)) return false;
-    budget_ -= static_cast<int>(q->compressedBytes());
-    q->killTime.store(kill(settings_.incTime2KillRequestedBlock), std::memory_order_relaxed);
+    _budget -= static_cast<int>(q->compressedBytes());
+    q->killTime.store(kill(_settings.incTime2KillRequestedBlock), std::memory_order_relaxed);
   }
   return true;
 }
@@ -129,13 +128,13 @@ void StreamManager::deriveHeights(StreamBlock* const quad[4], const StreamLevel&
   const int step = 1 << d;
   const int span = kTile / step;
   auto heightsOf = [&](const StreamBlock* b) -> const std::uint16_t* {
-    return b ? reinterpret_cast<const std::uint16_t*>(b->data.load(std::memory_order_acquire) + colourBytes_) : nullptr;
+    return b ? reinterpret_cast<const std::uint16_t*>(b->data.load(std::memory_order_acquire) + _colourBytes) : nullptr;
   };
   const std::uint16_t* p = heightsOf(quad[0]);
   const std::uint16_t* right = heightsOf(quad[1]);
   const std::uint16_t* lower = heightsOf(quad[2]);
   const std::uint16_t* lowerRight = heightsOf(quad[3]);
-  auto* out = reinterpret_cast<std::uint16_t*>(block.data.load(std::memory_order_acquire) + colourBytes_);
+  auto* out = reinterpret_cast<std::uint16_t*>(block.data.load(std::memory_order_acquire) + _colourBytes);
 
   const int ox = (((x >> parent.levelShift) % kTile + kTile) % kTile) / span * span;
   const int oy = (((y >> parent.levelShift) % kTile + kTile) % kTile) / span * span;
@@ -153,30 +152,30 @@ void StreamManager::deriveHeights(StreamBlock* const quad[4], const StreamLevel&
     if (!atRight) v = P(oy + i, ox + span);
     else if (right) v = right[(oy + i) * kTile];
     else v = P(oy + i, ox + span - 1);
-    scratchColumn_[static_cast<std::size_t>(i * step)] = v;
+    _scratchColumn[static_cast<std::size_t>(i * step)] = v;
   }
   for (int j = 0; j < span; ++j) {
     std::uint16_t v;
     if (!atBottom) v = P(oy + span, ox + j);
     else if (lower) v = lower[ox + j];
     else v = P(oy + span - 1, ox + j);
-    scratchRow_[static_cast<std::size_t>(j * step)] = v;
+    _scratchRow[static_cast<std::size_t>(j * step)] = v;
   }
   {
     const std::uint16_t* source = atRight ? (atBottom ? lowerRight : right) : (atBottom ? lower : p);
-    if (!source) scratchCorner_ = P(oy + span - 1, ox + span - 1);
-    else if (atRight && atBottom) scratchCorner_ = source[0];
-    else if (atRight) scratchCorner_ = source[(oy + span) * kTile];
-    else if (atBottom) scratchCorner_ = source[ox + span];
-    else scratchCorner_ = source[(oy + span) * kTile + ox + span];
+    if (!source) _scratchCorner = P(oy + span - 1, ox + span - 1);
+    else if (atRight && atBottom) _scratchCorner = source[0];
+    else if (atRight) _scratchCorner = source[(oy + span) * kTile];
+    else if (atBottom) _scratchCorner = source[ox + span];
+    else _scratchCorner = source[(oy + span) * kTile + ox + span];
   }
-  scratchColumn_[kTile] = scratchCorner_;
-  scratchRow_[kTile] = scratchCorner_;
+  _scratchColumn[kTile] = _scratchCorner;
+  _scratchRow[kTile] = _scratchCorner;
 
   // T(r, c) for 0 <= r, c <= tile: the block itself, the right column and the bottom row.
   auto T = [&](int r, int c) -> std::uint16_t& {
-    if (c == kTile) return scratchColumn_[static_cast<std::size_t>(r)];
-    if (r == kTile) return scratchRow_[static_cast<std::size_t>(c)];
+    if (c == kTile) return _scratchColumn[static_cast<std::size_t>(r)];
+    if (r == kTile) return _scratchRow[static_cast<std::size_t>(c)];
     return out[r * kTile + c];
   };
   for (int full = step; full >= 2; full >>= 1) {
@@ -297,6 +296,6 @@ const std::uint8_t* StreamManager::magnifyBlock(int* levelShift, int sourceShift
   const int column = ((x >> bestShift) % kTile + kTile) % kTile;
   const int row = ((y >> bestShift) % kTile + kTile) % kTile;
   const int quadrant = (column >= kTile / 2 ? 2 : 0) + (row >= kTile / 2 ? 1 : 0);
-  magnifyQuadrant(best, quadrant, slot->buffer, workColour_.get(), workHeights_.get());
+  magnifyQuadrant(best, quadrant, slot->buffer, _workColour.get(), _workHeights.get());
   return slot->buffer;
 }

@@ -7,7 +7,6 @@
 #include "platform/paths.h"
 
 using kov::platform::CriticalSectionGuard;
-using namespace terrain_stream;
 
 namespace {
 
@@ -49,7 +48,7 @@ void BlockRect::include(const BlockRect& other) {
 // StreamLevel: table and geometry
 
 void StreamLevel::reset() {
-  blocks_.reset();
+  _blocks.reset();
   x0 = y0 = x1 = y1 = 0;
   levelShift = 0;
   tableOffset = 0;
@@ -62,15 +61,15 @@ void StreamLevel::reset() {
   parent = nullptr;
   compressedCount = 0;
   decodedCount = 0;
-  lastColumn_ = lastRow_ = kNoBlock;
-  window_ = {};
+  _lastColumn = _lastRow = kNoBlock;
+  _window = {};
   {
-    CriticalSectionGuard guard(levelLock_);
-    loaded_ = {};
+    CriticalSectionGuard guard(_levelLock);
+    _loaded = {};
   }
-  CriticalSectionGuard guard(queueLock_);
-  queue_.fill(nullptr);
-  writeIndex_ = readIndex_ = 0;
+  CriticalSectionGuard guard(_queueLock);
+  _queue.fill(nullptr);
+  _writeIndex = _readIndex = 0;
 }
 
 int StreamLevel::load(SectorFileReader& reader, const StreamLevelRecord& record, const StreamSettings& settings) {
@@ -117,12 +116,12 @@ int StreamLevel::load(SectorFileReader& reader, const StreamLevelRecord& record,
   blockCount = static_cast<int>(count);
   samplesWide = static_cast<int>((std::int64_t{x1} - x0) >> levelShift);
   samplesHigh = static_cast<int>((std::int64_t{y1} - y0) >> levelShift);
-  blocks_ = std::move(blocks);
+  _blocks = std::move(blocks);
   return 1;
 }
 
 int StreamLevel::blockIndex(std::int64_t x, std::int64_t y) const {
-  if (!blocks_) return -1;
+  if (!_blocks) return -1;
   const std::int64_t c = (x - x0) >> blockShift;
   const std::int64_t r = (y - y0) >> blockShift;
   if (c < 0 || r < 0 || c >= width || r >= height) return -1;
@@ -140,10 +139,10 @@ void StreamLevel::releaseBlock(StreamManager& manager, StreamBlock& block) {
   std::uint8_t* data = block.data.load(std::memory_order_acquire);
   if (!data) return;
   if (block.decoded.load(std::memory_order_relaxed)) {
-    manager.pool_.free(data);
+    manager._pool.free(data);
     --decodedCount;
   } else {
-    manager.heap_.free(data);
+    manager._heap.free(data);
     --compressedCount;
   }
   block.decoded.store(0, std::memory_order_relaxed);
@@ -151,8 +150,8 @@ void StreamLevel::releaseBlock(StreamManager& manager, StreamBlock& block) {
 }
 
 void StreamLevel::close(StreamManager& manager) {
-  if (blocks_) {
-    for (int i = 0; i < blockCount; ++i) releaseBlock(manager, blocks_[static_cast<std::size_t>(i)]);
+  if (_blocks) {
+    for (int i = 0; i < blockCount; ++i) releaseBlock(manager, _blocks[static_cast<std::size_t>(i)]);
   }
   reset();
 }
@@ -163,30 +162,30 @@ void StreamLevel::close(StreamManager& manager) {
 void MagnifyCache::init(std::size_t blockBytes) {
   release();
   const std::size_t bytes = blockBytes * kEntries;
-  memory_.reset(new (std::nothrow) std::uint8_t[bytes]);
-  if (!memory_) return;
-  bufferSize_ = bytes;
-  for (int i = 0; i < kEntries; ++i) entries_[static_cast<std::size_t>(i)].buffer = memory_.get() + i * blockBytes;
+  _memory.reset(new (std::nothrow) std::uint8_t[bytes]);
+  if (!_memory) return;
+  _bufferSize = bytes;
+  for (int i = 0; i < kEntries; ++i) _entries[static_cast<std::size_t>(i)].buffer = _memory.get() + i * blockBytes;
   // Commit the memory now rather than in the middle of a frame.
-  for (std::size_t offset = 0; offset < bytes; offset += 32) memory_[offset] = 0;
+  for (std::size_t offset = 0; offset < bytes; offset += 32) _memory[offset] = 0;
 }
 
 void MagnifyCache::release() {
-  memory_.reset();
-  bufferSize_ = 0;
-  entries_.fill(Entry{});
-  position_ = 0;
-  frame_ = 0;
-  touchOffset_ = 0;
+  _memory.reset();
+  _bufferSize = 0;
+  _entries.fill(Entry{});
+  _position = 0;
+  _frame = 0;
+  _touchOffset = 0;
 }
 
 MagnifyCache::Entry* MagnifyCache::find(std::int64_t key) {
   // Newest first: from the entry before the ring position back to 0, then from the end.
   for (int n = 0; n < kEntries; ++n) {
-    const int i = (position_ - 1 - n + 2 * kEntries) % kEntries;
-    Entry& e = entries_[static_cast<std::size_t>(i)];
+    const int i = (_position - 1 - n + 2 * kEntries) % kEntries;
+    Entry& e = _entries[static_cast<std::size_t>(i)];
     if (e.key == key) {
-      e.stamp = frame_;
+      e.stamp = _frame;
       return &e;
     }
   }
@@ -195,23 +194,23 @@ MagnifyCache::Entry* MagnifyCache::find(std::int64_t key) {
 
 MagnifyCache::Entry* MagnifyCache::chooseSlot(std::int64_t key) {
   for (int n = 0; n < kEntries; ++n) {
-    const int i = (position_ + n) % kEntries;
-    Entry& e = entries_[static_cast<std::size_t>(i)];
-    if (e.stamp == frame_) continue;
+    const int i = (_position + n) % kEntries;
+    Entry& e = _entries[static_cast<std::size_t>(i)];
+    if (e.stamp == _frame) continue;
     e.key = key;
-    e.stamp = frame_;
-    position_ = (i + 1) % kEntries;
+    e.stamp = _frame;
+    _position = (i + 1) % kEntries;
     return &e;
   }
   return nullptr;
 }
 
 void MagnifyCache::touchPages() {
-  if (!memory_) return;
+  if (!_memory) return;
   volatile std::uint8_t sink = 0;
   for (int i = 0; i < 20; ++i) {
-    sink = memory_[touchOffset_];
-    touchOffset_ = (touchOffset_ + 4096) % bufferSize_;
+    sink = _memory[_touchOffset];
+    _touchOffset = (_touchOffset + 4096) % _bufferSize;
   }
   (void)sink;
 }
@@ -219,7 +218,7 @@ void MagnifyCache::touchPages() {
 // ---------------------------------------------------------------------------------------
 // StreamManager: open and close
 
-StreamManager::StreamManager() { levelByShift_.fill(-1); }
+StreamManager::StreamManager() { _levelByShift.fill(-1); }
 
 StreamManager::~StreamManager() { close(); }
 
@@ -236,25 +235,25 @@ int StreamManager::open(std::unique_ptr<SectorSource> source, const StreamSettin
 }
 
 void StreamManager::applyRuntimeSettings(const StreamSettings& settings) {
-  const auto distances = settings_.predictionDistance;  // prediction distances apply at the next load
-  const int compressed = settings_.compressedBlocksMem;
-  const int decompressed = settings_.decompressedBlocksMem;
-  const int priority = settings_.readerThreadPriority;
-  settings_ = settings;
-  settings_.predictionDistance = distances;
-  settings_.compressedBlocksMem = compressed;
-  settings_.decompressedBlocksMem = decompressed;
-  settings_.readerThreadPriority = priority;
-  readBytesPerCycle_.store(settings.readBytesPerCycle, std::memory_order_relaxed);
-  incTimeNewBlock_.store(settings.incTime2KillNewBlock, std::memory_order_relaxed);
+  const auto distances = _settings.predictionDistance;  // prediction distances apply at the next load
+  const int compressed = _settings.compressedBlocksMem;
+  const int decompressed = _settings.decompressedBlocksMem;
+  const int priority = _settings.readerThreadPriority;
+  _settings = settings;
+  _settings.predictionDistance = distances;
+  _settings.compressedBlocksMem = compressed;
+  _settings.decompressedBlocksMem = decompressed;
+  _settings.readerThreadPriority = priority;
+  _readBytesPerCycle.store(settings.readBytesPerCycle, std::memory_order_relaxed);
+  _incTimeNewBlock.store(settings.incTime2KillNewBlock, std::memory_order_relaxed);
 }
 
 int StreamManager::openWith(std::unique_ptr<SectorSource> source, const StreamSettings& settings) {
   close();
-  settings_ = settings;
-  readBytesPerCycle_ = settings.readBytesPerCycle;
-  incTimeNewBlock_ = settings.incTime2KillNewBlock;
-  if (!reader_.open(std::move(source))) return 0;
+  _settings = settings;
+  _readBytesPerCycle = settings.readBytesPerCycle;
+  _incTimeNewBlock = settings.incTime2KillNewBlock;
+  if (!_reader.open(std::move(source))) return 0;
   if (!readHeaderAndLevels()) {
     close();
     return 0;
@@ -264,36 +263,36 @@ int StreamManager::openWith(std::unique_ptr<SectorSource> source, const StreamSe
 
 int StreamManager::readHeaderAndLevels() {
   std::uint8_t magic[kMagicSize];
-  if (!reader_.read(0, kMagicSize, magic) || std::memcmp(magic, kMagic, kMagicSize) != 0) return 0;
-  if (!reader_.read(reader_.position(), kHeaderSize, header_.data())) return 0;
-  if (readU32(header_.data() + kHeaderVersion) != kVersion) return 0;
+  if (!_reader.read(0, kMagicSize, magic) || std::memcmp(magic, kMagic, kMagicSize) != 0) return 0;
+  if (!_reader.read(_reader.position(), kHeaderSize, _header.data())) return 0;
+  if (readU32(_header.data() + kHeaderVersion) != kVersion) return 0;
   // Blocks are indexed with a fixed side of 128 samples everywhere.
-  if (readU32(header_.data() + kHeaderTileShift) != static_cast<std::uint32_t>(kTileShift)) return 0;
-  const std::uint32_t tablesLength = readU32(header_.data() + kHeaderJpegTablesLength);
+  if (readU32(_header.data() + kHeaderTileShift) != static_cast<std::uint32_t>(kTileShift)) return 0;
+  const std::uint32_t tablesLength = readU32(_header.data() + kHeaderJpegTablesLength);
   if (tablesLength == 0 || tablesLength > kMaxJpegTables) return 0;
 
-  tile_ = kTile;
-  tileSamples_ = kTileSamples;
-  colourBytes_ = kColourBytes;
-  heightBytes_ = kHeightBytes;
-  blockBytes_ = kBlockBytes;
+  _tile = kTile;
+  _tileSamples = kTileSamples;
+  _colourBytes = kColourBytes;
+  _heightBytes = kHeightBytes;
+  _blockBytes = kBlockBytes;
 
-  if (!jpeg_.init(tile_, header_.data() + kHeaderJpegTables, tablesLength)) return 0;
-  if (!heights_.initialised() && !heights_.init()) return 0;
-  if (settings_.decompressedBlocksMem <= 0 ||
-      !pool_.init(blockBytes_, static_cast<int>(static_cast<std::size_t>(settings_.decompressedBlocksMem) / blockBytes_)))
+  if (!_jpeg.init(_tile, _header.data() + kHeaderJpegTables, tablesLength)) return 0;
+  if (!_heights.initialised() && !_heights.init()) return 0;
+  if (_settings.decompressedBlocksMem <= 0 ||
+      !_pool.init(_blockBytes, static_cast<int>(static_cast<std::size_t>(_settings.decompressedBlocksMem) / _blockBytes)))
     return 0;
-  if (settings_.compressedBlocksMem <= 0 || !heap_.init(static_cast<std::size_t>(settings_.compressedBlocksMem))) return 0;
+  if (_settings.compressedBlocksMem <= 0 || !_heap.init(static_cast<std::size_t>(_settings.compressedBlocksMem))) return 0;
 
   std::uint8_t countBytes[4];
-  if (!reader_.read(kLevelCountOffset, 4, countBytes)) return 0;
+  if (!_reader.read(kLevelCountOffset, 4, countBytes)) return 0;
   const std::uint32_t count = readU32(countBytes);
   if (count == 0 || count > static_cast<std::uint32_t>(kMaxLevels)) return 0;
 
-  levels_.clear();
+  _levels.clear();
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t raw[kLevelRecordSize];
-    if (!reader_.read(kLevelRecordsOffset + kLevelRecordSize * i, kLevelRecordSize, raw)) return 0;
+    if (!_reader.read(kLevelRecordsOffset + kLevelRecordSize * i, kLevelRecordSize, raw)) return 0;
     StreamLevelRecord record;
     record.x0 = readI32(raw + kLevelX0);
     record.y0 = readI32(raw + kLevelY0);
@@ -304,27 +303,27 @@ int StreamManager::readHeaderAndLevels() {
     record.heightFlag = readI32(raw + kLevelHeightFlag);
     for (int k = 0; k < 4; ++k) record.unread[k] = readI32(raw + kLevelUnread + 4 * k);
     auto level = std::make_unique<StreamLevel>();
-    if (!level->load(reader_, record, settings_)) return 0;
-    levels_.push_back(std::move(level));
+    if (!level->load(_reader, record, _settings)) return 0;
+    _levels.push_back(std::move(level));
   }
-  levelCount_ = static_cast<int>(levels_.size());
+  _levelCount = static_cast<int>(_levels.size());
 
-  std::stable_sort(levels_.begin(), levels_.end(), [](const auto& a, const auto& b) {
+  std::stable_sort(_levels.begin(), _levels.end(), [](const auto& a, const auto& b) {
     if (a->levelShift != b->levelShift) return a->levelShift > b->levelShift;
     return a->tableOffset < b->tableOffset;
   });
 
-  levelByShift_.fill(-1);
-  for (int i = 0; i < levelCount_; ++i) levelByShift_[static_cast<std::size_t>(levels_[i]->levelShift)] = i;
+  _levelByShift.fill(-1);
+  for (int i = 0; i < _levelCount; ++i) _levelByShift[static_cast<std::size_t>(_levels[i]->levelShift)] = i;
   for (int k = kMaxLevelShift - 1; k >= 0; --k) {
-    if (levelByShift_[static_cast<std::size_t>(k)] == -1) levelByShift_[static_cast<std::size_t>(k)] = levelByShift_[static_cast<std::size_t>(k) + 1];
+    if (_levelByShift[static_cast<std::size_t>(k)] == -1) _levelByShift[static_cast<std::size_t>(k)] = _levelByShift[static_cast<std::size_t>(k) + 1];
   }
 
-  for (auto& levelPtr : levels_) {
+  for (auto& levelPtr : _levels) {
     StreamLevel& level = *levelPtr;
     if (level.heightFlag != 0 || level.levelShift >= kMaxLevelShift) continue;
-    for (int j = levelByShift_[static_cast<std::size_t>(level.levelShift) + 1]; j >= 0; --j) {
-      const StreamLevel& candidate = *levels_[static_cast<std::size_t>(j)];
+    for (int j = _levelByShift[static_cast<std::size_t>(level.levelShift) + 1]; j >= 0; --j) {
+      const StreamLevel& candidate = *_levels[static_cast<std::size_t>(j)];
       // A parent more than a tile's worth of shifts coarser cannot be interpolated from.
       if (candidate.heightFlag == 0 || candidate.levelShift - level.levelShift > kTileShift) continue;
       if (candidate.x0 <= level.x0 && candidate.y0 <= level.y0 && candidate.x1 >= level.x1 && candidate.y1 >= level.y1) {
@@ -334,22 +333,22 @@ int StreamManager::readHeaderAndLevels() {
     }
   }
 
-  workColour_.reset(new (std::nothrow) std::uint8_t[colourBytes_]);
-  workHeights_.reset(new (std::nothrow) std::uint16_t[tileSamples_]);
-  if (!workColour_ || !workHeights_) return 0;
+  _workColour.reset(new (std::nothrow) std::uint8_t[_colourBytes]);
+  _workHeights.reset(new (std::nothrow) std::uint16_t[_tileSamples]);
+  if (!_workColour || !_workHeights) return 0;
 
-  levels_[0]->loadAll(*this);
-  for (auto& cache : magnify_) cache.init(blockBytes_);
+  _levels[0]->loadAll(*this);
+  for (auto& cache : _magnify) cache.init(_blockBytes);
   clearLookupCache();
   return 1;
 }
 
 void StreamLevel::loadAll(StreamManager& manager) {
   for (int i = 0; i < blockCount; ++i) {
-    StreamBlock& block = blocks_[static_cast<std::size_t>(i)];
-    auto* chunk = static_cast<std::uint8_t*>(manager.heap_.alloc(block.compressedBytes()));
+    StreamBlock& block = _blocks[static_cast<std::size_t>(i)];
+    auto* chunk = static_cast<std::uint8_t*>(manager._heap.alloc(block.compressedBytes()));
     if (!chunk) continue;
-    if (!manager.reader_.read(block.fileOffset, block.compressedBytes(), chunk))
+    if (!manager._reader.read(block.fileOffset, block.compressedBytes(), chunk))
       std::memset(chunk, 0, block.compressedBytes());
     publishRead(block, chunk, 0);
     decodeBlock(manager, block);
@@ -359,21 +358,21 @@ void StreamLevel::loadAll(StreamManager& manager) {
 int StreamManager::decodeInto(StreamBlock& block, std::uint8_t* slot) {
   const std::uint8_t* source = block.data.load(std::memory_order_acquire);
   if (!source) return 0;
-  if (!decodeBlock(jpeg_, heights_, source, slot, block.colourSize, block.heightSize, tile_)) return 0;
+  if (!decodeBlock(_jpeg, _heights, source, slot, block.colourSize, block.heightSize, _tile)) return 0;
   // Heights that a parent level does not fill in stay at 0 rather than a former block's.
-  if (block.heightSize == 0) std::memset(slot + colourBytes_, 0, heightBytes_);
-  ++decodeCount_;
+  if (block.heightSize == 0) std::memset(slot + _colourBytes, 0, _heightBytes);
+  ++_decodeCount;
   return 1;
 }
 
 int StreamLevel::decodeBlock(StreamManager& manager, StreamBlock& block) {
-  std::uint8_t* slot = manager.pool_.alloc();
+  std::uint8_t* slot = manager._pool.alloc();
   if (!slot) return 0;
   if (!manager.decodeInto(block, slot)) {
-    manager.pool_.free(slot);
+    manager._pool.free(slot);
     return 0;
   }
-  manager.heap_.free(block.data.load(std::memory_order_acquire));
+  manager._heap.free(block.data.load(std::memory_order_acquire));
   block.decoded.store(1, std::memory_order_relaxed);
   block.data.store(slot, std::memory_order_release);
   --compressedCount;
@@ -382,21 +381,21 @@ int StreamLevel::decodeBlock(StreamManager& manager, StreamBlock& block) {
 }
 
 void StreamManager::close() {
-  for (auto& cache : magnify_) cache.release();
-  for (auto& level : levels_) level->close(*this);
-  levels_.clear();
-  reader_.close();
-  jpeg_.release();
-  heights_.release();
-  pool_.release();
-  heap_.release();
-  levelCount_ = 0;
-  header_.fill(0);
-  levelByShift_.fill(-1);
+  for (auto& cache : _magnify) cache.release();
+  for (auto& level : _levels) level->close(*this);
+  _levels.clear();
+  _reader.close();
+  _jpeg.release();
+  _heights.release();
+  _pool.release();
+  _heap.release();
+  _levelCount = 0;
+  _header.fill(0);
+  _levelByShift.fill(-1);
   clearLookupCache();
-  workColour_.reset();
-  workHeights_.reset();
-  budget_ = 0;
-  credit_ = 0;
-  readerPriority_.store(kNoRequestedPriority, std::memory_order_relaxed);
+  _workColour.reset();
+  _workHeights.reset();
+  _budget = 0;
+  _credit = 0;
+  _readerPriority.store(kNoRequestedPriority, std::memory_order_relaxed);
 }

@@ -88,9 +88,9 @@ class StreamLevel {
   bool blockCoords(int index, int& column, int& row) const;
   StreamBlock* blockAt(std::int64_t x, std::int64_t y) const {
     const int i = blockIndex(x, y);
-    return i < 0 ? nullptr : &blocks_[static_cast<std::size_t>(i)];
+    return i < 0 ? nullptr : &_blocks[static_cast<std::size_t>(i)];
   }
-  StreamBlock& block(int column, int row) const { return blocks_[static_cast<std::size_t>(row) * width + column]; }
+  StreamBlock& block(int column, int row) const { return _blocks[static_cast<std::size_t>(row) * width + column]; }
   void close(StreamManager& manager);
   // Reads and decodes every block (the coarsest level, at open).
   void loadAll(StreamManager& manager);
@@ -113,7 +113,7 @@ class StreamLevel {
   void publishRead(StreamBlock& block, std::uint8_t* chunk, std::uint16_t killTime);
 
   BlockRect loadedRect();
-  BlockRect window() const { return window_; }
+  BlockRect window() const { return _window; }
 
   // The level record and what follows from it.
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -137,16 +137,16 @@ class StreamLevel {
   void reset();
   void releaseRect(StreamManager& manager, const BlockRect& rect);
 
-  std::unique_ptr<StreamBlock[]> blocks_;
-  int lastColumn_ = kNoBlock;
-  int lastRow_ = kNoBlock;
-  BlockRect window_;
-  kov::platform::CriticalSection levelLock_;  // guards loaded_
-  BlockRect loaded_;
-  kov::platform::CriticalSection queueLock_;  // guards the queue and both indices
-  std::array<StreamBlock*, kQueueSize> queue_{};
-  int writeIndex_ = 0;
-  int readIndex_ = 0;
+  std::unique_ptr<StreamBlock[]> _blocks;
+  int _lastColumn = kNoBlock;
+  int _lastRow = kNoBlock;
+  BlockRect _window;
+  kov::platform::CriticalSection _levelLock;  // guards _loaded
+  BlockRect _loaded;
+  kov::platform::CriticalSection _queueLock;  // guards the queue and both indices
+  std::array<StreamBlock*, kQueueSize> _queue{};
+  int _writeIndex = 0;
+  int _readIndex = 0;
 };
 
 // Fifteen enlarged blocks of one shift, reused round-robin; an entry stamped in the current
@@ -163,22 +163,22 @@ class MagnifyCache {
   void release();
   Entry* find(std::int64_t key);
   Entry* chooseSlot(std::int64_t key);
-  void advanceFrame() { ++frame_; }
+  void advanceFrame() { ++_frame; }
   void touchPages();
-  bool hasBuffer() const { return memory_ != nullptr; }
+  bool hasBuffer() const { return _memory != nullptr; }
 
  private:
-  int position_ = 0;
-  std::array<Entry, kEntries> entries_{};
-  std::unique_ptr<std::uint8_t[]> memory_;
-  std::size_t bufferSize_ = 0;
-  std::int64_t frame_ = 0;
-  std::size_t touchOffset_ = 0;
+  int _position = 0;
+  std::array<Entry, kEntries> _entries{};
+  std::unique_ptr<std::uint8_t[]> _memory;
+  std::size_t _bufferSize = 0;
+  std::int64_t _frame = 0;
+  std::size_t _touchOffset = 0;
 };
 
 class StreamManager {
  public:
-  static constexpr int kLookupRows = terrain_stream::kShiftCount;
+  static constexpr int kLookupRows = kShiftCount;
   static constexpr int kLookupBuckets = 23;
 
   StreamManager();
@@ -192,7 +192,7 @@ class StreamManager {
   int open(std::unique_ptr<SectorSource> source);
   int open(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
   void close();
-  bool isOpen() const { return levelCount_ > 0; }
+  bool isOpen() const { return _levelCount > 0; }
   // Takes the values that apply at once (kill times, budgets, reader credit) from settings.
   void applyRuntimeSettings(const StreamSettings& settings);
 
@@ -212,25 +212,25 @@ class StreamManager {
   // kNoRequestedPriority until a request has been taken since the open, so the configured
   // start priority holds while the stream is idle.
   static constexpr int kNoRequestedPriority = INT32_MIN;
-  int requestedReaderPriority() const { return readerPriority_.load(std::memory_order_relaxed); }
+  int requestedReaderPriority() const { return _readerPriority.load(std::memory_order_relaxed); }
   int pendingRequests();
   // Set whenever a level queues requests; the idle reader waits on it.
-  kov::platform::Event& workAvailable() { return workAvailable_; }
+  kov::platform::Event& workAvailable() { return _workAvailable; }
 
   // Inspection.
-  int levelCount() const { return levelCount_; }
-  StreamLevel& level(int index) { return *levels_[static_cast<std::size_t>(index)]; }
-  const StreamLevel& level(int index) const { return *levels_[static_cast<std::size_t>(index)]; }
+  int levelCount() const { return _levelCount; }
+  StreamLevel& level(int index) { return *_levels[static_cast<std::size_t>(index)]; }
+  const StreamLevel& level(int index) const { return *_levels[static_cast<std::size_t>(index)]; }
   int levelByShift(int shift) const {
-    return shift >= 0 && shift < terrain_stream::kShiftCount ? levelByShift_[static_cast<std::size_t>(shift)] : -1;
+    return shift >= 0 && shift < kShiftCount ? _levelByShift[static_cast<std::size_t>(shift)] : -1;
   }
-  std::uint16_t streamTime() const { return streamTime_.load(std::memory_order_relaxed); }
-  int remainingBudget() const { return budget_; }
-  const StreamSettings& settings() const { return settings_; }
-  BlockHeap& heap() { return heap_; }
-  DecodedBlockPool& pool() { return pool_; }
-  std::uint64_t decodeCount() const { return decodeCount_; }
-  int tileSide() const { return tile_; }
+  std::uint16_t streamTime() const { return _streamTime.load(std::memory_order_relaxed); }
+  int remainingBudget() const { return _budget; }
+  const StreamSettings& settings() const { return _settings; }
+  BlockHeap& heap() { return _heap; }
+  DecodedBlockPool& pool() { return _pool; }
+  std::uint64_t decodeCount() const { return _decodeCount; }
+  int tileSide() const { return _tile; }
 
  private:
   friend class StreamLevel;
@@ -241,7 +241,7 @@ class StreamManager {
   void deriveHeights(StreamBlock* const quad[4], const StreamLevel& parent, StreamBlock& block,
                      const StreamLevel& level, int x, int y);
   const std::uint8_t* magnifyBlock(int* levelShift, int sourceShift, const std::uint8_t* source, int x, int y);
-  MagnifyCache& magnifyCacheFor(int shift, int sourceShift) { return magnify_[static_cast<std::size_t>(shift - sourceShift + 3)]; }
+  MagnifyCache& magnifyCacheFor(int shift, int sourceShift) { return _magnify[static_cast<std::size_t>(shift - sourceShift + 3)]; }
   void clearLookupCache();
   void storeLookup(int x, int y, int shift, const std::uint8_t* data);
   std::uint16_t kill(int increment) const { return static_cast<std::uint16_t>(streamTime() + increment); }
@@ -252,39 +252,39 @@ class StreamManager {
     const std::uint8_t* data = nullptr;
   };
 
-  std::array<std::uint8_t, terrain_stream::kHeaderSize> header_{};
-  int tile_ = terrain_stream::kTile;
-  std::size_t tileSamples_ = terrain_stream::kTileSamples;
-  std::size_t colourBytes_ = terrain_stream::kColourBytes;
-  std::size_t heightBytes_ = terrain_stream::kHeightBytes;
-  std::size_t blockBytes_ = terrain_stream::kBlockBytes;
-  std::uint32_t tickMs_ = 0;
-  std::atomic<std::uint16_t> streamTime_{0};
-  int budget_ = 0;
-  StreamSettings settings_;
-  std::atomic<int> readBytesPerCycle_{0};
-  std::atomic<int> incTimeNewBlock_{0};
-  SectorFileReader reader_;
-  JpegTileDecoder jpeg_;
-  HeightTileDecoder heights_;
-  BlockHeap heap_;
-  DecodedBlockPool pool_;
-  int levelCount_ = 0;
-  std::vector<std::unique_ptr<StreamLevel>> levels_;
-  std::array<MagnifyCache, 3> magnify_;
-  std::array<int, terrain_stream::kShiftCount> levelByShift_{};
-  std::array<std::array<LookupEntry, kLookupBuckets>, kLookupRows> lookup_{};
+  std::array<std::uint8_t, kHeaderSize> _header{};
+  int _tile = kTile;
+  std::size_t _tileSamples = kTileSamples;
+  std::size_t _colourBytes = kColourBytes;
+  std::size_t _heightBytes = kHeightBytes;
+  std::size_t _blockBytes = kBlockBytes;
+  std::uint32_t _tickMs = 0;
+  std::atomic<std::uint16_t> _streamTime{0};
+  int _budget = 0;
+  StreamSettings _settings;
+  std::atomic<int> _readBytesPerCycle{0};
+  std::atomic<int> _incTimeNewBlock{0};
+  SectorFileReader _reader;
+  JpegTileDecoder _jpeg;
+  HeightTileDecoder _heights;
+  BlockHeap _heap;
+  DecodedBlockPool _pool;
+  int _levelCount = 0;
+  std::vector<std::unique_ptr<StreamLevel>> _levels;
+  std::array<MagnifyCache, 3> _magnify;
+  std::array<int, kShiftCount> _levelByShift{};
+  std::array<std::array<LookupEntry, kLookupBuckets>, kLookupRows> _lookup{};
   // Scratch of the height derivation and the magnification work area.
-  std::array<std::uint16_t, 256> scratchColumn_{};
-  std::array<std::uint16_t, 256> scratchRow_{};
-  std::uint16_t scratchCorner_ = 0;
-  std::unique_ptr<std::uint8_t[]> workColour_;
-  std::unique_ptr<std::uint16_t[]> workHeights_;
+  std::array<std::uint16_t, 256> _scratchColumn{};
+  std::array<std::uint16_t, 256> _scratchRow{};
+  std::uint16_t _scratchCorner = 0;
+  std::unique_ptr<std::uint8_t[]> _workColour;
+  std::unique_ptr<std::uint16_t[]> _workHeights;
   // Reader thread state.
-  int credit_ = 0;
-  std::atomic<int> readerPriority_{kNoRequestedPriority};
-  kov::platform::Event workAvailable_;
-  std::uint64_t decodeCount_ = 0;
+  int _credit = 0;
+  std::atomic<int> _readerPriority{kNoRequestedPriority};
+  kov::platform::Event _workAvailable;
+  std::uint64_t _decodeCount = 0;
 };
 
 // The program's one stream manager.

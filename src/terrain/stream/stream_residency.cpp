@@ -44,68 +44,68 @@ int rectDifference(const BlockRect& inner, const BlockRect& outer, BlockRect out
 // Per-frame update (game thread)
 
 void StreamManager::update(const StreamViewer& viewer) {
-  tickMs_ = kov::platform::timeGetTime();
-  streamTime_.store(static_cast<std::uint16_t>((tickMs_ >> 1) & 0xFFFF), std::memory_order_relaxed);
-  budget_ = settings_.decompressBytesPerFrame;
-  for (int i = 1; i < levelCount_; ++i) {
-    StreamLevel& level = *levels_[static_cast<std::size_t>(i)];
+  _tickMs = kov::platform::timeGetTime();
+  _streamTime.store(static_cast<std::uint16_t>((_tickMs >> 1) & 0xFFFF), std::memory_order_relaxed);
+  _budget = _settings.decompressBytesPerFrame;
+  for (int i = 1; i < _levelCount; ++i) {
+    StreamLevel& level = *_levels[static_cast<std::size_t>(i)];
     if (viewer.smallestShift <= level.levelShift && level.levelShift <= viewer.largestShift) level.update(*this, viewer);
   }
   clearLookupCache();
-  for (auto& cache : magnify_) cache.advanceFrame();
-  pool_.touchPages();
-  for (auto& cache : magnify_) cache.touchPages();
+  for (auto& cache : _magnify) cache.advanceFrame();
+  _pool.touchPages();
+  for (auto& cache : _magnify) cache.touchPages();
 }
 
 void StreamLevel::update(StreamManager& manager, const StreamViewer& viewer) {
-  if (!blocks_) return;
+  if (!_blocks) return;
   const std::int64_t c = (std::int64_t{viewer.x} - x0) >> blockShift;
   const std::int64_t r = (std::int64_t{viewer.y} - y0) >> blockShift;
   const bool inside = c >= 0 && c < width && r >= 0 && r < height;
   bool moved = false;
-  if (c != lastColumn_ || r != lastRow_) {
-    lastColumn_ = static_cast<int>(c);
-    lastRow_ = static_cast<int>(r);
-    window_ = {clampInt(c - predictionRadius, 0, width), clampInt(r - predictionRadius, 0, height),
+  if (c != _lastColumn || r != _lastRow) {
+    _lastColumn = static_cast<int>(c);
+    _lastRow = static_cast<int>(r);
+    _window = {clampInt(c - predictionRadius, 0, width), clampInt(r - predictionRadius, 0, height),
                clampInt(c + predictionRadius + 1, 0, width), clampInt(r + predictionRadius + 1, 0, height)};
     moved = true;
   }
-  if (!inside && (window_.x1 < 1 || window_.y1 < 1 || window_.x0 >= width || window_.y0 >= height)) {
-    window_ = {};
+  if (!inside && (_window.x1 < 1 || _window.y1 < 1 || _window.x0 >= width || _window.y0 >= height)) {
+    _window = {};
     evict(manager);
     return;
   }
-  const std::uint16_t existingKill = manager.kill(manager.settings_.incTime2KillExistingBlock);
+  const std::uint16_t existingKill = manager.kill(manager._settings.incTime2KillExistingBlock);
   bool queued = false;
-  if (moved) queueLock_.enter();
-  if (moved) writeIndex_ = readIndex_ = 0;
-  for (int row = window_.y0; row < window_.y1; ++row) {
-    for (int column = window_.x0; column < window_.x1; ++column) {
+  if (moved) _queueLock.enter();
+  if (moved) _writeIndex = _readIndex = 0;
+  for (int row = _window.y0; row < _window.y1; ++row) {
+    for (int column = _window.x0; column < _window.x1; ++column) {
       StreamBlock& b = block(column, row);
       if (b.resident()) {
         b.killTime.store(existingKill, std::memory_order_relaxed);
-      } else if (moved && writeIndex_ < kQueueSize) {
-        queue_[static_cast<std::size_t>(writeIndex_++)] = &b;
+      } else if (moved && _writeIndex < kQueueSize) {
+        _queue[static_cast<std::size_t>(_writeIndex++)] = &b;
         queued = true;
       }
     }
   }
   if (moved) {
-    std::fill(queue_.begin() + writeIndex_, queue_.end(), nullptr);
-    queueLock_.leave();
+    std::fill(_queue.begin() + _writeIndex, _queue.end(), nullptr);
+    _queueLock.leave();
   }
-  if (queued) manager.workAvailable_.set();
+  if (queued) manager._workAvailable.set();
   evict(manager);
 }
 
 void StreamLevel::evict(StreamManager& manager) {
-  CriticalSectionGuard guard(levelLock_);
-  if (loaded_.empty()) {
-    loaded_ = window_;
+  CriticalSectionGuard guard(_levelLock);
+  if (_loaded.empty()) {
+    _loaded = _window;
     return;
   }
   BlockRect candidates[4];
-  const int n = rectDifference(window_, loaded_, candidates);
+  const int n = rectDifference(_window, _loaded, candidates);
   const std::uint16_t now = manager.streamTime();
   BlockRect kept;
   for (int k = 0; k < n; ++k) {
@@ -122,12 +122,12 @@ void StreamLevel::evict(StreamManager& manager) {
       }
     }
   }
-  if (!window_.empty()) {
-    BlockRect next = window_;
+  if (!_window.empty()) {
+    BlockRect next = _window;
     next.include(kept);
-    loaded_ = next;
+    _loaded = next;
   } else {
-    loaded_ = kept;
+    _loaded = kept;
   }
 }
 
@@ -139,62 +139,62 @@ void StreamLevel::releaseRect(StreamManager& manager, const BlockRect& rect) {
 
 void StreamLevel::flush(StreamManager& manager) {
   {
-    CriticalSectionGuard guard(queueLock_);
-    queue_.fill(nullptr);
-    writeIndex_ = readIndex_ = 0;
+    CriticalSectionGuard guard(_queueLock);
+    _queue.fill(nullptr);
+    _writeIndex = _readIndex = 0;
   }
-  CriticalSectionGuard guard(levelLock_);
-  releaseRect(manager, loaded_);
-  lastColumn_ = lastRow_ = kNoBlock;
-  loaded_ = {};
-  window_ = {};
+  CriticalSectionGuard guard(_levelLock);
+  releaseRect(manager, _loaded);
+  _lastColumn = _lastRow = kNoBlock;
+  _loaded = {};
+  _window = {};
 }
 
 void StreamManager::flushLevels() {
-  for (int i = 1; i < levelCount_; ++i) levels_[static_cast<std::size_t>(i)]->flush(*this);
+  for (int i = 1; i < _levelCount; ++i) _levels[static_cast<std::size_t>(i)]->flush(*this);
   clearLookupCache();
 }
 
 BlockRect StreamLevel::loadedRect() {
-  CriticalSectionGuard guard(levelLock_);
-  return loaded_;
+  CriticalSectionGuard guard(_levelLock);
+  return _loaded;
 }
 
 // ---------------------------------------------------------------------------------------
 // Request queue and the reader thread's cycle
 
 StreamBlock* StreamLevel::takeRequest() {
-  CriticalSectionGuard guard(queueLock_);
-  if (readIndex_ == writeIndex_) return nullptr;
-  return queue_[static_cast<std::size_t>(readIndex_++)];
+  CriticalSectionGuard guard(_queueLock);
+  if (_readIndex == _writeIndex) return nullptr;
+  return _queue[static_cast<std::size_t>(_readIndex++)];
 }
 
 void StreamLevel::handBackRequest() {
-  CriticalSectionGuard guard(queueLock_);
-  if (readIndex_ > 0) --readIndex_;
+  CriticalSectionGuard guard(_queueLock);
+  if (_readIndex > 0) --_readIndex;
 }
 
 int StreamLevel::pendingRequests() {
-  CriticalSectionGuard guard(queueLock_);
-  return writeIndex_ - readIndex_;
+  CriticalSectionGuard guard(_queueLock);
+  return _writeIndex - _readIndex;
 }
 
 void StreamLevel::publishRead(StreamBlock& b, std::uint8_t* chunk, std::uint16_t killTime) {
-  const auto index = static_cast<int>(&b - blocks_.get());
+  const auto index = static_cast<int>(&b - _blocks.get());
   int column = 0, row = 0;
   blockCoords(index, column, row);
   // Under the level lock, so an eviction never misses a block that is being published.
-  CriticalSectionGuard guard(levelLock_);
+  CriticalSectionGuard guard(_levelLock);
   b.decoded.store(0, std::memory_order_relaxed);
   b.killTime.store(killTime, std::memory_order_relaxed);
   b.data.store(chunk, std::memory_order_release);
   ++compressedCount;
-  loaded_.include(column, row);
+  _loaded.include(column, row);
 }
 
 int StreamManager::pendingRequests() {
   int pending = 0;
-  for (int i = 1; i < levelCount_; ++i) pending += levels_[static_cast<std::size_t>(i)]->pendingRequests();
+  for (int i = 1; i < _levelCount; ++i) pending += _levels[static_cast<std::size_t>(i)]->pendingRequests();
   return pending;
 }
 
@@ -212,30 +212,30 @@ int priorityForBacklog(int pending) {
 
 bool StreamManager::readerCycle() {
   (void)kov::platform::timeGetTime();
-  if (credit_ <= 0) credit_ = readBytesPerCycle_.load(std::memory_order_relaxed);
+  if (_credit <= 0) _credit = _readBytesPerCycle.load(std::memory_order_relaxed);
   bool didWork = false;
   for (;;) {
     StreamLevel* level = nullptr;
     StreamBlock* request = nullptr;
-    for (int i = 1; i < levelCount_ && !request; ++i) {
-      level = levels_[static_cast<std::size_t>(i)].get();
+    for (int i = 1; i < _levelCount && !request; ++i) {
+      level = _levels[static_cast<std::size_t>(i)].get();
       request = level->takeRequest();
     }
     if (!request) return didWork;
-    readerPriority_.store(priorityForBacklog(pendingRequests()), std::memory_order_relaxed);
+    _readerPriority.store(priorityForBacklog(pendingRequests()), std::memory_order_relaxed);
     if (request->resident()) continue;
-    auto* chunk = static_cast<std::uint8_t*>(heap_.alloc(request->compressedBytes()));
+    auto* chunk = static_cast<std::uint8_t*>(_heap.alloc(request->compressedBytes()));
     if (!chunk) {
       level->handBackRequest();
       return false;
     }
-    if (!reader_.read(request->fileOffset, request->compressedBytes(), chunk))
+    if (!_reader.read(request->fileOffset, request->compressedBytes(), chunk))
       std::memset(chunk, 0, request->compressedBytes());
     const auto killTime =
-        static_cast<std::uint16_t>(streamTime() + incTimeNewBlock_.load(std::memory_order_relaxed));
+        static_cast<std::uint16_t>(streamTime() + _incTimeNewBlock.load(std::memory_order_relaxed));
     level->publishRead(*request, chunk, killTime);
     didWork = true;
-    credit_ -= static_cast<int>(request->compressedBytes());
-    if (credit_ <= 0) return true;
+    _credit -= static_cast<int>(request->compressedBytes());
+    if (_credit <= 0) return true;
   }
 }

@@ -17,7 +17,7 @@ int StreamSettings::read(const char* streamFileName) {
   auto readInt = [&](const char* key, int& value) {
     value = kov::platform::profileInt("Settings", key, value, file);
   };
-  for (int shift = 0; shift < terrain_stream::kShiftCount; ++shift) {
+  for (int shift = 0; shift < kShiftCount; ++shift) {
     char key[32];
     std::snprintf(key, sizeof key, "RPrediction%d", shift);
     readInt(key, predictionDistance[shift]);

@@ -8,7 +8,7 @@
 #include "terrain/stream/stream_format.h"
 
 struct StreamSettings {
-  std::array<int, terrain_stream::kShiftCount> predictionDistance;  // "RPrediction%d", in level samples
+  std::array<int, kShiftCount> predictionDistance;  // "RPrediction%d", in level samples
   int incTime2KillNewBlock = 100;
   int incTime2KillExistingBlock = 100;
   int incTime2KillRequestedBlock = 50;

@@ -48,94 +48,94 @@ void sourceSkip(j_decompress_ptr info, long count) {
 int JpegTileDecoder::init(int tileSide, const std::uint8_t* tables, std::size_t tablesLength) {
   release();
   if (tileSide <= 0 || tileSide > kMaxRows || !tables || tablesLength == 0) return 0;
-  decompressor_.err = jpeg_std_error(&error_.base);
-  error_.base.error_exit = jpegErrorExit;
-  error_.base.output_message = jpegOutputMessage;
-  error_.message[0] = '\0';
-  if (setjmp(error_.jump)) {
-    jpeg_destroy_decompress(&decompressor_);
-    created_ = false;
+  _decompressor.err = jpeg_std_error(&_error.base);
+  _error.base.error_exit = jpegErrorExit;
+  _error.base.output_message = jpegOutputMessage;
+  _error.message[0] = '\0';
+  if (setjmp(_error.jump)) {
+    jpeg_destroy_decompress(&_decompressor);
+    _created = false;
     return 0;
   }
-  jpeg_create_decompress(&decompressor_);
-  created_ = true;
-  source_.init_source = sourceInit;
-  source_.fill_input_buffer = sourceFill;
-  source_.skip_input_data = sourceSkip;
-  source_.resync_to_restart = jpeg_resync_to_restart;
-  source_.term_source = sourceTerm;
-  decompressor_.src = &source_;
-  source_.next_input_byte = tables;
-  source_.bytes_in_buffer = tablesLength;
-  if (jpeg_read_header(&decompressor_, FALSE) != JPEG_HEADER_TABLES_ONLY) {
-    jpeg_destroy_decompress(&decompressor_);
-    created_ = false;
+  jpeg_create_decompress(&_decompressor);
+  _created = true;
+  _source.init_source = sourceInit;
+  _source.fill_input_buffer = sourceFill;
+  _source.skip_input_data = sourceSkip;
+  _source.resync_to_restart = jpeg_resync_to_restart;
+  _source.term_source = sourceTerm;
+  _decompressor.src = &_source;
+  _source.next_input_byte = tables;
+  _source.bytes_in_buffer = tablesLength;
+  if (jpeg_read_header(&_decompressor, FALSE) != JPEG_HEADER_TABLES_ONLY) {
+    jpeg_destroy_decompress(&_decompressor);
+    _created = false;
     return 0;
   }
-  tileSide_ = tileSide;
+  _tileSide = tileSide;
   return 1;
 }
 
 int JpegTileDecoder::decode(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                             int tileSide) {
-  if (!created_ || !source || sourceLength == 0 || !destination || tileSide != tileSide_) return 0;
+  if (!_created || !source || sourceLength == 0 || !destination || tileSide != _tileSide) return 0;
   const auto side = static_cast<JDIMENSION>(tileSide);
-  for (int i = 0; i < tileSide; ++i) rows_[i] = destination + static_cast<std::size_t>(i) * tileSide * 3;
-  if (setjmp(error_.jump)) {
-    jpeg_abort_decompress(&decompressor_);
+  for (int i = 0; i < tileSide; ++i) _rows[i] = destination + static_cast<std::size_t>(i) * tileSide * 3;
+  if (setjmp(_error.jump)) {
+    jpeg_abort_decompress(&_decompressor);
     return 0;
   }
-  source_.next_input_byte = source;
-  source_.bytes_in_buffer = sourceLength;
-  if (jpeg_read_header(&decompressor_, TRUE) != JPEG_HEADER_OK || decompressor_.image_width != side ||
-      decompressor_.image_height != side) {
-    jpeg_abort_decompress(&decompressor_);
+  _source.next_input_byte = source;
+  _source.bytes_in_buffer = sourceLength;
+  if (jpeg_read_header(&_decompressor, TRUE) != JPEG_HEADER_OK || _decompressor.image_width != side ||
+      _decompressor.image_height != side) {
+    jpeg_abort_decompress(&_decompressor);
     return 0;
   }
-  decompressor_.dct_method = JDCT_IFAST;
-  decompressor_.do_fancy_upsampling = FALSE;
-  decompressor_.do_block_smoothing = FALSE;
-  decompressor_.out_color_space = JCS_RGB;
-  decompressor_.scale_num = 1;
-  decompressor_.scale_denom = 1;
-  if (!jpeg_start_decompress(&decompressor_) || decompressor_.output_width != side ||
-      decompressor_.output_height != side || decompressor_.output_components != 3) {
-    jpeg_abort_decompress(&decompressor_);
+  _decompressor.dct_method = JDCT_IFAST;
+  _decompressor.do_fancy_upsampling = FALSE;
+  _decompressor.do_block_smoothing = FALSE;
+  _decompressor.out_color_space = JCS_RGB;
+  _decompressor.scale_num = 1;
+  _decompressor.scale_denom = 1;
+  if (!jpeg_start_decompress(&_decompressor) || _decompressor.output_width != side ||
+      _decompressor.output_height != side || _decompressor.output_components != 3) {
+    jpeg_abort_decompress(&_decompressor);
     return 0;
   }
-  while (decompressor_.output_scanline < side) {
-    const JDIMENSION rowsRead = jpeg_read_scanlines(&decompressor_, rows_ + decompressor_.output_scanline,
-                                                    side - decompressor_.output_scanline);
+  while (_decompressor.output_scanline < side) {
+    const JDIMENSION rowsRead = jpeg_read_scanlines(&_decompressor, _rows + _decompressor.output_scanline,
+                                                    side - _decompressor.output_scanline);
     // A tile that ends early suspends the library: no rows arrive and none ever will.
     if (rowsRead == 0) {
-      jpeg_abort_decompress(&decompressor_);
+      jpeg_abort_decompress(&_decompressor);
       return 0;
     }
   }
-  if (!jpeg_finish_decompress(&decompressor_)) {
-    jpeg_abort_decompress(&decompressor_);
+  if (!jpeg_finish_decompress(&_decompressor)) {
+    jpeg_abort_decompress(&_decompressor);
     return 0;
   }
   return 1;
 }
 
 void JpegTileDecoder::release() {
-  if (created_) jpeg_destroy_decompress(&decompressor_);
-  created_ = false;
-  tileSide_ = 0;
-  decompressor_ = {};
-  source_ = {};
+  if (_created) jpeg_destroy_decompress(&_decompressor);
+  _created = false;
+  _tileSide = 0;
+  _decompressor = {};
+  _source = {};
 }
 
 int HeightTileDecoder::init() {
-  initialised_ = lzo_init() == LZO_E_OK;
-  return initialised_ ? 1 : 0;
+  _initialised = lzo_init() == LZO_E_OK;
+  return _initialised ? 1 : 0;
 }
 
 int HeightTileDecoder::decode(const std::uint8_t* source, std::size_t sourceLength, std::uint16_t* destination,
                               int tileSide) const {
   if (sourceLength == 0) return 1;
-  if (!initialised_ || !source || !destination || tileSide <= 0) return 0;
+  if (!_initialised || !source || !destination || tileSide <= 0) return 0;
   const std::size_t expected = static_cast<std::size_t>(tileSide) * tileSide * 2;
   lzo_uint outLength = expected;
   const int result = lzo1x_decompress_safe(source, sourceLength, reinterpret_cast<unsigned char*>(destination),

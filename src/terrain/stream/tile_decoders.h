@@ -24,8 +24,8 @@ class JpegTileDecoder {
   // corrupt, truncated, empty or not tileSide x tileSide.
   int decode(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination, int tileSide);
   void release();
-  bool initialised() const { return created_; }
-  const char* lastError() const { return error_.message; }
+  bool initialised() const { return _created; }
+  const char* lastError() const { return _error.message; }
 
   // The error manager: libjpeg's own with an error exit that jumps back into init/decode.
   struct ErrorManager {
@@ -35,12 +35,12 @@ class JpegTileDecoder {
   };
 
  private:
-  JSAMPROW rows_[kMaxRows] = {};
-  jpeg_decompress_struct decompressor_ {};
-  ErrorManager error_ {};
-  jpeg_source_mgr source_ {};
-  bool created_ = false;
-  int tileSide_ = 0;
+  JSAMPROW _rows[kMaxRows] = {};
+  jpeg_decompress_struct _decompressor {};
+  ErrorManager _error {};
+  jpeg_source_mgr _source {};
+  bool _created = false;
+  int _tileSide = 0;
 };
 
 class HeightTileDecoder {
@@ -50,11 +50,11 @@ class HeightTileDecoder {
   // Decompresses tileSide^2 u16 heights and undoes the row deltas. A source length of 0
   // leaves the destination untouched and succeeds.
   int decode(const std::uint8_t* source, std::size_t sourceLength, std::uint16_t* destination, int tileSide) const;
-  void release() { initialised_ = false; }
-  bool initialised() const { return initialised_; }
+  void release() { _initialised = false; }
+  bool initialised() const { return _initialised; }
 
  private:
-  bool initialised_ = false;
+  bool _initialised = false;
 };
 
 // Decodes a whole block from its compressed bytes (colour then heights) into a decoded
