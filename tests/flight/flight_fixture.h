@@ -15,7 +15,7 @@
 namespace flight_test {
 
 class FlightDataFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::temp_directory_path() /
