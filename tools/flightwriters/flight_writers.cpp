@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+
+#include "platform/file_io.h"
+#include "platform/ini.h"
+#include "platform/text.h"
 
 namespace flightwriters {
 
@@ -27,6 +32,13 @@ EnvelopeGraph graphFor(int g, double stallKnots, int ceilingFeet) {
     if (at == ceilingFeet) break;
   }
   return graph;
+}
+
+int wholeNumber(const std::string& text, int fallback) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v) || std::fabs(v) > 1e6) return fallback;
+  return static_cast<int>(v);
 }
 
 }  // namespace
@@ -75,6 +87,43 @@ std::string databaseText(const std::vector<DatabaseSection>& sections, const std
     for (const auto& [key, value] : section.keys) out << key << "=" << value << "\n";
   }
   return out.str();
+}
+
+bool writeAircraftData(const std::string& sourceIni, const std::filesystem::path& folder) {
+  const std::vector<std::string> sections = kov::platform::profileSectionNames(sourceIni);
+  if (sections.empty()) return false;
+  std::vector<DatabaseSection> database;
+  for (const std::string& name : sections) {
+    DatabaseSection section{name, {}};
+    EnvelopeFigures figures;
+    std::string maxG = "9", minG = "-3";
+    for (const std::string& key : kov::platform::profileSectionKeys(name, sourceIni)) {
+      const std::string value = kov::platform::profileString(name, key, "", sourceIni);
+      if (kov::platform::equalsNoCase(key, "MaxG")) maxG = value;
+      if (kov::platform::equalsNoCase(key, "MinG")) minG = value;
+      if (key.rfind("Envelope", 0) == 0) {
+        if (key == "EnvelopeStallSpeed") figures.stallKnots = wholeNumber(value, 120);
+        if (key == "EnvelopeCeiling") figures.ceilingFeet = wholeNumber(value, 50000);
+        if (key == "EnvelopeAltitudeStep") figures.altitudeStepFeet = wholeNumber(value, 1000);
+        continue;
+      }
+      // The simulator's key for the flaps' lift ends in a blank.
+      section.keys.push_back({kov::platform::equalsNoCase(key, "FlapsLiftCoef") ? "FlapsLiftCoef " : key, value});
+    }
+    figures.maxG = wholeNumber(maxG, 9);
+    figures.minG = wholeNumber(minG, -3);
+    const std::string envelopeFile = name + ".env";
+    section.keys.push_back({"FlightEnvelopeFile", envelopeFile});
+    if (!kov::platform::writeFileBytes(folder / envelopeFile, envelopeText(demoEnvelope(figures)),
+                                       kov::platform::MakeFolders::Yes))
+      return false;
+    database.push_back(std::move(section));
+  }
+  return kov::platform::writeFileBytes(folder / "BD.IBX",
+                                       databaseText(database,
+                                                    "; The aircraft database of the demo world, written by kovdata\n"
+                                                    "; from content/sources/aircraft.ini (see there for the units).\n"),
+                                       kov::platform::MakeFolders::Yes);
 }
 
 }  // namespace flightwriters

@@ -3,6 +3,7 @@
 // plausible envelope graphs from a few figures of an aircraft.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +52,12 @@ struct DatabaseSection {
 };
 
 std::string databaseText(const std::vector<DatabaseSection>& sections, const std::string& heading = {});
+
+// Writes BD.IBX and one envelope file per section (<section>.env) into a folder from an
+// aircraft source: an INI file whose keys are copied into the database section of their
+// type, except EnvelopeStallSpeed, EnvelopeCeiling and EnvelopeAltitudeStep, which with
+// MaxG and MinG give the envelope's figures. False when the source has no section or a
+// file cannot be written.
+bool writeAircraftData(const std::string& sourceIni, const std::filesystem::path& folder);
 
 }  // namespace flightwriters

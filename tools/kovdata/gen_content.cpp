@@ -9,7 +9,13 @@ bool copyContent(const kovdata::WorldContext& world) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(world.content, ec)) return false;
-  fs::copy(world.content, world.out, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  // content/sources/ holds text sources that other generators turn into world files.
+  for (const auto& entry : fs::directory_iterator(world.content, ec)) {
+    if (entry.path().filename() == "sources") continue;
+    fs::copy(entry.path(), world.out / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+  }
   if (ec) return false;
   // Folders the program expects even while they are still empty.
   for (const char* folder : {"Resource/Terrain", "Resource/Avi", "Menu/Txt", "Menu/Bmp", "Menu/Wav", "Menu/Joy",
