@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "flight/flight_data_report.h"
@@ -79,14 +80,19 @@ AircraftDatabase::AircraftDatabase(std::string_view defaultFolder) {
   if (!_folderConfigured) _folder = std::string(defaultFolder);
   if (!_folder.empty() && _folder.back() != '\\' && _folder.back() != '/') _folder += '\\';
   _path = kov::platform::resolvePath(_folder + "BD.IBX");
+  // Only a plain file of a sensible size is read (the database is read once per key).
+  constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(_path, ec)) {
+    const auto bytes = std::filesystem::file_size(_path, ec);
+    _readable = !ec && bytes <= kMaxFileBytes;
+  }
 }
 
-bool AircraftDatabase::exists() const {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(_path, ec);
-}
+bool AircraftDatabase::exists() const { return _readable; }
 
 bool AircraftDatabase::hasSection(std::string_view section) const {
+  if (!_readable) return false;
   for (const std::string& name : kov::platform::profileSectionNames(_path)) {
     if (kov::platform::equalsNoCase(name, section)) return true;
   }
@@ -100,6 +106,7 @@ std::string AircraftDatabase::fileInFolder(std::string_view name) const {
 AircraftDatabase::Read AircraftDatabase::readFloat(std::string_view section, std::string_view key, float defaultValue,
                                                    float& value) const {
   value = defaultValue;
+  if (!_readable) return Read::Missing;
   // A reserved marker tells a missing key from a present one.
   constexpr std::string_view kAbsent = "\x01";
   const std::string text = kov::platform::profileString(section, key, kAbsent, _path, 63);
@@ -112,6 +119,7 @@ AircraftDatabase::Read AircraftDatabase::readFloat(std::string_view section, std
 
 std::string AircraftDatabase::readString(std::string_view section, std::string_view key,
                                          std::string_view defaultValue, std::size_t maxLength) const {
+  if (!_readable) return std::string(defaultValue.substr(0, std::min(defaultValue.size(), maxLength)));
   return kov::platform::profileString(section, key, defaultValue, _path, maxLength);
 }
 

@@ -24,6 +24,7 @@ class AircraftDatabase {
   explicit AircraftDatabase(std::string_view defaultFolder = {});
 
   bool folderConfigured() const { return _folderConfigured; }
+  // Whether BD.IBX is a plain file that can be read.
   bool exists() const;
   bool hasSection(std::string_view section) const;
   // Native path of BD.IBX and of a file named relative to its folder.
@@ -42,6 +43,7 @@ class AircraftDatabase {
   std::string _folder;  // as written in KOV.ibx, with a trailing "\" when not empty
   std::string _path;
   bool _folderConfigured = false;
+  bool _readable = false;
 };
 
 // One value from BD.IBX (the default when it is missing or not a number).

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "flight/flight_data_report.h"
@@ -21,6 +22,7 @@ constexpr int kMaxAbsG = 30;
 constexpr int kMaxKnots = 5000;
 constexpr int kMaxAltitudeStepFeet = 100000;
 constexpr std::size_t kMaxLineLength = 255;
+constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 
 constexpr std::string_view kMinTableHeader = "[Min Velocity Table]";
 
@@ -121,6 +123,11 @@ bool FlightEnvelope::load(const std::string& path) {
     return false;
   };
 
+  // Only a plain file of a sensible size is read (an envelope is a few kilobytes).
+  std::error_code ec;
+  const bool plainFile = std::filesystem::is_regular_file(path, ec);
+  const auto bytes = plainFile ? std::filesystem::file_size(path, ec) : 0;
+  if (!plainFile || ec || bytes > kMaxFileBytes) return refuse(path, "Could Not Open Flight Envelope File");
   auto text = kov::platform::readFileText(path);
   if (!text) return refuse(path, "Could Not Open Flight Envelope File");
   const int graphs = kov::platform::profileInt("Params", "NumberOfG-Graphs", 0, path);

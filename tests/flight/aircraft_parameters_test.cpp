@@ -177,6 +177,12 @@ TEST_F(AircraftDatabaseTest, ProblemsAreReportedOnceAndDefaultsUsed) {
       {"no database path", [](AircraftDatabaseTest& t) { t.setDatabasePath(""); },
        "No AircraftDB_Path At KOV.IBX"},
       {"no file", [](AircraftDatabaseTest& t) { t.setDatabasePath("Elsewhere"); }, "Could Not Open"},
+      {"a folder in place of the file",
+       [](AircraftDatabaseTest& t) {
+         std::filesystem::create_directories(t.folder / "Odd" / "BD.IBX");
+         t.setDatabasePath("Odd");
+       },
+       "Could Not Open"},
       {"no section", [](AircraftDatabaseTest& t) { t.writeDatabase({fighter("F-15")}); }, "No [F-16] Section"},
       {"a mass that is not a number",
        [](AircraftDatabaseTest& t) {

@@ -142,10 +142,14 @@ TEST_F(FlightEnvelopeTest, BadFilesAreRefusedWithOneReport) {
     ASSERT_EQ(reports.size(), 1u) << c.what;
     EXPECT_NE(reports[0].find(c.message), std::string::npos) << c.what << ": " << reports[0];
   }
-  reports.clear();
-  EXPECT_FALSE(envelope.load((folder / "missing.env").string()));
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_TRUE(reported("Could Not Open Flight Envelope File"));
+  // A missing file, a folder and a file far too large for an envelope are not read.
+  const std::string huge = write("huge.env", flightwriters::envelopeText(smallTable()) + std::string(2 << 20, '\n'));
+  for (const std::string& path : {(folder / "missing.env").string(), folder.string(), huge}) {
+    reports.clear();
+    EXPECT_FALSE(envelope.load(path)) << path;
+    ASSERT_EQ(reports.size(), 1u) << path;
+    EXPECT_TRUE(reported("Could Not Open Flight Envelope File")) << path;
+  }
 }
 
 TEST_F(FlightEnvelopeTest, TableEndingWithTheFileIsReportedAndKept) {
