@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "motion/mmotion.h"
 #include "motion/model_motion.h"
 
 class AircraftMotion : public ModelMotion {
@@ -57,4 +59,11 @@ class ControlledMotion : public ModelMotion {
 
  private:
   bool _limitsSet = false;
+};
+
+// The flight models by motion type (aircraft, real flight, controlled), installed into
+// the motion factory by the world layer.
+class FlightMotionModels final : public MotionModelFactory {
+ public:
+  std::unique_ptr<ModelMotion> createMotionModel(int motionType) override;
 };

@@ -111,26 +111,3 @@ class SimGameEventNode final : public SimEvent {
   std::int32_t _data0;
   std::int32_t _data1;
 };
-
-// Revives a player entity in a network team game. It names the entity by its packed id
-// and looks it up when it runs, so an entity deleted meanwhile is simply not found.
-class RevivalEvent final : public SimEvent {
- public:
-  explicit RevivalEvent(std::uint32_t entityKey) : _entityKey(entityKey) {}
-  void execute() override;
-  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<RevivalEvent>(*this); }
-  std::string describe() const override { return describeEventClass("SimUnit/SimHandleGEV", "RevivalEvent"); }
-  std::uint32_t entityKey() const { return _entityKey; }
-
- private:
-  std::uint32_t _entityKey;
-};
-
-// The routing state kept between game events (program-wide).
-struct GameEventRoutingState {
-  int lastViewModeRequest = 0;
-  int altCockpitViewToggle = 0;
-  // Packed id of the weapon last handed over to the follow camera.
-  std::uint32_t weaponCameraEntity = 0;
-};
-GameEventRoutingState& gameEventRoutingState();

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 
-#include "entity/animation_manager.h"
-#include "entity/collision_manager.h"
-#include "entity/explosion_manager.h"
-#include "entity/shape_registry.h"
-#include "entity/smoke_trail_list.h"
+#include "kernel/game_events.h"
+#include "kernel/sim_world.h"
 #include "kernel/simulation_clock.h"
-#include "kernel/singleton_slots.h"
-#include "mission/scenario_manager.h"
+#include "kernel/uplink.h"
 #include "platform/random.h"
 #include "platform/trace.h"
-#include "sound/radio.h"
-#include "sound/sim_sound_manager.h"
 
 SimUnit* simUnitPtr = nullptr;
 
@@ -49,7 +44,12 @@ SimUnit::SimUnit() { selectSimulationClock(); }
 
 SimUnit::~SimUnit() {
   stop();
-  destroyWorldManagers();
+  if (SimWorld* world = UpLink<SimWorld>::get()) world->destroyWorldManagers(*this);
+  // Without a world the clock this SimUnit selected goes here.
+  if (simulationClock()) {
+    kov::platform::traceFormat("%s - deleting %s", "SimUnit::~SimUnit()", "SimulationClock");
+    deleteSimulationClock();
+  }
   deleteAllEvents();
 }
 
@@ -174,8 +174,7 @@ void SimUnit::step() {
     }
   }
 
-  SoundCommandQueue::flush(soundCommandQueue(), now);
-  if (smokeTrailListPtr) smokeTrailListPtr->step();
+  if (SimWorld* world = UpLink<SimWorld>::get()) world->afterStep(now);
 }
 
 int SimUnit::run() {
@@ -235,37 +234,49 @@ void SimUnit::deleteAllEvents() {
   }
 }
 
+void SimUnit::createWorldManagers() {
+  if (SimWorld* world = UpLink<SimWorld>::get()) world->createWorldManagers(*this);
+}
+
 namespace {
 
-constexpr const char* kCreateWorld = "SimUnit::createWorldManagers()";
-constexpr const char* kDestroyWorld = "SimUnit::~SimUnit()";
+constexpr std::int32_t kZeroData[2] = {0, 0};
+
+bool isStateCode(int code) {
+  return code == GEV_LOADMISSION || (code >= SIM_START && code <= SIM_RESUME) || code == kGameEventPauseToggle;
+}
 
 }  // namespace
 
-void SimUnit::createWorldManagers() {
-  using kernel_singletons::create;
-  create(_scenarioManager, scnMngrPtr, kCreateWorld, "ScenarioManager");
-  create(_shapeRegistry, shapeRegistryPtr, kCreateWorld, "ShapeRegistry");
-  create(_animationManager, animationManagerPtr, kCreateWorld, "AnimationManager");
-  create(_explosionManager, explosionManagerPtr, kCreateWorld, "ExplosionManager");
-  create(_smokeTrailList, smokeTrailListPtr, kCreateWorld, "SmokeTrailList");
-  create(_towersManager, towersManagerPtr, kCreateWorld, "TowersManager");
-  create(_flightController, flightControllerPtr, kCreateWorld, "FlightController");
-  create(_collisionManager, collisionManagerPtr, kCreateWorld, "CollisionManager");
+void SimGameEventNode::execute() {
+  std::int32_t data[2] = {_data0, _data1};
+  if (simUnitPtr) simUnitPtr->handleGameEvent(_code, data);
 }
 
-void SimUnit::destroyWorldManagers() {
-  using kernel_singletons::destroy;
-  destroy(_flightController, flightControllerPtr, kDestroyWorld, "FlightController");
-  destroy(_towersManager, towersManagerPtr, kDestroyWorld, "TowersManager");
-  destroy(_smokeTrailList, smokeTrailListPtr, kDestroyWorld, "SmokeTrailList");
-  destroy(_explosionManager, explosionManagerPtr, kDestroyWorld, "ExplosionManager");
-  destroy(_animationManager, animationManagerPtr, kDestroyWorld, "AnimationManager");
-  destroy(_scenarioManager, scnMngrPtr, kDestroyWorld, "ScenarioManager");
-  destroy(_shapeRegistry, shapeRegistryPtr, kDestroyWorld, "ShapeRegistry");
-  if (simulationClock()) {
-    kov::platform::traceFormat("%s - deleting %s", kDestroyWorld, "SimulationClock");
-    deleteSimulationClock();
+int SimUnit::postGameEvent(int code, const std::int32_t* data) {
+  if (!data) data = kZeroData;
+  bool accepted = false;
+  // A mission is loaded only into a stopped simulation: loading while events run would
+  // rebuild the world under them.
+  if (_state == kRunning && code != SIM_START && code != SIM_RESUME && code != GEV_LOADMISSION) {
+    accepted = true;
+  } else {
+    accepted = ((code == GEV_LOADMISSION || code == SIM_START) && _state == kStopped) ||
+               ((code == SIM_STOP || code == kGameEventPauseToggle) && _state != kStopped) || code == SIM_RESUME;
   }
-  destroy(_collisionManager, collisionManagerPtr, kDestroyWorld, "CollisionManager");
+  if (!accepted) return -1;
+  if (isStateCode(code)) {
+    handleGameEvent(code, data);
+    return 0;
+  }
+  // Without memory for the node the code is lost (0).
+  std::unique_ptr<SimEvent> node(new (std::nothrow) SimGameEventNode(code, data));
+  return static_cast<int>(scheduleNow(std::move(node)));
+}
+
+int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
+  if (code < 1 || code > kLastGameEventCode) return 0;
+  if (!data) data = kZeroData;
+  SimWorld* world = UpLink<SimWorld>::get();
+  return world ? world->handleGameEvent(*this, code, data) : 0;
 }

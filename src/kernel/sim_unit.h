@@ -1,6 +1,7 @@
 // The simulation scheduler: one SimUnit keeps every scheduled event in (due time,
 // insertion order), hands out event ids, cancels events and, once per idle pass, runs
-// every event whose time has come. It also gates and routes the game events.
+// every event whose time has come. It also gates the game events; the world layer
+// routes them (SimWorld).
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,6 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
 
-class ScenarioManager;
-class ShapeRegistry;
-class AnimationManager;
-class ExplosionManager;
-class SmokeTrailList;
-class TowersManager;
-class FlightController;
-class CollisionManager;
-
 // Periodic events with a shorter period than this are one-shot.
 inline constexpr SimTime kMinimumEventPeriod = 0.01;
 
@@ -30,8 +22,8 @@ class SimUnit {
 
   // Installs the simulation clock for the current game mode.
   SimUnit();
-  // Stops, destroys the world managers in their fixed order, then deletes every event
-  // still scheduled.
+  // Stops, has the world destroy its managers in their fixed order, then deletes every
+  // event still scheduled.
   virtual ~SimUnit();
   SimUnit(const SimUnit&) = delete;
   SimUnit& operator=(const SimUnit&) = delete;
@@ -61,10 +53,12 @@ class SimUnit {
   // Game events: gate by the current state, run the state codes at once, queue the rest.
   // -1 refused, 0 handled at once, else the id of the queued event.
   int postGameEvent(int code, const std::int32_t* data);
-  // Routes one game event to its receiver.
+  // Routes one game event to its receiver through the installed world; codes outside
+  // 1 to the last code are dropped.
   int handleGameEvent(int code, const std::int32_t* data);
 
-  // Builds the world managers into their program pointers (called by ManageUnit::init).
+  // Has the installed world build its managers into their program pointers (called by
+  // ManageUnit::init).
   void createWorldManagers();
 
  private:
@@ -90,7 +84,6 @@ class SimUnit {
   void popTop();
   void compactIfStale();
   void deleteAllEvents();
-  void destroyWorldManagers();
 
   int _state = kStopped;
   std::vector<HeapEntry> _heap;
@@ -102,14 +95,6 @@ class SimUnit {
   bool _executing = false;
   bool _stepping = false;
 
-  std::unique_ptr<ScenarioManager> _scenarioManager;
-  std::unique_ptr<ShapeRegistry> _shapeRegistry;
-  std::unique_ptr<AnimationManager> _animationManager;
-  std::unique_ptr<ExplosionManager> _explosionManager;
-  std::unique_ptr<SmokeTrailList> _smokeTrailList;
-  std::unique_ptr<TowersManager> _towersManager;
-  std::unique_ptr<FlightController> _flightController;
-  std::unique_ptr<CollisionManager> _collisionManager;
 };
 
 // The program's SimUnit (created and deleted by ManageUnit); null when none exists.

@@ -6,7 +6,7 @@
 #include "kernel/locks.h"
 #include "kernel/message_stream.h"
 #include "kernel/real_time_source.h"
-#include "net/net_game.h"
+#include "kernel/uplink.h"
 
 namespace {
 
@@ -87,9 +87,18 @@ SimTime LocalSimulationClock::simTime() const {
   return elapsed * _scale + _scaleOffset;
 }
 
+namespace {
+
+bool networkSession() {
+  const ClockNetwork* network = UpLink<ClockNetwork>::get();
+  return network && network->isNetworkSession();
+}
+
+}  // namespace
+
 void MasterSimulationClock::start() {
   if (_state != kStopped) return;
-  if (isNetworkSession()) sendTime();
+  if (networkSession()) sendTime();
   baseStart();
 }
 
@@ -101,8 +110,9 @@ void MasterSimulationClock::receiveTimeUpdate(int, MessageStream& stream) {
 SimTime MasterSimulationClock::simTime() const { return _state == kRunning ? _elapsed : frozenTime(); }
 
 void MasterSimulationClock::sendTime() {
-  if (!netGameManagerPtr) return;
-  netGameManagerPtr->peerGroup().broadcastClockSync(static_cast<std::uint32_t>(static_cast<std::int64_t>(_now * 1000.0)));
+  if (ClockNetwork* network = UpLink<ClockNetwork>::get()) {
+    network->broadcastClockSync(static_cast<std::uint32_t>(static_cast<std::int64_t>(_now * 1000.0)));
+  }
 }
 
 void SlaveSimulationClock::start() {
@@ -157,9 +167,10 @@ SimulationClock* simulationClock() { return clockSlot().get(); }
 
 void selectSimulationClock() {
   std::unique_ptr<SimulationClock> clock;
-  if (isNetworkSession()) {
-    if (netGameManagerPtr) netGameManagerPtr->setClockHooks(onMasterTimeMs, clockTimeMs);
-    if (multiplayerSessionPtr->isHost()) {
+  ClockNetwork* network = UpLink<ClockNetwork>::get();
+  if (network && network->isNetworkSession()) {
+    network->setClockHooks(onMasterTimeMs, clockTimeMs);
+    if (network->isHost()) {
       clock.reset(new (std::nothrow) MasterSimulationClock(realTimeSourcePtr));
     } else {
       clock.reset(new (std::nothrow) SlaveSimulationClock(realTimeSourcePtr));

@@ -11,6 +11,19 @@
 class RealTimeSource;
 class MessageStream;
 
+// What the clocks ask of the network layer: whether a network game is set up, whether
+// this machine hosts it, the master's time broadcast and the hooks through which the
+// network hands received times to the clock and reads it. Installed by the world layer
+// (UpLink<ClockNetwork>); without it every game is single player.
+class ClockNetwork {
+ public:
+  virtual ~ClockNetwork() = default;
+  virtual bool isNetworkSession() const = 0;
+  virtual bool isHost() const = 0;
+  virtual void broadcastClockSync(std::uint32_t milliseconds) = 0;
+  virtual void setClockHooks(void (*setClock)(std::uint32_t milliseconds), std::int64_t (*readClock)()) = 0;
+};
+
 class SimulationClock {
  public:
   enum State : int { kStopped = 0, kRunning = 1, kPaused = 2 };

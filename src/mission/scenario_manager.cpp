@@ -1,6 +1,6 @@
 #include "mission/scenario_manager.h"
 
-#include "shell/scene.h"
+#include "kernel/uplink.h"
 
 ScenarioManager* scnMngrPtr = nullptr;
 CEntity* playerEntityPtr = nullptr;
@@ -16,17 +16,17 @@ int teamB = 0;
 
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   setMissionGameKind(missionId);
-  if (scenePtr) scenePtr->resetMissionState();
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->resetMissionState();
   if (manager) manager->noteMissionLoad(missionId);
 }
 
 ScenarioManager::ScenarioManager() {
-  if (scenePtr) scenePtr->loadBuiltInObjects();
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->loadBuiltInObjects();
 }
 
 ScenarioManager::~ScenarioManager() {
   endMission();
-  if (scenePtr) scenePtr->unloadBuiltInObjects();
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->unloadBuiltInObjects();
   if (scnMngrPtr == this) scnMngrPtr = nullptr;
 }
 
@@ -34,7 +34,7 @@ void ScenarioManager::resetForFlight() { ++_resets; }
 
 void ScenarioManager::endMission() {
   ++_ends;
-  if (scenePtr) scenePtr->removeAllObjects();
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }

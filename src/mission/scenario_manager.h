@@ -12,6 +12,17 @@
 class CEntity;
 class ScenarioManager;
 
+// What the mission side asks of the view's Scene (its 3D object library). Installed by
+// the world layer (UpLink<MissionScene>); without it there is no Scene to tell.
+class MissionScene {
+ public:
+  virtual ~MissionScene() = default;
+  virtual void resetMissionState() = 0;
+  virtual void loadBuiltInObjects() = 0;
+  virtual void unloadBuiltInObjects() = 0;
+  virtual void removeAllObjects() = 0;
+};
+
 // Loads mission missionId into the world (the GEV_LOADMISSION load).
 class MissionMode {
  public:

@@ -1,20 +1,12 @@
 #include "motion/mmotion.h"
 
-#include "entity/entity.h"
-#include "entity/shape.h"
-#include "flight/aircraft_motion.h"
+#include "kernel/uplink.h"
 
 std::unique_ptr<ModelMotion> createMotionModel(int motionType) {
-  switch (motionType) {
-    case kMotionAircraft:
-      return std::make_unique<AircraftMotion>();
-    case kMotionRealFlight:
-      return std::make_unique<RealFlightMotion>();
-    case kMotionControlled:
-      return std::make_unique<ControlledMotion>();
-    default:
-      return std::make_unique<ModelMotion>(motionType);
+  if (MotionModelFactory* factory = UpLink<MotionModelFactory>::get()) {
+    if (std::unique_ptr<ModelMotion> model = factory->createMotionModel(motionType)) return model;
   }
+  return std::make_unique<ModelMotion>(motionType);
 }
 
 MMotion::MMotion(CEntity* owner, int entityKind) : _owner(owner), _entityKind(entityKind) {}
@@ -71,7 +63,8 @@ ModelMotion* MMotion::setMotionType(int motionType) {
 // The shape registry follows every change of the current motion (the shape schedules its
 // own later refreshes from the new motion's prediction).
 void MMotion::refreshOwnerShape(const SimTime& t) {
-  if (_owner && _owner->shape()) _owner->shape()->update(t, 0);
+  MotionOwner* owner = UpLink<MotionOwner>::get();
+  if (_owner && owner) owner->motionChanged(*_owner, t);
 }
 
 ModelMotion* MMotion::setPendingMotion(std::unique_ptr<ModelMotion> motion) {

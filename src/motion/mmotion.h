@@ -25,8 +25,25 @@ enum MotionTypeCode : int {
   kMotionAircraft = 30,
 };
 
-// Builds a motion model for a type code (flight models, weapon motions, the rest as
-// stand-ins until their subsystem arrives).
+// The motion models of the layers above motion (the flight models): installed by the
+// world layer (UpLink<MotionModelFactory>).
+class MotionModelFactory {
+ public:
+  virtual ~MotionModelFactory() = default;
+  // A model of that type, or null for a type this factory does not build.
+  virtual std::unique_ptr<ModelMotion> createMotionModel(int motionType) = 0;
+};
+
+// What a motion unit tells its owner entity: its motion changed at t, so the shape
+// registry follows it. Installed by the world layer (UpLink<MotionOwner>).
+class MotionOwner {
+ public:
+  virtual ~MotionOwner() = default;
+  virtual void motionChanged(CEntity& owner, const SimTime& t) = 0;
+};
+
+// Builds a motion model for a type code: the installed factory's model where it builds
+// one, the rest as stand-ins until their subsystem arrives.
 std::unique_ptr<ModelMotion> createMotionModel(int motionType);
 
 class MMotion {

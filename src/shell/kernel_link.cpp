@@ -2,12 +2,12 @@
 #include <memory>
 
 #include "cockpit/mcockpit.h"
-#include "kernel/manage_unit.h"
 #include "kernel/sim_unit.h"
 #include "net/net_game.h"
 #include "shell/simulation_link.h"
 #include "shell/window_message_relay.h"
 #include "sound/sim_sound_manager.h"
+#include "world/manage_unit.h"
 
 namespace {
 

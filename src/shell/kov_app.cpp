@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "entity/kernel_services.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "net/chat_line.h"
@@ -20,6 +19,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
+#include "world/entity_services.h"
 using kov::platform::equalsNoCase;
 using kov::platform::startsWithNoCase;
 

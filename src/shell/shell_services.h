@@ -2,7 +2,7 @@
 // window's zoom, force effects, the progress bar, the game settings' revival values).
 #pragma once
 
-#include "kernel/sim_services.h"
+#include "world/sim_services.h"
 
 class KernelShellServices final : public ShellServices {
  public:

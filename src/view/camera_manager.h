@@ -11,8 +11,8 @@
 #include "kernel/bounded_log.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
-#include "shell/scene.h"
 #include "sound/sim_sound_manager.h"
+#include "view/scene.h"
 
 class CEntity;
 class MMotion;

@@ -1,4 +1,4 @@
-#include "entity/kernel_services.h"
+#include "world/entity_services.h"
 
 
 #include "entity/collision_participant.h"
@@ -9,7 +9,7 @@
 #include "entity/net_receiver.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
-#include "kernel/sim_services.h"
+#include "world/sim_services.h"
 
 namespace {
 

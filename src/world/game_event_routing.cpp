@@ -1,5 +1,7 @@
-// Gating and routing of game events (SimUnit::postGameEvent / handleGameEvent) and the
-// simulation's start, stop, pause and mission-load sequences.
+// Routing of game events (SimUnit::handleGameEvent) and the simulation's start, stop,
+// pause and mission-load sequences.
+#include "world/game_event_routing.h"
+
 #include <cmath>
 #include <new>
 
@@ -12,16 +14,16 @@
 #include "kernel/game_events.h"
 #include "kernel/math_types.h"
 #include "kernel/real_time_source.h"
-#include "kernel/sim_services.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
 #include "platform/trace.h"
-#include "shell/camera_manager.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
+#include "world/sim_services.h"
 
 namespace {
 
@@ -37,8 +39,6 @@ bool isCockpitCode(int code) {
          (code >= 64 && code <= 76) || code == 87 || (code >= 90 && code <= 103) || code == 105 || code == 106 ||
          code == 111 || code == 123 || code == 124 || code == 138;
 }
-
-bool isStateCode(int code) { return code == 109 || (code >= 115 && code <= 118) || code == 131; }
 
 void visualRefresh(CEntity* entity) {
   if (entity && installedEntityServices) installedEntityServices->refreshVisuals(*entity);
@@ -293,7 +293,7 @@ void cheat(const std::int32_t* data) {
       MMotion* motion = installedEntityServices->motion(*playerAircraftPtr);
       ModelMotion* current = motion ? motion->currentMotion() : nullptr;
       if (current && current->motionType() == kMotionAircraft) {
-        static_cast<AircraftMotion*>(current)->setDebugFlag(data[0] == 20 ? 1 : 0);
+        if (auto* aircraft = dynamic_cast<AircraftMotion*>(current)) aircraft->setDebugFlag(data[0] == 20 ? 1 : 0);
       }
       break;
     }
@@ -321,40 +321,12 @@ GameEventRoutingState& gameEventRoutingState() {
   return state;
 }
 
-void SimGameEventNode::execute() {
-  std::int32_t data[2] = {_data0, _data1};
-  if (simUnitPtr) simUnitPtr->handleGameEvent(_code, data);
-}
-
 void RevivalEvent::execute() {
   if (!installedEntityServices) return;
   if (CEntity* entity = installedEntityServices->findByPackedId(_entityKey)) installedEntityServices->revivePlayer(*entity);
 }
 
-int SimUnit::postGameEvent(int code, const std::int32_t* data) {
-  if (!data) data = kZeroData;
-  bool accepted = false;
-  // A mission is loaded only into a stopped simulation: loading while events run would
-  // rebuild the world under them.
-  if (_state == kRunning && code != SIM_START && code != SIM_RESUME && code != GEV_LOADMISSION) {
-    accepted = true;
-  } else {
-    accepted = ((code == GEV_LOADMISSION || code == SIM_START) && _state == kStopped) ||
-               ((code == SIM_STOP || code == kGameEventPauseToggle) && _state != kStopped) || code == SIM_RESUME;
-  }
-  if (!accepted) return -1;
-  if (isStateCode(code)) {
-    handleGameEvent(code, data);
-    return 0;
-  }
-  // Without memory for the node the code is lost (0).
-  std::unique_ptr<SimEvent> node(new (std::nothrow) SimGameEventNode(code, data));
-  return static_cast<int>(scheduleNow(std::move(node)));
-}
-
-int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
-  if (code < 1 || code > kLastGameEventCode) return 0;
-  if (!data) data = kZeroData;
+int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
   SimTime now = currentSimTime();
   MCockpit* cockpit = playerCockpitPtr;
   bool network = isNetworkSession();
@@ -433,8 +405,8 @@ int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
     case SIM_START:
       if (scnMngrPtr) scnMngrPtr->resetForFlight();
       if (installedShellServices) installedShellServices->deleteMissionProgressBar();
-      run();
-      if (data[1]) freeze();
+      unit.run();
+      if (data[1]) unit.freeze();
       if (animationManagerPtr) animationManagerPtr->setupDebug();
       MCockpit::handleCommand(cockpit, SIM_START, data, 0);
       if (smokeTrailListPtr) smokeTrailListPtr->enable();
@@ -456,7 +428,7 @@ int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
       break;
     case SIM_STOP:
       if (network && netCommunicatorPtr) netCommunicatorPtr->_inFlight = 0;
-      stop();
+      unit.stop();
       if (simSoundManagerPtr) simSoundManagerPtr->endFlightSound();
       MCockpit::handleCommand(cockpit, SIM_STOP, data, 0);
       if (scnMngrPtr) scnMngrPtr->endMission();
@@ -469,10 +441,10 @@ int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
     case SIM_FREEZE:
       if (data[0] == 0 && simSoundManagerPtr) simSoundManagerPtr->pauseAll();
       if (installedShellServices) installedShellServices->stopAllForceEffects();
-      freeze();
+      unit.freeze();
       break;
     case SIM_RESUME: {
-      run();
+      unit.run();
       if (simSoundManagerPtr) simSoundManagerPtr->resumeAll();
       SimulationClock* clock = simulationClock();
       if (network && clock && clock->isMaster()) clock->sendTime();
@@ -492,7 +464,7 @@ int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
       if (SimulationClock* clock = simulationClock()) clock->resetScale();
       break;
     case kGameEventMissionEndNotice:
-      postGameEvent(SIM_STOP, kZeroData);
+      unit.postGameEvent(SIM_STOP, kZeroData);
       sendToWindows(125, data[0]);
       break;
     case kGameEventPlayerOut: {
@@ -521,10 +493,10 @@ int SimUnit::handleGameEvent(int code, const std::int32_t* data) {
       break;
     case kGameEventPauseToggle:
       if (network) break;
-      if (_state == kRunning) {
-        handleGameEvent(SIM_FREEZE, kZeroData);
-      } else if (_state == kPaused) {
-        handleGameEvent(SIM_RESUME, kZeroData);
+      if (unit.state() == SimUnit::kRunning) {
+        unit.handleGameEvent(SIM_FREEZE, kZeroData);
+      } else if (unit.state() == SimUnit::kPaused) {
+        unit.handleGameEvent(SIM_RESUME, kZeroData);
       }
       break;
     default:

@@ -1,15 +1,16 @@
-#include "kernel/manage_unit.h"
+#include "world/manage_unit.h"
 
 #include "kernel/game_events.h"
 #include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
-#include "kernel/singleton_slots.h"
 #include "net/net_game.h"
 #include "platform/trace.h"
-#include "shell/camera_manager.h"
-#include "shell/scene.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
+#include "view/scene.h"
+#include "world/singleton_slots.h"
+#include "world/world_links.h"
 
 ManageUnit* mngUnitPtr = nullptr;
 
@@ -27,6 +28,7 @@ ManageUnit::~ManageUnit() { shutdown(); }
 int ManageUnit::init() {
   using kernel_singletons::create;
   if (_initialised) return 0;
+  _links = std::make_unique<WorldLinks>();
   // An object that cannot be allocated leaves its pointer null; creation goes on.
   if (RealTimeSource* realTime = create(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource")) {
     realTime->init(0.0);
@@ -62,6 +64,7 @@ int ManageUnit::shutdown() {
   destroy(_netCommunicator, netCommunicatorPtr, kShutdown, "NetCommunicator");
   destroy(_realTimeSource, realTimeSourcePtr, kShutdown, "RealTimeSource");
   releaseProfileTable();
+  _links.reset();
   return 1;
 }
 

@@ -1,6 +1,7 @@
-// The top object of the simulation: creating it builds every simulation singleton in a
-// fixed order into its program pointer; deleting it stops the simulation and tears them
-// down again. The main window creates it in its second start-up stage.
+// The top object of the simulation: creating it installs the world's links, then builds
+// every simulation singleton in a fixed order into its program pointer; deleting it stops
+// the simulation, tears them down again and removes the links. The main window creates
+// it in its second start-up stage.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ class SimSoundManager;
 class CameraSet;
 class Scene;
 class SimUnit;
+class WorldLinks;
 
 class ManageUnit {
  public:
@@ -33,6 +35,7 @@ class ManageUnit {
 
  private:
   int _initialised = 0;
+  std::unique_ptr<WorldLinks> _links;
   std::unique_ptr<RealTimeSource> _realTimeSource;
   std::unique_ptr<NetGameManager> _netGameManager;
   std::unique_ptr<NetCommunicator> _netCommunicator;

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "cockpit/mcockpit.h"
+#include "entity/motion_owner.h"
 #include "entity/net_message.h"
 #include "entity/shape_registry.h"
 #include "entity/status.h"
 #include "entity/world_hooks.h"
+#include "flight/aircraft_motion.h"
 #include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "net/net_game.h"
 #include "platform/time.h"
@@ -100,6 +103,11 @@ class SimFixture : public ::testing::Test {
   }
   SimTime now() const { return currentSimTime(); }
 
+  // The motion units' links to the entities and the flight models, as the world installs them.
+  EntityMotionOwner _motionOwner;
+  FlightMotionModels _flightModels;
+  UpLink<MotionOwner>::Scope _motionOwnerLink{&_motionOwner};
+  UpLink<MotionModelFactory>::Scope _flightModelsLink{&_flightModels};
   kov::platform::ManualTimeSource _time{1000000};
   kov::platform::ScopedTimeSource _scopedTime;
   RealTimeSource _realTime;

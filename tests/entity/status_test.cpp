@@ -8,13 +8,11 @@
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
-#include "entity/kernel_services.h"
 #include "entity/scenario_link.h"
 #include "entity/shape.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "motion/mmotion.h"
-#include "kernel/sim_services.h"
 #include "sim_fixture.h"
 #include "sound/radio.h"
 
@@ -375,22 +373,6 @@ TEST_F(StatusTest, ThePlayerFeelsHitsOnTheStick) {
   EXPECT_EQ(player.status()->status(), 5);
   EXPECT_FALSE(playerInjuredEffectRunning());
   playerEntityPtr = nullptr;
-}
-
-TEST_F(StatusTest, TheKernelReachesEntitiesThroughTheInstalledServices) {
-  installEntityKernelServices();
-  ArmedObject armed(makeEntityId(5, 1));
-  armed.status()->switchControlStatus(BRAIN_CONTROLLED);
-  EntityServices& services = *entityServices();
-  CEntity* found = services.findByPackedId(armed.id().pack());
-  ASSERT_EQ(found, &armed);
-  EXPECT_EQ(services.controlMode(*found), BRAIN_CONTROLLED);
-  EXPECT_EQ(services.lifeStatus(*found), 2);
-  EXPECT_TRUE(services.hasNullParentId(armed));
-  services.refreshVisuals(*found);
-  EXPECT_TRUE(armed.visuals()->redrawRequested());
-  removeEntityKernelServices();
-  EXPECT_EQ(entityServices(), nullptr);
 }
 
 }  // namespace

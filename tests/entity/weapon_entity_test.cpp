@@ -10,6 +10,7 @@
 #include "net/net_game.h"
 #include "sound/entity_sound.h"
 #include "weapon_fixture.h"
+#include "world/world_links.h"
 
 namespace {
 
@@ -314,6 +315,8 @@ TEST_F(WeaponTest, AnnounceOncePerFlightAndTimeToImpact) {
 
 // The player's cockpit hears of every announcement and detonation with the weapon's key.
 TEST_F(WeaponTest, AnnounceAndDetonationAreGameEventsOfTheWeapon) {
+  // The world routes the weapon's game events to the cockpit.
+  WorldLinks world;
   ArmedObject launcher(makeEntityId(5, 1));
   MCockpit cockpit(&launcher);
   playerCockpitPtr = &cockpit;

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel_fixture.h"
-#include "sound/sim_sound_manager.h"
+#include "kernel/kernel_fixture.h"
 
 namespace {
 
@@ -145,33 +144,6 @@ TEST_F(SchedulerTest, EventsScheduledByDeletedEventsGoInTheSameStop) {
   EXPECT_EQ(sim->stop(), 1);
   EXPECT_EQ(sim->pendingCount(), 0u);
   EXPECT_EQ(log, (Strings{"~followUp"}));
-}
-
-TEST_F(SchedulerTest, PausedOrStoppedStepDoesNothing) {
-  SimulationClock* clock = simulationClock();
-  ASSERT_NE(clock, nullptr);
-  sim->schedule(probe("due"), 0.0, 0.0);
-  SoundCommandQueue& sounds = soundCommandQueue();
-  const auto flushes = sounds.flushCount();
-  const auto updates = clock->updates();
-  sim->freeze();
-  advance(1.0);
-  sim->step();
-  sim->stop();
-  sim->step();
-  EXPECT_EQ(clock->updates(), updates);
-  EXPECT_EQ(sounds.flushCount(), flushes);
-  EXPECT_TRUE(runs().empty());
-}
-
-TEST_F(SchedulerTest, RunningStepFlushesSoundsWithNow) {
-  SoundCommandQueue& sounds = soundCommandQueue();
-  SimTime heardAt = -1.0;
-  sounds.add([&](const SimTime& t) { heardAt = t; });
-  advance(1.5);
-  sim->step();
-  EXPECT_DOUBLE_EQ(heardAt, 1.5);
-  EXPECT_DOUBLE_EQ(sounds.lastFlushTime(), 1.5);
 }
 
 TEST_F(SchedulerTest, ManyEventsComeOutInTimeThenInsertionOrder) {

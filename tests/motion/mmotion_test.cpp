@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flight/aircraft_motion.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 
 namespace {
@@ -14,6 +15,9 @@ TEST(MMotionTest, StartsWithTheStationaryPose) {
 }
 
 TEST(MMotionTest, PendingMotionBecomesCurrentWhenSwitched) {
+  // The flight models come from the layer above, as the world installs them.
+  FlightMotionModels flightModels;
+  UpLink<MotionModelFactory>::Scope installed(&flightModels);
   MMotion unit(nullptr, 3);
   ModelMotion* pending = unit.setMotionType(kMotionAircraft);
   ASSERT_NE(pending, nullptr);

@@ -12,18 +12,19 @@
 #include "entity/smoke_trail_list.h"
 #include "flight/aircraft_motion.h"
 #include "kernel/game_events.h"
-#include "kernel/manage_unit.h"
-#include "kernel/sim_services.h"
+#include "kernel/kernel_fixture.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
-#include "kernel_fixture.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
 #include "platform/time.h"
-#include "shell/camera_manager.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
+#include "world/game_event_routing.h"
+#include "world/manage_unit.h"
+#include "world/sim_services.h"
 
 namespace {
 

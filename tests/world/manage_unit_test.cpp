@@ -9,20 +9,21 @@
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "kernel/game_events.h"
-#include "kernel/manage_unit.h"
+#include "kernel/kernel_fixture.h"
 #include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
-#include "kernel_fixture.h"
 #include "mission/scenario_manager.h"
 #include "net/net_game.h"
 #include "platform/time.h"
 #include "platform/trace.h"
-#include "shell/camera_manager.h"
-#include "shell/scene.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
+#include "view/scene.h"
+#include "world/world_links.h"
+#include "world/manage_unit.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST_F(ManageUnitTest, CreatesAndDeletesInTheFixedOrders) {
 }
 
 TEST_F(ManageUnitTest, ScenarioManagerUnloadsTheBuiltInObjectsWhenItGoes) {
+  WorldLinks links;  // the mission side reaches the Scene through them
   Scene scene;
   {
     ScenarioManager manager;

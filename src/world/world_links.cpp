@@ -1,0 +1,133 @@
+#include "world/world_links.h"
+
+#include "entity/animation_manager.h"
+#include "entity/collision_manager.h"
+#include "entity/explosion_manager.h"
+#include "entity/motion_owner.h"
+#include "entity/shape_registry.h"
+#include "entity/smoke_trail_list.h"
+#include "flight/aircraft_motion.h"
+#include "kernel/sim_unit.h"
+#include "kernel/sim_world.h"
+#include "kernel/simulation_clock.h"
+#include "kernel/uplink.h"
+#include "mission/scenario_manager.h"
+#include "net/net_clock_link.h"
+#include "platform/trace.h"
+#include "sound/radio.h"
+#include "sound/sim_sound_manager.h"
+#include "view/scene.h"
+#include "world/game_event_routing.h"
+#include "world/singleton_slots.h"
+
+namespace {
+
+constexpr const char* kCreateWorld = "SimUnit::createWorldManagers()";
+constexpr const char* kDestroyWorld = "SimUnit::~SimUnit()";
+
+// The SimUnit's world: the routing of game events and the eight world managers, built
+// and torn down in their fixed orders.
+class WorldSimulation final : public SimWorld {
+ public:
+  int handleGameEvent(SimUnit& unit, int code, const std::int32_t* data) override {
+    return routeGameEvent(unit, code, data);
+  }
+
+  void createWorldManagers(SimUnit&) override {
+    using kernel_singletons::create;
+    create(_scenarioManager, scnMngrPtr, kCreateWorld, "ScenarioManager");
+    create(_shapeRegistry, shapeRegistryPtr, kCreateWorld, "ShapeRegistry");
+    create(_animationManager, animationManagerPtr, kCreateWorld, "AnimationManager");
+    create(_explosionManager, explosionManagerPtr, kCreateWorld, "ExplosionManager");
+    create(_smokeTrailList, smokeTrailListPtr, kCreateWorld, "SmokeTrailList");
+    create(_towersManager, towersManagerPtr, kCreateWorld, "TowersManager");
+    create(_flightController, flightControllerPtr, kCreateWorld, "FlightController");
+    create(_collisionManager, collisionManagerPtr, kCreateWorld, "CollisionManager");
+  }
+
+  void destroyWorldManagers(SimUnit&) override {
+    using kernel_singletons::destroy;
+    destroy(_flightController, flightControllerPtr, kDestroyWorld, "FlightController");
+    destroy(_towersManager, towersManagerPtr, kDestroyWorld, "TowersManager");
+    destroy(_smokeTrailList, smokeTrailListPtr, kDestroyWorld, "SmokeTrailList");
+    destroy(_explosionManager, explosionManagerPtr, kDestroyWorld, "ExplosionManager");
+    destroy(_animationManager, animationManagerPtr, kDestroyWorld, "AnimationManager");
+    destroy(_scenarioManager, scnMngrPtr, kDestroyWorld, "ScenarioManager");
+    destroy(_shapeRegistry, shapeRegistryPtr, kDestroyWorld, "ShapeRegistry");
+    if (simulationClock()) {
+      kov::platform::traceFormat("%s - deleting %s", kDestroyWorld, "SimulationClock");
+      deleteSimulationClock();
+    }
+    destroy(_collisionManager, collisionManagerPtr, kDestroyWorld, "CollisionManager");
+  }
+
+  void afterStep(const SimTime& now) override {
+    SoundCommandQueue::flush(soundCommandQueue(), now);
+    if (smokeTrailListPtr) smokeTrailListPtr->step();
+  }
+
+ private:
+  std::unique_ptr<ScenarioManager> _scenarioManager;
+  std::unique_ptr<ShapeRegistry> _shapeRegistry;
+  std::unique_ptr<AnimationManager> _animationManager;
+  std::unique_ptr<ExplosionManager> _explosionManager;
+  std::unique_ptr<SmokeTrailList> _smokeTrailList;
+  std::unique_ptr<TowersManager> _towersManager;
+  std::unique_ptr<FlightController> _flightController;
+  std::unique_ptr<CollisionManager> _collisionManager;
+};
+
+// The mission side's calls of the Scene.
+class WorldMissionScene final : public MissionScene {
+ public:
+  void resetMissionState() override {
+    if (scenePtr) scenePtr->resetMissionState();
+  }
+  void loadBuiltInObjects() override {
+    if (scenePtr) scenePtr->loadBuiltInObjects();
+  }
+  void unloadBuiltInObjects() override {
+    if (scenePtr) scenePtr->unloadBuiltInObjects();
+  }
+  void removeAllObjects() override {
+    if (scenePtr) scenePtr->removeAllObjects();
+  }
+};
+
+template <typename Interface>
+void installLink(Interface& implementation) {
+  UpLink<Interface>::install(&implementation);
+}
+
+template <typename Interface>
+void removeLink(const Interface& implementation) {
+  UpLink<Interface>::remove(&implementation);
+}
+
+}  // namespace
+
+struct WorldLinks::Implementations {
+  WorldSimulation simulation;
+  NetClockLink clockNetwork;
+  FlightMotionModels motionModels;
+  EntityMotionOwner motionOwner;
+  WorldMissionScene missionScene;
+};
+
+WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
+  Implementations& links = *_implementations;
+  installLink<SimWorld>(links.simulation);
+  installLink<ClockNetwork>(links.clockNetwork);
+  installLink<MotionModelFactory>(links.motionModels);
+  installLink<MotionOwner>(links.motionOwner);
+  installLink<MissionScene>(links.missionScene);
+}
+
+WorldLinks::~WorldLinks() {
+  Implementations& links = *_implementations;
+  removeLink<MissionScene>(links.missionScene);
+  removeLink<MotionOwner>(links.motionOwner);
+  removeLink<MotionModelFactory>(links.motionModels);
+  removeLink<ClockNetwork>(links.clockNetwork);
+  removeLink<SimWorld>(links.simulation);
+}
