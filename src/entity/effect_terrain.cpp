@@ -1,5 +1,7 @@
 #include "entity/effect_terrain.h"
 
+#include "kernel/uplink.h"
+
 namespace {
 
 // The facade's null-engine answers.
@@ -13,10 +15,10 @@ class NullEffectTerrain final : public EffectTerrain {
 };
 
 NullEffectTerrain nullTerrain;
-EffectTerrain* installedTerrain = nullptr;
 
 }  // namespace
 
-EffectTerrain& effectTerrain() { return installedTerrain ? *installedTerrain : nullTerrain; }
-
-void setEffectTerrain(EffectTerrain* terrain) { installedTerrain = terrain; }
+EffectTerrain& effectTerrain() {
+  EffectTerrain* installed = UpLink<EffectTerrain>::get();
+  return installed ? *installed : nullTerrain;
+}

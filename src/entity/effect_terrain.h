@@ -1,9 +1,10 @@
 // The terrain services that weapons, collisions, explosions, smoke trails and animated
 // effects ask for: heights, terrain kinds, line of sight, model sizes and effect events.
-// The simulation reaches them through this small interface, which the program points at
-// its terrain facade (entity/effect_terrain_brix.h) and tests point at recorders. While none
-// is installed the answers are those of the facade's null engine: height 0, line of
-// sight blocked, no terrain kind, no model size, no effect started.
+// The simulation reaches them through this small interface: the main window, which owns
+// the terrain facade, installs its adapter (entity/effect_terrain_brix.h) through
+// UpLink<EffectTerrain>, and tests install recorders. While none is installed the answers
+// are those of the facade's null engine: height 0, line of sight blocked, no terrain
+// kind, no model size, no effect started.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +45,3 @@ class EffectTerrain {
 
 // The installed terrain (the null answers while none is installed).
 EffectTerrain& effectTerrain();
-// Installs a terrain (not owned); null restores the null answers.
-void setEffectTerrain(EffectTerrain* terrain);

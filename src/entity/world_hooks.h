@@ -1,10 +1,10 @@
 // The calls the entity components make into world services whose own interfaces do not
 // offer them yet, or that live in the layers above the simulation: the explosion of a
 // destroyed entity, smoke trails, force feedback on the player's stick, the ejection
-// manager's parachute reserve and the current camera of the shell. The base class does
-// nothing; while no set is installed, explosions and smoke trails go to the world
-// managers (EffectWorldHooks) and the rest does nothing. The subsystems install theirs
-// as they arrive, tests install recorders.
+// manager's parachute reserve and the current camera. The base class does nothing; the
+// world layer installs its set through UpLink<EntityWorldHooks> (world/world_hooks.h),
+// tests install recorders. While no set is installed, explosions and smoke trails go to
+// the world managers (EffectWorldHooks) and the rest does nothing.
 #pragma once
 
 #include "entity/entity_id.h"
@@ -40,5 +40,3 @@ class EntityWorldHooks {
 
 // The installed services (the effect-routing set when none is installed).
 EntityWorldHooks& entityWorldHooks();
-// Installs services (not owned); null restores the do-nothing set.
-void setEntityWorldHooks(EntityWorldHooks* hooks);

@@ -93,6 +93,11 @@ inline constexpr int kGameEventPauseToggle = 131;
 // The window message that carries a game event (code, data).
 inline constexpr unsigned kGameEventWindowMessage = 1330;
 
+// Each code travels one way. The codes the simulation hands to the windows (window
+// message 1330) are the window codes: 125 and 127 to 130. Every other code goes from
+// the windows to the simulation, so nothing handed to the windows comes back.
+constexpr bool isWindowGameEventCode(int code) { return code == 125 || (code >= 127 && code <= 130); }
+
 // The name of a named code, null for the others.
 const char* gameEventName(int code);
 

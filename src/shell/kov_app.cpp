@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kernel/uplink.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "net/chat_line.h"
@@ -19,7 +20,6 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
-#include "world/entity_services.h"
 using kov::platform::equalsNoCase;
 using kov::platform::startsWithNoCase;
 
@@ -53,15 +53,13 @@ CKOVApp::CKOVApp(StartupOptions options)
     : _options(std::move(options)), _instanceLock(_options.instanceLockName) {
   if (!_options.runProgram) _options.runProgram = kov::platform::runProcessAndWait;
   if (!_options.makeLink) _options.makeLink = createKernelLink;
-  setShellServices(&_shellServices);
-  // The kernel reaches the entities (revivals, weapon announcements, cheats) through these.
-  installEntityKernelServices();
+  // The world's routing reaches the windows, force feedback and the game settings through these.
+  UpLink<ShellServices>::install(&_shellServices);
 }
 
 CKOVApp::~CKOVApp() {
   _mainFrame.reset();
-  if (shellServices() == &_shellServices) setShellServices(nullptr);
-  removeEntityKernelServices();
+  UpLink<ShellServices>::remove(&_shellServices);
   _instanceLock.release();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entity/effect_terrain_brix.h"
+#include "kernel/uplink.h"
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
@@ -69,7 +70,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   _terrain = std::make_unique<BrixAPI>();
   trnMngrPtr = _terrain.get();
   _effectTerrain = std::make_unique<BrixEffectTerrain>(_terrain.get());
-  setEffectTerrain(_effectTerrain.get());
+  UpLink<EffectTerrain>::install(_effectTerrain.get());
   kov::platform::traceMessage("Creating chat line...");
   _chat = std::make_unique<CChatInputEdit>();
   chatLinePtr = _chat.get();
@@ -145,7 +146,7 @@ CMainWindow::~CMainWindow() {
     _movieWindow = false;
   }
   kov::platform::traceMessage("Deleting trnMngrPtr...");
-  setEffectTerrain(nullptr);
+  UpLink<EffectTerrain>::remove(_effectTerrain.get());
   _effectTerrain.reset();
   _terrain.reset();
   trnMngrPtr = nullptr;
@@ -352,8 +353,8 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
       }
       return;
     default:
-      // A code the simulation itself handed to the windows does not go back to it.
-      if (_link->manageUnitExists() && !gameEventFromSimulation()) {
+      // The window codes the simulation hands to the windows are all kept above.
+      if (_link->manageUnitExists()) {
         const std::int32_t data[2] = {low, high};
         _link->handleGameEvent(code, data);
       }

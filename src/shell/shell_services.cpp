@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "kernel/game_events.h"
 #include "menu/game_settings.h"
 #include "platform/window.h"
 #include "shell/direct_input.h"
@@ -7,19 +8,12 @@
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"
 
-namespace {
-int g_fromSimulation = 0;
-}
-
-bool gameEventFromSimulation() { return g_fromSimulation > 0; }
-
 void KernelShellServices::sendGameEventToWindows(int code, std::int32_t value) {
-  if (!mainWindowPtr || !mainWindowPtr->exists()) return;
-  ++g_fromSimulation;
+  // Only the window codes go this way; the main window keeps each of them.
+  if (!isWindowGameEventCode(code) || !mainWindowPtr || !mainWindowPtr->exists()) return;
   kov::platform::windowSystem().broadcast(mainWindowPtr->handle(), shellmsg::kGameEvent,
                                           static_cast<kov::platform::WPARAM>(code),
                                           kov::platform::makeLParam(value, 0));
-  --g_fromSimulation;
 }
 
 void KernelShellServices::setFlightWindowZoom(int, float) {}

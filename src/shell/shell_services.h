@@ -15,6 +15,3 @@ class KernelShellServices final : public ShellServices {
   int revivalDelay() const override;
 };
 
-// True while a game event from the simulation is being handed to the windows: the main
-// window then keeps it instead of passing it back to the simulation.
-bool gameEventFromSimulation();

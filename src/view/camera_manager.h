@@ -11,11 +11,19 @@
 #include "kernel/bounded_log.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
-#include "sound/sim_sound_manager.h"
+#include "kernel/uplink.h"
 #include "view/scene.h"
 
 class CEntity;
 class MMotion;
+
+// Told of every view-mode change, so that the simulation's sound follows the view.
+// Installed by the world layer (UpLink<ViewModeListener>).
+class ViewModeListener {
+ public:
+  virtual ~ViewModeListener() = default;
+  virtual void viewModeChanged(int mode) = 0;
+};
 
 struct ChaseParams {
   float offset[3] = {0.0f, 0.0f, 0.0f};
@@ -83,7 +91,7 @@ class CameraManager {
  private:
   // Hands the edited zoom to the scene, commits and bumps the camera-change stamp.
   void commitToScene();
-  // commitToScene, then tells the sound manager the new view mode.
+  // commitToScene, then tells the view-mode listener the new view mode.
   void notify(int mode);
 
   std::array<CameraState, 2> _states;
@@ -159,10 +167,7 @@ inline void CameraManager::commitToScene() {
 
 inline void CameraManager::notify(int mode) {
   commitToScene();
-  if (simSoundManagerPtr) {
-    std::int32_t data[2] = {mode, 0};
-    simSoundManagerPtr->handleGameEvent(28, data);
-  }
+  if (ViewModeListener* listener = UpLink<ViewModeListener>::get()) listener->viewModeChanged(mode);
 }
 
 inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* entity) {

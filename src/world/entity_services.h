@@ -1,8 +1,23 @@
-// The entity framework's answers to what the game-event routing asks of the entities.
-// Installed once at start-up.
+// The entity framework's answers to what the game-event routing asks of the entities,
+// installed by WorldLinks.
 #pragma once
 
-// Installs the entity framework's services for the routing (idempotent).
-void installEntityKernelServices();
-// Removes them again (tests, shutdown).
-void removeEntityKernelServices();
+#include "world/sim_services.h"
+
+class WorldEntityServices final : public EntityServices {
+ public:
+  int controlMode(const CEntity& entity) const override;
+  int lifeStatus(const CEntity& entity) const override;
+  std::uint32_t packedId(const CEntity& entity) const override;
+  CEntity* findByPackedId(std::uint32_t key) const override;
+  bool hasLocalAuthority(const CEntity& entity) const override;
+  int timesDestroyed(const CEntity& entity) const override;
+  void revivePlayer(CEntity& entity) override;
+  MMotion* motion(const CEntity& entity) const override;
+  MBrain* brain(const CEntity& entity) const override;
+  void enableCollision(CEntity& entity) override;
+  void refreshVisuals(CEntity& entity) override;
+  void setVisualsTracked(CEntity& entity) override;
+  bool hasNullParentId(const CEntity& weapon) const override;
+  CEntity* weaponTarget(const CEntity& weapon) const override;
+};

@@ -16,6 +16,7 @@
 #include "kernel/real_time_source.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-EntityServices* installedEntityServices = nullptr;
-ShellServices* installedShellServices = nullptr;
+EntityServices* entityServices() { return UpLink<EntityServices>::get(); }
+ShellServices* shellServices() { return UpLink<ShellServices>::get(); }
 
 constexpr int kPlayerControlled = 3;
 constexpr int kUncontrolled = 0;
@@ -41,7 +42,7 @@ bool isCockpitCode(int code) {
 }
 
 void visualRefresh(CEntity* entity) {
-  if (entity && installedEntityServices) installedEntityServices->refreshVisuals(*entity);
+  if (entity && entityServices()) entityServices()->refreshVisuals(*entity);
 }
 
 int cameraMode(const CameraManager& camera) { return camera.currentState()._mode; }
@@ -112,7 +113,7 @@ void zoom(int code, const std::int32_t* data, const SimTime& now) {
   CameraManager& second = cameraSetPtr->second();
   if (data[0] == 0 && cameraMode(second) == 11) {
     second.moveCamera(&now, in ? 2 : 3);
-    if (installedShellServices) installedShellServices->setFlightWindowZoom(1, second.currentState()._zoom);
+    if (shellServices()) shellServices()->setFlightWindowZoom(1, second.currentState()._zoom);
   }
   if (cameraSetPtr->currentState()._mode != 22) {
     cameraSetPtr->main().moveCamera(&now, in ? (data[0] ? 2 : 11) : (data[0] ? 3 : 12));
@@ -121,7 +122,7 @@ void zoom(int code, const std::int32_t* data, const SimTime& now) {
 
 void viewModeRequest(int request, const SimTime& now) {
   CEntity* player = playerAircraftPtr;
-  EntityServices* entities = installedEntityServices;
+  EntityServices* entities = entityServices();
   if (!player || !entities || !cameraSetPtr) return;
   if (entities->controlMode(*player) != kPlayerControlled || cameraSetPtr->_current == 2) return;
   GameEventRoutingState& routing = gameEventRoutingState();
@@ -223,8 +224,8 @@ class ChangeCameraModeEvent final : public SimEvent {
  public:
   explicit ChangeCameraModeEvent(std::uint32_t entityKey) : _entityKey(entityKey) {}
   void execute() override {
-    if (!cameraSetPtr || !installedEntityServices) return;
-    CEntity* entity = installedEntityServices->findByPackedId(_entityKey);
+    if (!cameraSetPtr || !entityServices()) return;
+    CEntity* entity = entityServices()->findByPackedId(_entityKey);
     CameraManager& main = cameraSetPtr->main();
     if (entity && main.currentState()._trackedEntity == entity) {
       SimTime now = currentSimTime();
@@ -245,7 +246,7 @@ void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
     routing.weaponCameraEntity = 0;
     return;
   }
-  EntityServices* entities = installedEntityServices;
+  EntityServices* entities = entityServices();
   if (!entities || !cameraSetPtr || cameraSetPtr->_current == 2) return;
   CEntity* weapon = entities->findByPackedId(weaponKey);
   if (!weapon) return;
@@ -289,8 +290,8 @@ void cheat(const std::int32_t* data) {
     }
     case 20:
     case 21: {
-      if (!playerAircraftPtr || !installedEntityServices) break;
-      MMotion* motion = installedEntityServices->motion(*playerAircraftPtr);
+      if (!playerAircraftPtr || !entityServices()) break;
+      MMotion* motion = entityServices()->motion(*playerAircraftPtr);
       ModelMotion* current = motion ? motion->currentMotion() : nullptr;
       if (current && current->motionType() == kMotionAircraft) {
         if (auto* aircraft = dynamic_cast<AircraftMotion*>(current)) aircraft->setDebugFlag(data[0] == 20 ? 1 : 0);
@@ -306,15 +307,10 @@ void cheat(const std::int32_t* data) {
 }
 
 void sendToWindows(int code, std::int32_t value) {
-  if (installedShellServices) installedShellServices->sendGameEventToWindows(code, value);
+  if (shellServices()) shellServices()->sendGameEventToWindows(code, value);
 }
 
 }  // namespace
-
-void setEntityServices(EntityServices* services) { installedEntityServices = services; }
-EntityServices* entityServices() { return installedEntityServices; }
-void setShellServices(ShellServices* services) { installedShellServices = services; }
-ShellServices* shellServices() { return installedShellServices; }
 
 GameEventRoutingState& gameEventRoutingState() {
   static GameEventRoutingState state;
@@ -322,8 +318,8 @@ GameEventRoutingState& gameEventRoutingState() {
 }
 
 void RevivalEvent::execute() {
-  if (!installedEntityServices) return;
-  if (CEntity* entity = installedEntityServices->findByPackedId(_entityKey)) installedEntityServices->revivePlayer(*entity);
+  if (!entityServices()) return;
+  if (CEntity* entity = entityServices()->findByPackedId(_entityKey)) entityServices()->revivePlayer(*entity);
 }
 
 int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
@@ -389,8 +385,8 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       break;
     case GEV_CMD_WINGMAN:
       MCockpit::handleCommand(cockpit, code, data, 0);
-      if (playerAircraftPtr && installedEntityServices) {
-        MBrain::issueWingmanCommand(installedEntityServices->brain(*playerAircraftPtr), data[0]);
+      if (playerAircraftPtr && entityServices()) {
+        MBrain::issueWingmanCommand(entityServices()->brain(*playerAircraftPtr), data[0]);
       }
       break;
     case GEV_LOADMISSION:
@@ -404,7 +400,7 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       break;
     case SIM_START:
       if (scnMngrPtr) scnMngrPtr->resetForFlight();
-      if (installedShellServices) installedShellServices->deleteMissionProgressBar();
+      if (shellServices()) shellServices()->deleteMissionProgressBar();
       unit.run();
       if (data[1]) unit.freeze();
       if (animationManagerPtr) animationManagerPtr->setupDebug();
@@ -414,7 +410,7 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
         simSoundManagerPtr->beginFlightSound();
         if (data[1]) simSoundManagerPtr->pauseAll();
       }
-      if (playerAircraftPtr && installedEntityServices) installedEntityServices->enableCollision(*playerAircraftPtr);
+      if (playerAircraftPtr && entityServices()) entityServices()->enableCollision(*playerAircraftPtr);
       if (collisionManagerPtr) collisionManagerPtr->start();
       if (towersManagerPtr) towersManagerPtr->start();
       if (flightControllerPtr) flightControllerPtr->start();
@@ -423,7 +419,7 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
         cameraSetPtr->second().setViewMode(&now, 1, nullptr);
         cameraSetPtr->main().setViewMode(&now, 1, playerAircraftPtr);
       }
-      if (installedShellServices) installedShellServices->createAllForceEffects();
+      if (shellServices()) shellServices()->createAllForceEffects();
       if (network && netCommunicatorPtr) netCommunicatorPtr->_inFlight = 1;
       break;
     case SIM_STOP:
@@ -436,11 +432,11 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       if (shapeRegistryPtr) shapeRegistryPtr->clear();
       if (smokeTrailListPtr) smokeTrailListPtr->disable();
       if (collisionManagerPtr) collisionManagerPtr->stop();
-      if (installedShellServices) installedShellServices->stopAllForceEffects();
+      if (shellServices()) shellServices()->stopAllForceEffects();
       break;
     case SIM_FREEZE:
       if (data[0] == 0 && simSoundManagerPtr) simSoundManagerPtr->pauseAll();
-      if (installedShellServices) installedShellServices->stopAllForceEffects();
+      if (shellServices()) shellServices()->stopAllForceEffects();
       unit.freeze();
       break;
     case SIM_RESUME: {
@@ -469,14 +465,14 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       break;
     case kGameEventPlayerOut: {
       CEntity* player = playerAircraftPtr;
-      EntityServices* entities = installedEntityServices;
+      EntityServices* entities = entityServices();
       if (!player || !entities) break;
       std::uint32_t key = static_cast<std::uint32_t>(data[0]);
       if (network && isTeamGame()) {
         CEntity* entity = entities->findByPackedId(key);
         if (!entity || !entities->hasLocalAuthority(*entity)) break;
-        int limit = installedShellServices ? installedShellServices->revivalLimit() : 4;
-        int delay = installedShellServices ? installedShellServices->revivalDelay() : 0;
+        int limit = shellServices() ? shellServices()->revivalLimit() : 4;
+        int delay = shellServices() ? shellServices()->revivalDelay() : 0;
         if (limit == 4 || limit >= entities->timesDestroyed(*entity)) {
           scheduleSimEvent(std::make_unique<RevivalEvent>(key), now + 10.0 * delay, 0.0);
         }

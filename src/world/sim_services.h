@@ -1,8 +1,8 @@
-// What the simulation kernel asks of the layers above it that it cannot name directly:
-// the entity framework (the player aircraft's state, the entity directory) and the shell
-// (the window-level game events, the flight window, force feedback, the game settings).
-// Each layer installs its implementation; while none is installed the kernel acts as
-// if the objects did not exist.
+// What the game-event routing asks of the entity framework (the player aircraft's state,
+// the entity directory) and of the shell above the world (the window-level game events,
+// the flight window, force feedback, the game settings). Both are reached through
+// UpLink: WorldLinks installs the entity answers, the shell installs its own at start-up;
+// while none is installed the routing acts as if the objects did not exist.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,3 @@ class ShellServices {
   virtual int revivalDelay() const = 0;
 };
 
-void setEntityServices(EntityServices* services);
-EntityServices* entityServices();
-void setShellServices(ShellServices* services);
-ShellServices* shellServices();

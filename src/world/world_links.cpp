@@ -6,7 +6,9 @@
 #include "entity/motion_owner.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
+#include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
+#include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "kernel/sim_world.h"
 #include "kernel/simulation_clock.h"
@@ -16,9 +18,12 @@
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
 #include "view/scene.h"
+#include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/singleton_slots.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -94,6 +99,16 @@ class WorldMissionScene final : public MissionScene {
   }
 };
 
+// The simulation's sound follows the cameras' view mode.
+class SoundViewModeListener final : public ViewModeListener {
+ public:
+  void viewModeChanged(int mode) override {
+    if (!simSoundManagerPtr) return;
+    const std::int32_t data[2] = {mode, 0};
+    simSoundManagerPtr->handleGameEvent(GEV_SET_VIEW_MODE, data);
+  }
+};
+
 template <typename Interface>
 void installLink(Interface& implementation) {
   UpLink<Interface>::install(&implementation);
@@ -112,6 +127,9 @@ struct WorldLinks::Implementations {
   FlightMotionModels motionModels;
   EntityMotionOwner motionOwner;
   WorldMissionScene missionScene;
+  WorldEntityServices entityServices;
+  WorldEntityHooks entityHooks;
+  SoundViewModeListener viewModeListener;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -121,10 +139,16 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MotionModelFactory>(links.motionModels);
   installLink<MotionOwner>(links.motionOwner);
   installLink<MissionScene>(links.missionScene);
+  installLink<EntityServices>(links.entityServices);
+  installLink<EntityWorldHooks>(links.entityHooks);
+  installLink<ViewModeListener>(links.viewModeListener);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<ViewModeListener>(links.viewModeListener);
+  removeLink<EntityWorldHooks>(links.entityHooks);
+  removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);
   removeLink<MotionOwner>(links.motionOwner);
   removeLink<MotionModelFactory>(links.motionModels);

@@ -77,11 +77,11 @@ class SimFixture : public ::testing::Test {
     simUnitPtr = _unit.get();
     _unit->run();
     shapeRegistryPtr = &registry;
-    setEntityWorldHooks(&hooks);
+    UpLink<EntityWorldHooks>::install(&hooks);
     netCommunicatorPtr = &communicator;
   }
   ~SimFixture() override {
-    setEntityWorldHooks(nullptr);
+    UpLink<EntityWorldHooks>::install(nullptr);
     netCommunicatorPtr = nullptr;
     shapeRegistryPtr = nullptr;
     netGameActive = 0;

@@ -72,7 +72,7 @@ namespace {
 // A destroyed entity's explosion and smoke reach the world managers through the hooks.
 TEST_F(SmokeTrailTest, WorldHooksReachTheManagers) {
   EffectWorldHooks effects;
-  setEntityWorldHooks(&effects);
+  UpLink<EntityWorldHooks>::install(&effects);
   auto e = thing(1, {});
   smoke.enable();
   entityWorldHooks().addSmokeTrail(e.get(), 2);
@@ -82,7 +82,7 @@ TEST_F(SmokeTrailTest, WorldHooksReachTheManagers) {
   entityWorldHooks().createExplosion(SixDegFreedom{}, makeEntityId(objtype::Vehicle, 1), 0);
   ASSERT_EQ(terrain.events.size(), 1u);
   EXPECT_EQ(terrain.events[0].flags, 0x188Au);
-  setEntityWorldHooks(&hooks);
+  UpLink<EntityWorldHooks>::install(&hooks);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(StatusTest, DamageSmokeLastsTwentySecondsUnlessHeavy) {
 }
 
 TEST_F(StatusTest, WithoutInstalledHooksSmokeTrailsReachTheWorldList) {
-  setEntityWorldHooks(nullptr);
+  UpLink<EntityWorldHooks>::install(nullptr);
   SmokeTrailList trails;
   trails.enable();
   smokeTrailListPtr = &trails;

@@ -23,6 +23,7 @@
 #include "entity/weapon_handler.h"
 #include "entity/weapon_motion.h"
 #include "kernel/settings.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -181,7 +182,7 @@ class Target final : public UnarmedObject {
 class WeaponWorld : public SimFixture {
  protected:
   WeaponWorld() {
-    setEffectTerrain(&terrain);
+    UpLink<EffectTerrain>::install(&terrain);
     setWeaponMotionServices(&motions);
     simSoundManagerPtr = &sound;
     explosionManagerPtr = &explosions;
@@ -199,7 +200,7 @@ class WeaponWorld : public SimFixture {
     explosionManagerPtr = nullptr;
     simSoundManagerPtr = nullptr;
     setWeaponMotionServices(nullptr);
-    setEffectTerrain(nullptr);
+    UpLink<EffectTerrain>::install(nullptr);
   }
 
   // An armed launcher at a place with one rack of that weapon (two weapons each).

@@ -15,6 +15,7 @@
 #include "kernel/kernel_fixture.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
@@ -100,9 +101,10 @@ class FakeShell final : public ShellServices {
 class GameEventTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setEntityServices(&entities);
-    setShellServices(&shell);
     manage = std::make_unique<ManageUnit>();
+    // In place of the entity answers the world installed, and of the shell's.
+    UpLink<EntityServices>::install(&entities);
+    UpLink<ShellServices>::install(&shell);
     sim = simUnitPtr;
     player = entities.add(0x0C000001);
     playerCockpit = std::make_unique<MCockpit>(player);
@@ -116,8 +118,8 @@ class GameEventTest : public ::testing::Test {
     playerCockpit.reset();
     playerAircraftPtr = nullptr;
     playerEntityPtr = nullptr;
-    setEntityServices(nullptr);
-    setShellServices(nullptr);
+    UpLink<EntityServices>::install(nullptr);
+    UpLink<ShellServices>::install(nullptr);
   }
   int post(int code, std::int32_t d0 = 0, std::int32_t d1 = 0) {
     std::int32_t data[2] = {d0, d1};

@@ -1,0 +1,13 @@
+// The world's answers to the entity components' calls of world services: explosions and
+// smoke trails go to the world managers, the current camera is the camera set's. Force
+// feedback and the ejection manager's parachute reserve arrive with their services.
+#pragma once
+
+#include "entity/effect_world_hooks.h"
+
+class WorldEntityHooks final : public EffectWorldHooks {
+ public:
+  CEntity* currentCameraSecondEntity() override;
+  int currentCameraViewMode() override;
+  void setCurrentCameraViewMode(const SimTime& t, int mode, CEntity* entity) override;
+};
