@@ -1,8 +1,8 @@
 #include "entity/status.h"
 
 #include "cockpit/mcockpit.h"
-#include "entity/damage_assessment.h"
 #include "entity/collision_participant.h"
+#include "entity/damage_assessment.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_name.h"
@@ -18,6 +18,7 @@
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
+#include "kernel/view_modes.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr std::uint32_t kPlayerHitSound = 0x37007000;  // category 55, index 7
-constexpr int kOrbitViewMode = 16;
 constexpr SimTime kFinalStatusDelay = 6.5;
 constexpr SimTime kSmokeDuration = 20.0;
 constexpr SimTime kKillReportDelay = 5.0;
@@ -191,7 +191,7 @@ void MStatus::clearThrowFlag() {
 }
 
 void MStatus::showPlayerAfterHit() {
-  entityWorldHooks().setCurrentCameraViewMode(currentSimTime(), kOrbitViewMode, _owner);
+  entityWorldHooks().setCurrentCameraViewMode(currentSimTime(), VIEW_ORBIT, _owner);
   if (EntityVisuals* visuals = _owner->visuals()) visuals->setDisplayState(1);
   clearThrowFlag();
 }
@@ -297,7 +297,9 @@ void MStatus::updateVisualState() {
   switch (_status) {
     case lifestatus::kIntact: {
       const int mode = currentViewMode();
-      if (isPlayerEntity(_owner) && !isNetworkedGame() && (mode == 1 || mode == 5 || mode == 18 || mode == 22)) {
+      const bool cockpitView = mode == VIEW_COCKPIT || mode == VIEW_COCKPIT_EYE || mode == VIEW_COCKPIT_FREE_LOOK ||
+                               mode == VIEW_PLAYER_TO_TARGET;
+      if (isPlayerEntity(_owner) && !isNetworkedGame() && cockpitView) {
         if (visuals) visuals->setDisplayState(1);
         clearThrowFlag();
       }
@@ -544,7 +546,7 @@ void MStatus::playerHitEffects(const EntityId& weaponId, int destroyed, float da
 }
 
 void SetFinalStatusEvent::execute() {
-  if (_entity) postGameEvent(127, static_cast<std::int32_t>(_entity->id().pack()));
+  if (_entity) postGameEvent(GEV_PLAYER_OUT, static_cast<std::int32_t>(_entity->id().pack()));
 }
 
 void EndSmokeTrailEvent::execute() {

@@ -323,7 +323,7 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
   }
 
   const int32_t data[2] = {static_cast<int32_t>(_id.pack()), 0};
-  if (simUnitPtr) simUnitPtr->postGameEvent(kGameEventWeaponDetonated, data);
+  if (simUnitPtr) simUnitPtr->postGameEvent(GEV_WEAPON_DETONATED, data);
   if (_listener) _listener->handleWpnExplosion(_id, t);
   afterDetonation(t);
 }
@@ -369,7 +369,7 @@ int MWeapon::announce() {
   if (_announced) return 0;
   _announced = 1;
   const int32_t data[2] = {static_cast<int32_t>(_id.pack()), 0};
-  if (simUnitPtr) simUnitPtr->postGameEvent(kGameEventWeaponAnnounced, data);
+  if (simUnitPtr) simUnitPtr->postGameEvent(GEV_WEAPON_ANNOUNCED, data);
   return 1;
 }
 

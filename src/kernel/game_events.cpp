@@ -2,149 +2,149 @@
 
 const char* gameEventName(int code) {
   switch (code) {
-    case 0:
+    case GEV_NULL:
       return "GEV_NULL";
-    case 1:
+    case GEV_JOYSTICK:
       return "GEV_JOYSTICK";
-    case 5:
+    case GEV_INC_THROTTLE:
       return "GEV_INC_THROTTLE";
-    case 6:
+    case GEV_DEC_THROTTLE:
       return "GEV_DEC_THROTTLE";
-    case 7:
+    case GEV_STOP_INC_THROTTLE:
       return "GEV_STOP_INC_THROTTLE";
-    case 8:
+    case GEV_STOP_DEC_THROTTLE:
       return "GEV_STOP_DEC_THROTTLE";
-    case 9:
+    case GEV_THROTTLE:
       return "GEV_THROTTLE";
-    case 10:
+    case GEV_RUDDER:
       return "GEV_RUDDER";
-    case 11:
+    case GEV_STOP_RUDDER:
       return "GEV_STOP_RUDDER";
-    case 12:
+    case GEV_FLAPS:
       return "GEV_FLAPS";
-    case 13:
+    case GEV_LANDING_HOOK:
       return "GEV_LANDING_HOOK";
-    case 14:
+    case GEV_LANDING_GEAR:
       return "GEV_LANDING_GEAR";
-    case 15:
+    case GEV_TAKE_OFF_TRIM:
       return "GEV_TAKE_OFF_TRIM";
-    case 16:
+    case GEV_TGL_AUTOPILOT:
       return "GEV_TGL_AUTOPILOT";
-    case 17:
+    case GEV_TGL_BRAKES:
       return "GEV_TGL_BRAKES";
-    case 18:
+    case GEV_EJECT:
       return "GEV_EJECT";
-    case 20:
+    case GEV_ZOOMIN:
       return "GEV_ZOOMIN";
-    case 21:
+    case GEV_ZOOMOUT:
       return "GEV_ZOOMOUT";
-    case 23:
+    case GEV_CAMERA_RIGHT:
       return "GEV_CAMERA_RIGHT";
-    case 24:
+    case GEV_CAMERA_LEFT:
       return "GEV_CAMERA_LEFT";
-    case 26:
+    case GEV_INC_CAM_HEIGHT:
       return "GEV_INC_CAM_HEIGHT";
-    case 27:
+    case GEV_DEC_CAM_HEIGHT:
       return "GEV_DEC_CAM_HEIGHT";
-    case 28:
+    case GEV_SET_VIEW_MODE:
       return "GEV_SET_VIEW_MODE";
-    case 33:
+    case GEV_NEXT_RDR_RANGE:
       return "GEV_NEXT_RDR_RANGE";
-    case 34:
+    case GEV_PREV_RDR_RANGE:
       return "GEV_PREV_RDR_RANGE";
-    case 35:
+    case GEV_SET_RADAR_MODE:
       return "GEV_SET_RADAR_MODE";
-    case 38:
+    case GEV_NEXT_RADAR_TGT:
       return "GEV_NEXT_RADAR_TGT";
-    case 39:
+    case GEV_PREV_RADAR_TGT:
       return "GEV_PREV_RADAR_TGT";
-    case 40:
+    case GEV_CFOV_LOCK_RDR:
       return "GEV_CFOV_LOCK_RDR";
-    case 41:
+    case GEV_REFRESH_RADAR:
       return "GEV_REFRESH_RADAR";
-    case 57:
+    case GEV_SELECTWPN:
       return "GEV_SELECTWPN";
-    case 58:
+    case GEV_NEXT_WEAPON:
       return "GEV_NEXT_WEAPON";
-    case 59:
+    case GEV_PREV_WEAPON:
       return "GEV_PREV_WEAPON";
-    case 64:
+    case GEV_FIREWPN:
       return "GEV_FIREWPN";
-    case 65:
+    case GEV_STOPFIREWPN:
       return "GEV_STOPFIREWPN";
-    case 68:
+    case GEV_MANCHAFF:
       return "GEV_MANCHAFF";
-    case 69:
+    case GEV_MANFLARE:
       return "GEV_MANFLARE";
-    case 70:
+    case GEV_TGLECM:
       return "GEV_TGLECM";
-    case 71:
+    case GEV_TGLCAGE:
       return "GEV_TGLCAGE";
-    case 72:
+    case GEV_PANIC:
       return "GEV_PANIC";
-    case 73:
+    case GEV_FIRE_EXTINGUISHER:
       return "GEV_FIRE_EXTINGUISHER";
-    case 79:
+    case GEV_TGL_TD_FILTER:
       return "GEV_TGL_TD_FILTER";
-    case 80:
+    case GEV_TGL_TD_FORMTN_FILTER:
       return "GEV_TGL_TD_FORMTN_FILTER";
-    case 81:
+    case GEV_CHANGE_TD_ZOOM:
       return "GEV_CHANGE_TD_ZOOM";
-    case 82:
+    case GEV_CHANGE_TD_CENTER:
       return "GEV_CHANGE_TD_CENTER";
-    case 83:
+    case GEV_SET_CTRL_AIRCRAFT:
       return "GEV_SET_CTRL_AIRCRAFT";
-    case 84:
+    case GEV_SET_VISIT_AIRCRAFT:
       return "GEV_SET_VISIT_AIRCRAFT";
-    case 87:
+    case GEV_UPDATE_WAYPOINT_DATA:
       return "GEV_UPDATE_WAYPOINT_DATA";
-    case 90:
+    case GEV_SET_MFD_SCREEN:
       return "GEV_SET_MFD_SCREEN";
-    case 92:
+    case GEV_TGLRTMFD:
       return "GEV_TGLRTMFD";
-    case 93:
+    case GEV_TGLLTMFD:
       return "GEV_TGLLTMFD";
-    case 95:
+    case GEV_BKTGLRTMFD:
       return "GEV_BKTGLRTMFD";
-    case 96:
+    case GEV_BKTGLLTMFD:
       return "GEV_BKTGLLTMFD";
-    case 98:
+    case GEV_SET_SYSTEM_MODE:
       return "GEV_SET_SYSTEM_MODE";
-    case 99:
+    case GEV_NEXT_SYSTEM_MODE:
       return "GEV_NEXT_SYSTEM_MODE";
-    case 100:
+    case GEV_PREV_SYSTEM_MODE:
       return "GEV_PREV_SYSTEM_MODE";
-    case 101:
+    case GEV_NEXTSTP:
       return "GEV_NEXTSTP";
-    case 102:
+    case GEV_PREVSTP:
       return "GEV_PREVSTP";
-    case 108:
+    case GEV_CMD_WINGMAN:
       return "GEV_CMD_WINGMAN";
-    case 109:
+    case GEV_LOADMISSION:
       return "GEV_LOADMISSION";
-    case 110:
+    case GEV_CHEAT:
       return "GEV_CHEAT";
-    case 111:
+    case GEV_REFUEL:
       return "GEV_REFUEL";
-    case 112:
+    case GEV_CHNGPREF:
       return "GEV_CHNGPREF";
-    case 113:
+    case GEV_REQGAMEEND:
       return "GEV_REQGAMEEND";
-    case 114:
+    case GEV_MISSIONEND:
       return "GEV_MISSIONEND";
-    case 115:
+    case SIM_START:
       return "SIM_START";
-    case 116:
+    case SIM_STOP:
       return "SIM_STOP";
-    case 117:
+    case SIM_FREEZE:
       return "SIM_FREEZE";
-    case 118:
+    case SIM_RESUME:
       return "SIM_RESUME";
-    case 119:
+    case GEV_COMPRESSTIME:
       return "GEV_COMPRESSTIME";
-    case 120:
+    case GEV_RESTORETIME:
       return "GEV_RESTORETIME";
-    case 121:
+    case GEV_SET_GAME_STATE:
       return "GEV_SET_GAME_STATE";
     default:
       return nullptr;

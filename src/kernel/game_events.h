@@ -80,23 +80,38 @@ enum GameEventCode : int {
   GEV_COMPRESSTIME = 119,
   GEV_RESTORETIME = 120,
   GEV_SET_GAME_STATE = 121,
+
+  // Codes the system handles by number alone; these names are ours (gameEventName gives
+  // them no name, as the log of unnamed codes expects).
+  GEV_LOOK_DIRECTION = 22,      // the hat: data0 an angle in degrees, data1 a direction
+  GEV_REAPPLY_VIEW_MODE = 30,   // the current camera state's own view mode again
+  GEV_COCKPIT_VIEW = 31,        // cockpit handler, then the main camera back to the cockpit
+  GEV_WEAPON_DETONATED = 77,    // data0 the weapon's packed id
+  GEV_WEAPON_ANNOUNCED = 78,    // once per flight; data0 the weapon's packed id
+  GEV_TOWER_CALL = 107,
+  GEV_RESTART_STATE = 125,      // to the windows: rebuild the current screen
+  GEV_MISSION_END_NOTICE = 126, // data0 the mission result
+  GEV_PLAYER_OUT = 127,         // data0 the player entity's packed id
+  GEV_MISSION_RESULT = 128,     // to the windows: the debriefing box
+  GEV_MISSION_RESULT_EXIT = 129,  // to the windows: the debriefing box with an exit
+  GEV_END_FLIGHT = 130,         // to the windows
+  GEV_PAUSE_TOGGLE = 131,
+  GEV_ASK_END_FLIGHT = 134,
+  GEV_TOGGLE_MUTE = 135,
+  GEV_OPEN_CHAT = 137,
+  GEV_LAST = 138,
 };
 
-inline constexpr int kLastGameEventCode = 138;
-// Weapon notices: 77 when a weapon detonates, 78 once per flight when it announces itself.
-inline constexpr int kGameEventWeaponDetonated = 77;
-inline constexpr int kGameEventWeaponAnnounced = 78;
-inline constexpr int kGameEventTowerCall = 107;
-inline constexpr int kGameEventMissionEndNotice = 126;
-inline constexpr int kGameEventPlayerOut = 127;
-inline constexpr int kGameEventPauseToggle = 131;
-// The window message that carries a game event (code, data).
-inline constexpr unsigned kGameEventWindowMessage = 1330;
+inline constexpr int kLastGameEventCode = GEV_LAST;
 
-// Each code travels one way. The codes the simulation hands to the windows (window
-// message 1330) are the window codes: 125 and 127 to 130. Every other code goes from
-// the windows to the simulation, so nothing handed to the windows comes back.
-constexpr bool isWindowGameEventCode(int code) { return code == 125 || (code >= 127 && code <= 130); }
+// Each code travels one way. The codes the simulation hands to the windows are the
+// window codes; every other code goes from the windows (and the simulation's own parts)
+// to the simulation, so nothing handed to the windows comes back.
+constexpr bool isWindowGameEventCode(int code) {
+  return code == GEV_RESTART_STATE || code == GEV_PLAYER_OUT || code == GEV_MISSION_RESULT ||
+         code == GEV_MISSION_RESULT_EXIT || code == GEV_END_FLIGHT;
+}
+
 
 // The name of a named code, null for the others.
 const char* gameEventName(int code);

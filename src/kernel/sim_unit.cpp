@@ -243,7 +243,7 @@ namespace {
 constexpr std::int32_t kZeroData[2] = {0, 0};
 
 bool isStateCode(int code) {
-  return code == GEV_LOADMISSION || (code >= SIM_START && code <= SIM_RESUME) || code == kGameEventPauseToggle;
+  return code == GEV_LOADMISSION || (code >= SIM_START && code <= SIM_RESUME) || code == GEV_PAUSE_TOGGLE;
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ int SimUnit::postGameEvent(int code, const std::int32_t* data) {
     accepted = true;
   } else {
     accepted = ((code == GEV_LOADMISSION || code == SIM_START) && _state == kStopped) ||
-               ((code == SIM_STOP || code == kGameEventPauseToggle) && _state != kStopped) || code == SIM_RESUME;
+               ((code == SIM_STOP || code == GEV_PAUSE_TOGGLE) && _state != kStopped) || code == SIM_RESUME;
   }
   if (!accepted) return -1;
   if (isStateCode(code)) {

@@ -6,5 +6,5 @@ void CFlightWnd::destroy(int notify) {
   if (!exists()) return;
   kov::platform::Window* owner = parent();
   Window::destroy();
-  if (notify && owner) owner->postMessage(shellmsg::kFlightClosed, 0, exitState);
+  if (notify && owner) owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
 }

@@ -12,7 +12,7 @@ class CFlightWnd : public kov::platform::Window {
   void loadAircraft() {}
   // Opens the flight window over the main window (not in this build).
   bool create(kov::platform::Window*) { return false; }
-  // Closes the window; with notify, shellmsg::kFlightClosed carries the exit state to the main window.
+  // Closes the window; with notify, MSG_FLIGHT_CLOSED carries the exit state to the main window.
   void destroy(int notify);
   using kov::platform::Window::destroy;
   void render(int) { ++_renders; }

@@ -179,7 +179,7 @@ bool CKOVApp::OnIdle(long count) {
   if (_options.frameLimit >= 0 && _idlePasses >= _options.frameLimit && !_shutdownRequested) {
     // The end of a counted run: the answer "yes" to the quit question.
     _shutdownRequested = true;
-    _mainFrame->sendMessage(shellmsg::kQuitAnswer, 0, 6);
+    _mainFrame->sendMessage(MSG_QUIT_ANSWER, 0, 6);
   }
   return _mainFrame && _mainFrame->exists();
 }

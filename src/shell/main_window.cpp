@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entity/effect_terrain_brix.h"
+#include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
@@ -260,10 +261,10 @@ int CMainWindow::getMessageBoxMode(bool extra) const {
 int CMainWindow::askEndFlight(int exitState) {
   if (_link->simulationStopped()) return 0;
   if (_link->networked() && !_link->hosting()) {
-    MsgBoxNotify answer{handle(), shellmsg::kLeaveAnswer, 0, 0};
+    MsgBoxNotify answer{handle(), MSG_LEAVE_ANSWER, 0, 0};
     showMsgBox(11, &answer, 1, boxtype::kYesNo);
   } else {
-    MsgBoxNotify answer{handle(), shellmsg::kEndFlightAnswer, static_cast<WPARAM>(exitState), 0};
+    MsgBoxNotify answer{handle(), MSG_END_FLIGHT_ANSWER, static_cast<WPARAM>(exitState), 0};
     showMsgBox(8, &answer, 3, boxtype::kDebriefFlyExit);
   }
   return 1;
@@ -289,9 +290,9 @@ void CMainWindow::playInterfaceClick() {
 }
 
 void CMainWindow::endFlight() {
-  postSimEvent(shellevent::kSimResume);
-  postSimEvent(shellevent::kEndOfMission);
-  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(shellmsg::kHostEndedFlight, 0, 0);
+  postSimEvent(SIM_RESUME);
+  postSimEvent(GEV_MISSION_END_NOTICE);
+  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(MSG_HOST_ENDED_FLIGHT, 0, 0);
 }
 
 void CMainWindow::leaveGame() {
@@ -304,8 +305,8 @@ void CMainWindow::leaveGame() {
   if (_link->networked()) _link->leaveSession();
   _chat->close();
   _link->resetCockpitMessageList();
-  postSimEvent(shellevent::kSimResume);
-  postSimEvent(shellevent::kEndOfMission);
+  postSimEvent(SIM_RESUME);
+  postSimEvent(GEV_MISSION_END_NOTICE);
 }
 
 void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
@@ -313,26 +314,26 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
   const bool networked = _link->networked();
   const bool host = networked && _link->hosting();
   switch (code) {
-    case 0:
-    case 127: return;
-    case shellevent::kRestartState:
+    case GEV_NULL:
+    case GEV_PLAYER_OUT: return;
+    case GEV_RESTART_STATE:
       if (_flight->exists()) _flight->destroy(1);
       else if (_menu->exists()) _menu->create(_menu->getState() == 40 ? 34 : _menu->getState());
       return;
-    case shellevent::kMissionResult:
-    case shellevent::kMissionResultExit: {
-      const bool withExit = code == shellevent::kMissionResultExit;
+    case GEV_MISSION_RESULT:
+    case GEV_MISSION_RESULT_EXIT: {
+      const bool withExit = code == GEV_MISSION_RESULT_EXIT;
       const int netBox = (settings.missionId == 531 || settings.isNetMission()) ? (withExit ? 54 : 53) : (withExit ? 14 : 13);
       const int type = withExit ? boxtype::kDebriefFlyExit : boxtype::kDebriefFly;
-      MsgBoxNotify answer{handle(), shellmsg::kEndFlightAnswer, 3, 0};
+      MsgBoxNotify answer{handle(), MSG_END_FLIGHT_ANSWER, 3, 0};
       if (!networked) showMsgBox(withExit ? 14 : 13, &answer, 0, type);
       else if (host) showMsgBox(netBox, &answer, 1, type);
       else showMsgBox(netBox, nullptr, 1, boxtype::kOk);
       return;
     }
-    case shellevent::kEndFlight:
+    case GEV_END_FLIGHT:
       if (settings.missionId == 541 && networked) {
-        MsgBoxNotify answer{_flight->handle(), shellmsg::kFlightBoxAnswer, 0, 0};
+        MsgBoxNotify answer{_flight->handle(), MSG_FLIGHT_BOX_ANSWER, 0, 0};
         showMsgBox(12, &answer, 3, boxtype::kYesNo);
       } else if (networked && !host) {
         return;
@@ -341,12 +342,12 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
         endFlight();
       }
       return;
-    case shellevent::kAskEndFlight: askEndFlight(low); return;
-    case shellevent::kToggleMute:
+    case GEV_ASK_END_FLIGHT: askEndFlight(low); return;
+    case GEV_TOGGLE_MUTE:
       settings.muted = !settings.muted;
       _link->setMuted(settings.muted);
       return;
-    case shellevent::kOpenChat:
+    case GEV_OPEN_CHAT:
       if (networked && _chat->exists()) {
         _chat->open(low);
         _chat->setFocus();
@@ -364,7 +365,7 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
 
 void CMainWindow::onQuitAnswer(int answer) {
   if (answer != boxanswer::kYes) return;
-  postSimEvent(shellevent::kSimStop);
+  postSimEvent(SIM_STOP);
   _flight->destroy(0);
   _menu->close();
   _sound->stopAll();
@@ -398,13 +399,13 @@ void CMainWindow::onMenuClosed(int exitState) {
     case 2:
       _flight->loadAircraft();
       _flight->create(this);
-      postSimEvent(shellevent::kSimResume);
+      postSimEvent(SIM_RESUME);
       return;
     case 4:
     case 5:
       // State 5 also opens the in-flight overlay menu, which comes with the flight window.
       _flight->create(this);
-      postSimEvent(shellevent::kSimResume);
+      postSimEvent(SIM_RESUME);
       return;
     default: return;
   }
@@ -415,11 +416,11 @@ void CMainWindow::onFlightClosed(int exitState) {
   int state = -1;
   switch (exitState) {
     case 1:
-      postSimEvent(shellevent::kSimFreeze, 1, 0);
+      postSimEvent(SIM_FREEZE, 1, 0);
       state = 32;
       break;
     case 2:
-      postSimEvent(shellevent::kSimFreeze, 0, 0);
+      postSimEvent(SIM_FREEZE, 0, 0);
       state = 33;
       break;
     case 3: state = 34; break;
@@ -428,7 +429,7 @@ void CMainWindow::onFlightClosed(int exitState) {
     case 6: state = 37; break;
     case 7: state = 38; break;
     case 8:
-      postSimEvent(shellevent::kSimStop);
+      postSimEvent(SIM_STOP);
       state = 1;
       break;
     default: break;
@@ -449,7 +450,7 @@ void CMainWindow::onSessionEvent(int code, int value) {
 }
 
 void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM count) {
-  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(shellmsg::kLoadoutChange, loadout, count);
+  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(MSG_LOADOUT_CHANGE, loadout, count);
   missionWeapons().setAircraftWeapon(static_cast<int>(loadout & 0xFF), static_cast<int>((loadout >> 8) & 0xFF),
                                      static_cast<int>((loadout >> 16) & 0xFFFF), static_cast<int>(count));
 }
@@ -457,17 +458,17 @@ void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM count) {
 void CMainWindow::onHostEndedFlight() {
   if (_menu->exists() && _menu->getState() == 34) return;
   if (!_menu->exists() && _flight->exists()) _flight->exitState = 3;
-  postSimEvent(shellevent::kSimResume);
-  postSimEvent(shellevent::kEndOfMission);
+  postSimEvent(SIM_RESUME);
+  postSimEvent(GEV_MISSION_END_NOTICE);
 }
 
 bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
   if (wParam > 0xFFFFFFFFu || lParam < 0 || lParam > 0xFFFFFFFF) return false;
   switch (message) {
-    case shellmsg::kHostEndedFlight:
+    case MSG_HOST_ENDED_FLIGHT:
       if (wParam != 0 || lParam != 0) return false;
       break;
-    case shellmsg::kLoadoutChange: {
+    case MSG_LOADOUT_CHANGE: {
       const int member = static_cast<int>(wParam & 0xFF);
       const int station = static_cast<int>((wParam >> 8) & 0xFF);
       const int weapon = static_cast<int>((wParam >> 16) & 0xFFFF);
@@ -491,7 +492,7 @@ void CMainWindow::onActivate(WPARAM wParam) {
 
 void CMainWindow::onClose() {
   if (!_menu->exists() && !_flight->exists()) return;
-  MsgBoxNotify answer{handle(), shellmsg::kQuitAnswer, 0, 0};
+  MsgBoxNotify answer{handle(), MSG_QUIT_ANSWER, 0, 0};
   showMsgBox(7, &answer, 0, boxtype::kYesNo);
 }
 
@@ -512,24 +513,24 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case kov::platform::WM_ACTIVATE: onActivate(wParam); return 0;
     case kov::platform::WM_DESTROY: onDestroy(); return 0;
-    case shellmsg::kMessageBoxAnswer: return 0;
-    case shellmsg::kSocket: _link->onSocketMessage(handle(), shellmsg::kSocket, wParam, lParam); return 0;
-    case shellmsg::kSessionEvent: onSessionEvent(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
-    case shellmsg::kGameEvent:
+    case MSG_MESSAGE_BOX_ANSWER: return 0;
+    case MSG_SOCKET: _link->onSocketMessage(handle(), MSG_SOCKET, wParam, lParam); return 0;
+    case MSG_SESSION_EVENT: onSessionEvent(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case MSG_GAME_EVENT:
       onGameEvent(static_cast<int>(wParam), kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)),
                   kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)));
       return 0;
-    case shellmsg::kMenuClosed: onMenuClosed(static_cast<int>(lParam)); return 0;
-    case shellmsg::kLoadoutChange: onLoadoutChange(wParam, lParam); return 0;
-    case shellmsg::kChatFrame: return 0;  // no chat frame in the menu of this build
-    case shellmsg::kHostEndedFlight: onHostEndedFlight(); return 0;
-    case shellmsg::kStartupStage: runStartupStage(static_cast<int>(wParam)); return 0;
-    case shellmsg::kQuitAnswer: onQuitAnswer(static_cast<int>(lParam)); return 0;
-    case shellmsg::kEndFlightAnswer: onEndFlightAnswer(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
-    case shellmsg::kLeaveAnswer:
+    case MSG_MENU_CLOSED: onMenuClosed(static_cast<int>(lParam)); return 0;
+    case MSG_LOADOUT_CHANGE: onLoadoutChange(wParam, lParam); return 0;
+    case MSG_CHAT_FRAME: return 0;  // no chat frame in the menu of this build
+    case MSG_HOST_ENDED_FLIGHT: onHostEndedFlight(); return 0;
+    case MSG_STARTUP_STAGE: runStartupStage(static_cast<int>(wParam)); return 0;
+    case MSG_QUIT_ANSWER: onQuitAnswer(static_cast<int>(lParam)); return 0;
+    case MSG_END_FLIGHT_ANSWER: onEndFlightAnswer(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case MSG_LEAVE_ANSWER:
       if (lParam == boxanswer::kYes) leaveGame();
       return 0;
-    case shellmsg::kFlightClosed: onFlightClosed(static_cast<int>(lParam)); return 0;
+    case MSG_FLIGHT_CLOSED: onFlightClosed(static_cast<int>(lParam)); return 0;
     default: return defWindowProc(message, wParam, lParam);
   }
 }

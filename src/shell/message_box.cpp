@@ -252,7 +252,7 @@ void CMsgBoxHolder::answer(int code) {
     if (request.hasAnswer && request.answer.window) {
       kov::platform::sendMessage(request.answer.window, request.answer.message, request.answer.param, code);
     } else if (mainWindowPtr) {
-      kov::platform::sendMessage(mainWindowPtr->handle(), shellmsg::kMessageBoxAnswer, static_cast<kov::platform::WPARAM>(request.boxId),
+      kov::platform::sendMessage(mainWindowPtr->handle(), MSG_MESSAGE_BOX_ANSWER, static_cast<kov::platform::WPARAM>(request.boxId),
                         code);
     }
   }

@@ -11,7 +11,7 @@
 void KernelShellServices::sendGameEventToWindows(int code, std::int32_t value) {
   // Only the window codes go this way; the main window keeps each of them.
   if (!isWindowGameEventCode(code) || !mainWindowPtr || !mainWindowPtr->exists()) return;
-  kov::platform::windowSystem().broadcast(mainWindowPtr->handle(), shellmsg::kGameEvent,
+  kov::platform::windowSystem().broadcast(mainWindowPtr->handle(), MSG_GAME_EVENT,
                                           static_cast<kov::platform::WPARAM>(code),
                                           kov::platform::makeLParam(value, 0));
 }

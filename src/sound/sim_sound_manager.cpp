@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kernel/bounded_log.h"
+#include "kernel/game_events.h"
 
 SimSoundManager* simSoundManagerPtr = nullptr;
 
@@ -67,6 +68,6 @@ void SimSoundManager::resumeAll() {
 }
 
 void SimSoundManager::handleGameEvent(int code, const std::int32_t* data) {
-  if (code == 28 && data) _lastViewMode = data[0];
+  if (code == GEV_SET_VIEW_MODE && data) _lastViewMode = data[0];
   appendBounded(_calls, std::string("handleGameEvent " + std::to_string(code)));
 }

@@ -12,6 +12,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "kernel/uplink.h"
+#include "kernel/view_modes.h"
 #include "view/scene.h"
 
 class CEntity;
@@ -39,7 +40,7 @@ struct WeaponAim {
 
 struct CameraState {
   SimTime _modeStartTime = 0.0;
-  std::int32_t _mode = 14;
+  std::int32_t _mode = VIEW_DEFAULT;
   float _zoom = 1.0f;
   std::int32_t _aimKind = 5;
   std::int32_t _eyeKind = 5;
@@ -120,34 +121,30 @@ class CameraSet {
 // The program's cameras (created by ManageUnit); null when they do not exist.
 inline CameraSet* cameraSetPtr = nullptr;
 
-// Whether the camera's current mode is a panel cockpit view (1, 18 or 22).
+// Whether the camera's current mode is a panel cockpit view (VIEW_COCKPIT,
+// VIEW_COCKPIT_FREE_LOOK or VIEW_PLAYER_TO_TARGET).
 bool isCockpitViewMode(const CameraManager& camera);
 
-// Definitions kept in the header so that the simulation kernel needs no link to the shell.
-
-namespace camera_detail {
-
-inline float zoomForMode(int mode, float current) {
+// The zoom a view mode starts with (the current zoom for the modes that keep it).
+inline float viewModeZoom(int mode, float current) {
   switch (mode) {
-    case 1:
-    case 5:
-    case 22:
+    case VIEW_COCKPIT:
+    case VIEW_COCKPIT_EYE:
+    case VIEW_PLAYER_TO_TARGET:
       return 0.75f;
-    case 6:
-    case 8:
-    case 9:
+    case VIEW_CHASE:
+    case VIEW_FIXED_POINT:
+    case VIEW_FLY_BY:
       return 0.5f;
-    case 15:
-    case 16:
-    case 20:
-    case 21:
+    case VIEW_ORBIT_CLOSING:
+    case VIEW_ORBIT:
+    case VIEW_STATIC:
+    case VIEW_FOLLOW:
       return 1.0f;
     default:
       return current;
   }
 }
-
-}  // namespace camera_detail
 
 inline CameraManager::CameraManager() = default;
 inline CameraManager::~CameraManager() = default;
@@ -174,25 +171,25 @@ inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* e
   appendBounded(_calls, std::string("setViewMode " + std::to_string(mode)));
   _editState->_modeStartTime = time ? *time : 0.0;
   int stored = mode;
-  if (mode >= 28 && mode <= 35) stored = 1;
-  if (mode == 17) stored = 5;
-  if (mode == 19) stored = 9;
-  if (mode < 1 || mode > 35) {
+  if (mode >= VIEW_LOOK_0 && mode <= VIEW_LOOK_315) stored = VIEW_COCKPIT;
+  if (mode == VIEW_COCKPIT_EYE_REQUEST) stored = VIEW_COCKPIT_EYE;
+  if (mode == VIEW_CHASE_FLY_IN) stored = VIEW_FLY_BY;
+  if (mode < VIEW_COCKPIT || mode > VIEW_LOOK_315) {
     notify(_editState->_mode);
     return;
   }
   _editState->_mode = stored;
   _editState->_entity = entity;
-  _editState->_hiddenEntity = stored == 5 ? entity : nullptr;
+  _editState->_hiddenEntity = stored == VIEW_COCKPIT_EYE ? entity : nullptr;
   _editState->_trackedEntity = nullptr;
-  _editState->_zoom = camera_detail::zoomForMode(stored, _editState->_zoom);
+  _editState->_zoom = viewModeZoom(stored, _editState->_zoom);
   notify(stored);
 }
 
 inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams*, float, int mode, bool) {
   appendBounded(_calls, std::string("attachToEntity " + std::to_string(mode)));
   _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = mode == 19 ? 9 : mode;
+  _editState->_mode = mode == VIEW_CHASE_FLY_IN ? VIEW_FLY_BY : mode;
   _editState->_entity = entity;
   _editState->_trackedEntity = entity;
   _editState->_hiddenEntity = nullptr;
@@ -209,50 +206,50 @@ inline void CameraManager::setFlyByView(const SimTime* time, CEntity* entity, in
 inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, CEntity* target) {
   appendBounded(_calls, std::string("setTargetView"));
   _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = 6;
+  _editState->_mode = VIEW_CHASE;
   _editState->_entity = entity;
   _editState->_trackedEntity = target;
   _editState->_zoom = 0.5f;
-  notify(6);
+  notify(VIEW_CHASE);
 }
 
 inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, float height) {
   appendBounded(_calls, std::string("setFollowView " + std::to_string(static_cast<int>(height))));
   _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = 21;
+  _editState->_mode = VIEW_FOLLOW;
   _editState->_entity = entity;
   _editState->_trackedEntity = entity;
   _editState->_zoom = 1.0f;
-  notify(21);
+  notify(VIEW_FOLLOW);
 }
 
 inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, float) {
   appendBounded(_calls, std::string("setStaticView"));
   _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = 20;
+  _editState->_mode = VIEW_STATIC;
   _editState->_entity = entity;
   _editState->_zoom = 1.0f;
-  notify(20);
+  notify(VIEW_STATIC);
 }
 
 inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* target) {
   appendBounded(_calls, std::string("setPlayerToTargetView"));
   _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = 22;
+  _editState->_mode = VIEW_PLAYER_TO_TARGET;
   _editState->_trackedEntity = target;
   _editState->_zoom = 0.75f;
-  notify(22);
+  notify(VIEW_PLAYER_TO_TARGET);
 }
 
 inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, const WeaponAim*) {
   appendBounded(_calls, std::string("setWeaponView"));
   if (!weapon) {
-    if (_currentState->_mode != 11) resetToDefaultView();
+    if (_currentState->_mode != VIEW_WEAPON) resetToDefaultView();
     return;
   }
   _editState->_modeStartTime = time ? *time : 0.0;
-  if (_currentState->_mode != 11) _editState->_zoom = 1.0f;
-  _editState->_mode = 11;
+  if (_currentState->_mode != VIEW_WEAPON) _editState->_zoom = 1.0f;
+  _editState->_mode = VIEW_WEAPON;
   _editState->_entity = nullptr;
   _editState->_weaponEntity = weapon;
   commitToScene();
@@ -264,7 +261,7 @@ inline void CameraManager::resetToDefaultView() {
   _editState->_trackedEntity = nullptr;
   _editState->_aimKind = 5;
   _editState->_eyeKind = 5;
-  _editState->_mode = 14;
+  _editState->_mode = VIEW_DEFAULT;
   commit();
 }
 
@@ -313,5 +310,5 @@ inline CameraSet::CameraSet() {
 
 inline bool isCockpitViewMode(const CameraManager& camera) {
   int mode = camera.currentState()._mode;
-  return mode == 1 || mode == 18 || mode == 22;
+  return mode == VIEW_COCKPIT || mode == VIEW_COCKPIT_FREE_LOOK || mode == VIEW_PLAYER_TO_TARGET;
 }

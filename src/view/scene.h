@@ -42,17 +42,11 @@ inline Scene* scenePtr = nullptr;
 // Bumped on every camera change; each view compares it with the value it last saw.
 inline std::int32_t cameraChangeStamp = 0;
 
-// Definitions kept in the header so that the simulation kernel needs no link to the shell.
-
-namespace scene_detail {
-
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
-
-}  // namespace scene_detail
+inline constexpr double kSceneDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 inline Scene::Scene() {
   scenePtr = this;
-  _fieldOfView.fill(static_cast<float>(50.0 * scene_detail::kDegreesToRadians));
+  _fieldOfView.fill(static_cast<float>(50.0 * kSceneDegreesToRadians));
 }
 
 inline Scene::~Scene() {
@@ -62,7 +56,7 @@ inline Scene::~Scene() {
 
 inline void Scene::setZoom(float zoom, int view) {
   float z = std::clamp(zoom, 0.5f, 10.0f);
-  if (view >= 0 && view < 2) _fieldOfView[static_cast<std::size_t>(view)] = static_cast<float>(50.0 / z * scene_detail::kDegreesToRadians);
+  if (view >= 0 && view < 2) _fieldOfView[static_cast<std::size_t>(view)] = static_cast<float>(50.0 / z * kSceneDegreesToRadians);
   _wideView = zoom <= 0.51f ? 1 : 0;
 }
 

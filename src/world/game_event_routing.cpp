@@ -10,6 +10,7 @@
 #include "entity/collision_manager.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
+#include "entity/status.h"
 #include "flight/aircraft_motion.h"
 #include "kernel/game_events.h"
 #include "kernel/math_types.h"
@@ -31,10 +32,13 @@ namespace {
 EntityServices* entityServices() { return UpLink<EntityServices>::get(); }
 ShellServices* shellServices() { return UpLink<ShellServices>::get(); }
 
-constexpr int kPlayerControlled = 3;
-constexpr int kUncontrolled = 0;
 constexpr std::int32_t kZeroData[2] = {0, 0};
 
+// The index of the look camera in the camera set (the hat's look directions).
+constexpr std::int32_t kLookCamera = 2;
+constexpr std::int32_t kMainCamera = 0;
+
+// The codes the player cockpit's command handler takes as they stand (the table of them).
 bool isCockpitCode(int code) {
   return (code >= 1 && code <= 17) || code == 19 || (code >= 32 && code <= 57) || code == 60 || code == 62 ||
          (code >= 64 && code <= 76) || code == 87 || (code >= 90 && code <= 103) || code == 105 || code == 106 ||
@@ -47,15 +51,15 @@ void visualRefresh(CEntity* entity) {
 
 int cameraMode(const CameraManager& camera) { return camera.currentState()._mode; }
 
-// Applies view mode m: the hat directions go to the third camera, 36 returns to the main
-// camera, everything else goes to the main camera.
+// Applies view mode m: the hat directions go to the third camera, VIEW_LOOK_CENTRED
+// returns to the main camera, everything else goes to the main camera.
 void applyViewMode(int mode, const SimTime& now) {
   if (!cameraSetPtr) return;
-  if (mode >= 28 && mode <= 35) {
+  if (mode >= VIEW_LOOK_0 && mode <= VIEW_LOOK_315) {
     cameraSetPtr->third().setViewMode(&now, mode, playerAircraftPtr);
-    cameraSetPtr->_current = 2;
-  } else if (mode == 36) {
-    cameraSetPtr->_current = 0;
+    cameraSetPtr->_current = kLookCamera;
+  } else if (mode == VIEW_LOOK_CENTRED) {
+    cameraSetPtr->_current = kMainCamera;
   } else {
     cameraSetPtr->main().setViewMode(&now, mode, playerAircraftPtr);
   }
@@ -64,44 +68,46 @@ void applyViewMode(int mode, const SimTime& now) {
 int lookDirectionMode(std::int32_t degrees) {
   switch (degrees) {
     case 0:
-      return 28;
+      return VIEW_LOOK_0;
     case 45:
-      return 29;
+      return VIEW_LOOK_45;
     case 90:
-      return 30;
+      return VIEW_LOOK_90;
     case 135:
-      return 31;
+      return VIEW_LOOK_135;
     case 180:
-      return 32;
+      return VIEW_LOOK_180;
     case 225:
-      return 33;
+      return VIEW_LOOK_225;
     case 270:
-      return 34;
+      return VIEW_LOOK_270;
     case 315:
-      return 35;
+      return VIEW_LOOK_315;
     default:
-      return 36;
+      return VIEW_LOOK_CENTRED;
   }
 }
 
+// The hat's direction value (2 down, 4 left, 6 right, 8 up; negative on release) as a
+// camera key.
 int lookMoveAction(std::int32_t direction) {
   switch (direction) {
     case 2:
-      return 6;
+      return CAM_DOWN;
     case 4:
-      return 1;
+      return CAM_LEFT;
     case 6:
-      return 0;
+      return CAM_RIGHT;
     case 8:
-      return 5;
+      return CAM_UP;
     case -8:
-      return 9;
+      return CAM_STOP_UP;
     case -6:
-      return 7;
+      return CAM_STOP_RIGHT;
     case -4:
-      return 8;
+      return CAM_STOP_LEFT;
     case -2:
-      return 10;
+      return CAM_STOP_DOWN;
     default:
       return -1;
   }
@@ -111,12 +117,13 @@ void zoom(int code, const std::int32_t* data, const SimTime& now) {
   if (!cameraSetPtr) return;
   bool in = code == GEV_ZOOMIN;
   CameraManager& second = cameraSetPtr->second();
-  if (data[0] == 0 && cameraMode(second) == 11) {
-    second.moveCamera(&now, in ? 2 : 3);
-    if (shellServices()) shellServices()->setFlightWindowZoom(1, second.currentState()._zoom);
+  if (data[0] == 0 && cameraMode(second) == VIEW_WEAPON) {
+    second.moveCamera(&now, in ? CAM_ZOOM_IN : CAM_ZOOM_OUT);
+    if (shellServices()) shellServices()->setFlightWindowZoom(second._view, second.currentState()._zoom);
   }
-  if (cameraSetPtr->currentState()._mode != 22) {
-    cameraSetPtr->main().moveCamera(&now, in ? (data[0] ? 2 : 11) : (data[0] ? 3 : 12));
+  if (cameraSetPtr->currentState()._mode != VIEW_PLAYER_TO_TARGET) {
+    cameraSetPtr->main().moveCamera(&now, in ? (data[0] ? CAM_ZOOM_IN : CAM_STOP_ZOOM_IN)
+                                             : (data[0] ? CAM_ZOOM_OUT : CAM_STOP_ZOOM_OUT));
   }
 }
 
@@ -124,7 +131,7 @@ void viewModeRequest(int request, const SimTime& now) {
   CEntity* player = playerAircraftPtr;
   EntityServices* entities = entityServices();
   if (!player || !entities || !cameraSetPtr) return;
-  if (entities->controlMode(*player) != kPlayerControlled || cameraSetPtr->_current == 2) return;
+  if (entities->controlMode(*player) != PLAYER_CONTROLLED || cameraSetPtr->_current == kLookCamera) return;
   GameEventRoutingState& routing = gameEventRoutingState();
   MCockpit* cockpit = playerCockpitPtr;
   if (cockpit) cockpit->clearDisplayToggle();
@@ -134,31 +141,31 @@ void viewModeRequest(int request, const SimTime& now) {
   CEntity* designated = cockpit ? cockpit->designatedTarget() : nullptr;
 
   switch (request) {
-    case 1:
-      if (currentMode == 1 || (currentMode != 5 && routing.altCockpitViewToggle)) {
-        main.setViewMode(&now, 5, player);
+    case VREQ_COCKPIT:
+      if (currentMode == VIEW_COCKPIT || (currentMode != VIEW_COCKPIT_EYE && routing.altCockpitViewToggle)) {
+        main.setViewMode(&now, VIEW_COCKPIT_EYE, player);
         visualRefresh(player);
         routing.altCockpitViewToggle = 1;
       } else {
-        main.setViewMode(&now, 1, player);
+        main.setViewMode(&now, VIEW_COCKPIT, player);
         routing.altCockpitViewToggle = 0;
       }
       break;
-    case 9:
+    case VREQ_FLY_BY_TARGET:
       if (designated) {
-        main.setFlyByView(&now, designated, 19);
+        main.setFlyByView(&now, designated, VIEW_CHASE_FLY_IN);
         visualRefresh(player);
       }
       break;
-    case 22:
+    case VREQ_PLAYER_TO_TARGET:
       if (cockpit && designated) cockpit->_viewTarget = designated;
       if (cockpit && cockpit->_viewTarget) main.setPlayerToTargetView(&now, cockpit->_viewTarget);
       break;
-    case 23: {
+    case VREQ_THREAT: {
       ContactList& contacts = ContactList::instance();
       CEntity* threat = contacts.selectedThreat() ? contacts.selectedThreat() : contacts.nearestThreat();
       if (!threat) break;
-      if (isNew || currentMode == 22) {
+      if (isNew || currentMode == VIEW_PLAYER_TO_TARGET) {
         main.setTargetView(&now, player, threat);
         visualRefresh(player);
       } else {
@@ -167,14 +174,16 @@ void viewModeRequest(int request, const SimTime& now) {
       }
       break;
     }
-    case 24: {
+    case VREQ_WINGMAN: {
       FormationManager& formations = FormationManager::instance();
       CEntity* other = formations.getWingman(player);
       if (!other) other = formations.getLeaderOf(player);
       if (!other || other == player) break;
       int status = entities->lifeStatus(*other);
-      if (status == 4 || status == 5 || entities->controlMode(*other) == kUncontrolled) break;
-      if (isNew || currentMode == 22) {
+      if (status == lifestatus::kDestroyed || status == lifestatus::kKilled ||
+          entities->controlMode(*other) == UNCONTROLLED)
+        break;
+      if (isNew || currentMode == VIEW_PLAYER_TO_TARGET) {
         main.setTargetView(&now, player, other);
         visualRefresh(player);
       } else {
@@ -184,19 +193,19 @@ void viewModeRequest(int request, const SimTime& now) {
       }
       break;
     }
-    case 25:
+    case VREQ_PLAYER_AND_TARGET:
       if (designated) {
         main.setTargetView(&now, player, designated);
         visualRefresh(player);
       }
       break;
-    case 26:
+    case VREQ_TARGET_AND_PLAYER:
       if (designated) {
         main.setTargetView(&now, designated, player);
         visualRefresh(player);
       }
       break;
-    case 27: {
+    case VREQ_WEAPON_CAMERA: {
       CEntity* weapon = cockpit ? cockpit->weaponCameraTarget() : nullptr;
       if (weapon) {
         ChaseParams params;
@@ -206,7 +215,7 @@ void viewModeRequest(int request, const SimTime& now) {
         params.elevation = AngleDeg(10.0f).toRadians();
         params.unusedAngle = AngleDeg(0.0f).toRadians();
         params.azimuth = AngleDeg(10.0f).toRadians();
-        main.attachToEntity(&now, weapon, &params, 6.0f, 19, true);
+        main.attachToEntity(&now, weapon, &params, 6.0f, VIEW_CHASE_FLY_IN, true);
         visualRefresh(player);
       }
       break;
@@ -216,7 +225,7 @@ void viewModeRequest(int request, const SimTime& now) {
       visualRefresh(player);
       break;
   }
-  if (request != 22) routing.lastViewModeRequest = request;
+  if (request != VREQ_PLAYER_TO_TARGET) routing.lastViewModeRequest = request;
 }
 
 // Returns the camera to the cockpit once the weapon it followed is gone.
@@ -229,7 +238,7 @@ class ChangeCameraModeEvent final : public SimEvent {
     CameraManager& main = cameraSetPtr->main();
     if (entity && main.currentState()._trackedEntity == entity) {
       SimTime now = currentSimTime();
-      main.setViewMode(&now, 1, playerAircraftPtr);
+      main.setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
     }
   }
   std::unique_ptr<SimEvent> clone() const override { return std::make_unique<ChangeCameraModeEvent>(*this); }
@@ -239,7 +248,7 @@ class ChangeCameraModeEvent final : public SimEvent {
   std::uint32_t _entityKey;
 };
 
-// Codes 77 and 78 carry the weapon's packed id (a 32-bit word cannot hold a pointer).
+// GEV_WEAPON_DETONATED and GEV_WEAPON_ANNOUNCED carry the weapon's packed id (a 32-bit word cannot hold a pointer).
 void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
   GameEventRoutingState& routing = gameEventRoutingState();
   if (weaponKey == routing.weaponCameraEntity) {
@@ -247,11 +256,11 @@ void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
     return;
   }
   EntityServices* entities = entityServices();
-  if (!entities || !cameraSetPtr || cameraSetPtr->_current == 2) return;
+  if (!entities || !cameraSetPtr || cameraSetPtr->_current == kLookCamera) return;
   CEntity* weapon = entities->findByPackedId(weaponKey);
   if (!weapon) return;
   const CameraState& state = cameraSetPtr->currentState();
-  bool weaponView = state._mode == 6 || state._mode == 9 || state._mode == 19;
+  bool weaponView = state._mode == VIEW_CHASE || state._mode == VIEW_FLY_BY || state._mode == VIEW_CHASE_FLY_IN;
   if (!weaponView || state._entity != weapon || !entities->hasNullParentId(*weapon)) return;
 
   CEntity* target = entities->weaponTarget(*weapon);
@@ -339,11 +348,12 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
     case GEV_ZOOMOUT:
       zoom(code, data, now);
       break;
-    case 22:
+    case GEV_LOOK_DIRECTION:
       if (!cameraSetPtr) break;
       {
         int mode = cameraSetPtr->currentState()._mode;
-        if (mode != 1 && mode != 18 && mode != 22 && mode != 5) {
+        if (mode != VIEW_COCKPIT && mode != VIEW_COCKPIT_FREE_LOOK && mode != VIEW_PLAYER_TO_TARGET &&
+            mode != VIEW_COCKPIT_EYE) {
           int action = lookMoveAction(data[1]);
           if (action >= 0) cameraSetPtr->main().moveCamera(&now, action);
         } else {
@@ -352,35 +362,36 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       }
       break;
     case GEV_CAMERA_RIGHT:
-      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? 0 : 7);
+      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? CAM_RIGHT : CAM_STOP_RIGHT);
       break;
     case GEV_CAMERA_LEFT:
-      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? 1 : 8);
+      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? CAM_LEFT : CAM_STOP_LEFT);
       break;
     case GEV_INC_CAM_HEIGHT:
-      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? 5 : 9);
+      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? CAM_UP : CAM_STOP_UP);
       break;
     case GEV_DEC_CAM_HEIGHT:
-      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? 6 : 10);
+      if (cameraSetPtr) cameraSetPtr->main().moveCamera(&now, data[0] ? CAM_DOWN : CAM_STOP_DOWN);
       break;
     case GEV_SET_VIEW_MODE:
       viewModeRequest(data[0], now);
       break;
-    case 30:
+    case GEV_REAPPLY_VIEW_MODE:
       if (cameraSetPtr) applyViewMode(cameraSetPtr->currentState()._mode, now);
       break;
-    case 31:
+    case GEV_COCKPIT_VIEW:
       MCockpit::handleCommand(cockpit, code, data, 0);
       if (cameraSetPtr) {
-        cameraSetPtr->main().setViewMode(&now, gameEventRoutingState().altCockpitViewToggle ? 5 : 1, playerAircraftPtr);
+        cameraSetPtr->main().setViewMode(
+            &now, gameEventRoutingState().altCockpitViewToggle ? VIEW_COCKPIT_EYE : VIEW_COCKPIT, playerAircraftPtr);
       }
       break;
-    case kGameEventWeaponDetonated:
-    case kGameEventWeaponAnnounced:
+    case GEV_WEAPON_DETONATED:
+    case GEV_WEAPON_ANNOUNCED:
       MCockpit::handleCommand(cockpit, code, data, 0);
       weaponCameraHandOver(static_cast<std::uint32_t>(data[0]), now);
       break;
-    case kGameEventTowerCall:
+    case GEV_TOWER_CALL:
       if (towersManagerPtr) towersManagerPtr->handlePlayerCall();
       break;
     case GEV_CMD_WINGMAN:
@@ -416,8 +427,8 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       if (flightControllerPtr) flightControllerPtr->start();
       if (cameraSetPtr) {
         now = currentSimTime();
-        cameraSetPtr->second().setViewMode(&now, 1, nullptr);
-        cameraSetPtr->main().setViewMode(&now, 1, playerAircraftPtr);
+        cameraSetPtr->second().setViewMode(&now, VIEW_COCKPIT, nullptr);
+        cameraSetPtr->main().setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
       }
       if (shellServices()) shellServices()->createAllForceEffects();
       if (network && netCommunicatorPtr) netCommunicatorPtr->_inFlight = 1;
@@ -459,11 +470,11 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
     case GEV_RESTORETIME:
       if (SimulationClock* clock = simulationClock()) clock->resetScale();
       break;
-    case kGameEventMissionEndNotice:
+    case GEV_MISSION_END_NOTICE:
       unit.postGameEvent(SIM_STOP, kZeroData);
-      sendToWindows(125, data[0]);
+      sendToWindows(GEV_RESTART_STATE, data[0]);
       break;
-    case kGameEventPlayerOut: {
+    case GEV_PLAYER_OUT: {
       CEntity* player = playerAircraftPtr;
       EntityServices* entities = entityServices();
       if (!player || !entities) break;
@@ -478,16 +489,18 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
         }
       } else if (key == entities->packedId(*player)) {
         int status = entities->lifeStatus(*player);
-        if (status == 4 || status == 5 || entities->controlMode(*player) == kUncontrolled) sendToWindows(127, 0);
+        if (status == lifestatus::kDestroyed || status == lifestatus::kKilled ||
+            entities->controlMode(*player) == UNCONTROLLED)
+          sendToWindows(GEV_PLAYER_OUT, 0);
       }
       break;
     }
-    case 128:
-    case 129:
-    case 130:
+    case GEV_MISSION_RESULT:
+    case GEV_MISSION_RESULT_EXIT:
+    case GEV_END_FLIGHT:
       sendToWindows(code, 0);
       break;
-    case kGameEventPauseToggle:
+    case GEV_PAUSE_TOGGLE:
       if (network) break;
       if (unit.state() == SimUnit::kRunning) {
         unit.handleGameEvent(SIM_FREEZE, kZeroData);

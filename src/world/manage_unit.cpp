@@ -26,43 +26,41 @@ ManageUnit::ManageUnit() { init(); }
 ManageUnit::~ManageUnit() { shutdown(); }
 
 int ManageUnit::init() {
-  using kernel_singletons::create;
   if (_initialised) return 0;
   _links = std::make_unique<WorldLinks>();
   // An object that cannot be allocated leaves its pointer null; creation goes on.
-  if (RealTimeSource* realTime = create(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource")) {
+  if (RealTimeSource* realTime = createSingleton(_realTimeSource, realTimeSourcePtr, kInit, "RealTimeSource")) {
     realTime->init(0.0);
     realTime->start();
   }
-  create(_netGameManager, netGameManagerPtr, kInit, "NetGameManager");
-  create(_netCommunicator, netCommunicatorPtr, kInit, "NetCommunicator");
-  create(_multiplayerSession, multiplayerSessionPtr, kInit, "MultiplayerSession");
-  if (SimSoundManager* sound = create(_simSoundManager, simSoundManagerPtr, kInit, "SimSoundManager")) {
+  createSingleton(_netGameManager, netGameManagerPtr, kInit, "NetGameManager");
+  createSingleton(_netCommunicator, netCommunicatorPtr, kInit, "NetCommunicator");
+  createSingleton(_multiplayerSession, multiplayerSessionPtr, kInit, "MultiplayerSession");
+  if (SimSoundManager* sound = createSingleton(_simSoundManager, simSoundManagerPtr, kInit, "SimSoundManager")) {
     sound->loadSpeechData();
   }
-  create(_cameraSet, cameraSetPtr, kInit, "CameraSet");
-  create(_scene, scenePtr, kInit, "Scene");
-  if (SimUnit* simUnit = create(_simUnit, simUnitPtr, kInit, "SimUnit")) simUnit->createWorldManagers();
+  createSingleton(_cameraSet, cameraSetPtr, kInit, "CameraSet");
+  createSingleton(_scene, scenePtr, kInit, "Scene");
+  if (SimUnit* simUnit = createSingleton(_simUnit, simUnitPtr, kInit, "SimUnit")) simUnit->createWorldManagers();
   _initialised = 1;
   return 1;
 }
 
 int ManageUnit::shutdown() {
-  using kernel_singletons::destroy;
   if (!_initialised) return 0;
   _initialised = 0;
   static const std::int32_t zero[2] = {0, 0};
   handleGameEvent(SIM_STOP, zero);
   // The communication thread stops before the network objects go.
   if (_netGameManager) _netGameManager->stopCommThread();
-  destroy(_simUnit, simUnitPtr, kShutdown, "SimUnit");
-  destroy(_cameraSet, cameraSetPtr, kShutdown, "CameraSet");
-  destroy(_scene, scenePtr, kShutdown, "Scene");
-  destroy(_simSoundManager, simSoundManagerPtr, kShutdown, "SimSoundManager");
-  destroy(_netGameManager, netGameManagerPtr, kShutdown, "NetGameManager");
-  destroy(_multiplayerSession, multiplayerSessionPtr, kShutdown, "MultiplayerSession");
-  destroy(_netCommunicator, netCommunicatorPtr, kShutdown, "NetCommunicator");
-  destroy(_realTimeSource, realTimeSourcePtr, kShutdown, "RealTimeSource");
+  destroySingleton(_simUnit, simUnitPtr, kShutdown, "SimUnit");
+  destroySingleton(_cameraSet, cameraSetPtr, kShutdown, "CameraSet");
+  destroySingleton(_scene, scenePtr, kShutdown, "Scene");
+  destroySingleton(_simSoundManager, simSoundManagerPtr, kShutdown, "SimSoundManager");
+  destroySingleton(_netGameManager, netGameManagerPtr, kShutdown, "NetGameManager");
+  destroySingleton(_multiplayerSession, multiplayerSessionPtr, kShutdown, "MultiplayerSession");
+  destroySingleton(_netCommunicator, netCommunicatorPtr, kShutdown, "NetCommunicator");
+  destroySingleton(_realTimeSource, realTimeSourcePtr, kShutdown, "RealTimeSource");
   releaseProfileTable();
   _links.reset();
   return 1;

@@ -8,12 +8,10 @@
 
 #include "platform/trace.h"
 
-namespace kernel_singletons {
-
 // Null (and the program pointer null) when the object cannot be allocated; the caller
 // goes on with the next one.
 template <typename T>
-T* create(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
+T* createSingleton(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
   kov::platform::traceFormat("%s - creating %s", context, name);
   owner.reset(new (std::nothrow) T());
   programPointer = owner.get();
@@ -22,11 +20,9 @@ T* create(std::unique_ptr<T>& owner, T*& programPointer, const char* context, co
 }
 
 template <typename T>
-void destroy(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
+void destroySingleton(std::unique_ptr<T>& owner, T*& programPointer, const char* context, const char* name) {
   if (!owner) return;
   kov::platform::traceFormat("%s - deleting %s", context, name);
   owner.reset();
   programPointer = nullptr;
 }
-
-}  // namespace kernel_singletons

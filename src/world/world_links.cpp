@@ -39,31 +39,29 @@ class WorldSimulation final : public SimWorld {
   }
 
   void createWorldManagers(SimUnit&) override {
-    using kernel_singletons::create;
-    create(_scenarioManager, scnMngrPtr, kCreateWorld, "ScenarioManager");
-    create(_shapeRegistry, shapeRegistryPtr, kCreateWorld, "ShapeRegistry");
-    create(_animationManager, animationManagerPtr, kCreateWorld, "AnimationManager");
-    create(_explosionManager, explosionManagerPtr, kCreateWorld, "ExplosionManager");
-    create(_smokeTrailList, smokeTrailListPtr, kCreateWorld, "SmokeTrailList");
-    create(_towersManager, towersManagerPtr, kCreateWorld, "TowersManager");
-    create(_flightController, flightControllerPtr, kCreateWorld, "FlightController");
-    create(_collisionManager, collisionManagerPtr, kCreateWorld, "CollisionManager");
+    createSingleton(_scenarioManager, scnMngrPtr, kCreateWorld, "ScenarioManager");
+    createSingleton(_shapeRegistry, shapeRegistryPtr, kCreateWorld, "ShapeRegistry");
+    createSingleton(_animationManager, animationManagerPtr, kCreateWorld, "AnimationManager");
+    createSingleton(_explosionManager, explosionManagerPtr, kCreateWorld, "ExplosionManager");
+    createSingleton(_smokeTrailList, smokeTrailListPtr, kCreateWorld, "SmokeTrailList");
+    createSingleton(_towersManager, towersManagerPtr, kCreateWorld, "TowersManager");
+    createSingleton(_flightController, flightControllerPtr, kCreateWorld, "FlightController");
+    createSingleton(_collisionManager, collisionManagerPtr, kCreateWorld, "CollisionManager");
   }
 
   void destroyWorldManagers(SimUnit&) override {
-    using kernel_singletons::destroy;
-    destroy(_flightController, flightControllerPtr, kDestroyWorld, "FlightController");
-    destroy(_towersManager, towersManagerPtr, kDestroyWorld, "TowersManager");
-    destroy(_smokeTrailList, smokeTrailListPtr, kDestroyWorld, "SmokeTrailList");
-    destroy(_explosionManager, explosionManagerPtr, kDestroyWorld, "ExplosionManager");
-    destroy(_animationManager, animationManagerPtr, kDestroyWorld, "AnimationManager");
-    destroy(_scenarioManager, scnMngrPtr, kDestroyWorld, "ScenarioManager");
-    destroy(_shapeRegistry, shapeRegistryPtr, kDestroyWorld, "ShapeRegistry");
+    destroySingleton(_flightController, flightControllerPtr, kDestroyWorld, "FlightController");
+    destroySingleton(_towersManager, towersManagerPtr, kDestroyWorld, "TowersManager");
+    destroySingleton(_smokeTrailList, smokeTrailListPtr, kDestroyWorld, "SmokeTrailList");
+    destroySingleton(_explosionManager, explosionManagerPtr, kDestroyWorld, "ExplosionManager");
+    destroySingleton(_animationManager, animationManagerPtr, kDestroyWorld, "AnimationManager");
+    destroySingleton(_scenarioManager, scnMngrPtr, kDestroyWorld, "ScenarioManager");
+    destroySingleton(_shapeRegistry, shapeRegistryPtr, kDestroyWorld, "ShapeRegistry");
     if (simulationClock()) {
       kov::platform::traceFormat("%s - deleting %s", kDestroyWorld, "SimulationClock");
       deleteSimulationClock();
     }
-    destroy(_collisionManager, collisionManagerPtr, kDestroyWorld, "CollisionManager");
+    destroySingleton(_collisionManager, collisionManagerPtr, kDestroyWorld, "CollisionManager");
   }
 
   void afterStep(const SimTime& now) override {

@@ -329,10 +329,10 @@ TEST_F(WeaponTest, AnnounceAndDetonationAreGameEventsOfTheWeapon) {
   playerCockpitPtr = nullptr;
   std::vector<std::pair<int, uint32_t>> seen;
   for (const MCockpit::Command& c : cockpit.commands())
-    if (c.code == kGameEventWeaponAnnounced || c.code == kGameEventWeaponDetonated)
+    if (c.code == GEV_WEAPON_ANNOUNCED || c.code == GEV_WEAPON_DETONATED)
       seen.push_back({c.code, static_cast<uint32_t>(c.data0)});
-  const std::vector<std::pair<int, uint32_t>> expected = {{kGameEventWeaponAnnounced, w->id().pack()},
-                                                          {kGameEventWeaponDetonated, w->id().pack()}};
+  const std::vector<std::pair<int, uint32_t>> expected = {{GEV_WEAPON_ANNOUNCED, w->id().pack()},
+                                                          {GEV_WEAPON_DETONATED, w->id().pack()}};
   EXPECT_EQ(seen, expected);
 }
 

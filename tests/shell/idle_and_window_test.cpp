@@ -1,3 +1,4 @@
+#include "kernel/game_events.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
@@ -105,24 +106,24 @@ class MainWindowTest : public ShellTest {
 };
 
 TEST_F(MainWindowTest, GameEventsKeepWindowCodesAndPassTheRest) {
-  main->sendMessage(shellmsg::kGameEvent, 64, kov::platform::makeLParam(-3, 7));
-  main->sendMessage(shellmsg::kGameEvent, 0, 0);
-  main->sendMessage(shellmsg::kGameEvent, 127, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_FIREWPN, kov::platform::makeLParam(-3, 7));
+  main->sendMessage(MSG_GAME_EVENT, GEV_NULL, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_PLAYER_OUT, 0);
   const bool muted = gameSettings().muted;
-  main->sendMessage(shellmsg::kGameEvent, 135, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_TOGGLE_MUTE, 0);
   EXPECT_EQ(gameSettings().muted, !muted);
   EXPECT_EQ(log, (std::vector<std::string>{"event 64 -3 7", muted ? "unmuted" : "muted"}));
   // A code the simulation hands to the windows does not go back to it.
   log.clear();
   KernelShellServices services;
-  services.sendGameEventToWindows(64, 1);
+  services.sendGameEventToWindows(GEV_FIREWPN, 1);
   EXPECT_TRUE(log.empty());
 }
 
 TEST_F(MainWindowTest, GameEventsBeforeManageUnitAreDropped) {
   main->link().destroyManageUnit();
   log.clear();
-  main->sendMessage(shellmsg::kGameEvent, 64, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_FIREWPN, 0);
   EXPECT_TRUE(log.empty());
 }
 
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
   for (const Case& c : cases) {
     menuWndPtr->create(0);
     log.clear();
-    main->sendMessage(shellmsg::kFlightClosed, 0, c.exitState);
+    main->sendMessage(MSG_FLIGHT_CLOSED, 0, c.exitState);
     EXPECT_EQ(log, c.events) << c.exitState;
     EXPECT_EQ(menuWndPtr->getState(), c.menuState < 0 ? 0 : c.menuState) << c.exitState;
   }
@@ -148,12 +149,12 @@ TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
 TEST_F(MainWindowTest, MenuClosedStartsTheFlightForItsExitStates) {
   for (int exitState : {1, 2, 4, 5}) {
     log.clear();
-    main->sendMessage(shellmsg::kMenuClosed, 0, exitState);
+    main->sendMessage(MSG_MENU_CLOSED, 0, exitState);
     EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0"})) << exitState;
   }
   for (int exitState : {3, 6}) {
     log.clear();
-    main->sendMessage(shellmsg::kMenuClosed, 0, exitState);
+    main->sendMessage(MSG_MENU_CLOSED, 0, exitState);
     EXPECT_TRUE(log.empty()) << exitState;
   }
 }
@@ -193,7 +194,7 @@ TEST_F(MainWindowTest, APlainStartRunsTheCreditsWhenItQuits) {
   key.type = kov::platform::InputEventType::KeyDown;
   key.virtualKey = kov::platform::kVkSpace;
   display.injectEvent(key);
-  main->sendMessage(shellmsg::kQuitAnswer, 0, boxanswer::kYes);
+  main->sendMessage(MSG_QUIT_ANSWER, 0, boxanswer::kYes);
   EXPECT_FALSE(main->exists());
   EXPECT_GT(display.presentCount(), presented);
   ASSERT_NE(display.lastFrame(), nullptr);
@@ -229,16 +230,16 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
     bool delivered;
   };
   const std::vector<Case> cases = {
-      {shellmsg::kHostEndedFlight, 0, 0, true},
-      {shellmsg::kHostEndedFlight, 1, 0, false},
-      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, 4, true},
-      {shellmsg::kLoadoutChange, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
-      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
-      {shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
+      {MSG_HOST_ENDED_FLIGHT, 0, 0, true},
+      {MSG_HOST_ENDED_FLIGHT, 1, 0, false},
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4, true},
+      {MSG_LOADOUT_CHANGE, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
       {kov::platform::WM_CLOSE, 0, 0, false},
       {kov::platform::WM_DESTROY, 0, 0, false},
-      {shellmsg::kQuitAnswer, 0, 6, false},
-      {shellmsg::kGameEvent, 64, 0, false},
+      {MSG_QUIT_ANSWER, 0, 6, false},
+      {MSG_GAME_EVENT, GEV_FIREWPN, 0, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(main->deliverRelayedMessage(c.message, c.w, c.l), c.delivered) << c.message;
@@ -246,7 +247,7 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   EXPECT_TRUE(main->exists());
 
   // Over the wire: 11 header bits and five 16-bit values, unpacked in the same order.
-  WindowMessageRelay relay(shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, 4);
+  WindowMessageRelay relay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4);
   NetBitStream stream;
   relay.pack(stream);
   EXPECT_EQ(stream.bitLength(), 91u);
@@ -264,12 +265,12 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
 TEST_F(MainWindowTest, EndFlightOnTheHostTellsThePeers) {
   recording->isNetworked = true;
   recording->isHost = true;
-  main->sendMessage(shellmsg::kGameEvent, 130, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_END_FLIGHT, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0", "relay 1363"}));
   // A client ignores it.
   recording->isHost = false;
   log.clear();
-  main->sendMessage(shellmsg::kGameEvent, 130, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_END_FLIGHT, 0);
   EXPECT_TRUE(log.empty());
 }
 
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, MissionResultBoxesFollowTheSessionRole) {
     gameSettings().missionId = c.missionId;
     answerNextBoxWithFirstButton();
     log.clear();
-    main->sendMessage(shellmsg::kGameEvent, static_cast<kov::platform::WPARAM>(c.code), 0);
+    main->sendMessage(MSG_GAME_EVENT, static_cast<kov::platform::WPARAM>(c.code), 0);
     const CMsgBoxHolder::Shown& shown = msgBoxHolder().lastShown();
     EXPECT_EQ(shown.boxId, c.box) << c.code << " " << c.role;
     EXPECT_EQ(shown.bits, c.bits) << c.code << " " << c.role;
@@ -316,7 +317,7 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   recording->stopped = false;
   // A single player is asked debrief, fly or exit; debrief ends the flight.
   answerNextBoxWithFirstButton();
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, kov::platform::makeLParam(4, 0));
+  main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, kov::platform::makeLParam(4, 0));
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 8);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 3);
   EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kDebriefFlyExit);
@@ -325,43 +326,43 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   // Fly on, no, and a dismissal change nothing; exit leaves for menu state 1.
   for (int answer : {boxanswer::kFly, boxanswer::kNo, boxanswer::kDismissed}) {
     log.clear();
-    main->sendMessage(shellmsg::kEndFlightAnswer, 4, answer);
+    main->sendMessage(MSG_END_FLIGHT_ANSWER, 4, answer);
     EXPECT_TRUE(log.empty()) << answer;
     EXPECT_EQ(menuWndPtr->getState(), 39) << answer;
   }
-  main->sendMessage(shellmsg::kEndFlightAnswer, 4, boxanswer::kExit);
+  main->sendMessage(MSG_END_FLIGHT_ANSWER, 4, boxanswer::kExit);
   EXPECT_EQ(menuWndPtr->getState(), 1);
 
   // A network client is asked whether to leave the game; yes leaves it.
   setSession(true, false);
   log.clear();
   answerNextBoxWithFirstButton();
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kAskEndFlight, 0);
+  main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, 0);
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 11);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 1);
   EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kYesNo);
   EXPECT_EQ(log, (std::vector<std::string>{"leave session", "message list", "event 118 0 0", "event 126 0 0"}));
   EXPECT_EQ(menuWndPtr->pendingState, 38);
   log.clear();
-  main->sendMessage(shellmsg::kLeaveAnswer, 0, boxanswer::kNo);
+  main->sendMessage(MSG_LEAVE_ANSWER, 0, boxanswer::kNo);
   EXPECT_TRUE(log.empty());
 }
 
 TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
   // The host's end reaches a client that is not already in the debriefing.
-  main->sendMessage(shellmsg::kHostEndedFlight);
+  main->sendMessage(MSG_HOST_ENDED_FLIGHT);
   EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
   menuWndPtr->create(34);
   log.clear();
-  main->sendMessage(shellmsg::kHostEndedFlight);
+  main->sendMessage(MSG_HOST_ENDED_FLIGHT);
   EXPECT_TRUE(log.empty());
 
   // The chat line opens only in a network session.
   ASSERT_NE(chatLinePtr, nullptr);
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, kov::platform::makeLParam(2, 0));
+  main->sendMessage(MSG_GAME_EVENT, GEV_OPEN_CHAT, kov::platform::makeLParam(2, 0));
   EXPECT_FALSE(chatLinePtr->isOpen());
   setSession(true, false);
-  main->sendMessage(shellmsg::kGameEvent, shellevent::kOpenChat, kov::platform::makeLParam(2, 0));
+  main->sendMessage(MSG_GAME_EVENT, GEV_OPEN_CHAT, kov::platform::makeLParam(2, 0));
   EXPECT_TRUE(chatLinePtr->isOpen());
   EXPECT_EQ(chatLinePtr->mode(), 2);
 }
@@ -370,16 +371,16 @@ TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
   missionWeapons().clear();
   const kov::platform::WPARAM change = 3u | 2u << 8 | 565u << 16;
   setSession(true, false);
-  main->sendMessage(shellmsg::kLoadoutChange, change, 4);
+  main->sendMessage(MSG_LOADOUT_CHANGE, change, 4);
   EXPECT_TRUE(log.empty());  // a client only stores it
   EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 565);
   EXPECT_EQ(missionWeapons().loadout(3, 2).count, 4);
   setSession(true, true);
-  main->sendMessage(shellmsg::kLoadoutChange, 1u | 8u << 8 | 600u << 16, 2);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 8u << 8 | 600u << 16, 2);
   EXPECT_EQ(log, (std::vector<std::string>{"relay 1361"}));
   EXPECT_EQ(missionWeapons().loadout(1, 8).weaponId, 600);
   // A station that does not exist changes nothing.
-  main->sendMessage(shellmsg::kLoadoutChange, 1u | 9u << 8 | 600u << 16, 2);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 9u << 8 | 600u << 16, 2);
   EXPECT_EQ(missionWeapons().loadout(1, 9).weaponId, 0);
   missionWeapons().clear();
   EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 0);

@@ -316,7 +316,7 @@ TEST_F(GameEventTest, RoutingTable) {
   }
   handle(22, 0, -8);  // look direction key outside the cockpit: a camera move
   EXPECT_EQ(mainCamera().calls().back(), "moveCamera 9");
-  handle(kGameEventTowerCall);
+  handle(GEV_TOWER_CALL);
   EXPECT_EQ(towersManagerPtr->playerCalls(), 1);
   shell.calls.clear();
   handle(129);
@@ -390,16 +390,16 @@ TEST_F(GameEventTest, WeaponCameraHandOver) {
   entities.of(weapon).motion->setInitialPose(0.0, {0, 0, 0}, {});
   entities.of(target).motion->setInitialPose(0.0, {0, 500, 0}, {});
   mainCamera().setFlyByView(nullptr, weapon, 19);
-  handle(kGameEventWeaponDetonated, static_cast<std::int32_t>(0x58000401));
+  handle(GEV_WEAPON_DETONATED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(mainCamera().calls().back(), "setFollowView 300");  // near its target: the target
   EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0x58000401u);
-  handle(kGameEventWeaponDetonated, static_cast<std::int32_t>(0x58000401));
+  handle(GEV_WEAPON_DETONATED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0u);
 
   entities.of(target).motion->setInitialPose(0.0, {0, 5000, 0}, {});
   mainCamera().setFlyByView(nullptr, weapon, 19);
   std::size_t pending = sim->pendingCount();
-  handle(kGameEventWeaponAnnounced, static_cast<std::int32_t>(0x58000401));
+  handle(GEV_WEAPON_ANNOUNCED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(mainCamera().calls().back(), "setFollowView 600");
   EXPECT_EQ(sim->pendingCount(), pending + 1);  // the camera returns to the cockpit later
   advance(6.0);
@@ -408,16 +408,16 @@ TEST_F(GameEventTest, WeaponCameraHandOver) {
   // A weapon the camera does not follow is left alone.
   gameEventRoutingState().weaponCameraEntity = 0;
   std::size_t calls = mainCamera().calls().size();
-  handle(kGameEventWeaponAnnounced, static_cast<std::int32_t>(0x58000401));
+  handle(GEV_WEAPON_ANNOUNCED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(mainCamera().calls().size(), calls);
 }
 
 TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
   startFlight();
-  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000001));
+  handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0C000001));
   EXPECT_TRUE(shell.calls.empty() || shell.calls.back() != "1330 127 0");
   entities.of(player).status = 4;
-  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000001));
+  handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0C000001));
   EXPECT_EQ(shell.calls.back(), "1330 127 0");
 
   multiplayerSessionPtr->open(true);
@@ -425,10 +425,10 @@ TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
   CEntity* other = entities.add(0x0C000002);
   entities.of(other).destroyed = 2;
   shell.limit = 1;  // destroyed twice, limit 1: no revival
-  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000002));
+  handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0C000002));
   shell.limit = 4;
-  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0C000002));
-  handle(kGameEventPlayerOut, static_cast<std::int32_t>(0x0FFFFFFF));  // no such entity
+  handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0C000002));
+  handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0FFFFFFF));  // no such entity
   advance(29.0);
   sim->step();
   EXPECT_TRUE(entities.calls.empty() || entities.calls.back() != "revive 201326594");
@@ -441,7 +441,7 @@ TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
 
 TEST_F(GameEventTest, EndOfMissionNoticeStopsAndTellsTheWindows) {
   startFlight();
-  handle(kGameEventMissionEndNotice, 3);
+  handle(GEV_MISSION_END_NOTICE, 3);
   EXPECT_EQ(sim->state(), SimUnit::kStopped);
   EXPECT_EQ(shell.calls.back(), "1330 125 3");
 }
