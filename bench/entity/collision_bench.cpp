@@ -8,11 +8,16 @@
 #include "entity/collision_manager.h"
 #include "entity/collision_participant.h"
 #include "entity/entity_kinds.h"
+#include "entity/motion_owner.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 
 namespace {
 
 void collisionCheck(benchmark::State& state) {
+  // The motion units tell their shapes of a new pose, as in the program.
+  EntityMotionOwner motionOwner;
+  UpLink<MotionOwner>::Scope motionOwnerLink(&motionOwner);
   CollisionManager manager;
   collisionManagerPtr = &manager;
   const int count = static_cast<int>(state.range(0));

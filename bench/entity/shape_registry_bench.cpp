@@ -6,8 +6,10 @@
 #include "entity/bounding_sphere_set.h"
 #include "entity/entity.h"
 #include "entity/entity_name.h"
+#include "entity/motion_owner.h"
 #include "entity/shape.h"
 #include "entity/shape_registry.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "platform/random.h"
 
@@ -36,6 +38,9 @@ class World {
     registry.clear();
     entities.clear();
   }
+  // The motion units tell their shapes of a new pose, as in the program.
+  EntityMotionOwner motionOwner;
+  UpLink<MotionOwner>::Scope motionOwnerLink{&motionOwner};
   ShapeRegistry registry;
   std::vector<std::unique_ptr<CEntity>> entities;
 };
