@@ -5,77 +5,38 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/app_loop.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "shell/kov_app.h"
-
-namespace {
-
-struct Options {
-  std::string root;
-  bool headless = false;
-  long frames = -1;
-  std::string capture;
-  std::string commandLine;  // everything that is not one of our -- options
-};
-
-void usage() {
-  std::fprintf(stderr, "usage: kovjets [--root DIR] [--headless] [--frames N] [--capture FILE] [network switches]\n");
-}
-
-// Parses our own -- options; everything else is left for the program's command-line forms.
-bool parseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) {
-      if (!options->commandLine.empty()) options->commandLine += ' ';
-      options->commandLine += arg;
-      continue;
-    }
-    auto needValue = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string value;
-    if (arg == "--root") {
-      if (!needValue(&options->root)) return false;
-    } else if (arg == "--headless") {
-      options->headless = true;
-    } else if (arg == "--frames") {
-      if (!needValue(&value)) return false;
-      char* end = nullptr;
-      options->frames = std::strtol(value.c_str(), &end, 10);
-      if (end == value.c_str() || *end != '\0' || options->frames < 0) return false;
-    } else if (arg == "--capture") {
-      if (!needValue(&options->capture)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+#include "shell/launch_options.h"
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parseOptions(argc, argv, &options)) {
-    usage();
-    return 2;
+  LaunchOptions options;
+  std::string error;
+  switch (parseLaunchOptions(argc, argv, &options, &error)) {
+    case LaunchParse::Help: std::fputs(launchUsage().c_str(), stdout); return 0;
+    case LaunchParse::Error:
+      std::fprintf(stderr, "kovjets: %s (kovjets --help lists the options)\n", error.c_str());
+      return 2;
+    case LaunchParse::Run: break;
   }
+  kov::platform::installTerminationSignals();
   const std::filesystem::path root = options.root.empty() ? kov::platform::executableFolder() : options.root;
   kov::platform::PathService::instance().setRoot(root);
 
   const std::string brixIni = kov::platform::resolvePath("brix.ini");
   const std::string kovIbx = kov::platform::resolvePath("KOV.ibx");
-  if (!std::filesystem::exists(brixIni) || !std::filesystem::exists(kovIbx)) {
-    std::fprintf(stderr, "kovjets: no brix.ini or KOV.ibx in %s (run kovdata first)\n", root.string().c_str());
-    return 1;
+  for (const std::string& file : {brixIni, kovIbx}) {
+    if (!std::filesystem::is_regular_file(file)) {
+      kov::platform::reportFileProblem(file, "missing (kovdata writes a world: kovdata OUTDIR)");
+      return 1;
+    }
   }
   // The display: a window when a display server is there and not told otherwise, else the
   // memory display.

@@ -1,13 +1,35 @@
 #include "platform/app_loop.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace kov::platform {
 
 namespace {
 Application* g_application = nullptr;
 constexpr std::uint32_t kIdleWaitMs = 10;
+// Lock-free, so the signal handler may set it.
+std::atomic<bool> g_terminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onTerminationSignal(int) { g_terminationRequested.store(true); }
 }  // namespace
+
+void installTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  // SA_RESETHAND: a second Ctrl+C ends a program that is stuck in its shutdown.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void requestTermination() { g_terminationRequested.store(true); }
+bool terminationPending() { return g_terminationRequested.load(); }
+bool takeTerminationRequest() { return g_terminationRequested.exchange(false); }
 
 Application::Application() { g_application = this; }
 
@@ -61,13 +83,21 @@ void translateInputEvent(const InputEvent& event, WindowHandle mainWindow) {
     case InputEventType::FocusLost: ws.postMessage(mainWindow, WM_ACTIVATE, WA_INACTIVE, 0); break;
     case InputEventType::Minimised: ws.postMessage(mainWindow, WM_ACTIVATE, (1u << 16) | WA_INACTIVE, 0); break;
     case InputEventType::Restored: ws.postMessage(mainWindow, WM_ACTIVATE, WA_ACTIVE, 0); break;
+    case InputEventType::Exposed: break;  // the display repaints itself (translateDisplayEvents)
   }
 }
 
 void translateDisplayEvents(Display* display, WindowHandle mainWindow) {
   if (!display) return;
   InputEvent event;
-  while (display->pollEvent(&event)) translateInputEvent(event, mainWindow);
+  bool exposed = false;
+  while (display->pollEvent(&event)) {
+    if (event.type == InputEventType::Exposed) exposed = true;
+    else translateInputEvent(event, mainWindow);
+  }
+  // Repainted here rather than by a window message, so it also happens under a modal box
+  // and between idle passes that draw nothing.
+  if (exposed) display->repaint();
 }
 
 void waitForMessage(Display* display, WindowHandle mainWindow, std::uint32_t timeoutMs) {
@@ -84,6 +114,7 @@ void waitForMessage(Display* display, WindowHandle mainWindow, std::uint32_t tim
 bool runModalLoop(const std::function<bool()>& done, WindowHandle mainWindow) {
   WindowSystem& ws = WindowSystem::instance();
   while (!done()) {
+    if (terminationPending()) return true;
     Message m;
     translateDisplayEvents(activeDisplay(), mainWindow);
     if (!ws.peekMessage(&m)) {

@@ -57,4 +57,15 @@ bool runModalLoop(const std::function<bool()>& done, WindowHandle mainWindow);
 // The outer loop with idle, usable without an Application (tests): returns the WM_QUIT code.
 int runMessageLoop(const std::function<bool(long)>& onIdle, WindowHandle mainWindow);
 
+// SIGINT and SIGTERM ask the program to end instead of killing it: the handler only notes
+// the request (a second signal of either kind ends the process as usual). While a request
+// is pending, modal loops end as if dismissed; the application's idle routine takes it and
+// starts the program's own orderly shutdown.
+void installTerminationSignals();
+// Notes a request as the handler does.
+void requestTermination();
+bool terminationPending();
+// True once per request; clears it.
+bool takeTerminationRequest();
+
 }  // namespace kov::platform

@@ -46,6 +46,10 @@ bool Display::present(const Surface& frame, int rows) {
   return true;
 }
 
+void Display::repaint() {
+  if (_lastFrame && showFrame(*_lastFrame, _lastFrame->height())) ++_repaintCount;
+}
+
 bool HeadlessDisplay::createWindow(const std::string& title, int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return false;
   _window = true;

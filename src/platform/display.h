@@ -71,6 +71,8 @@ enum class InputEventType {
   FocusLost,
   Minimised,
   Restored,
+  // The window's picture was lost or its size changed: what was shown last is shown again.
+  Exposed,
 };
 
 struct InputEvent {
@@ -125,16 +127,28 @@ class Display {
   // Mouse cursor shown over the window.
   virtual void showCursor(bool) {}
 
+  // Presents wait for the display's vertical sync where the back end has one (set before
+  // the window is created). On by default; a memory display never waits.
+  void setVSync(bool on) { _vsync = on; }
+  bool vsync() const { return _vsync; }
+
+  // Shows the last presented frame again, as it is (after an expose or a resize, while
+  // nothing else draws, for example under a modal box).
+  void repaint();
+  long repaintCount() const { return _repaintCount; }
+
  protected:
   virtual bool showFrame(const Surface& frame, int rows) = 0;
 
   DisplayMode _mode{};
   bool _modeSet = false;
   bool _fullScreen = false;
+  bool _vsync = true;
 
  private:
   std::unique_ptr<Surface> _lastFrame;
   long _presentCount = 0;
+  long _repaintCount = 0;
 };
 
 // The memory display: no window system, events only from injectEvent.

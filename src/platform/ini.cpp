@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <tuple>
 
 #include "platform/text.h"
 
@@ -56,10 +59,39 @@ bool keyValueOf(std::string_view line, std::string_view* key, std::string_view* 
   return true;
 }
 
+// Values held in memory for files that could not take them (see holdProfileString),
+// keyed by file and by section and key in lower case.
+struct HeldValues {
+  std::mutex mutex;
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> values;
+};
+
+HeldValues& held() {
+  static HeldValues h;
+  return h;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool heldValue(std::string_view section, std::string_view key, const std::string& file, std::string* out) {
+  HeldValues& h = held();
+  std::lock_guard lock(h.mutex);
+  if (h.values.empty()) return false;
+  auto it = h.values.find({file, lower(section), lower(key)});
+  if (it == h.values.end()) return false;
+  *out = it->second;
+  return true;
+}
+
 // Finds a key's value in the first section of that name; true when found.
 bool lookup(std::string_view section, std::string_view key, const std::string& file, std::string* out) {
   section = trim(section);
   key = trim(key);
+  if (heldValue(section, key, file, out)) return true;
   bool inSection = false;
   for (const std::string& line : readLines(file, nullptr)) {
     std::string_view name;
@@ -192,6 +224,18 @@ std::vector<std::string> profileSectionNames(const std::string& file) {
     if (sectionOf(line, &name)) names.emplace_back(name);
   }
   return names;
+}
+
+void holdProfileString(std::string_view section, std::string_view key, std::string_view value, const std::string& file) {
+  HeldValues& h = held();
+  std::lock_guard lock(h.mutex);
+  h.values[{file, lower(trim(section)), lower(trim(key))}] = std::string(value);
+}
+
+void releaseHeldProfileStrings() {
+  HeldValues& h = held();
+  std::lock_guard lock(h.mutex);
+  h.values.clear();
 }
 
 }  // namespace kov::platform

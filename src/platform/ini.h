@@ -33,6 +33,12 @@ int parseProfileInt(std::string_view text);
 bool writeProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& file);
 
+// Holds a value in memory for a file that cannot take it (a read-only world): every later
+// read of that key in that file gives the value, until releaseHeldProfileStrings.
+void holdProfileString(std::string_view section, std::string_view key, std::string_view value,
+                       const std::string& file);
+void releaseHeldProfileStrings();
+
 // The key names of one section in file order, and the section names of a file.
 std::vector<std::string> profileSectionKeys(std::string_view section, const std::string& file);
 std::vector<std::string> profileSectionNames(const std::string& file);

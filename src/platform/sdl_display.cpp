@@ -88,13 +88,21 @@ class SdlDisplay final : public Display {
       traceFormat("SDL window: %s", SDL_GetError());
       return false;
     }
-    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const Uint32 vsyncFlag = _vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
     if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (!_renderer) {
       traceFormat("SDL renderer: %s", SDL_GetError());
       destroyWindow();
       return false;
     }
+    // Where the driver has no vertical sync of its own, SDL paces the presents itself.
+    SDL_RenderSetVSync(_renderer, _vsync ? 1 : 0);
+    SDL_DisplayMode m;
+    const int index = SDL_GetWindowDisplayIndex(_window);
+    _framePeriodMs = SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &m) == 0 && m.refresh_rate > 0
+                         ? 1000.0 / m.refresh_rate
+                         : 1000.0 / 60.0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_StartTextInput();
     return true;
@@ -181,7 +189,21 @@ class SdlDisplay final : public Display {
     SDL_RenderClear(_renderer);
     SDL_RenderCopy(_renderer, _texture, nullptr, nullptr);
     SDL_RenderPresent(_renderer);
+    if (_vsync) paceToFramePeriod();
     return true;
+  }
+
+  // A driver that accepts vertical sync and then does not wait for it (virtual displays
+  // do) would let a waiting menu present hundreds of frames a second: no two presents come
+  // closer than one frame period.
+  void paceToFramePeriod() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (_lastPresent != 0) {
+      const double elapsedMs = static_cast<double>(now - _lastPresent) * 1000.0 / frequency;
+      if (elapsedMs + 1.0 < _framePeriodMs) SDL_Delay(static_cast<Uint32>(_framePeriodMs - elapsedMs));
+    }
+    _lastPresent = SDL_GetPerformanceCounter();
   }
 
  private:
@@ -197,6 +219,8 @@ class SdlDisplay final : public Display {
           case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = InputEventType::FocusLost; break;
           case SDL_WINDOWEVENT_MINIMIZED: ev.type = InputEventType::Minimised; break;
           case SDL_WINDOWEVENT_RESTORED: ev.type = InputEventType::Restored; break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: ev.type = InputEventType::Exposed; break;
           default: return false;
         }
         break;
@@ -242,6 +266,8 @@ class SdlDisplay final : public Display {
   int _textureWidth = 0;
   int _textureHeight = 0;
   Uint32 _textureFormat = 0;
+  double _framePeriodMs = 1000.0 / 60.0;
+  Uint64 _lastPresent = 0;
 };
 
 }  // namespace

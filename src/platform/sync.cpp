@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace kov::platform {
 
@@ -120,36 +123,55 @@ void Thread::join() {
 
 void yieldThread() { std::this_thread::yield(); }
 
-namespace {
-std::string lockFolder() {
+std::string SingleInstanceLock::defaultPath(const std::string& name) {
+  // The runtime folder only when it is there and ours; else a name of this user in /tmp.
+  const uid_t uid = ::getuid();
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime ? runtime : "/tmp";
+  struct stat st {};
+  if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid)
+    return std::string(runtime) + "/" + name + ".lock";
+  return "/tmp/" + name + "-" + std::to_string(uid) + ".lock";
 }
-}  // namespace
 
-SingleInstanceLock::SingleInstanceLock(std::string name) : _path(lockFolder() + "/" + name + ".lock") {}
+SingleInstanceLock::SingleInstanceLock(std::string name, std::string folder)
+    : _path(folder.empty() ? defaultPath(name) : folder + "/" + name + ".lock") {}
 
 SingleInstanceLock::~SingleInstanceLock() { release(); }
 
 bool SingleInstanceLock::heldElsewhere() const {
   if (_fd >= 0) return false;
-  int fd = ::open(_path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  struct stat st {};
+  // Only a lock file of this user speaks for a copy of the program.
+  bool taken = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);  // closing drops the probe's own lock, if it got one
   return taken;
 }
 
-bool SingleInstanceLock::acquire() {
-  if (_fd >= 0) return true;
-  int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+SingleInstanceLock::Result SingleInstanceLock::tryAcquire() {
+  _problem.clear();
+  if (_fd >= 0) return Result::Acquired;
+  int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    _problem = _path + ": " + std::strerror(errno);
+    return Result::Unavailable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
     ::close(fd);
-    return false;
+    _problem = _path + ": belongs to another user";
+    return Result::Unavailable;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    if (!busy) _problem = _path + ": " + std::strerror(errno);
+    ::close(fd);
+    return busy ? Result::HeldElsewhere : Result::Unavailable;
   }
   _fd = fd;
-  return true;
+  return Result::Acquired;
 }
 
 void SingleInstanceLock::release() {

@@ -112,24 +112,39 @@ class Thread {
 void yieldThread();
 
 // The single-instance lock that stands for a named mutex held for the whole run: a lock
-// file held with flock. A second process asking for the same name finds it taken.
+// file held with flock. A second process asking for the same name finds it taken. The lock
+// belongs to one user: its file lies in the user's runtime folder ($XDG_RUNTIME_DIR) or,
+// when that is missing, under a per-user name in /tmp. A file of that name that another
+// user owns, or a folder where no file can be made, never stops the program: the lock is
+// then unavailable (see problem()) and the program runs without it.
 class SingleInstanceLock {
  public:
-  explicit SingleInstanceLock(std::string name);
+  enum class Result { Acquired, HeldElsewhere, Unavailable };
+
+  // folder: where the lock file lies; empty for the user's own place described above.
+  explicit SingleInstanceLock(std::string name, std::string folder = {});
   ~SingleInstanceLock();
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
+  // Takes the lock when it is free.
+  Result tryAcquire();
   // True when another holder (in any process) has it.
   bool heldElsewhere() const;
-  // Takes the lock; false when another holder has it or the file cannot be made.
-  bool acquire();
+  // Takes the lock; false when another holder has it or it is unavailable.
+  bool acquire() { return tryAcquire() == Result::Acquired; }
   void release();
   bool held() const { return _fd >= 0; }
   const std::string& lockFilePath() const { return _path; }
+  // Why the last tryAcquire found the lock unavailable.
+  const std::string& problem() const { return _problem; }
+
+  // The lock file of a name in the user's own place.
+  static std::string defaultPath(const std::string& name);
 
  private:
   std::string _path;
+  std::string _problem;
   int _fd = -1;
 };
 

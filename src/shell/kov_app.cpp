@@ -9,6 +9,7 @@
 #include "menu/menu_wnd.h"
 #include "net/chat_line.h"
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -20,6 +21,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
+#include "terrain/brix_api.h"
 using kov::platform::equalsNoCase;
 using kov::platform::startsWithNoCase;
 
@@ -50,8 +52,12 @@ std::vector<std::string> commandLineTokens(const std::string& commandLine) {
 }
 
 CKOVApp::CKOVApp(StartupOptions options)
-    : _options(std::move(options)), _instanceLock(_options.instanceLockName) {
+    : _options(std::move(options)), _instanceLock(_options.instanceLockName, _options.instanceLockFolder) {
   if (!_options.runProgram) _options.runProgram = kov::platform::runProcessAndWait;
+  if (!_options.writeProfile) {
+    _options.writeProfile = [](const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& file) { return kov::platform::writeProfileString(section, key, value, file); };
+  }
   if (!_options.makeLink) _options.makeLink = createKernelLink;
   // The world's routing reaches the windows, force feedback and the game settings through these.
   UpLink<ShellServices>::install(&_shellServices);
@@ -60,18 +66,25 @@ CKOVApp::CKOVApp(StartupOptions options)
 CKOVApp::~CKOVApp() {
   _mainFrame.reset();
   UpLink<ShellServices>::remove(&_shellServices);
+  if (!_mapPathWritten) kov::platform::releaseHeldProfileStrings();
   _instanceLock.release();
 }
 
 bool CKOVApp::InitInstance() {
   // 1. - 2. One copy of the program at a time.
-  if (_instanceLock.heldElsewhere()) {
-    kov::platform::traceMessage("KOV is already running\n");
-    return false;
-  }
-  if (!_instanceLock.acquire()) {
-    kov::platform::traceMessage("Couldn't create mutex\n");
-    return false;
+  switch (_instanceLock.tryAcquire()) {
+    case kov::platform::SingleInstanceLock::Result::Acquired: break;
+    case kov::platform::SingleInstanceLock::Result::HeldElsewhere:
+      kov::platform::traceMessage("KOV is already running\n");
+      kov::platform::userNotice("another kovjets is running");
+      return false;
+    case kov::platform::SingleInstanceLock::Result::Unavailable:
+      // A lock file we cannot use (another user's, a folder without room) is no reason to
+      // keep the player out: the run goes on without the single-instance check.
+      kov::platform::traceMessage("Couldn't create mutex\n");
+      kov::platform::userNotice("cannot use the single-instance lock (" + _instanceLock.problem() +
+                                "); running without it");
+      break;
   }
   // 3. - 4. The configuration files of the root folder and the data roots.
   ShellPaths& paths = shellPaths();
@@ -108,7 +121,13 @@ bool CKOVApp::InitInstance() {
     std::snprintf(second, sizeof second, "%c:\\Resource\\Terrain\\MAP.PTT", paths.secondDrive);
     _mapPath = second;
   }
-  kov::platform::writeProfileString("Zized", "FileName", _mapPath, paths.brixIni);
+  _mapPathWritten = _options.writeProfile("Zized", "FileName", _mapPath, paths.brixIni);
+  if (!_mapPathWritten) {
+    // A read-only world: the terrain reads the path from memory instead.
+    kov::platform::holdProfileString("Zized", "FileName", _mapPath, paths.brixIni);
+    kov::platform::reportFileProblem(paths.brixIni,
+                                     "cannot be written, so [Zized] FileName is kept in memory for this run");
+  }
 
   // 11. Movies and credits only for a plain start.
   const bool plainStart = commandLineTokens(_options.commandLine).empty();
@@ -128,6 +147,11 @@ bool CKOVApp::InitInstance() {
 int CKOVApp::parseCommandLine() {
   const std::vector<std::string> t = commandLineTokens(_options.commandLine);
   if (t.empty()) return 0;
+  // A form that is not accepted opens the first menu state, after saying what was wrong.
+  auto refuse = [](const std::string& what) {
+    kov::platform::userNotice(what + "; starting at the main menu");
+    return 0;
+  };
   CMainWindow* main = _mainFrame.get() ? _mainFrame.get() : mainWindowPtr;
   SimulationLink* link = main ? &main->link() : nullptr;
   auto takeName = [&](const std::string& token) {
@@ -136,29 +160,46 @@ int CKOVApp::parseCommandLine() {
     if (link) link->setLocalPlayerName(_playerName);
   };
   if (equalsNoCase(t[0], "/H")) {
-    if (t.size() < 3 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[2], "/N")) return 0;
+    if (t.size() < 3 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[2], "/N"))
+      return refuse("/H: expected /H TCP /Nname to host a game");
     _playerName = t[2].substr(2, kPlayerNameLength);
     if (link) link->hostTcpGame(_playerName);
     takeName(t[2]);
     return -1;
   }
   if (equalsNoCase(t[0], "/J")) {
-    if (t.size() < 4 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[3], "/N")) return 0;
+    if (t.size() < 4 || !equalsNoCase(t[1], "TCP") || !startsWithNoCase(t[3], "/N"))
+      return refuse("/J: expected /J TCP address /Nname to join a game");
     _hostAddress = t[2].substr(0, kHostAddressLength);
     if (link) link->joinTcpGame(_hostAddress);
     takeName(t[3]);
     return -1;
   }
   // "/G<number>": load that mission (a positive id).
-  if (t.size() == 1 && startsWithNoCase(t[0], "/G") && t[0].size() > 2 && t[0].size() <= 11) {
+  if (startsWithNoCase(t[0], "/G")) {
+    if (t.size() != 1) return refuse(t[0] + ": a mission switch stands alone on the command line");
+    const std::string digits = t[0].substr(2);
+    if (digits.empty()) return refuse("/G: expected /G followed by a mission number");
     long long id = 0;
-    for (std::size_t i = 2; i < t[0].size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(t[0][i]))) return 0;
-      id = id * 10 + (t[0][i] - '0');
+    for (char c : digits) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return refuse(t[0] + ": not a mission number");
+      id = id * 10 + (c - '0');
+      if (id > 0x7FFFFFFF) return refuse(t[0] + ": mission number out of range");
     }
-    return id > 0 && id <= 0x7FFFFFFF ? static_cast<int>(id) : 0;
+    if (id == 0) return refuse(t[0] + ": mission numbers start at 1");
+    warnWhenMissionIsNotListed(static_cast<int>(id));
+    return static_cast<int>(id);
   }
-  return 0;
+  return refuse("unknown switch " + t[0] + " (kovjets --help lists them)");
+}
+
+void CKOVApp::warnWhenMissionIsNotListed(int id) const {
+  if (!trnMngrPtr) return;
+  // The mission list names each mission's files in a section of its number.
+  const std::string list = kov::platform::resolvePath(getMissionListPath(*trnMngrPtr, shellPaths().kovIbx));
+  if (!kov::platform::profileString(std::to_string(id), "MISSION0", "", list).empty()) return;
+  kov::platform::userNotice("/G" + std::to_string(id) + ": no mission " + std::to_string(id) + " in " +
+                            kov::platform::displayPath(list) + "; the mission screen opens without it");
 }
 
 bool CKOVApp::OnIdle(long count) {
@@ -176,8 +217,9 @@ bool CKOVApp::OnIdle(long count) {
   if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();
   ++_idlePasses;
-  if (_options.frameLimit >= 0 && _idlePasses >= _options.frameLimit && !_shutdownRequested) {
-    // The end of a counted run: the answer "yes" to the quit question.
+  // The end of a counted run, Ctrl+C and SIGTERM: the answer "yes" to the quit question.
+  const bool counted = _options.frameLimit >= 0 && _idlePasses >= _options.frameLimit;
+  if ((kov::platform::takeTerminationRequest() || counted) && !_shutdownRequested) {
     _shutdownRequested = true;
     _mainFrame->sendMessage(MSG_QUIT_ANSWER, 0, 6);
   }

@@ -24,10 +24,16 @@ struct StartupOptions {
   // Idle passes after which the program ends through its normal shutdown (-1: never).
   long frameLimit = -1;
   std::string instanceLockName = "KOVRunningMutex";
+  // Where the lock file lies; empty for the user's own place (see SingleInstanceLock).
+  std::string instanceLockFolder;
   std::uint32_t minimumStartupMs = 5000;
   // Runs a program and waits for it; -1 when it cannot be started.
   std::function<int(const std::string&, const std::vector<std::string>&)> runProgram;
   std::function<std::unique_ptr<SimulationLink>()> makeLink;
+  // Writes one brix.ini value; false when the file cannot take it.
+  std::function<bool(const std::string& section, const std::string& key, const std::string& value,
+                     const std::string& file)>
+      writeProfile;
 };
 
 class CKOVApp : public kov::platform::Application {
@@ -47,11 +53,15 @@ class CKOVApp : public kov::platform::Application {
   CMainWindow* mainFrame() const { return _mainFrame.get(); }
   long idlePasses() const { return _idlePasses; }
   const std::string& mapPath() const { return _mapPath; }
+  // False when brix.ini could not take the map path and the terrain gets it in memory.
+  bool mapPathWritten() const { return _mapPathWritten; }
   // The host address and player name the command line gave (cut to their field sizes).
   const std::string& hostAddress() const { return _hostAddress; }
   const std::string& commandLinePlayerName() const { return _playerName; }
 
  private:
+  void warnWhenMissionIsNotListed(int id) const;
+
   StartupOptions _options;
   kov::platform::SingleInstanceLock _instanceLock;
   KernelShellServices _shellServices;
@@ -59,6 +69,7 @@ class CKOVApp : public kov::platform::Application {
   long _idlePasses = 0;
   bool _shutdownRequested = false;
   std::string _mapPath;
+  bool _mapPathWritten = false;
   std::string _hostAddress;
   std::string _playerName;
 };

@@ -14,6 +14,7 @@
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "shell/direct_input.h"
@@ -48,6 +49,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   const int deviceDetect = kov::platform::profileInt("RENDER", "DeviceDetect ", 1, paths.brixIni);
   const int doNotFlip = kov::platform::profileInt("RENDER", "DoNotFlip", 0, paths.brixIni);
   const int fullScreen = kov::platform::profileInt("RENDER", "FullScreen", 1, paths.brixIni);
+  // Presents wait for the vertical sync unless the player switches it off.
+  const int vsync = kov::platform::profileInt("RENDER", "VSync", 1, paths.brixIni);
 
   // 2. - 3. The singletons, in their order.
   mainWindowPtr = this;
@@ -82,7 +85,10 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 
   // 5. The 640 x 480 popup, centred on the screen.
   kov::platform::DisplayMode desktop{1024, 768, 32};
-  if (kov::platform::Display* display = kov::platform::activeDisplay()) desktop = display->desktopMode();
+  if (kov::platform::Display* display = kov::platform::activeDisplay()) {
+    desktop = display->desktopMode();
+    display->setVSync(vsync != 0);
+  }
   const int x = (desktop.width - kScreenWidth) / 2, y = (desktop.height - kScreenHeight) / 2;
   if (!create(kClassName, kTitle, kov::platform::WS_POPUP | kov::platform::WS_VISIBLE, {x, y, x + kScreenWidth, y + kScreenHeight},
               nullptr)) {
@@ -160,7 +166,7 @@ CMainWindow::~CMainWindow() {
 
 void CMainWindow::fatalGraphicsError(const char* caption) {
   static constexpr const char* kText = "Graphics display initialization error";
-  std::fprintf(stderr, "%s: %s\n", caption, kText);
+  kov::platform::userNotice(std::string(caption) + ": " + kText);
   kov::platform::traceFormat("%s: %s", caption, kText);
   if (kov::platform::Display* display = kov::platform::activeDisplay()) display->showErrorBox(caption, kText);
   kov::platform::postQuitMessage(-1);

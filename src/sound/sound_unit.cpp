@@ -1,6 +1,7 @@
 #include "sound/sound_unit.h"
 
 #include "platform/display.h"
+#include "platform/notice.h"
 #include "platform/trace.h"
 
 SoundUnit::SoundUnit(int cacheEntries) : _capacity(cacheEntries > 0 ? static_cast<std::size_t>(cacheEntries) : 0) {}
@@ -10,7 +11,11 @@ SoundUnit::~SoundUnit() { shutdown(); }
 bool SoundUnit::init(kov::platform::Window*, int) {
   _initialised = true;
   kov::platform::Display* display = kov::platform::activeDisplay();
-  if (!_output && display && !display->isHeadless()) _output = kov::platform::SdlAudioOutput::open();
+  const bool wantsSound = display && !display->isHeadless();
+  if (!_output && wantsSound) {
+    _output = kov::platform::SdlAudioOutput::open();
+    if (!_output) kov::platform::userNotice("no sound device could be opened: sound is off");
+  }
   if (!_output) {
     kov::platform::traceMessage("SoundUnit: no audio device, sound stays silent");
     return false;

@@ -1,6 +1,7 @@
 #include "terrain/brix_api.h"
 
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/trace.h"
 #include "terrain/null_engine.h"
 #include "terrain/render_surface.h"
@@ -47,6 +48,7 @@ int BrixAPI::InitScene(int view, kov::platform::Display* dd, kov::platform::Surf
   if (!renderSurface().Attach(surface)) return 0;
   if (surface->bitsPerPixel() != 16) {
     kov::platform::traceMessage("Windows depth must be set to 16 bits color.");
+    kov::platform::userNotice("the display is not 16-bit, which the terrain renderer needs");
     return 0;
   }
   _engine->Shutdown();

@@ -29,32 +29,31 @@
 #include "platform/random.h"
 #include "sim_fixture.h"
 #include "sound/sim_sound_manager.h"
+#include "test_folder.h"
 
-// A KOV.ibx of the given text in a root folder of its own, for as long as it lives.
+// A KOV.ibx of the given text in a root folder of its own (a fresh one for every use, so
+// parallel runs never share it), for as long as it lives.
 class ScopedSettingsFile {
  public:
   ScopedSettingsFile(const std::string& folderName, const std::string& text)
-      : _folder(std::filesystem::temp_directory_path() / folderName),
-        _previous(kov::platform::PathService::instance().root()) {
-    std::filesystem::create_directories(_folder);
-    kov::platform::PathService::instance().setRoot(_folder);
+      : _folder(folderName), _previous(kov::platform::PathService::instance().root()) {
+    kov::platform::PathService::instance().setRoot(_folder.path());
     write(text);
   }
   ~ScopedSettingsFile() {
     releaseProfileTable();
     kov::platform::PathService::instance().setRoot(_previous);
-    std::filesystem::remove_all(_folder);
   }
   ScopedSettingsFile(const ScopedSettingsFile&) = delete;
   ScopedSettingsFile& operator=(const ScopedSettingsFile&) = delete;
   // Replaces the file; the next read takes the new text.
   void write(const std::string& text) {
-    std::ofstream(_folder / "KOV.ibx") << text;
+    std::ofstream(_folder.path() / "KOV.ibx") << text;
     releaseProfileTable();
   }
 
  private:
-  std::filesystem::path _folder;
+  TestFolder _folder;
   std::filesystem::path _previous;
 };
 

@@ -7,6 +7,7 @@
 
 #include "kernel/settings.h"
 #include "platform/paths.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("kov_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder);
+    folder = own.path();
     previousRoot = kov::platform::PathService::instance().root();
     kov::platform::PathService::instance().setRoot(folder);
     std::ofstream(folder / "KOV.ibx") << "[Tuning]\nSpeed=12\nRatio=0.75\nWord=notanumber\nName=  Falcon  \nLong="
@@ -27,8 +26,8 @@ class SettingsTest : public ::testing::Test {
   void TearDown() override {
     releaseProfileTable();
     kov::platform::PathService::instance().setRoot(previousRoot);
-    fs::remove_all(folder);
   }
+  TestFolder own{"kov-settings"};
   fs::path folder;
   fs::path previousRoot;
 };

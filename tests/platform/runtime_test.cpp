@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +15,7 @@
 #include "platform/sync.h"
 #include "platform/time.h"
 #include "platform/trace.h"
+#include "test_folder.h"
 
 using namespace kov::platform;
 namespace fs = std::filesystem;
@@ -138,17 +143,72 @@ TEST(Sync, ThreadRecordsPriority) {
 }
 
 TEST(Sync, SingleInstanceLockKeepsASecondHolderOut) {
-  std::string name = "kov_test_instance_" + std::to_string(::getpid());
-  SingleInstanceLock first(name), second(name);
+  const TestFolder folder("kov-lock");
+  SingleInstanceLock first("KOVRunningMutex", folder.string()), second("KOVRunningMutex", folder.string());
   EXPECT_FALSE(second.heldElsewhere());
   ASSERT_TRUE(first.acquire());
   EXPECT_TRUE(second.heldElsewhere());
-  EXPECT_FALSE(second.acquire());
+  EXPECT_EQ(second.tryAcquire(), SingleInstanceLock::Result::HeldElsewhere);
   first.release();
   EXPECT_FALSE(second.heldElsewhere());
   EXPECT_TRUE(second.acquire());
-  second.release();
-  fs::remove(second.lockFilePath());
+}
+
+// The environment variable as it was, put back at the end of the scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (_old) ::setenv(_name, _old->c_str(), 1);
+    else ::unsetenv(_name);
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _old;
+};
+
+TEST(Sync, SingleInstanceLockBelongsToTheUser) {
+  const std::string perUser = "/tmp/KOVRunningMutex-" + std::to_string(::getuid()) + ".lock";
+  const TestFolder runtime("kov-runtime");
+  struct Case {
+    const char* runtimeDir;  // XDG_RUNTIME_DIR
+    std::string expected;
+  };
+  const Case cases[] = {
+      {runtime.path().c_str(), runtime.string() + "/KOVRunningMutex.lock"},
+      {nullptr, perUser},                      // not set
+      {"", perUser},                           // empty
+      {"/nonexistent/run/user/1000", perUser},  // set, but the folder is not there
+      {"relative/run", perUser},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment env("XDG_RUNTIME_DIR", c.runtimeDir);
+    EXPECT_EQ(SingleInstanceLock::defaultPath("KOVRunningMutex"), c.expected) << (c.runtimeDir ? c.runtimeDir : "unset");
+  }
+}
+
+TEST(Sync, AnotherUsersLockFileNeverKeepsTheProgramOut) {
+  const TestFolder folder("kov-lock");
+  const fs::path file = folder / "KOVRunningMutex.lock";
+  std::ofstream(file) << "";
+  // Only root can hand a file to another user; elsewhere there is nothing to try.
+  if (::chown(file.c_str(), 65534, 65534) != 0 || ::getuid() == 65534) GTEST_SKIP() << "cannot give a file away";
+  SingleInstanceLock lock("KOVRunningMutex", folder.string());
+  EXPECT_FALSE(lock.heldElsewhere());
+  EXPECT_EQ(lock.tryAcquire(), SingleInstanceLock::Result::Unavailable);
+  EXPECT_NE(lock.problem().find("belongs to another user"), std::string::npos) << lock.problem();
+}
+
+TEST(Sync, ALockFolderWithoutRoomMakesTheLockUnavailable) {
+  SingleInstanceLock lock("KOVRunningMutex", "/nonexistent/folder");
+  EXPECT_FALSE(lock.heldElsewhere());
+  EXPECT_EQ(lock.tryAcquire(), SingleInstanceLock::Result::Unavailable);
+  EXPECT_NE(lock.problem().find("/nonexistent/folder/KOVRunningMutex.lock"), std::string::npos) << lock.problem();
 }
 
 class Paths : public ::testing::Test {

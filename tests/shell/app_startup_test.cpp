@@ -4,6 +4,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/sync.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
@@ -130,13 +131,67 @@ TEST_F(StartupTest, AConfigurationToolThatCannotStartIsNoted) {
 
 TEST_F(StartupTest, ASecondInstanceEndsAtOnce) {
   // The lock held through another file description stands for the running first copy.
-  kov::platform::SingleInstanceLock other("kov-shell-test-" + std::to_string(::getpid()));
+  kov::platform::SingleInstanceLock other("kov-shell-test", root.string());
   ASSERT_TRUE(other.acquire());
+  std::vector<std::string> notices;
+  kov::platform::setNoticeSink([&](std::string_view line) { notices.emplace_back(line); });
   CKOVApp app(options());
   EXPECT_FALSE(app.InitInstance());
+  kov::platform::setNoticeSink({});
   EXPECT_TRUE(traceHas("KOV is already running"));
+  EXPECT_EQ(notices, (std::vector<std::string>{"kovjets: another kovjets is running"}));
   EXPECT_EQ(kov::platform::windowSystem().findWindow(CMainWindow::kClassName, CMainWindow::kTitle), nullptr);
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(StartupTest, ALockThatCannotBeUsedDoesNotKeepThePlayerOut) {
+  std::vector<std::string> notices;
+  kov::platform::setNoticeSink([&](std::string_view line) { notices.emplace_back(line); });
+  StartupOptions o = options();
+  o.instanceLockFolder = (root / "no such folder").string();
+  CKOVApp app(std::move(o));
+  EXPECT_TRUE(app.InitInstance());
+  kov::platform::setNoticeSink({});
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.front().rfind("kovjets: cannot use the single-instance lock (", 0), 0u) << notices.front();
+  EXPECT_NE(notices.front().find("running without it"), std::string::npos);
+}
+
+TEST_F(CommandLineParseTest, UnusableSwitchesSayWhatIsWrong) {
+  // The demo world's mission list knows mission 7 only.
+  write("Resource/missions/MISSIONLIST.ibx", "[7]\nMISSION0=m7.mis\n");
+  write("KOV.ibx", "[Config]\nDone=1\n[Scenario]\nMissionsIniFile=Resource\\missions\\MISSIONLIST.ibx\n"
+                   "LowResMissionsIniFile=Resource\\missions\\MISSIONLIST.ibx\n");
+  struct Case {
+    const char* line;
+    int menuState;
+    const char* notice;  // nullptr: nothing to say
+  };
+  const Case cases[] = {
+      {"/G7", 39, nullptr},
+      {"/H TCP /NMaverick", 22, nullptr},
+      {"/G999999", 39,
+       "kovjets: /G999999: no mission 999999 in Resource/missions/MISSIONLIST.ibx; the mission screen opens without it"},
+      {"/Gabc", 0, "kovjets: /Gabc: not a mission number; starting at the main menu"},
+      {"/G", 0, "kovjets: /G: expected /G followed by a mission number; starting at the main menu"},
+      {"/G0", 0, "kovjets: /G0: mission numbers start at 1; starting at the main menu"},
+      {"/G99999999999", 0, "kovjets: /G99999999999: mission number out of range; starting at the main menu"},
+      {"/G7 /H", 0, "kovjets: /G7: a mission switch stands alone on the command line; starting at the main menu"},
+      {"/H", 0, "kovjets: /H: expected /H TCP /Nname to host a game; starting at the main menu"},
+      {"/J TCP /NGoose", 0, "kovjets: /J: expected /J TCP address /Nname to join a game; starting at the main menu"},
+      {"/Q", 0, "kovjets: unknown switch /Q (kovjets --help lists them); starting at the main menu"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notices;
+    kov::platform::setNoticeSink([&](std::string_view line) { notices.emplace_back(line); });
+    {
+      CKOVApp app(options(c.line));
+      ASSERT_TRUE(app.InitInstance()) << c.line;
+      EXPECT_EQ(menuWndPtr->getState(), c.menuState) << c.line;
+    }
+    kov::platform::setNoticeSink({});
+    EXPECT_EQ(notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{}) << c.line;
+  }
 }
 
 TEST_F(StartupTest, JumpToMissionWinsOverTheCommandLine) {

@@ -1,8 +1,11 @@
+#include <algorithm>
+
 #include "kernel/game_events.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
 #include "net/chat_line.h"
+#include "platform/app_loop.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
@@ -68,6 +71,58 @@ TEST_F(IdlePassTest, FrameLimitEndsThroughTheNormalShutdown) {
                                            "event 116 0 0", "delete ManageUnit"}));
   EXPECT_EQ(app.mainFrame(), nullptr);
   EXPECT_EQ(mainWindowPtr, nullptr);
+}
+
+TEST_F(IdlePassTest, CtrlCAndSigtermEndThroughTheNormalShutdown) {
+  // Headless and without a frame limit the run would last for ever: the signal's request
+  // ends it as the quit box's Yes does.
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  log.clear();
+  recording->onStep = [] { kov::platform::requestTermination(); };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"poll disconnect", "step", "event 116 0 0", "delete ManageUnit"}));
+  EXPECT_FALSE(kov::platform::terminationPending());
+  EXPECT_EQ(mainWindowPtr, nullptr);
+}
+
+TEST_F(IdlePassTest, ASignalUnderTheQuitBoxEndsTheBoxAndThenTheProgram) {
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  log.clear();
+  // The signal arrives while the quit question waits for its answer.
+  bool asked = false;
+  recording->onStep = [&] {
+    if (asked) return;
+    asked = true;
+    kov::platform::requestTermination();
+    app.mainFrame()->sendMessage(kov::platform::WM_CLOSE, 0, 0);
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(log.back(), "delete ManageUnit");
+  EXPECT_NE(std::find(log.begin(), log.end(), "event 116 0 0"), log.end());
+}
+
+TEST_F(IdlePassTest, ExposedWindowShowsItsLastFrameAgainWithOrWithoutABox) {
+  CKOVApp app(options());
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(app.OnIdle(0));  // the menu presents a frame
+  ASSERT_NE(display.lastFrame(), nullptr);
+  kov::platform::InputEvent exposed;
+  exposed.type = kov::platform::InputEventType::Exposed;
+  display.injectEvent(exposed);
+  kov::platform::translateDisplayEvents(&display, app.mainFrame()->handle());
+  EXPECT_EQ(display.repaintCount(), 1);
+  // Under a modal box nothing else draws: its loop repaints too, then the box is answered.
+  kov::platform::InputEvent key;
+  key.type = kov::platform::InputEventType::KeyDown;
+  key.virtualKey = 'N';
+  display.injectEvent(exposed);
+  display.injectEvent(key);
+  app.mainFrame()->sendMessage(kov::platform::WM_CLOSE, 0, 0);
+  EXPECT_EQ(display.repaintCount(), 2);
+  EXPECT_TRUE(app.mainFrame()->exists());
 }
 
 class MainWindowTest : public ShellTest {

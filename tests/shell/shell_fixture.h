@@ -118,7 +118,8 @@ class ShellTest : public ::testing::Test {
   StartupOptions options(const std::string& commandLine = "/G12") {
     StartupOptions o;
     o.commandLine = commandLine;
-    o.instanceLockName = "kov-shell-test-" + std::to_string(::getpid());
+    o.instanceLockName = "kov-shell-test";
+    o.instanceLockFolder = root.string();  // removed with the test's folder
     o.makeLink = [this] {
       auto link = std::make_unique<RecordingLink>(&log);
       recording = link.get();

@@ -5,6 +5,7 @@
 
 #include "terrain/engine/terrain_type_map.h"
 #include "terrainwriters/terrain_type_writer.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ TEST(TerrainTypeMap, NothingLoadedAnswersZero) {
 }
 
 TEST(TerrainTypeMap, KnownPointsOfASplitMap) {
-  const auto path = std::filesystem::temp_directory_path() / "kov_terrain_type_test.dat";
+  const TestFolder folder("kov-terrain-type");
+  const auto path = folder / "TerrainType.dat";
   ASSERT_TRUE(terrainwriters::writeTerrainTypeFile(path, splitMap()));
   TerrainTypeMap map;
   ASSERT_EQ(map.Load(path.string()), 1);

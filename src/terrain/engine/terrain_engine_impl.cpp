@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "terrain/engine/stream_block_source.h"
@@ -86,12 +88,18 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
     _streamFlag = 1;
     SetFieldOfView(50.0f);
   }
-  if (_prefs.bitsPerPixel != 16) return 0;
+  if (_prefs.bitsPerPixel != 16) {
+    kov::platform::userNotice("the display is not 16-bit, which the terrain renderer needs");
+    return 0;
+  }
   _frameRenderer = true;
   if (!LoadPalettes()) return 0;
   if (_streamFlag) {
     _eyeOffset.setEnabled(true);
-    if (SetupStreamDetail(_prefs.streamDetail, 1) <= 0) return 0;
+    if (SetupStreamDetail(_prefs.streamDetail, 1) <= 0) {
+      kov::platform::reportFileProblem(iniPath, "the terrain detail table is empty");
+      return 0;
+    }
     if (_usesStream) {
       bxStream().setHeightScale(_prefs.heightStretch);
       if (!bxStream().openStream(iniPath)) return 0;
@@ -99,7 +107,15 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
     }
   } else {
     _eyeOffset.setEnabled(false);
-    if (!_objects->LoadTerrainBitmaps(_resource.fixTerrainFile)) return 0;
+    if (!_objects->LoadTerrainBitmaps(_resource.fixTerrainFile)) {
+      // The fixed terrain is what brix.ini chooses when it names no terrain mode at all.
+      const bool named = !kov::platform::profileString("Render", "TerrainType", "", iniPath, 255).empty();
+      kov::platform::reportFileProblem(
+          iniPath, (named ? "[RENDER] TerrainType=" + _resource.terrainMode : std::string("no [RENDER] TerrainType")) +
+                       ": the fixed terrain (" + _resource.fixTerrainFile +
+                       ") cannot be loaded in this build; set TerrainType=Stream");
+      return 0;
+    }
   }
   _typeMap.Load(_terrainTypePath);
   planeScale = _prefs.planeScale;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/notice.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ const BspNode* findTerrainTypeLeaf(const BspNode* node, int x, int y) {
 
 int TerrainTypeMap::Load(const std::string& path) {
   const auto bytes = kov::platform::readFileText(path);
-  return bytes ? LoadFromBytes(*bytes) : 0;
+  if (!bytes) return 0;  // no map: every terrain-type query answers 0
+  if (LoadFromBytes(*bytes)) return 1;
+  kov::platform::reportFileProblem(path, "not a terrain-type map (corrupt or truncated tree); no terrain types are known");
+  return 0;
 }
 
 int TerrainTypeMap::LoadFromBytes(const std::string& bytes) {

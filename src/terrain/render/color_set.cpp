@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "platform/notice.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ ColorSet::ColorSet() {
 
 int ColorSet::Load(const std::string& path) {
   const auto text = kov::platform::readFileText(path);
-  return text ? LoadText(*text) : 0;
+  if (!text) return 0;  // no file: the built-in colours stay
+  const int count = LoadText(*text);
+  if (count == 0) kov::platform::reportFileProblem(path, "no colour set line of 18 numbers; the built-in colours are used");
+  return count;
 }
 
 int ColorSet::LoadText(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ini.h"
+#include "platform/notice.h"
 #include "terrain/stream/stream_api.h"
 
 
@@ -55,7 +56,10 @@ int BXStream::toHeight(const std::uint8_t* block, int index) const {
 
 int BXStream::openStream(const std::string& brixIniPath) {
   const std::string fileName = kov::platform::profileString("Zized", "FileName", "", brixIniPath, 259);
-  if (fileName.empty()) return 0;
+  if (fileName.empty()) {
+    kov::platform::reportFileProblem(brixIniPath, "no [Zized] FileName names the terrain stream file");
+    return 0;
+  }
   return streamOpen(fileName.c_str());
 }
 

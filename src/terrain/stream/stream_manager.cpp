@@ -1,9 +1,13 @@
 #include "terrain/stream/stream_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "platform/ini.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 
 using kov::platform::CriticalSectionGuard;
@@ -13,6 +17,11 @@ namespace {
 bool insideFile(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize) {
   return offset <= fileSize && length <= fileSize - offset;
 }
+
+// The largest block store the stream accepts: far above what any machine tier asks for.
+constexpr int kMaxBlockStoreBytes = 1 << 30;
+
+bool usableStoreSize(int bytes) { return bytes > 0 && bytes <= kMaxBlockStoreBytes; }
 
 }  // namespace
 
@@ -225,7 +234,17 @@ StreamManager::~StreamManager() { close(); }
 int StreamManager::open(const std::string& fileName) {
   close();
   if (fileName.empty()) return 0;
-  return openWith(openDiskSectorSource(kov::platform::resolvePath(fileName)), streamSettings());
+  const std::string path = kov::platform::resolvePath(fileName);
+  errno = 0;
+  std::unique_ptr<SectorSource> source = openDiskSectorSource(path);
+  if (!source) {
+    kov::platform::reportFileProblem(path, errno ? "cannot open: " + kov::platform::systemReason(errno)
+                                                 : std::string("cannot open: not a regular file"));
+    return 0;
+  }
+  if (openWith(std::move(source), streamSettings())) return 1;
+  kov::platform::reportFileProblem(_openErrorFile.empty() ? path : _openErrorFile, _openError);
+  return 0;
 }
 
 int StreamManager::open(std::unique_ptr<SectorSource> source) { return openWith(std::move(source), streamSettings()); }
@@ -250,26 +269,51 @@ void StreamManager::applyRuntimeSettings(const StreamSettings& settings) {
 
 int StreamManager::openWith(std::unique_ptr<SectorSource> source, const StreamSettings& settings) {
   close();
+  _openError.clear();
+  _openErrorFile.clear();
   _settings = settings;
   _readBytesPerCycle = settings.readBytesPerCycle;
   _incTimeNewBlock = settings.incTime2KillNewBlock;
-  if (!_reader.open(std::move(source))) return 0;
+  if (!_reader.open(std::move(source))) {
+    _openError = "cannot be read (unusable sector size)";
+    return 0;
+  }
   if (!readHeaderAndLevels()) {
+    if (_openError.empty()) _openError = "not a usable terrain stream file";
     close();
     return 0;
   }
   return 1;
 }
 
+int StreamManager::refuseStoreSize(const char* key, int bytes) {
+  // The sizes come from stream.ini when it names them, else from the machine's memory tier.
+  const std::string settingsFile = kov::platform::resolvePath(".\\stream.ini");
+  const bool fromSettings = !kov::platform::profileString("Settings", key, "", settingsFile).empty();
+  std::string reason = "[Settings] " + std::string(key) + "=" + std::to_string(bytes) +
+                       (bytes <= 0                       ? " is not a usable size"
+                        : bytes > kMaxBlockStoreBytes ? " is too large (at most " + std::to_string(kMaxBlockStoreBytes) + ")"
+                                                      : " cannot be allocated");
+  if (fromSettings) {
+    _openErrorFile = settingsFile;
+    return refuse(reason);
+  }
+  return refuse("cannot be streamed: the block store for " + reason);
+}
+
 int StreamManager::readHeaderAndLevels() {
   std::uint8_t magic[kMagicSize];
-  if (!_reader.read(0, kMagicSize, magic) || std::memcmp(magic, kMagic, kMagicSize) != 0) return 0;
-  if (!_reader.read(_reader.position(), kHeaderSize, _header.data())) return 0;
-  if (readU32(_header.data() + kHeaderVersion) != kVersion) return 0;
+  const std::uint64_t fileSize = _reader.fileSize();
+  if (fileSize == 0) return refuse("empty file (not a terrain stream file)");
+  if (!_reader.read(0, kMagicSize, magic) || std::memcmp(magic, kMagic, kMagicSize) != 0)
+    return refuse("not a terrain stream file (bad magic)");
+  if (!_reader.read(_reader.position(), kHeaderSize, _header.data())) return refuse("truncated (the header ends early)");
+  if (readU32(_header.data() + kHeaderVersion) != kVersion) return refuse("unsupported terrain stream version");
   // Blocks are indexed with a fixed side of 128 samples everywhere.
-  if (readU32(_header.data() + kHeaderTileShift) != static_cast<std::uint32_t>(kTileShift)) return 0;
+  if (readU32(_header.data() + kHeaderTileShift) != static_cast<std::uint32_t>(kTileShift))
+    return refuse("unsupported tile size");
   const std::uint32_t tablesLength = readU32(_header.data() + kHeaderJpegTablesLength);
-  if (tablesLength == 0 || tablesLength > kMaxJpegTables) return 0;
+  if (tablesLength == 0 || tablesLength > kMaxJpegTables) return refuse("corrupt header (bad colour table length)");
 
   _tile = kTile;
   _tileSamples = kTileSamples;
@@ -277,22 +321,25 @@ int StreamManager::readHeaderAndLevels() {
   _heightBytes = kHeightBytes;
   _blockBytes = kBlockBytes;
 
-  if (!_jpeg.init(_tile, _header.data() + kHeaderJpegTables, tablesLength)) return 0;
-  if (!_heights.initialised() && !_heights.init()) return 0;
-  if (_settings.decompressedBlocksMem <= 0 ||
+  if (!_jpeg.init(_tile, _header.data() + kHeaderJpegTables, tablesLength))
+    return refuse("corrupt header (unreadable colour tables)");
+  if (!_heights.initialised() && !_heights.init()) return refuse("the height decoder cannot start");
+  if (!usableStoreSize(_settings.decompressedBlocksMem) ||
       !_pool.init(_blockBytes, static_cast<int>(static_cast<std::size_t>(_settings.decompressedBlocksMem) / _blockBytes)))
-    return 0;
-  if (_settings.compressedBlocksMem <= 0 || !_heap.init(static_cast<std::size_t>(_settings.compressedBlocksMem))) return 0;
+    return refuseStoreSize("DecompressedBlocksMem", _settings.decompressedBlocksMem);
+  if (!usableStoreSize(_settings.compressedBlocksMem) || !_heap.init(static_cast<std::size_t>(_settings.compressedBlocksMem)))
+    return refuseStoreSize("CompressedBlocksMem", _settings.compressedBlocksMem);
 
   std::uint8_t countBytes[4];
-  if (!_reader.read(kLevelCountOffset, 4, countBytes)) return 0;
+  if (!_reader.read(kLevelCountOffset, 4, countBytes)) return refuse("truncated (no level table)");
   const std::uint32_t count = readU32(countBytes);
-  if (count == 0 || count > static_cast<std::uint32_t>(kMaxLevels)) return 0;
+  if (count == 0 || count > static_cast<std::uint32_t>(kMaxLevels)) return refuse("corrupt level table (bad level count)");
 
   _levels.clear();
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t raw[kLevelRecordSize];
-    if (!_reader.read(kLevelRecordsOffset + kLevelRecordSize * i, kLevelRecordSize, raw)) return 0;
+    if (!_reader.read(kLevelRecordsOffset + kLevelRecordSize * i, kLevelRecordSize, raw))
+      return refuse("truncated (the level table ends early)");
     StreamLevelRecord record;
     record.x0 = readI32(raw + kLevelX0);
     record.y0 = readI32(raw + kLevelY0);
@@ -303,7 +350,7 @@ int StreamManager::readHeaderAndLevels() {
     record.heightFlag = readI32(raw + kLevelHeightFlag);
     for (int k = 0; k < 4; ++k) record.unread[k] = readI32(raw + kLevelUnread + 4 * k);
     auto level = std::make_unique<StreamLevel>();
-    if (!level->load(_reader, record, _settings)) return 0;
+    if (!level->load(_reader, record, _settings)) return refuse("corrupt or truncated block table of a level");
     _levels.push_back(std::move(level));
   }
   _levelCount = static_cast<int>(_levels.size());
@@ -335,7 +382,7 @@ int StreamManager::readHeaderAndLevels() {
 
   _workColour.reset(new (std::nothrow) std::uint8_t[_colourBytes]);
   _workHeights.reset(new (std::nothrow) std::uint16_t[_tileSamples]);
-  if (!_workColour || !_workHeights) return 0;
+  if (!_workColour || !_workHeights) return refuse("out of memory");
 
   _levels[0]->loadAll(*this);
   for (auto& cache : _magnify) cache.init(_blockBytes);

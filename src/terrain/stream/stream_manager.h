@@ -193,6 +193,9 @@ class StreamManager {
   int open(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
   void close();
   bool isOpen() const { return _levelCount > 0; }
+  // Why the last open refused its source (empty after a good open). The open by file name
+  // also reports it to the user.
+  const std::string& openError() const { return _openError; }
   // Takes the values that apply at once (kill times, budgets, reader credit) from settings.
   void applyRuntimeSettings(const StreamSettings& settings);
 
@@ -236,6 +239,11 @@ class StreamManager {
   friend class StreamLevel;
   int openWith(std::unique_ptr<SectorSource> source, const StreamSettings& settings);
   int readHeaderAndLevels();
+  int refuseStoreSize(const char* key, int bytes);
+  int refuse(std::string reason) {
+    _openError = std::move(reason);
+    return 0;
+  }
   int decodeInto(StreamBlock& block, std::uint8_t* slot);
   bool decodeParentQuad(const StreamLevel& level, int x, int y, StreamBlock* quad[4]);
   void deriveHeights(StreamBlock* const quad[4], const StreamLevel& parent, StreamBlock& block,
@@ -252,6 +260,8 @@ class StreamManager {
     const std::uint8_t* data = nullptr;
   };
 
+  std::string _openError;
+  std::string _openErrorFile;  // the file the reason is about, when not the stream itself
   std::array<std::uint8_t, kHeaderSize> _header{};
   int _tile = kTile;
   std::size_t _tileSamples = kTileSamples;

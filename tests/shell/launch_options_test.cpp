@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/launch_options.h"
+
+namespace {
+
+struct Parsed {
+  LaunchParse result;
+  LaunchOptions options;
+  std::string error;
+};
+
+Parsed parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kovjets");
+  Parsed p;
+  p.result = parseLaunchOptions(static_cast<int>(args.size()), args.data(), &p.options, &p.error);
+  return p;
+}
+
+TEST(LaunchOptionsTest, BothValueFormsAndTheSwitchesLeftForTheProgram) {
+  for (const auto& args : {std::vector<const char*>{"--root", "w", "--frames", "30", "--capture", "f.bmp", "--headless"},
+                           std::vector<const char*>{"--root=w", "--frames=30", "--capture=f.bmp", "--headless"}}) {
+    const Parsed p = parse(args);
+    ASSERT_EQ(p.result, LaunchParse::Run) << p.error;
+    EXPECT_EQ(p.options.root, "w");
+    EXPECT_EQ(p.options.frames, 30);
+    EXPECT_EQ(p.options.capture, "f.bmp");
+    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(p.options.commandLine, "");
+  }
+  const Parsed p = parse({"/J", "--headless", "TCP", "10.0.0.2", "/NGoose"});
+  ASSERT_EQ(p.result, LaunchParse::Run);
+  EXPECT_EQ(p.options.commandLine, "/J TCP 10.0.0.2 /NGoose");
+  EXPECT_EQ(parse({}).options.frames, -1);
+}
+
+TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
+  EXPECT_EQ(parse({"-h"}).result, LaunchParse::Help);
+  EXPECT_EQ(parse({"/G12", "--help", "--bogus"}).result, LaunchParse::Help);
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--root"}, "--root needs a value"},
+      {{"--root="}, "--root needs a value"},
+      {{"--frames", "ten"}, "--frames needs a whole number of frames, not 'ten'"},
+      {{"--frames=-3"}, "--frames needs a whole number of frames, not '-3'"},
+      {{"--frames=99999999999999999999"}, "--frames needs a whole number of frames, not '99999999999999999999'"},
+      {{"--headless=yes"}, "--headless takes no value"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.result, LaunchParse::Error) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
+TEST(LaunchOptionsTest, UsageNamesEveryOptionSwitchAndExitCode) {
+  const std::string usage = launchUsage();
+  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--help", "-h", "/H TCP", "/J TCP", "/G",
+                           "exit codes", "255", "Ctrl+C"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+}  // namespace
