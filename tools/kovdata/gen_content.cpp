@@ -1,4 +1,5 @@
-// Copies the committed text sources and lays out the world's folder skeleton.
+// Copies the committed text sources and lays out the world's folder skeleton. The player's
+// own settings files are copied only while they are missing (or with --force).
 #include <system_error>
 
 #include "kovdata/generator.h"
@@ -9,11 +10,20 @@ bool copyContent(const kovdata::WorldContext& world) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(world.content, ec)) return false;
-  // content/sources/ holds text sources that other generators turn into world files.
-  for (const auto& entry : fs::directory_iterator(world.content, ec)) {
-    if (entry.path().filename() == "sources") continue;
-    fs::copy(entry.path(), world.out / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  for (auto it = fs::recursive_directory_iterator(world.content, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path relative = it->path().lexically_relative(world.content);
+    // content/sources/ holds text sources that other generators turn into world files.
+    if (*relative.begin() == "sources") {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    const fs::path target = world.out / relative;
+    if (it->is_directory()) {
+      fs::create_directories(target, ec);
+    } else if (it->is_regular_file() && !kovdata::keepPlayerFile(world, target)) {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+    }
     if (ec) return false;
   }
   if (ec) return false;

@@ -12,6 +12,7 @@ namespace kovdata {
 struct WorldContext {
   std::filesystem::path out;      // the world folder being written
   std::filesystem::path content;  // the committed text sources (content/)
+  bool force = false;             // --force: the player's own settings files are rewritten too
 };
 
 using GeneratorFunction = bool (*)(const WorldContext&);
@@ -28,8 +29,13 @@ struct GeneratorRegistration {
   GeneratorRegistration(const char* name, int rank, GeneratorFunction run) { generators().push_back({name, rank, run}); }
 };
 
-// Writes a whole file, making its folder; false on failure.
+// Writes a whole file, making its folder; false on failure. A settings file of the player
+// that exists already is kept as it is (unless forced).
 bool writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// True when target is a settings file of the player (brix.ini, KOV.ibx, stream.ini) that
+// exists and is not to be forced: the generator leaves it alone.
+bool keepPlayerFile(const WorldContext& world, const std::filesystem::path& target);
 
 }  // namespace kovdata
 
