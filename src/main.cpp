@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   const std::string kovIbx = kov::platform::resolvePath("KOV.ibx");
   for (const std::string& file : {brixIni, kovIbx}) {
     if (!std::filesystem::is_regular_file(file)) {
-      kov::platform::reportFileProblem(file, "missing (kovdata writes a world: kovdata OUTDIR)");
+      // Named in full: the root folder itself may be the mistake.
+      kov::platform::userNotice(file + ": missing (kovdata writes a world: kovdata OUTDIR)");
       return 1;
     }
   }
