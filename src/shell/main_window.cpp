@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "entity/effect_terrain_brix.h"
 #include "kernel/game_events.h"
@@ -192,8 +194,11 @@ void CMainWindow::runStartupStage(int stage) {
   // 2. The background picture.
   if (_direct2D && _direct2D->backSurface()) {
     kov::platform::Surface& back = *_direct2D->backSurface();
-    auto picture =
-        kov::platform::loadBmpSurface(underMenuRoot("\\Bmp\\Back0.bmp"), back.format(), kov::platform::ColorReduction::OrderedDither);
+    const std::string file = underMenuRoot("\\Bmp\\Back0.bmp");
+    auto picture = kov::platform::loadBmpSurface(file, back.format(), kov::platform::ColorReduction::OrderedDither);
+    std::error_code ec;
+    if (!picture && std::filesystem::is_regular_file(file, ec))
+      kov::platform::reportFileProblem(file, "not a picture this program reads (BMP)");
     if (picture) {
       const kov::platform::Rect area{0, 0, std::min(picture->width(), back.width()), std::min(picture->height(), back.height())};
       back.bltFast(0, 0, *picture, &area);

@@ -1,5 +1,8 @@
 #include "sound/sound_unit.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/display.h"
 #include "platform/notice.h"
 #include "platform/trace.h"
@@ -30,6 +33,10 @@ int SoundUnit::loadSample(const std::string& file, int, int, int) {
   auto sound = kov::platform::readWav(file);
   if (!sound) {
     kov::platform::traceFormat("SoundUnit: cannot load %s", file.c_str());
+    // A missing sample is simply not played; one that is there and refused is named.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec))
+      kov::platform::reportFileProblem(file, "not a sound this program plays (PCM WAV, 8 or 16 bits)");
     return 0;
   }
   if (_output) _prepared.push_back(_output->prepare(*sound));

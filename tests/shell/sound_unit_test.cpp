@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/notice.h"
 #include "shellwriters/shell_writers.h"
 #include "sound/sound_unit.h"
 
@@ -21,8 +24,14 @@ TEST(SoundUnitTest, CachesSamplesAndRefusesWhatItCannotLoad) {
   EXPECT_FALSE(unit.init(nullptr, 100));  // headless: no device, still usable
   EXPECT_TRUE(unit.initialised());
   EXPECT_EQ(unit.loadSample(click), 1);
+  // A refused file is named for the user; a missing one is not (it is simply not played).
+  std::vector<std::string> notices;
+  kov::platform::setNoticeSink([&](std::string_view line) { notices.emplace_back(line); });
   EXPECT_EQ(unit.loadSample((dir / "broken.wav").string()), 0);
   EXPECT_EQ(unit.loadSample((dir / "missing.wav").string()), 0);
+  kov::platform::setNoticeSink({});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("broken.wav: not a sound this program plays"), std::string::npos) << notices[0];
   EXPECT_EQ(unit.loadSample(click), 2);
   EXPECT_EQ(unit.loadSample(click), 0);  // the cache is full
   ASSERT_NE(unit.sample(1), nullptr);
