@@ -1,8 +1,9 @@
 // The one way a lower layer calls an upper one. The lower layer declares an interface
 // in its own header and calls it through UpLink<Interface>::get(), acting as if the
 // service did not exist while nothing is installed. The upper layer that provides the
-// service implements the interface, and the world layer installs every implementation
-// at start-up (WorldLinks) and removes it at shutdown; tests install their own doubles
+// service implements the interface; the world layer installs the implementations at
+// start-up (WorldLinks) and removes them at shutdown, except the few whose object only
+// the shell owns (the shell installs those itself). Tests install their own doubles
 // with UpLink<Interface>::Scope.
 #pragma once
 
