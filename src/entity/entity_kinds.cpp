@@ -58,7 +58,7 @@ bool initEntityFromStartState(CEntity& entity, MessageStream& stream, bool contr
     motion->setInitialPose(now, state.location, state.orientation);
     motion->location(now);
   }
-  if (controlledAircraft) static_cast<CONTROLLEDAIRCRAFT&>(entity).selectFlightModel(kMotionControlled);
+  if (controlledAircraft) static_cast<CONTROLLEDAIRCRAFT&>(entity).selectFlightModel(MT_CONTROLLED);
   if (EntityName* name = entity.entityName()) name->setSide(state.side);
   if (MShape* shape = entity.shape()) {
     shape->placeAt(now);
@@ -66,7 +66,7 @@ bool initEntityFromStartState(CEntity& entity, MessageStream& stream, bool contr
     const SixDegFreedom pose = motion ? motion->location(now) : zeroSixDegFreedom();
     shape->setSpheres(EntitySphereSet(size / 2.0f, pose));
   }
-  if (motion) motion->computeEntityKind(entity.objectType());
+  if (motion) motion->computeEntityKind();
   return complete;
 }
 
@@ -126,10 +126,10 @@ CONTROLLEDAIRCRAFT::~CONTROLLEDAIRCRAFT() { kov::platform::traceMessage("Destroi
 void CONTROLLEDAIRCRAFT::selectFlightModel(int motionType) {
   MMotion* unit = motion();
   if (!unit) return;
-  if (motionType == kMotionRealFlight) {
-    if (auto* model = dynamic_cast<RealFlightMotion*>(unit->setMotionType(kMotionRealFlight))) model->setFlightLimits();
-  } else if (motionType == kMotionControlled) {
-    if (auto* model = dynamic_cast<ControlledMotion*>(unit->setMotionType(kMotionControlled))) model->setFlightLimits();
+  if (motionType == MT_REAL_FLIGHT) {
+    if (auto* model = dynamic_cast<RealFlightMotion*>(unit->setMotionType(MT_REAL_FLIGHT))) model->setFlightLimits();
+  } else if (motionType == MT_CONTROLLED) {
+    if (auto* model = dynamic_cast<ControlledMotion*>(unit->setMotionType(MT_CONTROLLED))) model->setFlightLimits();
   }
 }
 

@@ -62,8 +62,7 @@ void MShape::update(const SimTime& t, int fromEvent) {
 
   ModelMotion* model = motion ? motion->currentMotion() : nullptr;
   if (model && model->inMotion(tUse)) {
-    SimTime delay = kSimTimeNever;
-    model->timeToPass(delay, tUse, _updateDistance);
+    SimTime delay = model->timeToPass(tUse, _updateDistance);
     if (delay < kShapeUpdateHorizon) {
       if (delay < _minInterval) delay = _minInterval;
       _updateEventId = scheduleSimEvent(std::make_unique<MShapeUpdateEvent>(this), tUse + delay, 0.0);

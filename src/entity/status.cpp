@@ -203,7 +203,7 @@ void MStatus::onHit() {
   updateVisualState();
   const SimTime now = currentSimTime();
   if (MMotion* motion = _owner->motion()) {
-    if (motion->currentMotion()->motionType() != kMotionDestruction) motion->startDestruction(now);
+    if (motion->currentMotion()->motionType() != MT_DESTRUCTION) motion->startDestruction(now);
   }
   if (isPlayerEntity(_owner)) {
     if (simSoundManagerPtr) simSoundManagerPtr->playSound(kPlayerHitSound, nullptr);
@@ -406,7 +406,7 @@ void MStatus::switchMotionToAircraft(const SixDegFreedom* pose) {
   MMotion* motion = _owner->motion();
   if (!motion) return;
   const SimTime now = currentSimTime();
-  if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(kMotionAircraft)))
+  if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)))
     aircraft->selectAircraftType(typeCodeOf(_owner));
   SixDegFreedom start = motion->location(now);
   if (pose && !(pose->linVec == zeroVector() && pose->angVec.pitch.value() == 0.0f &&
@@ -460,7 +460,7 @@ SixDegFreedom MStatus::nextRespawnPose() {
   _respawnPose.angVec.pitch = Angle(0.0f);
   _respawnPose.angVec.roll = Angle(0.0f);
   if (MShape* shape = _owner->shape()) shape->placeAt(currentSimTime());
-  if (MMotion* motion = _owner->motion()) motion->computeEntityKind(_owner->objectType());
+  if (MMotion* motion = _owner->motion()) motion->computeEntityKind();
   return _respawnPose;
 }
 

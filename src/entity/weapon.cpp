@@ -57,12 +57,12 @@ bool hasFlightSound(int32_t code) {
 
 int motionTypeFor(ObjectType type) {
   switch (type) {
-    case objtype::BallisticWeapon: return kMotionBallistic;
-    case objtype::FixedWeapon: return kMotionFixedWeapon;
-    case objtype::HomingWeapon: return kMotionHoming;
-    case objtype::GuidedWeapon: return kMotionGuided;
-    case objtype::MineWeapon: return kMotionMine;
-    default: return kStationaryMotionType;
+    case objtype::BallisticWeapon: return MT_BALLISTIC_28;
+    case objtype::FixedWeapon: return MT_FIXED_WEAPON;
+    case objtype::HomingWeapon: return MT_HOMING;
+    case objtype::GuidedWeapon: return MT_GUIDED;
+    case objtype::MineWeapon: return MT_BALLISTIC;
+    default: return MT_STATIONARY;
   }
 }
 
@@ -169,7 +169,7 @@ int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int unused)
     const SixDegFreedom pose = poseOf(launcher, now, weapon->statePose());
     MMotion* launcherMotion = launcher ? launcher->motion() : nullptr;
     const Vector3 velocity =
-        launcherMotion && launcherMotion->currentMotion() ? launcherMotion->currentMotion()->velocity(now) : Vector3();
+        launcherMotion ? launcherMotion->linVelocity(now) : Vector3();
     weapon->launch(now, pose, velocity, 0, weaponeffect::kNormal);
     return 1;
   }
@@ -286,7 +286,7 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
   _statePose = pose;
   if (code == kGun && _target.target && !isPlayerAircraft(_target.target) && _target.target->motion())
     _statePose = _target.target->motion()->location(t);
-  if (ModelMotion* m = currentMotion()) m->stopAt(_statePose, t);
+  if (ModelMotion* m = currentMotion()) m->stopModelMotion(t);
   if (hasFlightSound(code))
     if (EntitySound* s = sound()) s->stopSlot(0);
   if (holdsModel()) hideModel();
@@ -389,7 +389,7 @@ void MWeapon::handleEntityEvent(int code, const int32_t*) {
     if (unit) unit->initNonStateMembers();
     if (holdsModel()) showModel();
   } else {
-    if (ModelMotion* m = currentMotion()) m->stopAt(_statePose, _stateTime);
+    if (ModelMotion* m = currentMotion()) m->stopModelMotion(_stateTime);
     if (holdsModel()) hideModel();
   }
 }
@@ -397,7 +397,7 @@ void MWeapon::handleEntityEvent(int code, const int32_t*) {
 SimTime MWeapon::timeToImpact() {
   ModelMotion* m = currentMotion();
   if (!m) return 0.0;
-  const SimTime left = m->timeToImpact(currentSimTime());
+  const SimTime left = m->timeLeftToUse(currentSimTime());
   if (left < 0.0) return 0.0;
   return left <= kLongestTimeToImpact ? left : kFarTimeToImpact;
 }
@@ -405,7 +405,7 @@ SimTime MWeapon::timeToImpact() {
 bool MWeapon::targetTypeIs540or550() const { return _target.target && isDecoy(typeCodeOf(_target.target)); }
 
 void MWeapon::dropGuidance() {
-  if (ModelMotion* m = currentMotion()) m->setGuidanceLost(1);
+  if (_control) _control->dropGuidance();
 }
 
 int MWeapon::weaponCategory(int code) {
@@ -471,12 +471,11 @@ void GuidedWeapon::setTarget(const FireRequest& request, const SimTime&) {
 void GuidedWeapon::collectHits(EntityCollector& hits) { collectNear(hits); }
 
 void GuidedWeapon::guidanceUpdate(int32_t a, int32_t b, int32_t c) {
-  if (ModelMotion* m = currentMotion()) m->updateGuidance(a, b, c);
+  if (_control) _control->updateGuidance(a, b, c);
 }
 
 int GuidedWeapon::guidanceState() const {
-  const ModelMotion* m = currentMotion();
-  return m && m->guidanceState() != 0 ? 3 : 2;
+  return _control && _control->guidanceState() != 0 ? 3 : 2;
 }
 
 void GuidedWeapon::onLaunch(const SimTime&) { enableCollision(); }

@@ -249,8 +249,8 @@ void MWeaponHandler::combatFire() {
     // Lead the target by the time of flight (none for a motion record without speed).
     const float flight = speed > 0.0f ? std::sqrt(d2 / (speed * speed)) : 0.0f;
     ModelMotion* model = currentModel(target);
-    const Vector3 v = model ? model->velocity(now) : Vector3();
-    const Vector3 a = model ? model->acceleration(now) : Vector3();
+    const Vector3 v = model ? model->linVelocity(now) : Vector3();
+    const Vector3 a = model ? model->linAcceleration(now) : Vector3();
     request.aim.linVec = targetPosition + (v + a.scaled(0.5f * flight)).scaled(flight);
     request.aim.angVec = Orientation();
   } else if (type == objtype::HomingWeapon) {
@@ -344,7 +344,7 @@ void MWeaponHandler::fire(const FireRequest& request, int effectMode) {
   launchPose.linVec.z += kLaunchHeight;
   weapon->setTarget(request, now);
   ModelMotion* model = launcherMotion->currentMotion();
-  const Vector3 velocity = model ? model->velocity(now) : Vector3();
+  const Vector3 velocity = model ? model->linVelocity(now) : Vector3();
   weapon->launch(now, launchPose, velocity, 0, effectMode);
 
   const int32_t code = weapon->typeCode();

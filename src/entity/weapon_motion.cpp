@@ -1,5 +1,7 @@
 #include "entity/weapon_motion.h"
 
+#include "kernel/sim_unit.h"
+
 namespace {
 
 // Reaches the weapon operations of the unit's current motion model, when the model
@@ -42,6 +44,16 @@ class CurrentModelControl final : public WeaponMotionControl {
     const WeaponMotionControl* m = model();
     return m && m->groundImpact();
   }
+  void dropGuidance() override {
+    if (WeaponMotionControl* m = model()) m->dropGuidance();
+  }
+  void updateGuidance(std::int32_t a, std::int32_t b, std::int32_t c) override {
+    if (WeaponMotionControl* m = model()) m->updateGuidance(a, b, c);
+  }
+  int guidanceState() const override {
+    const WeaponMotionControl* m = model();
+    return m ? m->guidanceState() : 0;
+  }
   void setExplodeEventId(std::uint32_t id) override {
     if (WeaponMotionControl* m = model()) {
       m->setExplodeEventId(id);
@@ -68,6 +80,19 @@ WeaponMotionServices* installedServices = nullptr;
 std::unique_ptr<WeaponMotionControl> WeaponMotionServices::createControl(int motionType, MMotion& unit) {
   (void)motionType;
   return std::make_unique<CurrentModelControl>(unit);
+}
+
+int WeaponMotionServices::goodFireConditions(MMotion& unit, const FireRequest& request) {
+  (void)request;
+  return unit.goodFireConditions(currentSimTime());
+}
+
+void WeaponMotionServices::fireEnvelope(MMotion& unit, float& maxRange, float& middle, float& minRange,
+                                        CEntity* target) {
+  const Vector3 envelope = unit.fireEnvelope(nullptr, nullptr, target);
+  maxRange = envelope.x;
+  middle = envelope.y;
+  minRange = envelope.z;
 }
 
 WeaponMotionServices& weaponMotionServices() { return installedServices ? *installedServices : defaultServices; }

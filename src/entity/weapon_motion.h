@@ -12,6 +12,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "motion/mmotion.h"
+#include "motion/weapon_motion_table.h"
 
 class CEntity;
 
@@ -43,6 +44,11 @@ class WeaponMotionControl {
   virtual int hitIndex() const { return -1; }
   virtual bool groundImpact() const { return false; }
   // The id of the weapon's scheduled explode event, kept by the gun motion.
+  // Homing weapons: the guidance is lost. Guided weapons: the cockpit's guidance words, and
+  // whether the guidance holds (nonzero).
+  virtual void dropGuidance() {}
+  virtual void updateGuidance(std::int32_t a, std::int32_t b, std::int32_t c) { (void)a, (void)b, (void)c; }
+  virtual int guidanceState() const { return 0; }
   virtual void setExplodeEventId(std::uint32_t id) { _explodeEventId = id; }
   virtual std::uint32_t explodeEventId() const { return _explodeEventId; }
 
@@ -71,10 +77,8 @@ class WeaponMotionServices {
   }
   // Whether the unit's current motion allows firing now, and the engagement ranges of
   // its current motion for a target (forwarded to the unit).
-  virtual int goodFireConditions(MMotion& unit, const FireRequest& request) { return unit.goodFireConditions(&request); }
-  virtual void fireEnvelope(MMotion& unit, float& maxRange, float& middle, float& minRange, CEntity* target) {
-    unit.fireEnvelope(maxRange, middle, minRange, target);
-  }
+  virtual int goodFireConditions(MMotion& unit, const FireRequest& request);
+  virtual void fireEnvelope(MMotion& unit, float& maxRange, float& middle, float& minRange, CEntity* target);
   // Places the crater pool's next reserve crater at (x, y) on the terrain.
   virtual void placeCrater(float x, float y) { (void)x, (void)y; }
 };

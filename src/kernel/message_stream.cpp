@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "the stream's wire format is little-endian");
@@ -117,8 +118,9 @@ MessageStream& MessageStream::writeEntityIdFields(std::uint32_t prntTyp, std::ui
 
 MessageStream& MessageStream::writeSixDegFreedom(const SixDegFreedom& pose) {
   if (isTextMode()) {
-    writeText("[SixDegFreedom]").writeText("  linVec:    ").writeVector(pose.linVec).writeText("  angVec: ");
-    return writeOrientation(pose.angVec);
+    writeText("[SixDegFreedom]").applyManipulator(endLine).writeText("  linVec:    ").writeVector(pose.linVec);
+    applyManipulator(endLine).writeText("  angVec: ").writeOrientation(pose.angVec);
+    return applyManipulator(endLine);
   }
   return writeVector(pose.linVec).writeOrientation(pose.angVec);
 }
@@ -154,6 +156,8 @@ bool MessageStream::readU32(std::uint32_t& v) {
 bool MessageStream::readFloat(float& v) {
   float value = 0.0f;
   if (!expectTag(kTagFloat) || !take(&value, 4)) return false;
+  // Values from files and peers feed positions and times: a NaN or infinity is a bad record.
+  if (!std::isfinite(value)) return fail();
   v = value;
   return true;
 }
@@ -161,6 +165,7 @@ bool MessageStream::readFloat(float& v) {
 bool MessageStream::readSimTime(SimTime& v) {
   double value = 0.0;
   if (!expectTag(kTagSimTime) || !take(&value, 8)) return false;
+  if (!std::isfinite(value)) return fail();
   v = value;
   return true;
 }

@@ -2,7 +2,8 @@
 // every value goes behind a one-byte type tag. It carries entity start states, motion
 // state replication and scenario data, some of it from network peers, so every write
 // and read is checked: a write that does not fit writes nothing, a read past the written
-// end or with the wrong tag fails, and a failed stream fails every later read.
+// end, with the wrong tag or of a float or time that is not finite fails, and a failed
+// stream fails every later read.
 #pragma once
 
 #include <array>

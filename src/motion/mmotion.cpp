@@ -1,128 +1,282 @@
 #include "motion/mmotion.h"
 
+#include <new>
+
+#include "kernel/message_stream.h"
+#include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "motion/straight_line_motion.h"
 
-std::unique_ptr<ModelMotion> createMotionModel(int motionType) {
-  if (MotionModelFactory* factory = UpLink<MotionModelFactory>::get()) {
-    if (std::unique_ptr<ModelMotion> model = factory->createMotionModel(motionType)) return model;
-  }
-  return std::make_unique<ModelMotion>(motionType);
-}
+namespace {
 
-MMotion::MMotion(CEntity* owner, int entityKind) : _owner(owner), _entityKind(entityKind) {}
+MotionStateReplicator* installedReplicator = nullptr;
 
-MMotion::~MMotion() = default;
+bool validCode(int code) { return code >= kFirstMotionType && code <= kLastMotionType; }
 
-void MMotion::computeEntityKind(int ownerObjectType) {
-  // Aircraft and helicopters fly, weapons are weapons, the rest move on the ground or stand.
-  if (ownerObjectType == 2 || ownerObjectType == 3 || (ownerObjectType >= 28 && ownerObjectType <= 30)) {
-    _entityKind = 1;
-  } else if (ownerObjectType >= 22 && ownerObjectType <= 26) {
-    _entityKind = 5;
-  } else if (ownerObjectType == 15 || ownerObjectType == 16) {
-    _entityKind = 4;
-  } else if (ownerObjectType == 5 || ownerObjectType == 6 || ownerObjectType == 7) {
-    _entityKind = 2;
-  } else if (ownerObjectType == 4) {
-    _entityKind = 6;
+// The flight-model types a received state may carry.
+bool replicatedFlightType(int type) { return type == MT_CONTROLLED || type == MT_REAL_FLIGHT; }
+
+}  // namespace
+
+void setMotionStateReplicator(MotionStateReplicator* replicator) { installedReplicator = replicator; }
+
+void destructionBounds(int entityKind, int objectType, double& lower, double& upper) {
+  if (entityKind == EK_AIRCRAFT || entityKind == EK_HELICOPTER) {
+    const bool radid = objectType == 1;
+    lower = radid ? 5.0 : 2.0;
+    upper = radid ? 8.0 : 6.0;
   } else {
-    _entityKind = 3;
+    lower = 0.5;
+    upper = 1.0;
   }
 }
 
-void MMotion::setInitialPose(const SimTime& t, const Vector3& location, const Orientation& orientation) {
-  SixDegFreedom pose;
-  pose.linVec = location;
-  pose.angVec = orientation;
-  _stationary.stopAt(pose, t);
-  invalidateCache();
-  refreshOwnerShape(t);
+MMotion::MMotion(CEntity* owner, int entityKind)
+    : _owner(owner), _current(&_embedded), _embedded(entityKind, nullptr), _entityKind(entityKind) {
+  _embedded.startModelMotion(0.0);
 }
 
-SixDegFreedom MMotion::location(const SimTime& t) {
-  if (t != _locationTime) {
-    _locationCache = _current->location(t);
-    _locationTime = t;
+MMotion::~MMotion() {
+  deleteIfOwned(_previous, _previousOwned);
+  deleteIfOwned(_current, _currentOwned);
+  deleteIfOwned(_pending, _pendingOwned);
+}
+
+void MMotion::deleteIfOwned(ModelMotion*& motion, int& owned) {
+  if (owned) delete motion;
+  motion = nullptr;
+  owned = 0;
+}
+
+std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
+  if (MotionModelFactory* factory = UpLink<MotionModelFactory>::get()) {
+    if (std::unique_ptr<ModelMotion> model = factory->createMotionModel(code, _entityKind, this)) return model;
   }
-  return _locationCache;
-}
-
-Vector3 MMotion::position(const SimTime& t) {
-  if (t != _positionTime) {
-    _positionCache = _current->position(t);
-    _positionTime = t;
+  switch (code) {
+    case MT_STATIONARY:
+    case MT_STATIONARY_2:
+    case MT_STATIONARY_6:
+    case MT_STATIONARY_8:
+    case MT_STATIONARY_15:
+    case MT_STATIONARY_21:
+      return std::make_unique<StationaryMotion>(_entityKind, this);
+    case MT_STRAIGHT_LINE:
+      return std::make_unique<StraightLineMotion>(_entityKind, this);
+    default:
+      // Code 29, and the classes that are not built yet: the embedded motion stands in.
+      return nullptr;
   }
-  return _positionCache;
 }
 
-ModelMotion* MMotion::setMotionType(int motionType) {
-  _pending = createMotionModel(motionType);
-  return _pending.get();
-}
-
-// The shape registry follows every change of the current motion (the shape schedules its
-// own later refreshes from the new motion's prediction).
-void MMotion::refreshOwnerShape(const SimTime& t) {
-  MotionOwner* owner = UpLink<MotionOwner>::get();
-  if (_owner && owner) owner->motionChanged(*_owner, t);
+ModelMotion* MMotion::setMotionType(int code) {
+  if (!validCode(code)) return _pending;
+  deleteIfOwned(_pending, _pendingOwned);
+  std::unique_ptr<ModelMotion> made;
+  try {
+    made = createMotion(code);
+  } catch (const std::bad_alloc&) {
+    made = nullptr;
+  }
+  if (made) {
+    _pending = made.release();
+    _pendingOwned = 1;
+  } else {
+    _pending = &_embedded;
+    _pendingOwned = 0;
+  }
+  return _pending;
 }
 
 ModelMotion* MMotion::setPendingMotion(std::unique_ptr<ModelMotion> motion) {
-  _pending = std::move(motion);
-  return _pending.get();
+  deleteIfOwned(_pending, _pendingOwned);
+  if (!motion) return nullptr;
+  _pending = motion.release();
+  _pendingOwned = 1;
+  return _pending;
 }
 
-void MMotion::commitPendingMotion() {
+void MMotion::rotatePending() {
+  deleteIfOwned(_previous, _previousOwned);
+  _previous = _current;
+  _previousOwned = _currentOwned;
+  _current = _pending;
+  _currentOwned = _pendingOwned;
+  _pending = nullptr;
+  _pendingOwned = 0;
+  clearCaches();
+}
+
+void MMotion::clearCaches() {
+  _locationStamp = kNoStamp;
+  _positionStamp = kNoStamp;
+  _orientationStamp = kNoStamp;
+}
+
+void MMotion::switchToPendingMotion(const SimTime& t) {
   if (!_pending) return;
-  _ownedCurrent = std::move(_pending);
-  _current = _ownedCurrent.get();
-  invalidateCache();
+  const SixDegFreedom pose = _current->location(t);
+  const Vector3 velocity = _current->linVelocity(t);
+  _pending->startModelMotion(t, pose, velocity);
+  rotatePending();
+  _previous->stopModelMotion(t);
+  updateShape(t);
 }
 
 void MMotion::switchToPendingMotionAt(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) {
   if (!_pending) return;
-  commitPendingMotion();
-  _current->start(t, pose, velocity);
-  refreshOwnerShape(t);
+  _pending->startModelMotion(t, pose, velocity);
+  rotatePending();
+  _previous->stopModelMotion(t);
+  updateShape(t);
+}
+
+void MMotion::commitPendingMotion() {
+  if (!_pending) return;
+  rotatePending();
 }
 
 void MMotion::startCurrentMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) {
-  _current->start(t, pose, velocity);
-  invalidateCache();
-  refreshOwnerShape(t);
+  _current->startModelMotion(t, pose, velocity);
+  clearCaches();
 }
 
-void MMotion::startDestruction(const SimTime& t) {
-  SixDegFreedom pose = location(t);
-  Vector3 velocity = _current->velocity(t);
-  setMotionType(kMotionDestruction);
-  switchToPendingMotionAt(t, pose, velocity);
+void MMotion::initNonStateMembers() {
+  switch (_current->motionType()) {
+    case MT_YAW_TO_TARGET:
+    case MT_SMART_CHASE:
+    case MT_DOGFIGHT:
+    case MT_DOGFIGHT_19:
+    case MT_HOMING:
+      _current->initNonStateMemebers();
+      break;
+    default:
+      break;
+  }
+}
+
+ModelMotion* MMotion::startDestruction(const SimTime& t) {
+  ModelMotion* m = setMotionType(MT_DESTRUCTION);
+  // The destruction motion takes its duration bounds (destructionBounds) once it exists;
+  // until then the embedded motion holds the wreck where it was hit.
+  switchToPendingMotion(t);
+  return m;
+}
+
+ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity*) {
+  ModelMotion* m = nullptr;
+  switch (_entityKind) {
+    case EK_AIRCRAFT:
+    case EK_HELICOPTER:
+      m = setMotionType(MT_DOGFIGHT);
+      break;
+    case EK_GROUND:
+    case EK_HUMAN:
+      m = setMotionType(MT_YAW_TO_TARGET);
+      break;
+    default:
+      m = setMotionType(MT_STATIONARY);
+      break;
+  }
+  switchToPendingMotion(t);
+  return m;
 }
 
 void MMotion::stopAtCurrentLocation(const SimTime& t) {
-  SixDegFreedom pose = location(t);
-  _stationary.stopAt(pose, t);
-  _current = &_stationary;
-  _ownedCurrent.reset();
-  invalidateCache();
-  refreshOwnerShape(t);
+  const SixDegFreedom pose = location(t);
+  _current->stopModelMotion(t);
+  updateShape(t);
+  setMotionType(MT_STATIONARY);
+  switchToPendingMotionAt(t, pose, zeroVector());
 }
 
-void MMotion::fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity* target) {
-  _current->fireEnvelope(maxRange, middle, minRange, target);
+SixDegFreedom MMotion::location(const SimTime& t) {
+  if (t == _locationStamp) return _poseCache;
+  _locationStamp = t;
+  _positionStamp = t;
+  _poseCache = _current->location(t);
+  return _poseCache;
 }
 
-int MMotion::goodFireConditions(const FireRequest* request) { return _current->goodFireConditions(request); }
-
-void MMotion::initNonStateMembers() { _current->initNonStateMembers(); }
-
-WeaponMotionTable& WeaponMotionTable::instance() {
-  static WeaponMotionTable table;
-  return table;
+Vector3 MMotion::position(const SimTime& t) {
+  if (t == _positionStamp) return _poseCache.linVec;
+  _positionStamp = t;
+  _poseCache.linVec = _current->linLocation(t);
+  // The pose cache no longer holds one time's pose.
+  _locationStamp = kNoStamp;
+  return _poseCache.linVec;
 }
 
-const WeaponMotionRecord& WeaponMotionTable::find(int, int) { return _default; }
+Orientation MMotion::orientation(const SimTime& t) {
+  if (t == _orientationStamp) return _orientationCache;
+  _orientationStamp = t;
+  _orientationCache = _current->angLocation(t);
+  return _orientationCache;
+}
 
-void WeaponMotionTable::load() { ++_loads; }
+Vector3 MMotion::linVelocity(const SimTime& t) { return _current->linVelocity(t); }
 
-float WeaponMotionTable::debugParam(int) const { return 0.0f; }
+Vector3 MMotion::fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* launcherVelocity, CEntity* target) {
+  return _current->fireEnvelope(launcherPose, launcherVelocity, target);
+}
+
+int MMotion::goodFireConditions(const SimTime& t) { return _current->goodFireConditions(t); }
+
+void MMotion::animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) {
+  _current->animateSubpart(a, b, c, d, e);
+}
+
+int MMotion::currentMotionType() const { return _current->motionType(); }
+
+void MMotion::onMotionInput(MotionInput input) {
+  const SimTime now = currentSimTime();
+  input.time = now;
+  _current->handleMotionInput(&input);
+  updateShape(now);
+}
+
+void MMotion::computeEntityKind() {
+  const MotionOwner* link = UpLink<MotionOwner>::get();
+  if (_owner && link) _entityKind = entityKindForObjectType(link->objectType(*_owner));
+}
+
+void MMotion::setInitialPose(const SimTime& t, const SixDegFreedom& pose) {
+  _embedded.setLocation(t, pose.linVec);
+  _embedded.setOrientation(t, pose.angVec);
+  clearCaches();
+}
+
+void MMotion::placeShape(const SimTime& t, const SixDegFreedom& pose) {
+  if (MotionOwner* link = UpLink<MotionOwner>::get(); link && _owner) link->placeShape(*_owner, t, pose);
+}
+
+void MMotion::placeShapeAtCurrentPose(const SimTime& t) {
+  if (MotionOwner* link = UpLink<MotionOwner>::get(); link && _owner) link->placeShape(*_owner, t, location(t));
+}
+
+// The shape registry follows every change of the current motion (the shape schedules its
+// own later refreshes from the new motion's prediction).
+void MMotion::updateShape(const SimTime& t) {
+  if (MotionOwner* link = UpLink<MotionOwner>::get(); link && _owner) link->motionChanged(*_owner, t);
+}
+
+bool MMotion::writeMotionState(const SimTime& t, MessageStream& out) {
+  if (!installedReplicator) return false;
+  out.writeU32(static_cast<std::uint32_t>(_current->motionType()));
+  return out.ok() && installedReplicator->writeState(*this, *_current, t, out);
+}
+
+bool MMotion::readMotionState(MessageStream& in) {
+  std::uint32_t type = 0;
+  if (!installedReplicator || !in.readU32(type)) return false;
+  if (!replicatedFlightType(static_cast<int>(type))) return false;
+  return installedReplicator->readState(*this, static_cast<int>(type), in);
+}
+
+Vector3 MMotion::currentLinAcceleration(const SimTime& t) { return _current->linAcceleration(t); }
+int MMotion::currentInMotion(const SimTime& t) { return _current->inMotion(t); }
+SimTime MMotion::currentTimeToPass(const SimTime& t, float distance) { return _current->timeToPass(t, distance); }
+SimTime MMotion::currentTimeLeftToUse(const SimTime& t) { return _current->timeLeftToUse(t); }
+void MMotion::stopCurrentMotion(const SimTime& t) {
+  _current->stopModelMotion(t);
+  clearCaches();
+}

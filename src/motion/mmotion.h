@@ -1,5 +1,7 @@
-// The motion unit of an entity (component slot 14): its current and pending motion
-// models, the built-in stationary motion, and the pose cache per time.
+// The motion unit of an entity (component 14): it builds motion models by type code, keeps
+// the previous, current and pending ones beside its embedded standing motion, switches the
+// entity from one motion to the next where the old one left it, answers the pose at a time
+// through small per-time caches and forwards control inputs.
 #pragma once
 
 #include <cstdint>
@@ -8,120 +10,130 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "motion/model_motion.h"
+#include "motion/stationary_motion.h"
 
 class CEntity;
-struct FireRequest;
-
-// Motion type codes named by the entity, weapon and camera code.
-enum MotionTypeCode : int {
-  kMotionControlled = 16,
-  kMotionRealFlight = 17,
-  kMotionDestruction = 20,
-  kMotionHoming = 23,
-  kMotionFixedWeapon = 24,
-  kMotionMine = 25,
-  kMotionGuided = 26,
-  kMotionBallistic = 28,
-  kMotionAircraft = 30,
-};
+class MessageStream;
 
 // The motion models of the layers above motion (the flight models): installed by the
-// world layer (UpLink<MotionModelFactory>).
+// world layer (UpLink<MotionModelFactory>). The factory asks it first; a code it does not
+// build and that has no class in this layer falls back to the unit's embedded motion.
 class MotionModelFactory {
  public:
   virtual ~MotionModelFactory() = default;
-  // A model of that type, or null for a type this factory does not build.
-  virtual std::unique_ptr<ModelMotion> createMotionModel(int motionType) = 0;
+  // A model of that type code for the unit, or null for a code this factory does not build.
+  virtual std::unique_ptr<ModelMotion> createMotionModel(int code, int entityKind, MMotion* owner) = 0;
 };
 
-// What a motion unit tells its owner entity: its motion changed at t, so the shape
-// registry follows it. Installed by the world layer (UpLink<MotionOwner>).
+// What a motion unit asks of its owner entity: its motion changed at t (the shape registry
+// follows it), a pose to put its shape at, and its ObjectType. Installed by the world
+// layer (UpLink<MotionOwner>); without it the unit acts as if its owner had no shape.
 class MotionOwner {
  public:
   virtual ~MotionOwner() = default;
   virtual void motionChanged(CEntity& owner, const SimTime& t) = 0;
+  virtual void placeShape(CEntity& owner, const SimTime& t, const SixDegFreedom& pose) = 0;
+  virtual int objectType(const CEntity& owner) const = 0;
 };
 
-// Builds a motion model for a type code: the installed factory's model where it builds
-// one, the rest as stand-ins until their subsystem arrives.
-std::unique_ptr<ModelMotion> createMotionModel(int motionType);
-
-class MMotion {
+// The network side of a motion unit: the state record of its current motion on the way
+// out, and a received flight-model state (types 16 and 17) on the way in. The networking
+// layer installs one; without it no state is written or read.
+class MotionStateReplicator {
  public:
+  virtual ~MotionStateReplicator() = default;
+  virtual bool writeState(MMotion& unit, ModelMotion& motion, const SimTime& t, MessageStream& out) = 0;
+  virtual bool readState(MMotion& unit, int motionType, MessageStream& in) = 0;
+};
+void setMotionStateReplicator(MotionStateReplicator* replicator);
+
+class MMotion final : public MotionInputListener {
+ public:
+  // Starting value of the cache stamps: no time has been asked yet.
+  static constexpr SimTime kNoStamp = 1.0e7;
+
   MMotion(CEntity* owner, int entityKind);
-  ~MMotion();
+  ~MMotion() override;
   MMotion(const MMotion&) = delete;
   MMotion& operator=(const MMotion&) = delete;
 
-  CEntity* owner() const { return _owner; }
-  int entityKind() const { return _entityKind; }
-  // Derives the motion entity kind (1 to 7) from the owner's ObjectType.
-  void computeEntityKind(int ownerObjectType);
+  // The factory: the new pending motion of the code (the embedded motion where no class
+  // exists); a code outside 1..31 changes nothing and answers the present pending one.
+  ModelMotion* setMotionType(int code);
+  // Makes a model built elsewhere the pending motion (an owned pending one is deleted).
+  ModelMotion* setPendingMotion(std::unique_ptr<ModelMotion> motion);
+  void switchToPendingMotion(const SimTime& t);
+  void switchToPendingMotionAt(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
+  void commitPendingMotion();
+  void startCurrentMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
+  void initNonStateMembers();
+  ModelMotion* startDestruction(const SimTime& t);
+  ModelMotion* enterCombat(const SimTime& t, CEntity* target);
+  void stopAtCurrentLocation(const SimTime& t);
 
-  void setInitialPose(const SimTime& t, const Vector3& location, const Orientation& orientation);
-  // The pose at t; the last answer is kept with its time.
   SixDegFreedom location(const SimTime& t);
   Vector3 position(const SimTime& t);
+  Orientation orientation(const SimTime& t);
+  Vector3 linVelocity(const SimTime& t);
+  Vector3 fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* launcherVelocity, CEntity* target);
+  int goodFireConditions(const SimTime& t);
+  void animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+  int currentMotionType() const;
 
-  // Creates the pending motion of that type (deleting an owned pending one) and returns it.
-  ModelMotion* setMotionType(int motionType);
-  // Makes a given model the pending motion (deleting an owned pending one); for motion
-  // models built outside the factory, such as scripted motions.
-  ModelMotion* setPendingMotion(std::unique_ptr<ModelMotion> motion);
-  void commitPendingMotion();
-  void switchToPendingMotionAt(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
-  void startCurrentMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
-  void startDestruction(const SimTime& t);
-  void stopAtCurrentLocation(const SimTime& t);
-  void fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity* target);
-  int goodFireConditions(const FireRequest* request);
-  void initNonStateMembers();
+  void onMotionInput(MotionInput input) override;
+  void notifyMotionChanged() {}
+  void computeEntityKind();
+  void setInitialPose(const SimTime& t, const SixDegFreedom& pose);
+  void setInitialPose(const SimTime& t, const Vector3& location, const Orientation& orientation) {
+    setInitialPose(t, SixDegFreedom{location, orientation});
+  }
+  void placeShape(const SimTime& t, const SixDegFreedom& pose);
+  void placeShapeAtCurrentPose(const SimTime& t);
+  void updateShape(const SimTime& t);
 
+  // The current motion's type and state record, through the installed replicator.
+  bool writeMotionState(const SimTime& t, MessageStream& out);
+  // A received state of motion type 16 or 17; any other type is refused.
+  bool readMotionState(MessageStream& in);
+
+  // The current motion's answers the entity framework asks for.
+  Vector3 currentLinAcceleration(const SimTime& t);
+  int currentInMotion(const SimTime& t);
+  SimTime currentTimeToPass(const SimTime& t, float distance);
+  SimTime currentTimeLeftToUse(const SimTime& t);
+  void stopCurrentMotion(const SimTime& t);
+
+  CEntity* owner() const { return _owner; }
+  int entityKind() const { return _entityKind; }
+  ModelMotion* previousMotion() const { return _previous; }
   ModelMotion* currentMotion() const { return _current; }
-  ModelMotion* pendingMotion() const { return _pending.get(); }
+  ModelMotion* pendingMotion() const { return _pending; }
+  StationaryMotion& embeddedMotion() { return _embedded; }
 
  private:
-  void refreshOwnerShape(const SimTime& t);
-  void invalidateCache() {
-    _locationTime = -1.0;
-    _positionTime = -1.0;
-  }
+  std::unique_ptr<ModelMotion> createMotion(int code);
+  // Deletes previous when owned, then previous := current, current := pending, pending := none.
+  void rotatePending();
+  void clearCaches();
+  void deleteIfOwned(ModelMotion*& motion, int& owned);
 
   CEntity* _owner;
+  ModelMotion* _previous = nullptr;
+  ModelMotion* _current = nullptr;
+  ModelMotion* _pending = nullptr;
+  int _previousOwned = 0;
+  int _currentOwned = 0;
+  int _pendingOwned = 0;
+  StationaryMotion _embedded;
   int _entityKind;
-  ModelMotion _stationary{kStationaryMotionType};
-  std::unique_ptr<ModelMotion> _ownedCurrent;
-  ModelMotion* _current = &_stationary;
-  std::unique_ptr<ModelMotion> _pending;
-  SixDegFreedom _locationCache;
-  SimTime _locationTime = -1.0;
-  Vector3 _positionCache;
-  SimTime _positionTime = -1.0;
+  SixDegFreedom _poseCache;
+  Orientation _orientationCache;
+  SimTime _locationStamp = kNoStamp;
+  SimTime _positionStamp = kNoStamp;
+  SimTime _orientationStamp = kNoStamp;
 };
 
-// The weapon motion record of Weapons.ibx (one section per weapon).
-struct WeaponMotionRecord {
-  int typeCode = 0;
-  float _limitVel = 0.0f;
-  float _limitDist = 0.0f;
-  float _fireReleaseInterval = 0.0f;
-  int _maxNumInAir = 1;
-  float _reactionTime = 0.0f;
-  float _fireEndVecX = 0.0f;
-  float _fireEndVecY = 0.0f;
-  float _fireEndVecZ = 0.0f;
-};
+// The bounds between which the destruction motion draws its duration, by entity kind and
+// ObjectType (a Radid falls longer than the other flyers).
+void destructionBounds(int entityKind, int objectType, double& lower, double& upper);
 
-class WeaponMotionTable {
- public:
-  static WeaponMotionTable& instance();
-  // The record of a weapon type code (a default record when none is known).
-  const WeaponMotionRecord& find(int typeCode, int subId = 0);
-  void load();
-  float debugParam(int index) const;
-  int loadCount() const { return _loads; }
-
- private:
-  WeaponMotionRecord _default;
-  int _loads = 0;
-};

@@ -1,67 +1,137 @@
-// The common interface of every motion model behind an entity's motion unit. The
-// defaults describe a model that stands still at its pose.
+// The motion interface: the abstract base of every motion model, the motion type codes,
+// the motion entity kinds and the control input record. A motion model answers where its
+// entity is at any simulation time from its own state; it is started, frozen, resumed and
+// stopped at given times and takes control inputs. Every default answers with the value of
+// a model that does not move and never ends.
 #pragma once
 
 #include <cstdint>
 
 #include "kernel/math_types.h"
+#include "kernel/motion_types.h"
 #include "kernel/sim_time.h"
 
 class CEntity;
-struct FireRequest;
+class MMotion;
+class NetMessageBase;
+
+// The motion entity kind of the owning entity.
+enum EntityKind : int {
+  EK_GROUND = 1,
+  EK_AIRCRAFT = 2,
+  EK_HELICOPTER = 3,
+  EK_BOAT = 4,
+  EK_WEAPON = 5,
+  EK_HUMAN = 6,
+  EK_OTHER = 7,
+};
+
+// The entity kind of an ObjectType code (7 for every type without one of its own).
+int entityKindForObjectType(int objectType);
+
+// Control input types of MotionInput.
+enum MotionInputType : std::int32_t {
+  MI_NONE = 0,
+  MI_JOYSTICK = 1,
+  MI_THROTTLE = 2,
+  MI_THROTTLE_UP = 3,
+  MI_THROTTLE_DOWN = 4,
+  MI_PEDALS = 5,
+  MI_FLAPS = 6,
+  MI_GEAR = 7,
+  MI_SPEED_BRAKES = 8,
+  MI_HOOK = 9,
+  MI_WEAPON_RELEASE = 10,
+  MI_START_HOVER = 11,
+  MI_DAMAGE = 12,
+  MI_UNKNOWN_13 = 13,
+  MI_PREFERENCES = 14,
+  MI_AUTOPILOT = 15,
+};
+
+struct MotionInput {
+  std::int32_t type = MI_NONE;
+  SimTime time = 0.0;
+  float value1 = 0.0f;
+  float value2 = 0.0f;
+  std::int32_t word1 = 0;
+  std::int32_t word2 = 0;
+};
+
+// The diagnostic text of an input type.
+const char* motionInputText(std::int32_t type);
+
+class MotionInputListener {
+ public:
+  virtual ~MotionInputListener() = default;
+  virtual void onMotionInput(MotionInput input) = 0;
+};
 
 class ModelMotion {
  public:
-  explicit ModelMotion(int type = 0) : _motionType(type) {}
+  ModelMotion(int motionType, int entityKind, MMotion* owner)
+      : _motionType(motionType), _entityKind(entityKind), _owner(owner) {}
   virtual ~ModelMotion() = default;
+  ModelMotion(const ModelMotion&) = delete;
+  ModelMotion& operator=(const ModelMotion&) = delete;
 
-  virtual int motionType() const { return _motionType; }
-  virtual SixDegFreedom location(const SimTime&) { return _pose; }
-  virtual Vector3 position(const SimTime& t) { return location(t).linVec; }
-  virtual Vector3 velocity(const SimTime&) { return _velocity; }
-  virtual Vector3 acceleration(const SimTime&) { return {}; }
-  virtual int inMotion(const SimTime&) { return 0; }
-  // The delay needed from t to cover distance; false when the model cannot tell.
-  virtual bool timeToPass(SimTime& delay, const SimTime&, float) {
-    delay = kSimTimeNever;
-    return false;
-  }
-  // A flight-model value by id (0 for motions without one).
-  virtual float parameter(int, const SimTime&) { return 0.0f; }
-  virtual SimTime currentTime() const { return _startTime; }
-  virtual SimTime timeToImpact(const SimTime&) { return kSimTimeNever; }
-  virtual void stopAt(const SixDegFreedom& pose, const SimTime& t) {
-    _pose = pose;
-    _velocity = {};
-    _startTime = t;
-  }
-  virtual void start(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) {
-    _startTime = t;
-    _pose = pose;
-    _velocity = velocity;
-  }
-  virtual void updateGuidance(std::int32_t, std::int32_t, std::int32_t) {}
-  virtual void setGuidanceLost(int lost) { _guidanceLost = lost; }
-  virtual int guidanceState() const { return 0; }
-  // Two shake values added to the cockpit look angles; (0, 0) unless the model has its own.
-  virtual void shake(float& first, float& second) {
-    first = 0.0f;
-    second = 0.0f;
-  }
-  virtual float absoluteSpeed(const SimTime& t) { return velocity(t).length(); }
-  virtual void fireEnvelope(float& maxRange, float& middle, float& minRange, CEntity*) {
-    maxRange = middle = minRange = 0.0f;
-  }
-  virtual int goodFireConditions(const FireRequest*) { return 0; }
-  virtual void initNonStateMembers() {}
+  // Life cycle.
+  virtual void startModelMotion(const SimTime& t);
+  virtual void startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
+  virtual void startModelMotion(const SimTime& t, const Vector3& location, const Orientation& orientation,
+                                const Vector3& velocity);
+  virtual void startClonerModelMotion();
+  virtual void initNonStateMemebers();
+  virtual void freezeMotion(const SimTime& t);
+  virtual void resumeMotion(const SimTime& t);
+  virtual void stopModelMotion(const SimTime& t);
+
+  // Inputs.
+  virtual void handleMotionInput(const MotionInput* input);
+  virtual void handleNetState(const NetMessageBase& message);
+  virtual void handleAiCommand(std::int32_t command, std::int32_t parameter, const float* values);
+  virtual void applyRemoteState(const Vector3* position, const Vector3* velocity, const void* extra,
+                                std::int32_t word1, std::int32_t word2, std::int32_t word3);
+
+  // Kinematic queries for any time.
+  virtual SixDegFreedom location(const SimTime& t);
+  virtual Vector3 linVelocity(const SimTime& t);
+  virtual float absVelocity(const SimTime& t);
+  virtual Orientation angVelocity(const SimTime& t);
+  virtual Vector3 linAcceleration(const SimTime& t);
+  virtual Orientation angAcceleration(const SimTime& t);
+  virtual int inMotion(const SimTime& t);
+  virtual Vector3 linLocation(const SimTime& t);
+  virtual Orientation angLocation(const SimTime& t);
+  virtual int isInHover(const SimTime& t);
+  virtual int calcAircraftMotionMode(const SimTime& t);
+  virtual float* vibrationLevels(float* first, float* second);
+  virtual void animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+  virtual float parameter(std::int32_t id, const SimTime& t);
+
+  // Identity.
+  virtual int motionType() const;
+  virtual int entityKind() const;
+
+  // Fire and timing questions; 1e8 s stands for never.
+  virtual Vector3 fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* launcherVelocity, CEntity* target);
+  virtual int goodFireConditions(const SimTime& t);
+  virtual SimTime lastTimeToUse();
+  virtual SimTime timeLeftToUse(const SimTime& t);
+  virtual SimTime timeToPass(const SimTime& t, float distance);
+
+  // Called by a class on itself after its pose was set from outside.
+  virtual void stateChanged();
+
+  // Tells the owning motion unit that the state changed (nothing for the embedded motion).
+  void notifyChanged();
+  MMotion* owner() const { return _owner; }
 
  protected:
-  int _motionType;
-  SixDegFreedom _pose;
-  Vector3 _velocity;
-  SimTime _startTime = 0.0;
-  int _guidanceLost = 0;
-};
+  // The diagnostic line of an operation the class does not implement.
+  void traceDefault(const char* operation) const;
 
-// The built-in stationary motion every unit starts with.
-inline constexpr int kStationaryMotionType = 0;
+  int _motionType;
+  int _entityKind;
+  MMotion* _owner;
+};

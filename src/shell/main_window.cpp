@@ -11,6 +11,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "motion/motion_terrain.h"
 #include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
@@ -77,6 +78,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   trnMngrPtr = _terrain.get();
   _effectTerrain = std::make_unique<BrixEffectTerrain>(_terrain.get());
   UpLink<EffectTerrain>::install(_effectTerrain.get());
+  setMotionTerrain(_terrain.get());
   kov::platform::traceMessage("Creating chat line...");
   _chat = std::make_unique<CChatInputEdit>();
   chatLinePtr = _chat.get();
@@ -156,6 +158,7 @@ CMainWindow::~CMainWindow() {
   }
   kov::platform::traceMessage("Deleting trnMngrPtr...");
   UpLink<EffectTerrain>::remove(_effectTerrain.get());
+  setMotionTerrain(nullptr);
   _effectTerrain.reset();
   _terrain.reset();
   trnMngrPtr = nullptr;

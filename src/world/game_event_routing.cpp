@@ -20,6 +20,7 @@
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
+#include "motion/weapon_motion_table.h"
 #include "net/net_game.h"
 #include "platform/trace.h"
 #include "sound/radio.h"
@@ -302,7 +303,7 @@ void cheat(const std::int32_t* data) {
       if (!playerAircraftPtr || !entityServices()) break;
       MMotion* motion = entityServices()->motion(*playerAircraftPtr);
       ModelMotion* current = motion ? motion->currentMotion() : nullptr;
-      if (current && current->motionType() == kMotionAircraft) {
+      if (current && current->motionType() == MT_AIRCRAFT) {
         if (auto* aircraft = dynamic_cast<AircraftMotion*>(current)) aircraft->setDebugFlag(data[0] == 20 ? 1 : 0);
       }
       break;

@@ -75,8 +75,8 @@ TEST_F(EntityKindsTest, EachKindBuildsItsComponentsAndReadsItsStartState) {
   checkInit(unarmed, 8.0f, 4.0f);
   checkInit(armed, 0.0f, 0.5f);
   checkInit(aircraft, -3.0f, 0.5f);
-  EXPECT_EQ(unarmed.motion()->entityKind(), 3);
-  EXPECT_EQ(aircraft.motion()->entityKind(), 1);
+  EXPECT_EQ(unarmed.motion()->entityKind(), EK_OTHER);
+  EXPECT_EQ(aircraft.motion()->entityKind(), EK_AIRCRAFT);
   auto* flight = dynamic_cast<ControlledMotion*>(aircraft.motion()->pendingMotion());
   ASSERT_NE(flight, nullptr);
   EXPECT_TRUE(flight->flightLimitsSet());

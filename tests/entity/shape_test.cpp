@@ -94,13 +94,14 @@ class ShapedEntity : public CEntity {
  public:
   ShapedEntity(uint32_t seq, float x, float y, float z, float radius = 1.0f) {
     setEntityName(std::make_unique<EntityName>(this, makeEntityId(6, seq)));
-    setMotion(std::make_unique<MMotion>(this, 3));
+    setMotion(std::make_unique<MMotion>(this, EK_HELICOPTER));
     setShape(std::make_unique<MShape>(this, 2.0, 100.0f));
     moveTo(x, y, z);
     shape()->setSpheres(EntitySphereSet(radius, poseAt(x, y, z)));
   }
   void moveTo(float x, float y, float z) {
     motion()->setInitialPose(currentSimTime(), Vector3(x, y, z), zeroOrientation());
+    shape()->update(currentSimTime(), 0);
   }
 };
 
@@ -182,13 +183,11 @@ TEST_F(ShapeRegistryTest, ShapeKeepsItsRecordWhileActiveAndTakesItAlongWhenDestr
 // Flies along +x at a fixed speed from its start; tells the shape how long a distance takes.
 class ScriptedLineMotion : public ModelMotion {
  public:
-  ScriptedLineMotion(float speed, SimTime start) : ModelMotion(99), _speed(speed), _start(start) {}
+  ScriptedLineMotion(float speed, SimTime start)
+      : ModelMotion(99, EK_HELICOPTER, nullptr), _speed(speed), _start(start) {}
   SixDegFreedom location(const SimTime& t) override { return poseAt(_speed * static_cast<float>(t - _start), 0, 0); }
   int inMotion(const SimTime&) override { return _speed != 0.0f; }
-  bool timeToPass(SimTime& delay, const SimTime&, float distance) override {
-    delay = distance / _speed;
-    return true;
-  }
+  SimTime timeToPass(const SimTime&, float distance) override { return distance / _speed; }
 
  private:
   float _speed;
@@ -233,13 +232,10 @@ TEST_F(ShapeRegistryTest, MovingEntityRefreshesOnTheScheduleItsMotionPredicts) {
 // Stands where it is put and predicts a fixed time to pass any distance.
 class PlacedMotion : public ModelMotion {
  public:
-  explicit PlacedMotion(SimTime passTime) : ModelMotion(99), _passTime(passTime) {}
+  explicit PlacedMotion(SimTime passTime) : ModelMotion(99, EK_HELICOPTER, nullptr), _passTime(passTime) {}
   SixDegFreedom location(const SimTime&) override { return poseAt(x, 0, 0); }
   int inMotion(const SimTime&) override { return 1; }
-  bool timeToPass(SimTime& delay, const SimTime&, float) override {
-    delay = _passTime;
-    return true;
-  }
+  SimTime timeToPass(const SimTime&, float) override { return _passTime; }
   float x = 0.0f;
 
  private:

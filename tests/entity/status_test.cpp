@@ -12,7 +12,9 @@
 #include "entity/shape.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
+#include "flight/aircraft_motion.h"
 #include "motion/mmotion.h"
+#include "motion/stationary_motion.h"
 #include "sim_fixture.h"
 #include "sound/radio.h"
 
@@ -28,10 +30,32 @@ struct CountingCockpit : MCockpit {
   int resets = 0;
 };
 
+// The flight models, and a stand-in for the destruction motion, which the motion unit
+// builds once it exists: it holds the pose it was started at.
+class DestructionStandIn final : public StationaryMotion {
+ public:
+  DestructionStandIn(int kind, MMotion* owner) : StationaryMotion(kind, owner) {}
+  int motionType() const override { return MT_DESTRUCTION; }
+};
+
+class FlightAndDestruction final : public MotionModelFactory {
+ public:
+  std::unique_ptr<ModelMotion> createMotionModel(int code, int kind, MMotion* owner) override {
+    if (code == MT_DESTRUCTION) return std::make_unique<DestructionStandIn>(kind, owner);
+    return _flight.createMotionModel(code, kind, owner);
+  }
+
+ private:
+  FlightMotionModels _flight;
+};
+
 class StatusTest : public SimFixture {
  protected:
   StatusTest() { flightControllerPtr = &controller; }
   ~StatusTest() override { flightControllerPtr = nullptr; }
+
+  FlightAndDestruction _models;
+  UpLink<MotionModelFactory>::Scope _modelsLink{&_models};
 
   // Brings a fresh object into the given life state.
   static void bringTo(UnarmedObject& e, int state) {
@@ -209,7 +233,7 @@ TEST_F(StatusTest, HitAndKillReachTheScenarioTheMotionAndTheModelShown) {
     e.status()->setStatus(0.5f, 3, nullEntityId());
     EXPECT_EQ(e.status()->status(), 3);
     EXPECT_EQ(e.status()->controlMode(), UNCONTROLLED);
-    EXPECT_EQ(e.motion()->currentMotion()->motionType(), kMotionDestruction);
+    EXPECT_EQ(e.motion()->currentMotion()->motionType(), MT_DESTRUCTION);
     EXPECT_EQ(e.visuals()->displayState(), 2);
     EXPECT_TRUE(e.scenarioLink()->dead());  // ended by leaving the mission mode
 
@@ -269,7 +293,7 @@ TEST_F(StatusTest, PlayerRevivalComesBackFarAwayAndHigh) {
   EXPECT_FLOAT_EQ(std::abs(p.x), 10000.0f);
   EXPECT_FLOAT_EQ(std::abs(p.y), 10000.0f);
   EXPECT_FLOAT_EQ(p.z, 3500.0f);
-  EXPECT_EQ(aircraft.motion()->currentMotion()->motionType(), kMotionAircraft);
+  EXPECT_EQ(aircraft.motion()->currentMotion()->motionType(), MT_AIRCRAFT);
   EXPECT_FLOAT_EQ(aircraft.motion()->location(now()).linVec.z, 3500.0f);
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;

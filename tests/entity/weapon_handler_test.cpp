@@ -146,6 +146,28 @@ TEST_F(WeaponHandlerTest, SafeFlagSwitchesCombatFireAndTellsPeers) {
   EXPECT_EQ(h.safe(), 1) << "an always-safe handler never arms";
 }
 
+// Keeps the velocity it was started with, from the start pose on.
+class DrivingMotion final : public ModelMotion {
+ public:
+  DrivingMotion() : ModelMotion(MT_STRAIGHT_LINE, EK_GROUND, nullptr) {}
+  void startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) override {
+    _start = t;
+    _pose = pose;
+    _velocity = velocity;
+  }
+  SixDegFreedom location(const SimTime& t) override {
+    SixDegFreedom at = _pose;
+    at.linVec += _velocity.scaled(static_cast<float>(t - _start));
+    return at;
+  }
+  Vector3 linVelocity(const SimTime&) override { return _velocity; }
+
+ private:
+  SimTime _start = 0.0;
+  SixDegFreedom _pose;
+  Vector3 _velocity;
+};
+
 TEST_F(WeaponHandlerTest, CombatFireLeadsTheTargetWithinHalfTheGunRange) {
   auto tank = launcherAt(1, {0, 0, 0});
   ASSERT_TRUE(add(*tank, 23, 565));
@@ -157,7 +179,10 @@ TEST_F(WeaponHandlerTest, CombatFireLeadsTheTargetWithinHalfTheGunRange) {
   uint32_t seq = 100;
   for (const Case c : {Case{500.0f, true}, Case{1100.0f, false}}) {
     auto target = launcherAt(seq++, {c.distance, 0, 0});
-    target->motion()->startCurrentMotion(now(), target->motion()->location(now()), {0, 10, 0});
+    // The target drives north at 10 m/s.
+    MMotion* drive = target->motion();
+    drive->setPendingMotion(std::make_unique<DrivingMotion>());
+    drive->switchToPendingMotionAt(now(), drive->location(now()), {0, 10, 0});
     tank->brain()->setFireTarget(target.get());
     fireTruce() = FireTruce{};
     motions.fireChecks.clear();

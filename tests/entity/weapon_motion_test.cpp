@@ -8,18 +8,28 @@ namespace {
 // takes the weapon set-ups, flying straight at its speed and reporting its time to go.
 class ScriptedWeaponModel final : public ModelMotion, public WeaponMotionControl {
  public:
-  ScriptedWeaponModel() : ModelMotion(kMotionBallistic) {}
+  ScriptedWeaponModel() : ModelMotion(MT_BALLISTIC_28, EK_WEAPON, nullptr) {}
+  void startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) override {
+    _startTime = t;
+    _pose = pose;
+    _velocity = velocity;
+  }
   SixDegFreedom location(const SimTime& t) override {
     SixDegFreedom pose = _pose;
     pose.linVec += _velocity.scaled(static_cast<float>(t - _startTime));
     return pose;
   }
-  SimTime timeToImpact(const SimTime&) override { return timeToGo; }
+  SimTime timeLeftToUse(const SimTime&) override { return timeToGo; }
   void setTrajectory(const Vector3& point, const WeaponMotionRecord&) override { trajectory = point; }
   bool recordedHit() const override { return true; }
 
   Vector3 trajectory;
   SimTime timeToGo = 0.0;
+
+ private:
+  SimTime _startTime = 0.0;
+  SixDegFreedom _pose;
+  Vector3 _velocity;
 };
 
 class WeaponMotionTest : public WeaponWorld {

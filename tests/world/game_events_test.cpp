@@ -18,6 +18,7 @@
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
+#include "motion/weapon_motion_table.h"
 #include "net/net_game.h"
 #include "platform/time.h"
 #include "sound/radio.h"
@@ -447,7 +448,7 @@ TEST_F(GameEventTest, EndOfMissionNoticeStopsAndTellsTheWindows) {
 }
 
 TEST_F(GameEventTest, CheatsAndMissionLoad) {
-  ModelMotion* flight = entities.of(player).motion->setMotionType(kMotionAircraft);
+  ModelMotion* flight = entities.of(player).motion->setMotionType(MT_AIRCRAFT);
   entities.of(player).motion->commitPendingMotion();
   ASSERT_EQ(entities.of(player).motion->currentMotion(), flight);
   ASSERT_EQ(post(GEV_LOADMISSION, 42), 0);
