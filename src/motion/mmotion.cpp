@@ -9,16 +9,12 @@
 
 namespace {
 
-MotionStateReplicator* installedReplicator = nullptr;
-
 bool validCode(int code) { return code >= kFirstMotionType && code <= kLastMotionType; }
 
 // The flight-model types a received state may carry.
 bool replicatedFlightType(int type) { return type == MT_CONTROLLED || type == MT_REAL_FLIGHT; }
 
 }  // namespace
-
-void setMotionStateReplicator(MotionStateReplicator* replicator) { installedReplicator = replicator; }
 
 void destructionBounds(int entityKind, int objectType, double& lower, double& upper) {
   if (entityKind == EK_AIRCRAFT || entityKind == EK_HELICOPTER) {
@@ -260,16 +256,18 @@ void MMotion::updateShape(const SimTime& t) {
 }
 
 bool MMotion::writeMotionState(const SimTime& t, MessageStream& out) {
-  if (!installedReplicator) return false;
+  MotionStateReplicator* replicator = UpLink<MotionStateReplicator>::get();
+  if (!replicator) return false;
   out.writeU32(static_cast<std::uint32_t>(_current->motionType()));
-  return out.ok() && installedReplicator->writeState(*this, *_current, t, out);
+  return out.ok() && replicator->writeState(*this, *_current, t, out);
 }
 
 bool MMotion::readMotionState(MessageStream& in) {
+  MotionStateReplicator* replicator = UpLink<MotionStateReplicator>::get();
   std::uint32_t type = 0;
-  if (!installedReplicator || !in.readU32(type)) return false;
+  if (!replicator || !in.readU32(type)) return false;
   if (!replicatedFlightType(static_cast<int>(type))) return false;
-  return installedReplicator->readState(*this, static_cast<int>(type), in);
+  return replicator->readState(*this, static_cast<int>(type), in);
 }
 
 Vector3 MMotion::currentLinAcceleration(const SimTime& t) { return _current->linAcceleration(t); }

@@ -37,15 +37,14 @@ class MotionOwner {
 };
 
 // The network side of a motion unit: the state record of its current motion on the way
-// out, and a received flight-model state (types 16 and 17) on the way in. The networking
-// layer installs one; without it no state is written or read.
+// out, and a received flight-model state (types 16 and 17) on the way in. Installed by the
+// world layer (UpLink<MotionStateReplicator>); without it no state is written or read.
 class MotionStateReplicator {
  public:
   virtual ~MotionStateReplicator() = default;
   virtual bool writeState(MMotion& unit, ModelMotion& motion, const SimTime& t, MessageStream& out) = 0;
   virtual bool readState(MMotion& unit, int motionType, MessageStream& in) = 0;
 };
-void setMotionStateReplicator(MotionStateReplicator* replicator);
 
 class MMotion final : public MotionInputListener {
  public:

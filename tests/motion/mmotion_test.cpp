@@ -320,7 +320,7 @@ TEST_F(MMotionTest, TheReplicatorHookWritesTheStateAndReadsFlightStatesOnly) {
   EXPECT_EQ(out.writeOffset(), 0u);
 
   PositionReplicator replicator;
-  setMotionStateReplicator(&replicator);
+  UpLink<MotionStateReplicator>::Scope link(&replicator);
   unit.setInitialPose(0.0, poseAt(3, 4, 5));
   ASSERT_TRUE(unit.writeMotionState(1.0, out));
   std::uint32_t type = 0;
@@ -339,7 +339,6 @@ TEST_F(MMotionTest, TheReplicatorHookWritesTheStateAndReadsFlightStatesOnly) {
   MessageStream truncated;
   truncated.writeU32(16u).writeFloat(1.0f);
   EXPECT_FALSE(unit.readMotionState(truncated));
-  setMotionStateReplicator(nullptr);
 }
 
 }  // namespace
