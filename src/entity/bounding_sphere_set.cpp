@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/trace.h"
+
 namespace {
 
-// A chain that does not widen (degenerate angle or spread) would never reach its end.
+// The longest view cone built; parameters that would need more spheres are refused.
 constexpr int kMaxChainSpheres = 4096;
 
 }  // namespace
@@ -77,8 +79,18 @@ ModelSphereSet::ModelSphereSet(float angleDegrees, float r0, float length, float
   const double q = -2.0 * c * u;
   const double w = p * std::sqrt(1.0 - q * q) + q * std::sqrt(1.0 - p * p);
 
+  // Each sphere lies `ratio` times as far out as the one before it, and is as much larger:
+  // the chain reaches its end only when that ratio is above 1 and starts out ahead. Any
+  // other opening angle and spread give no region at all rather than an endless chain.
+  const double ratio = w / p;
   std::vector<SphereRecord> spheres;
-  if (std::isfinite(d0) && std::isfinite(end) && end >= d0) {
+  const bool grows = std::isfinite(d0) && std::isfinite(end) && d0 > 0.0 && end >= d0 && r0 > 0.0f &&
+                     std::isfinite(ratio) && ratio > 1.0;
+  const double needed = grows ? std::ceil(std::log(end / d0) / std::log(ratio)) + 1.0 : 0.0;
+  if (!grows || !(needed < kMaxChainSpheres)) {
+    kov::platform::traceFormat("ModelSphereSet: angle %g, r0 %g, length %g, k %g give no view cone", angleDegrees,
+                               r0, length, k);
+  } else {
     SphereRecord first;
     first.radius = r0;
     spheres.push_back(first);

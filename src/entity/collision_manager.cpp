@@ -55,7 +55,8 @@ void CollisionManager::remove(CEntity* entity) {
   if (!entity) return;
   if (_checking) {
     _pending.push_back({entity, Operation::Remove});
-    // The entity may be gone before the pass ends: the rest of the pass leaves it alone.
+    // The entity stays in this pass so that every other participant still answers it,
+    // but it has answered already and makes no further response of its own.
     _removedInPass.insert(entity);
     return;
   }
@@ -104,14 +105,15 @@ void CollisionManager::testPair(const SimTime& t, const Slot& p, const Slot& q, 
   if ((p.mask & q.category) == 0 && (q.mask & p.category) == 0) return;
   if (p.entity == q.entity) return;
   if (distanceSquared(p.position, q.position) >= std::max(p.sizeSquared, q.sizeSquared)) return;
-  if (skipped(p.entity) || skipped(q.entity)) return;
   if (launchedBy(p.entity, q.entity) || launchedBy(q.entity, p.entity)) return;
   if (!pResponded) {
-    if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
     pResponded = true;
-    ++responses;
+    if (!leaving(p.entity)) {
+      if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
+      ++responses;
+    }
   }
-  if (skipped(q.entity)) return;
+  if (leaving(q.entity)) return;
   if (CollisionParticipant* qc = q.entity->collision()) {
     qc->respond(t, p.entity);
     ++responses;
@@ -129,9 +131,9 @@ int CollisionManager::check(const SimTime& t) {
   for (std::size_t i = 0; i < enabledCount; ++i) {
     const Slot& p = _enabledSlots[i];
     bool pResponded = false;
-    for (std::size_t j = i + 1; j < enabledCount && !skipped(p.entity); ++j)
+    for (std::size_t j = i + 1; j < enabledCount; ++j)
       testPair(t, p, _enabledSlots[j], pResponded, responses);
-    for (std::size_t j = 0; j < _disabledSlots.size() && !skipped(p.entity); ++j)
+    for (std::size_t j = 0; j < _disabledSlots.size(); ++j)
       testPair(t, p, _disabledSlots[j], pResponded, responses);
   }
   _checking = 0;

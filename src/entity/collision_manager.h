@@ -29,7 +29,8 @@ class CollisionManager {
   // Registers the entity (taking it out of any earlier registration) as enabled or
   // disabled; deferred while a check runs.
   void add(CEntity* entity, bool enabled);
-  // Deferred while a check runs; the entity is skipped by the rest of that pass.
+  // Deferred while a check runs; for the rest of that pass the entity makes no response
+  // of its own, but the others it touches still answer it.
   void remove(CEntity* entity);
 
   // Schedules the periodic check from now when none is scheduled.
@@ -62,7 +63,7 @@ class CollisionManager {
 
   void apply(CEntity* entity, Operation operation);
   void takeOut(CEntity* entity);
-  bool skipped(const CEntity* entity) const { return !_removedInPass.empty() && _removedInPass.count(entity) != 0; }
+  bool leaving(const CEntity* entity) const { return !_removedInPass.empty() && _removedInPass.count(entity) != 0; }
   // What the pair loop reads of a participant, taken once per pass (positions at the
   // pass time do not change during it).
   struct Slot {

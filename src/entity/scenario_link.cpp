@@ -58,6 +58,7 @@ int EntityScript::jumpToEntry(int32_t entryId) {
   if (!target) return 0;
   _current = entryId;
   _startTime = currentSimTime();
+  cancelEntryTimer();  // the entry left behind keeps no timer, with or without authority
   if (hasAuthority(_owner)) {
     announce(0, entryId, _startTime);
     scheduleEntryTimer(target->delay());
@@ -74,6 +75,7 @@ void EntityScript::advance() {
   }
   const int32_t fromId = _current;
   _current = from->nextId();
+  cancelEntryTimer();
   if (_current == 0 || _current == -1) return;
   ScriptEntry* next = entry(_current);
   if (!next) {
@@ -91,23 +93,23 @@ void EntityScript::advance() {
 }
 
 void EntityScript::scheduleEntryTimer(SimTime delay) {
+  // One timer per script at most: an earlier entry's timer goes even when the new entry
+  // has none, or it would move the script on from the wrong entry.
+  cancelEntryTimer();
   ScriptEntry* current = currentEntry();
   if (!current || delay == kNoEntryTimer) return;
-  cancelSimEvent(_timerId);  // one timer per script at most
   _timerId = scheduleSimEvent(current->makeTimer(_owner), currentSimTime() + delay, 0.0);
 }
 
 void EntityScript::cancelEntryTimer() {
-  ScriptEntry* current = currentEntry();
-  if (!current || current->delay() == kNoEntryTimer) return;
+  // The stored id may belong to an earlier entry than the current one: it is cancelled
+  // whatever the current entry's delay.
   cancelSimEvent(_timerId);
 }
 
 void EntityScript::finishEntry() {
-  ScriptEntry* current = currentEntry();
-  if (!current) return;
   cancelEntryTimer();
-  current->setDelay(kNoEntryTimer);
+  if (ScriptEntry* current = currentEntry()) current->setDelay(kNoEntryTimer);
 }
 
 void EntityScript::pause() {

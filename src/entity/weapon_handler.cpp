@@ -269,12 +269,15 @@ void MWeaponHandler::combatFire() {
 }
 
 void MWeaponHandler::fireByScenarioAt(const SixDegFreedom& aim) {
+  if (_armSafeType == armsafe::kAlwaysSafe) return;
   FireRequest request;
   request.aim = aim;
   fire(request, weaponeffect::kNormal);
 }
 
 void MWeaponHandler::fireByScenarioAtObject(const EntityId& targetId, int sureKill) {
+  // An always-safe handler does not fire, so it records no fire at the player either.
+  if (_armSafeType == armsafe::kAlwaysSafe) return;
   CEntity* target = EntityDirectory::find(targetId);
   FireRequest request;
   request.target = target;

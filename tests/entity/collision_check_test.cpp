@@ -91,6 +91,44 @@ TEST_F(CollisionTest, WeaponDetonatesOnVehicleWhichIgnoresWeapons) {
   EXPECT_EQ(statusOf(*sam), lifestatus::kIntact);
 }
 
+// A participant whose removal is queued during the pass (a destroyed aircraft, a detonated
+// weapon) is still answered by everything else it touches in that pass.
+TEST_F(CollisionTest, EveryoneAnswersAParticipantThatLeavesDuringThePass) {
+  struct Case {
+    const char* name;
+    bool weapon;            // the first participant is a weapon, else an aircraft
+    bool secondAircraft;    // an aircraft touches the first one before its own turn
+    int responses;
+  };
+  const Case cases[] = {
+      {"aircraft touching two vehicles", false, false, 3},
+      {"weapon touching two vehicles", true, false, 3},
+      {"aircraft destroyed by another aircraft, then touching two vehicles", false, true, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CEntity> bomb;
+    std::unique_ptr<UnarmedObject> plane, other;
+    if (c.secondAircraft) other = body(3, 20, {-1.5f, -2, 0}, 1);
+    if (c.weapon) {
+      bomb = weaponAt(21, {0, 0, 0});
+      bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+    } else {
+      plane = body(3, 21, {0, 0, 0}, 1);
+    }
+    auto first = body(6, 22, {1, 0, 0}, 0);
+    auto second = body(6, 23, {0, 1, 0}, 0);
+    EXPECT_EQ(collisions.check(now()), c.responses);
+    EXPECT_EQ(statusOf(*second), c.weapon ? lifestatus::kIntact : lifestatus::kKilled);
+    EXPECT_EQ(statusOf(*first), c.weapon ? lifestatus::kIntact : lifestatus::kKilled);
+    if (c.weapon) {
+      EXPECT_FALSE(bomb->asWeapon()->launched());
+    } else {
+      EXPECT_EQ(statusOf(*plane), lifestatus::kKilled);
+    }
+  }
+}
+
 TEST_F(CollisionTest, AWeaponNeverCollidesWithItsOwnLauncher) {
   auto launcher = body(5, 90, {0, 0, 0}, 0);
   auto bomb = weaponAt(2, {0, 0, 1.5f});

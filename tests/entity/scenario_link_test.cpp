@@ -101,6 +101,36 @@ TEST_F(ScriptTest, PauseKeepsTheRestOfTheDelay) {
   EXPECT_EQ(log, (std::vector<std::string>{"start 1", "interrupt 1", "resume 1", "start 2", "interrupt 2", "resume 2"}));
 }
 
+// Leaving a timed entry for an untimed one takes the old entry's timer with it, whether the
+// script jumps or advances by hand, so the old timer can no longer move the script on.
+TEST_F(ScriptTest, LeavingATimedEntryForAnUntimedOneCancelsItsTimer) {
+  struct Case {
+    const char* name;
+    bool jump;  // else advance by hand
+    bool kill;
+  };
+  for (const Case c : {Case{"jump, then kill the scenario", true, true}, Case{"jump", true, false},
+                       Case{"advance by hand", false, false}, Case{"advance by hand, then kill", false, true}}) {
+    SCOPED_TRACE(c.name);
+    UnarmedObject e(makeEntityId(6, 3));
+    EntityScript& s = e.scenarioLink()->motionScript();
+    std::vector<std::string> noted;
+    s.addEntry(std::make_unique<NotingEntry>(noted, 1, 2.0, 2));
+    s.addEntry(std::make_unique<NotingEntry>(noted, 2, kNoEntryTimer, 3));
+    s.addEntry(std::make_unique<NotingEntry>(noted, 3, 1.0, 0));
+    s.jumpToEntry(1);
+    if (c.jump)
+      s.jumpToEntry(2);
+    else
+      s.advance();
+    if (c.kill) e.scenarioLink()->killScenario();
+    EXPECT_EQ(_unit->pendingCount(), 0u);
+    advance(5.0);
+    EXPECT_EQ(s.current(), 2);
+    EXPECT_EQ(noted, (std::vector<std::string>{"start 1", "start 2"}));
+  }
+}
+
 TEST_F(ScriptTest, ScriptMessagesKeepPeersInStep) {
   netGameActive = 1;
   netHostFlag = 1;

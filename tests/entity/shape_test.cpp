@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "entity/bounding_sphere_set.h"
 #include "entity/entity.h"
@@ -8,6 +11,7 @@
 #include "entity/shape.h"
 #include "entity/shape_registry.h"
 #include "motion/mmotion.h"
+#include "platform/trace.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -76,9 +80,35 @@ TEST(SphereShapesTest, ViewConeWidensAlongYAndDegenerateAnglesGiveNoChain) {
     EXPECT_GT(cone.spheres()[i].offset.y, cone.spheres()[i - 1].offset.y);
     EXPECT_LE(cone.spheres()[i].offset.y, 17000.0f);
   }
-  // An opening angle of 0 never widens: the chain must end, not run forever.
-  ModelSphereSet flat(0.0f, 100.0f, 17000.0f, 1.25f, zeroSixDegFreedom());
-  EXPECT_LE(flat.count(), 4096);
+}
+
+// Parameters whose chain would not widen ahead of the camera (the growth ratio w / p at or
+// below 1, undefined, or a start behind the camera) give no spheres at all.
+TEST(SphereShapesTest, ViewConesThatCannotReachTheirLengthAreRefused) {
+  struct Case {
+    float angle, r0, length, k;
+    bool built;
+  };
+  const Case cases[] = {
+      {50, 100, 17000, 1.25f, true},   {20, 100, 17000, 1.25f, true},  {60, 100, 17000, 2, false},
+      {50, 100, 17000, 3, false},      {-50, 100, 17000, 1.25f, false}, {0, 100, 17000, 1.25f, false},
+      {50, 100, 17000, 0.5f, false},   {50, 0, 17000, 1.25f, false},   {0.5f, 100, 1e6f, 1.0001f, false},
+      {120, 100, 17000, 1.25f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.angle << " " << c.r0 << " " << c.length << " " << c.k);
+    std::vector<std::string> traced;
+    kov::platform::setTraceSink([&](std::string_view text) { traced.emplace_back(text); });
+    ModelSphereSet cone(c.angle, c.r0, c.length, c.k, zeroSixDegFreedom());
+    kov::platform::setTraceSink({});
+    if (c.built) {
+      EXPECT_GE(cone.count(), 2);
+      EXPECT_TRUE(traced.empty());
+    } else {
+      EXPECT_EQ(cone.count(), 0);
+      EXPECT_EQ(traced.size(), 1u);
+    }
+  }
 }
 
 TEST(SphereShapesTest, SizedSetIsABoxOfSpheresInIndexOrder) {

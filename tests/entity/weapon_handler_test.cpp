@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "entity/entity_directory.h"
 #include "kernel/message_stream.h"
@@ -315,6 +316,38 @@ TEST_F(WeaponHandlerTest, ScenarioFireAtAnObjectChoosesTheEffect) {
   h.fireByScenarioAtObject(victim->id(), 0);
   EXPECT_EQ(h.rack(0)->at(1)->effectMode(), weaponeffect::kInert);
   EXPECT_EQ(h.lastFireTime(), -1.0);
+}
+
+// An always-safe handler fires by no entry point and leaves no trace of a fire.
+TEST_F(WeaponHandlerTest, AnAlwaysSafeHandlerFiresByNoEntryPoint) {
+  auto tank = launcherAt(1, {0, 0, 0});
+  auto victim = launcherAt(2, {100, 0, 0});
+  ASSERT_TRUE(add(*tank, 22, 500));
+  MWeaponHandler& h = *tank->weaponHandler();
+  tank->brain()->setFireTarget(victim.get());
+  playerAircraftPtr = victim.get();
+  h.setArmSafeRule(armsafe::kAlwaysSafe, 10, 10, 0);
+  SixDegFreedom aim;
+  aim.linVec = {100, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"scenario fire at a place", [&] { h.fireByScenarioAt(aim); }},
+      {"scenario fire at the player, sure kill", [&] { h.fireByScenarioAtObject(victim->id(), 1); }},
+      {"scenario fire at the player, inert", [&] { h.fireByScenarioAtObject(victim->id(), 0); }},
+      {"combat fire", [&] { h.combatFire(); }},
+      {"fire", [&] { h.fire(FireRequest{}, weaponeffect::kNormal); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    EXPECT_EQ(h.lastFireTime(), -1.0);
+    EXPECT_EQ(h.rack(0)->nextIndex(), 0u);
+    EXPECT_FALSE(h.rack(0)->at(0)->launched());
+  }
+  playerAircraftPtr = nullptr;
 }
 
 TEST_F(WeaponHandlerTest, StateTravelsAsTaggedWords) {
