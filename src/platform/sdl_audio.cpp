@@ -81,20 +81,40 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 std::vector<std::int16_t> SdlAudioOutput::prepare(const WavSound& sound) const {
+  // A sound file may carry any rate and length; SDL's conversion grows the data by a
+  // factor of up to the rate ratio and counts its lengths in int. Sounds outside these
+  // bounds stay silent instead of asking for gigabytes or overflowing those lengths.
+  constexpr int kLowestRate = 1000;
+  constexpr int kHighestRate = 192000;
+  constexpr std::size_t kMaxConvertedBytes = std::size_t{64} << 20;
+  if (sound.sampleRate < kLowestRate || sound.sampleRate > kHighestRate || sound.channels < 1 ||
+      sound.channels > 2 || (sound.bitsPerSample != 8 && sound.bitsPerSample != 16)) {
+    traceFormat("SDL audio: a sound of %d Hz, %d channels, %d bits is refused", sound.sampleRate, sound.channels,
+                sound.bitsPerSample);
+    return {};
+  }
   const SDL_AudioFormat from = sound.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(sound.channels), sound.sampleRate, AUDIO_S16SYS,
                         static_cast<Uint8>(_channels), _rate) < 0)
     return {};
   const int frame = sound.channels * sound.bitsPerSample / 8;
-  const std::size_t usable = frame > 0 ? sound.data.size() / static_cast<std::size_t>(frame) * frame : 0;
-  if (usable == 0 || usable > 0x7FFFFFF) return {};
+  const std::size_t usable = sound.data.size() / static_cast<std::size_t>(frame) * frame;
+  if (usable == 0) return {};
+  const std::size_t growth = cvt.len_mult > 0 ? static_cast<std::size_t>(cvt.len_mult) : 1;
+  if (usable > kMaxConvertedBytes / growth || cvt.len_ratio * static_cast<double>(usable) > kMaxConvertedBytes) {
+    traceFormat("SDL audio: a sound of %zu bytes at %d Hz is too long to convert", usable, sound.sampleRate);
+    return {};
+  }
   cvt.len = static_cast<int>(usable);
-  std::vector<Uint8> buffer(usable * static_cast<std::size_t>(cvt.len_mult));
+  std::vector<Uint8> buffer(usable * growth);
   std::memcpy(buffer.data(), sound.data.data(), usable);
   cvt.buf = buffer.data();
   if (SDL_ConvertAudio(&cvt) != 0) return {};
+  // A short sound at a high rate may convert to nothing at all.
+  if (cvt.len_cvt <= 0 || static_cast<std::size_t>(cvt.len_cvt) > buffer.size()) return {};
   std::vector<std::int16_t> samples(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+  if (samples.empty()) return {};
   std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(std::int16_t));
   return samples;
 }
