@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "terrain/render/color_set.h"
 #include "terrainwriters/color_set_writer.h"
 
@@ -64,6 +67,33 @@ TEST(ColorSet, SkipsRecordsThatDoNotMoveForwardAndStopsAtEighty) {
   EXPECT_EQ(full.LoadText(terrainwriters::encodeColorSetFile(many)), ColorSet::kMaxRecords);
   EXPECT_EQ(full.count(), ColorSet::kMaxRecords);
   EXPECT_EQ(full.record(79).colours[0].r, 79);
+}
+
+// A record with a field out of its range (hours 0 to 23, minutes 0 to 59, colours and haze
+// amount 0 to 255) is skipped; the records after it still load and interpolate.
+TEST(ColorSet, SkipsRecordsWithAFieldOutOfRange) {
+  const std::string good = " 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25\n";
+  const char* const bad[] = {
+      "24 0",  "-1 0", "7 60", "7 -1", "9223372036854775807 0", "0 -2147483648", "153391690 0",
+  };
+  const std::string badColours[] = {
+      "7 0 256 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25\n",
+      "7 0 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 -1\n",
+      "7 0 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 256\n",
+  };
+  std::vector<std::string> lines;
+  for (const char* b : bad) lines.push_back(std::string(b) + good);
+  for (const std::string& b : badColours) lines.push_back(b);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ColorSet set;
+    const std::string text = line + "6 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n23 0 90 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    ASSERT_EQ(set.LoadText(text), 2);
+    EXPECT_EQ(set.record(0).minutes, 360);
+    EXPECT_EQ(set.record(1).minutes, 1380);
+    EXPECT_EQ(set.Interpolated(60 * kMinute).colours[0].r, 0);
+    EXPECT_EQ(set.Interpolated(870 * kMinute).colours[0].r, 45);
+  }
 }
 
 TEST(ColorSet, HorizonColourFollowsTheSun) {

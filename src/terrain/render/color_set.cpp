@@ -19,6 +19,14 @@ Rgb8 lerp(const Rgb8& a, const Rgb8& b, float t) { return {lerpByte(a.r, b.r, t)
 
 std::uint8_t toByte(long v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// Hour 0 to 23, minute 0 to 59, then sixteen bytes (five colours and the haze amount).
+bool recordInRange(const long (&v)[18]) {
+  if (v[0] < 0 || v[0] > 23 || v[1] < 0 || v[1] > 59) return false;
+  for (int i = 2; i < 18; ++i)
+    if (v[i] < 0 || v[i] > 255) return false;
+  return true;
+}
+
 }  // namespace
 
 ColorSet::ColorSet() {
@@ -49,6 +57,9 @@ int ColorSet::LoadText(const std::string& text) {
     int got = 0;
     while (got < 18 && (fields >> v[got])) ++got;
     if (got < 18) continue;
+    // A record whose time is not a time of day, or whose colours or haze amount are not
+    // bytes, is skipped like a malformed line.
+    if (!recordInRange(v)) continue;
     ColorSetRecord r;
     r.minutes = static_cast<std::int32_t>(v[0] * 60 + v[1]);
     // The file gives colour 1, colour 5, then colours 2, 3 and 4.
