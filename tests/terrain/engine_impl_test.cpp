@@ -225,6 +225,27 @@ TEST(TerrainEngine, FixedModeNeedsTheGroundPlane) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(TerrainEngine, RefusedTerrainParametersDoNotStart) {
+  HeightfieldBlockSource flat([](int, int) { return HeightfieldSample{20000, 1, 2, 3}; }, 9.2575f, 1 << 20);
+  const auto folder = std::filesystem::temp_directory_path() / ("kov_refused_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string ini = (folder / "brix.ini").string();
+  std::ofstream(ini) << "[Render]\nTerrainType=Stream\n[Terrain]\nHeightStretchFactorPR=1e-38\n";
+  kov::platform::Surface surface(64, 48, kov::platform::PixelFormat::RGB565);
+  renderSurface().Attach(&surface);
+  BXPreference prefs;
+  prefs.Load(ini);
+  TerrainEngineOptions options;
+  options.preferences = &prefs;
+  options.blockSource = &flat;
+  options.terrainTypePath = (folder / "none.dat").string();
+  TerrainEngineImpl engine(std::move(options));
+  EXPECT_EQ(engine.Init(nullptr, &surface, ini, 0), 0);
+  EXPECT_EQ(engine.initialised, 0);
+  engine.Shutdown();
+  std::filesystem::remove_all(folder);
+}
+
 TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
   const auto folder = std::filesystem::temp_directory_path() / ("kov_facade_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

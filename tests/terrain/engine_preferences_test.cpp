@@ -59,20 +59,52 @@ TEST_F(PreferencesTest, TerrainConstantsAndProbes) {
   p.Load(_ini);
   EXPECT_FLOAT_EQ(p.planeScale, 1.0f);
   EXPECT_FLOAT_EQ(p.heightStretch, 12.0f);
-  // Values the grid cannot be divided by keep the defaults too.
-  for (const char* bad : {"0", "-2", "abc", "nan", "inf"}) {
-    write(std::string("[Terrain]\nPlaneScalePR=") + bad + "\nHeightStretchFactorPR=" + bad + "\n");
-    p.Load(_ini);
-    EXPECT_FLOAT_EQ(p.planeScale, 1.0f) << bad;
-    EXPECT_FLOAT_EQ(p.planeScale2, 1.0f) << bad;
-    EXPECT_FLOAT_EQ(p.heightStretch, 12.0f) << bad;
-    EXPECT_TRUE(std::isfinite(p.seaLevelBase)) << bad;
-  }
+  EXPECT_EQ(p.refusal(), "");
   p.Load("/nonexistent/brix.ini");
   EXPECT_FLOAT_EQ(p.planeScale, 1.2411389f);
   EXPECT_FLOAT_EQ(p.heightStretch, 9.2575f);
   EXPECT_EQ(p.xShift, -166850);
   EXPECT_EQ(p.yShift, 1043780);
+}
+
+// A terrain parameter that is no number, or whose value or result is out of range (a grid
+// the casts to integers cannot hold), refuses the file with the key named; the refused
+// values keep their defaults.
+TEST_F(PreferencesTest, TerrainParametersOutOfRangeRefuseTheFile) {
+  struct Case {
+    const char* terrain;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"PlaneScalePR=0", "PlaneScalePR"},
+      {"PlaneScalePR=-2", "PlaneScalePR"},
+      {"PlaneScalePR=abc", "PlaneScalePR"},
+      {"PlaneScalePR=nan", "PlaneScalePR"},
+      {"PlaneScalePR=inf", "PlaneScalePR"},
+      {"PlaneScalePR=1e-38", "PlaneScalePR"},
+      {"PlaneScalePR=1e30", "PlaneScalePR"},
+      {"HeightStretchFactorPR=1e-38", "HeightStretchFactorPR"},
+      {"HeightStretchFactorPR=-inf", "HeightStretchFactorPR"},
+      {"HeightStretchFactorPR=1e39", "HeightStretchFactorPR"},
+      {"HeightStretchFactorPR=0.01\nSeaLevelPR=2147483647", "SeaLevelPR"},
+      {"HeightStretchFactorPR=0.5\nSeaLevelPR=-2147483648", "SeaLevelPR"},
+  };
+  BXPreference p;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terrain);
+    write(std::string("[Terrain]\n") + c.terrain + "\n");
+    p.Load(_ini);
+    EXPECT_NE(p.refusal().find(c.key), std::string::npos) << p.refusal();
+    EXPECT_TRUE(std::isfinite(p.seaLevelBase));
+    EXPECT_LE(std::fabs(p.seaLevelBase), 1 << 20);
+    EXPECT_GE(p.planeScale, 0.01f);
+    EXPECT_LE(p.planeScale, 1000.0f);
+    EXPECT_GE(p.heightStretch, 0.01f);
+    EXPECT_LE(p.heightStretch, 1000.0f);
+  }
+  write("[Terrain]\nPlaneScalePR=0.01\nHeightStretchFactorPR=1000\nSeaLevelPR=-1048576000\n");
+  p.Load(_ini);
+  EXPECT_EQ(p.refusal(), "") << "the bounds themselves are usable";
 }
 
 TEST(MachineProbes, SpeedClasses) {

@@ -142,6 +142,19 @@ TEST(TerrainFrames, NoCameraReadsOutsideATileOrTheFrame) {
       ASSERT_EQ(rig.engine->Render(kNoon), 1);
     }
   }
+  // Narrow and degenerate views: far out, the ends of a contour across a few pixels lie
+  // more than half the 32-bit range apart.
+  for (const kov::platform::Rect& view : {kov::platform::Rect{600, 10, 624, 58}, {300, 200, 307, 260}, {300, 200, 301, 201},
+                                          {300, 200, 300, 200}, {300, 200, 290, 260}, {0, 0, 640, 1}}) {
+    SCOPED_TRACE(::testing::Message() << view.left << "," << view.top << "," << view.right << "," << view.bottom);
+    rig.engine->SetViewRect(0, view);
+    for (float pitch : {-10.0f, 0.0f, 5.0f}) {
+      for (float roll : {0.0f, 37.0f, 90.0f, 135.0f}) {
+        rig.engine->SetCamera(400000.0f, 500000.0f, 500.0f, pitch, 33.0f, roll);
+        ASSERT_EQ(rig.engine->Render(kNoon), 1);
+      }
+    }
+  }
 }
 
 TEST(TerrainFrames, RowListStopsAtItsCap) {

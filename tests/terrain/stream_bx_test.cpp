@@ -67,6 +67,46 @@ TEST_F(BXStreamTest, StreamIniOverridesOnlyTheKeysItNames) {
   EXPECT_EQ(streamSettings().decompressedBlocksMem, 24000000);
 }
 
+// Every stream.ini value is held to a range the stream can work with (lifetimes added to
+// the 16-bit stream time, sizes allocated, distances walked as windows).
+TEST_F(BXStreamTest, StreamIniValuesAreHeldToSaneRanges) {
+  struct Case {
+    const char* key;
+    const char* value;
+    int StreamSettings::*field;
+    int expected;
+  };
+  const Case cases[] = {
+      {"IncTime2KillNewBlock", "2147483647", &StreamSettings::incTime2KillNewBlock, 16383},
+      {"IncTime2KillExistingBlock", "2147483647", &StreamSettings::incTime2KillExistingBlock, 16383},
+      {"IncTime2KillRequestedBlock", "2147483647", &StreamSettings::incTime2KillRequestedBlock, 16383},
+      {"IncTime2KillNewBlock", "-2147483648", &StreamSettings::incTime2KillNewBlock, 0},
+      {"CompressedBlocksMem", "2147483647", &StreamSettings::compressedBlocksMem, 1 << 30},
+      {"DecompressedBlocksMem", "-1", &StreamSettings::decompressedBlocksMem, 0},
+      {"DecompressBytesPerFrame", "2147483647", &StreamSettings::decompressBytesPerFrame, 1 << 28},
+      {"ReadBytesPerCycle", "0", &StreamSettings::readBytesPerCycle, 1},
+      {"ReaderCycleTime", "-7", &StreamSettings::readerCycleTime, 0},
+      {"ReaderThreadPriority", "99", &StreamSettings::readerThreadPriority, 15},
+      {"ReaderThreadPriority", "-99", &StreamSettings::readerThreadPriority, -2},
+      {"JPEGQualityColor", "1000", &StreamSettings::jpegQualityColor, 100},
+      {"JPEGQualityHeight", "-1", &StreamSettings::jpegQualityHeight, 0},
+      {"IncTime2KillRequestedBlock", "77", &StreamSettings::incTime2KillRequestedBlock, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    std::ofstream(folder / "stream.ini") << "[Settings]\n" << c.key << "=" << c.value << "\n";
+    StreamSettings settings;
+    settings.read("MAP.PTT");
+    EXPECT_EQ(settings.*c.field, c.expected);
+  }
+  std::ofstream(folder / "stream.ini") << "[Settings]\nRPrediction0=2147483647\nRPrediction15=-3\n";
+  StreamSettings settings;
+  settings.read("MAP.PTT");
+  EXPECT_EQ(settings.predictionDistance[0], 4096);
+  EXPECT_EQ(settings.predictionDistance[15], 0);
+  EXPECT_EQ(settings.predictionDistance[7], 320);
+}
+
 TEST_F(BXStreamTest, MemoryTiers) {
   struct Tier {
     int mb, ceiling, compressed, decompressed, perFrame, readBytes, prediction0, prediction10;

@@ -1,7 +1,9 @@
 #include "terrain/engine/bx_preference.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -12,10 +14,18 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A positive, finite number, or the fallback: the grid and the heights are divided by it.
-float parseScale(const std::string& text, float fallback) {
-  const float v = std::strtof(text.c_str(), nullptr);
-  return std::isfinite(v) && v > 0.0f ? v : fallback;
+// The grid and the heights are divided by these scales, and what comes out is cast to
+// integers (grid heights, ceilings, row steps): each must be a finite number within these
+// bounds, and the sea-level base (sea level / height stretch) within its own.
+constexpr double kLowestScale = 0.01;
+constexpr double kHighestScale = 1000.0;
+constexpr double kLargestSeaLevelBase = 1 << 20;
+
+// A finite number from kLowestScale to kHighestScale, else nothing.
+std::optional<float> parseScale(const std::string& text) {
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v) || v < kLowestScale || v > kHighestScale) return std::nullopt;
+  return static_cast<float>(v);
 }
 
 }  // namespace
@@ -34,19 +44,43 @@ void BXPreference::Load(const std::string& iniPath) {
   using kov::platform::profileInt;
   using kov::platform::profileString;
   auto listener = std::move(renderSizeChanged);
-  *this = BXPreference{};
+  *this = BXPreference{};  // also clears an earlier refusal
   renderSizeChanged = std::move(listener);
+  // A value out of range is refused, naming its key, and its default stays in force.
+  auto refuse = [this](const std::string& cause) {
+    if (_refusal.empty()) _refusal = cause;
+    kov::platform::traceFormat("Terrain parameters refused: %s", cause.c_str());
+  };
+  char range[96];
+  std::snprintf(range, sizeof range, " is not a number from %g to %g", kLowestScale, kHighestScale);
   const std::string scale = profileString("Terrain", "PlaneScalePR", "1.2411389", iniPath, 255);
-  if (!scale.empty()) planeScale = planeScale2 = parseScale(scale, planeScale);
+  if (!scale.empty()) {
+    if (const auto v = parseScale(scale))
+      planeScale = planeScale2 = *v;
+    else
+      refuse("brix.ini [Terrain] PlaneScalePR=" + scale + range);
+  }
   const std::string stretch = profileString("Terrain", "HeightStretchFactorPR", " 9.2575", iniPath, 255);
-  if (!stretch.empty()) heightStretch = parseScale(stretch, heightStretch);
+  if (!stretch.empty()) {
+    if (const auto v = parseScale(stretch))
+      heightStretch = *v;
+    else
+      refuse("brix.ini [Terrain] HeightStretchFactorPR=" + stretch + range);
+  }
   const MachineProbes& probes = machineProbes();
   physicalMemoryMB = static_cast<unsigned>(probes.physicalMemoryBytes() >> 20);
   speedTestMs = probes.speedTestMilliseconds();
   cpuClass = cpuSpeedClass(speedTestMs);
   kov::platform::traceFormat("Test Time = %d", speedTestMs);
   kov::platform::traceFormat("CPU speed = %d", cpuClass);
-  seaLevelBase = static_cast<float>(profileInt("Terrain", "SeaLevelPR", 20342, iniPath)) / heightStretch;
+  const int seaLevel = profileInt("Terrain", "SeaLevelPR", 20342, iniPath);
+  const double base = static_cast<double>(seaLevel) / heightStretch;
+  if (std::isfinite(base) && std::fabs(base) <= kLargestSeaLevelBase) {
+    seaLevelBase = static_cast<float>(base);
+  } else {
+    refuse("brix.ini [Terrain] SeaLevelPR=" + std::to_string(seaLevel) + " over HeightStretchFactorPR gives a sea-level base beyond " +
+           std::to_string(static_cast<int>(kLargestSeaLevelBase)));
+  }
   xShift = profileInt("Terrain", "DataXShiftPR", -166850, iniPath);
   yShift = profileInt("Terrain", "DataYShiftPR", 1043780, iniPath);
 }

@@ -35,6 +35,9 @@ class BXPreference {
 
   // Defaults, then brix.ini [Terrain] and the machine probes.
   void Load(const std::string& iniPath);
+  // Empty when every terrain parameter was usable; else why the last Load refused the
+  // file (the refused values keep their defaults, and the engine does not start).
+  const std::string& refusal() const { return _refusal; }
 
   // Copies a record into a view's slot and, when it is the current view, applies it.
   void StoreViewRecord(int view, const ViewRecord& record);
@@ -96,6 +99,7 @@ class BXPreference {
  private:
   void ApplyRecord(const ViewRecord& record);
   bool _viewRectangleChanged = false;
+  std::string _refusal;
 };
 
 // The preferences of the running program, loaded on first use from brix.ini in the root

@@ -74,6 +74,10 @@ void TerrainEngineImpl::Shutdown() {
 }
 
 int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath, int separateDevice) {
+  if (!_prefs.refusal().empty()) {
+    kov::platform::traceFormat("Terrain engine not started: %s", _prefs.refusal().c_str());
+    return 0;
+  }
   _resource.Read(iniPath);
   xShift = _prefs.xShift;
   yShift = _prefs.yShift;

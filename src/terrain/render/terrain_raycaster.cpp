@@ -266,7 +266,9 @@ bool TerrainRaycaster::Sweep() {
   // Samples the current contour's heights; gives the height of the next contour.
   auto sampleContour = [&]() {
     TerrainRow& c = _current;
-    const std::int32_t dC = (c.bColumn - c.aColumn) >> 10, dR = (c.bRow - c.aRow) >> 10;
+    // A narrow view far out spans more than half the 32-bit range between its end points.
+    const std::int32_t dC = clampToInt32((static_cast<std::int64_t>(c.bColumn) - c.aColumn) >> 10);
+    const std::int32_t dR = clampToInt32((static_cast<std::int64_t>(c.bRow) - c.aRow) >> 10);
     // Sample i lies at frame x = firstX + step / 2 + i * step: start and stride in frame units.
     c.level = SampleSegment(c.aColumn, c.aRow, dC, dR, firstX + _columnStep / 2, _columnStep, n, c.level,
                             _rawSamples.data(), nullptr);
@@ -437,7 +439,9 @@ void TerrainRaycaster::SkyLine(int* horizonRow, int* extraRows) const {
   const float up = (-_sinPitch * _sinHeading * dX + _cosPitch * dH - _sinPitch * _cosHeading * dZ) * s;
   const int offset = static_cast<int>(std::lround(std::clamp(up, -1.0e6f, 1.0e6f)));
   int row = kCentreY - offset + 1;
-  *extraRows = std::max(0, _contourLowestRow - row + 10);
+  // A view too narrow to sample any column leaves no contour row (the lowest stays at the
+  // bottom of the int range).
+  *extraRows = clampToInt32(std::max<std::int64_t>(0, static_cast<std::int64_t>(_contourLowestRow) - row + 10));
   *horizonRow = std::min(row, 1600);
 }
 

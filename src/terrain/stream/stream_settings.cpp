@@ -5,6 +5,7 @@
 
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/sync.h"
 
 StreamSettings& streamSettings() {
   static StreamSettings settings;
@@ -14,25 +15,30 @@ StreamSettings& streamSettings() {
 int StreamSettings::read(const char* streamFileName) {
   if (!streamFileName) return 1;
   const std::string file = kov::platform::resolvePath(".\\stream.ini");
-  auto readInt = [&](const char* key, int& value) {
-    value = kov::platform::profileInt("Settings", key, value, file);
+  // Every value from the file is held to a range the stream can work with: lifetimes are
+  // added to the 16-bit stream time, sizes are allocated, distances become window loops.
+  auto readInt = [&](const char* key, int& value, int lowest, int highest) {
+    value = std::clamp(kov::platform::profileInt("Settings", key, value, file), lowest, highest);
   };
+  constexpr int kMaxLifetime = 16383;  // a quarter of the stream-time cycle
+  constexpr int kMaxMemory = 1 << 30;
+  constexpr int kMaxBytesPerStep = 1 << 28;
   for (int shift = 0; shift < kShiftCount; ++shift) {
     char key[32];
     std::snprintf(key, sizeof key, "RPrediction%d", shift);
-    readInt(key, predictionDistance[shift]);
+    readInt(key, predictionDistance[shift], 0, 4096);
   }
-  readInt("IncTime2KillNewBlock", incTime2KillNewBlock);
-  readInt("IncTime2KillExistingBlock", incTime2KillExistingBlock);
-  readInt("IncTime2KillRequestedBlock", incTime2KillRequestedBlock);
-  readInt("CompressedBlocksMem", compressedBlocksMem);
-  readInt("DecompressedBlocksMem", decompressedBlocksMem);
-  readInt("DecompressBytesPerFrame", decompressBytesPerFrame);
-  readInt("ReadBytesPerCycle", readBytesPerCycle);
-  readInt("ReaderCycleTime", readerCycleTime);
-  readInt("ReaderThreadPriority", readerThreadPriority);
-  readInt("JPEGQualityColor", jpegQualityColor);
-  readInt("JPEGQualityHeight", jpegQualityHeight);
+  readInt("IncTime2KillNewBlock", incTime2KillNewBlock, 0, kMaxLifetime);
+  readInt("IncTime2KillExistingBlock", incTime2KillExistingBlock, 0, kMaxLifetime);
+  readInt("IncTime2KillRequestedBlock", incTime2KillRequestedBlock, 0, kMaxLifetime);
+  readInt("CompressedBlocksMem", compressedBlocksMem, 0, kMaxMemory);
+  readInt("DecompressedBlocksMem", decompressedBlocksMem, 0, kMaxMemory);
+  readInt("DecompressBytesPerFrame", decompressBytesPerFrame, 0, kMaxBytesPerStep);
+  readInt("ReadBytesPerCycle", readBytesPerCycle, 1, kMaxBytesPerStep);
+  readInt("ReaderCycleTime", readerCycleTime, 0, 1000);
+  readInt("ReaderThreadPriority", readerThreadPriority, kov::platform::kPriorityLowest, kov::platform::kPriorityTimeCritical);
+  readInt("JPEGQualityColor", jpegQualityColor, 0, 100);
+  readInt("JPEGQualityHeight", jpegQualityHeight, 0, 100);
   return 1;
 }
 
