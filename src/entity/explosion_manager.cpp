@@ -1,11 +1,13 @@
 #include "entity/explosion_manager.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "entity/animation_manager.h"
 #include "entity/effect_terrain.h"
 #include "entity/weapon_motion.h"
 #include "kernel/sim_unit.h"
+#include "platform/checked_number.h"
 #include "platform/random.h"
 #include "sound/sim_sound_manager.h"
 
@@ -25,8 +27,10 @@ constexpr int kLakeKind = 2;
 
 bool isWater(float x, float y) {
   EffectTerrain& terrain = effectTerrain();
-  const int ix = static_cast<int>(x);
-  const int iy = static_cast<int>(y);
+  // The place may come from a peer: it is converted through the checked cast.
+  using kov::platform::OutOfRange;
+  const int ix = kov::platform::floatToInt<int>(x, INT32_MIN, INT32_MAX, OutOfRange::kClamp).value_or(0);
+  const int iy = kov::platform::floatToInt<int>(y, INT32_MIN, INT32_MAX, OutOfRange::kClamp).value_or(0);
   return terrain.IsTerrainOfKind(ix, iy, kSeaKind) != 0 || terrain.IsTerrainOfKind(ix, iy, kLakeKind) != 0;
 }
 

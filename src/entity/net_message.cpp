@@ -5,6 +5,7 @@
 
 #include "mission/scenario_manager.h"
 #include "net/net_game.h"
+#include "platform/checked_number.h"
 
 namespace {
 
@@ -15,12 +16,11 @@ constexpr int kEntryBits = 16;
 constexpr int kCoordinateBits = 22;
 constexpr int kEventBits = 16;
 
-// Truncates toward zero, saturating values no int can hold.
+// Truncates toward zero, saturating values no int can hold; NaN goes as 0.
 int32_t truncateToInt(float value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= static_cast<float>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (value <= static_cast<float>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
+  return kov::platform::floatToInt<int32_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                            kov::platform::OutOfRange::kClamp)
+      .value_or(0);
 }
 
 }  // namespace

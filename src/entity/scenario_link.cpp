@@ -1,5 +1,6 @@
 #include "entity/scenario_link.h"
 
+#include <cfloat>
 #include <sstream>
 
 #include "entity/entity.h"
@@ -10,6 +11,7 @@
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
+#include "platform/checked_number.h"
 #include "platform/trace.h"
 
 namespace {
@@ -169,7 +171,10 @@ void EntityScenarioLink::initFromDefinition(const ScenarioEntityDefinition& defi
   _notDestroyedEventId = event(definition.notDestroyedEventId);
   _combatEventId = event(definition.combatEventId);
   _targetId = definition.targetId;
-  _reachDistance = static_cast<float>(definition.reachDistance);
+  // A reach distance that is no finite, non-negative float means no reach at all.
+  _reachDistance = kov::platform::finiteWithin(definition.reachDistance, 0.0, FLT_MAX)
+                       ? static_cast<float>(definition.reachDistance)
+                       : 0.0f;
   _motionStartEntry = 1;
   _triggerStartEntry = 1;
 }

@@ -21,6 +21,7 @@
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
+#include "platform/checked_number.h"
 #include "sound/entity_sound.h"
 #include "sound/sim_sound_manager.h"
 
@@ -128,11 +129,13 @@ void registerWeaponCreators() {
 
 WeaponLaunchNetMessage::WeaponLaunchNetMessage(const EntityId& id, uint32_t targetKey, const Vector3& aim)
     : NetMessage(weaponmsg::kLaunch, netmsg::kAllPlayers, id), _targetKey(targetKey) {
-  // A coordinate beyond the 22-bit field is held at its end rather than wrapped round.
-  constexpr float kFieldLimit = 2097151.0f;
+  // A coordinate beyond the 22-bit field is held at its end rather than wrapped round; an
+  // aim that is no finite number goes as 0.
+  constexpr int32_t kFieldLimit = 2097151;
   for (int i = 0; i < 3; ++i) {
     const float wire = aim.at(static_cast<std::size_t>(i)) * netmsg::kMetresToWire;
-    _coordinates[i] = static_cast<int32_t>(std::clamp(wire, -kFieldLimit, kFieldLimit));
+    _coordinates[i] =
+        kov::platform::floatToInt<int32_t>(wire, -kFieldLimit, kFieldLimit, kov::platform::OutOfRange::kClamp).value_or(0);
   }
 }
 

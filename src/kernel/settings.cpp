@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/checked_number.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -99,7 +101,9 @@ float getProfileFloat(std::string_view section, std::string_view key, float defa
   char defaultText[64];
   std::snprintf(defaultText, sizeof defaultText, "%.20g", static_cast<double>(defaultValue));
   const char* text = getProfileString(section, key, defaultText, kProfileFileKov);
-  return static_cast<float>(std::strtod(text, nullptr));
+  const double value = std::strtod(text, nullptr);
+  // NaN, an infinity or a value beyond float keeps the default.
+  return kov::platform::finiteWithin(value, -FLT_MAX, FLT_MAX) ? static_cast<float>(value) : defaultValue;
 }
 
 int registerProfileFile(std::string_view fileName) {
@@ -155,7 +159,8 @@ const char* parseFloatToken(const char* text, float* value) {
   if (!text) return nullptr;
   const char* p = findNumberStart(skipBlanks(text));
   if (!p) return nullptr;
-  if (value) *value = static_cast<float>(std::strtod(p, nullptr));
+  const double v = std::strtod(p, nullptr);
+  if (value) *value = kov::platform::finiteWithin(v, -FLT_MAX, FLT_MAX) ? static_cast<float>(v) : 0.0f;
   return skipNumber(p, true);
 }
 

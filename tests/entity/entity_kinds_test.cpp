@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "entity/damage_assessment.h"
@@ -40,6 +42,39 @@ class EntityKindsTest : public SimFixture {
     EXPECT_EQ(entity.shape()->shape().location, Vector3(100.0f, 200.0f, 300.0f));
   }
 };
+
+// A start state whose location, angles or size is not a finite number is refused where it
+// is read: nothing of it reaches the motion or the shape.
+TEST_F(EntityKindsTest, AStartStateWithANonFiniteNumberIsRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    Vector3 location;
+    Orientation orientation;
+    float size;
+  };
+  const Case cases[] = {
+      {"NaN x", Vector3(nan, 1, 2), Orientation(), 4.0f},
+      {"infinite z", Vector3(0, 1, -inf), Orientation(), 4.0f},
+      {"NaN heading", Vector3(0, 1, 2), Orientation(0.0f, 0.0f, nan), 4.0f},
+      {"infinite size", Vector3(0, 1, 2), Orientation(), inf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityStartState state;
+    state.location = c.location;
+    state.orientation = c.orientation;
+    state.size = c.size;
+    MessageStream stream;
+    writeEntityStartState(stream, state);
+    UnarmedObject entity(makeEntityId(12, 9));
+    EXPECT_FALSE(entity.init(stream));
+    const SixDegFreedom pose = entity.motion()->location(now());
+    for (float v : {pose.linVec.x, pose.linVec.y, pose.linVec.z, pose.angVec.pitch.value(), pose.angVec.roll.value(),
+                    pose.angVec.yaw.value(), entity.shape()->shape().radius})
+      EXPECT_TRUE(std::isfinite(v));
+  }
+}
 
 TEST_F(EntityKindsTest, EachKindBuildsItsComponentsAndReadsItsStartState) {
   struct Slots {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 
 #include "cockpit/mcockpit.h"
@@ -291,6 +293,10 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   ASSERT_TRUE(farDecoded.unpack(farBits));
   EXPECT_GT(farDecoded.aimPoint().x, 1.9e6f);
   EXPECT_LT(farDecoded.aimPoint().y, -1.9e6f);
+  // An aim that is no finite number goes as 0.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  WeaponLaunchNetMessage odd(remote->id(), 0, {nan, inf, -inf});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(odd.coordinate(i), 0) << i;
 
   // A message about another weapon changes nothing.
   WeaponLaunchNetMessage stranger(makeEntityId(22, 77), 0, {});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <vector>
 
@@ -144,6 +146,36 @@ TEST(MessageStreamTest, ShortOrMistaggedInputFailsTheWholeRead) {
   std::vector<std::uint8_t> huge(1000, 1);
   MessageStream cut = MessageStream::fromBytes(huge.data(), huge.size());
   EXPECT_EQ(cut.writeOffset(), MessageStream::kCapacity);
+}
+
+// A float or time that is not a finite number fails the read like damaged input, and the
+// target keeps its value.
+TEST(MessageStreamTest, NonFiniteNumbersFailTheRead) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const Vector3 bad : {Vector3(nan, 0, 0), Vector3(0, inf, 0), Vector3(0, 0, -inf)}) {
+    MessageStream s;
+    s.writeVector(bad);
+    MessageStream in = MessageStream::fromBytes(s.data(), s.writeOffset());
+    Vector3 v(9, 9, 9);
+    EXPECT_FALSE(in.readVector(v));
+    EXPECT_EQ(v, Vector3(9, 9, 9));
+    EXPECT_FALSE(in.ok());
+  }
+  for (const float degrees : {nan, inf}) {
+    MessageStream s;
+    s.writeFloat(0.0f).writeFloat(degrees).writeFloat(0.0f);
+    MessageStream in = MessageStream::fromBytes(s.data(), s.writeOffset());
+    Orientation o;
+    EXPECT_FALSE(in.readOrientation(o));
+  }
+  for (const double t : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    MessageStream s;
+    s.writeSimTime(t);
+    MessageStream in = MessageStream::fromBytes(s.data(), s.writeOffset());
+    SimTime read = 5.0;
+    EXPECT_FALSE(in.readSimTime(read));
+    EXPECT_EQ(read, 5.0);
+  }
 }
 
 TEST(MessageStreamTest, RawReadsAreLittleEndian) {

@@ -19,7 +19,8 @@ class SettingsTest : public ::testing::Test {
     folder = own.path();
     previousRoot = kov::platform::PathService::instance().root();
     kov::platform::PathService::instance().setRoot(folder);
-    std::ofstream(folder / "KOV.ibx") << "[Tuning]\nSpeed=12\nRatio=0.75\nWord=notanumber\nName=  Falcon  \nLong="
+    std::ofstream(folder / "KOV.ibx") << "[Tuning]\nSpeed=12\nRatio=0.75\nWord=notanumber\nNoNumber=nan\nEndless=-inf\n"
+                                         "Huge=1e300\nName=  Falcon  \nLong="
                                       << std::string(300, 'x') << "\n";
     releaseProfileTable();
   }
@@ -38,6 +39,8 @@ TEST_F(SettingsTest, ReadsTypedValuesWithDefaults) {
   EXPECT_FLOAT_EQ(getProfileFloat("Tuning", "Ratio", 0.0f), 0.75f);
   EXPECT_FLOAT_EQ(getProfileFloat("Tuning", "Missing", 0.15f), 0.15f);
   EXPECT_FLOAT_EQ(getProfileFloat("Tuning", "Word", 3.0f), 0.0f);
+  // A value that is no finite float keeps the default.
+  for (const char* key : {"NoNumber", "Endless", "Huge"}) EXPECT_FLOAT_EQ(getProfileFloat("Tuning", key, 0.25f), 0.25f) << key;
   EXPECT_STREQ(getProfileString("Tuning", "Name", "x"), "Falcon");
   EXPECT_STREQ(getProfileString("Nowhere", "Name", "default"), "default");
   EXPECT_EQ(getProfileInt("Tuning", "Speed", 1, 7), 1);  // an unknown file index gives the default

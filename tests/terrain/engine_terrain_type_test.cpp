@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 
@@ -92,10 +94,17 @@ TEST(TerrainTypeMap, DamagedFilesAreRefusedAndNothingIsKept) {
   for (int i = 0; i < TerrainTypeMap::kMaxDepth + 5; ++i) terrainwriters::appendNodeRecord(tooDeep, 0, 0, 1, 0, {1, 0, 0, 0});
   terrainwriters::appendNodeRecord(tooDeep, 1, 4, 0, 0, {});
 
+  // Splitting lines that are no numbers choose no side.
+  std::string nanLine, infiniteLine;
+  terrainwriters::appendNodeRecord(nanLine, 1, 8, 1, 0, {1, std::numeric_limits<double>::quiet_NaN(), 10, 0});
+  terrainwriters::appendNodeRecord(nanLine, 1, 16, 0, 0, {});
+  terrainwriters::appendNodeRecord(infiniteLine, 1, 8, 1, 0, {1, 0, std::numeric_limits<double>::infinity(), 0});
+  terrainwriters::appendNodeRecord(infiniteLine, 1, 16, 0, 0, {});
+
   const std::string good = terrainwriters::encodeTerrainTypeFile(splitMap());
   const std::string truncated = good.substr(0, good.size() - 10);
 
-  for (const std::string& bytes : {oneChildNoLine, tooDeep, truncated, std::string("abc")}) {
+  for (const std::string& bytes : {oneChildNoLine, tooDeep, truncated, std::string("abc"), nanLine, infiniteLine}) {
     TerrainTypeMap map;
     ASSERT_EQ(map.LoadFromBytes(good), 1);
     EXPECT_EQ(map.LoadFromBytes(bytes), 0);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "objects/layer/model_readers.h"
+#include "platform/checked_number.h"
 
 namespace d3d = kov::platform::device3d;
 
@@ -272,7 +273,9 @@ class XParser {
   }
 
   static std::uint32_t colourWord(const float rgba[4]) {
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto byte = [](float v) {
+      return kov::platform::floatToInt<std::uint32_t>(v * 255.0f + 0.5f, 0u, 255u, kov::platform::OutOfRange::kClamp).value_or(0u);
+    };
     return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
   }
 

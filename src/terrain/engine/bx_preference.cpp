@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/checked_number.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -86,7 +87,7 @@ void BXPreference::Load(const std::string& iniPath) {
 }
 
 GridTransform BXPreference::gridTransform() const {
-  return {planeScale, planeScale2, static_cast<std::int32_t>(seaLevelBase), xShift, yShift};
+  return {planeScale, planeScale2, kov::platform::floatToInt<std::int32_t>(seaLevelBase).value_or(0), xShift, yShift};
 }
 
 void BXPreference::ApplyRecord(const ViewRecord& record) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "platform/checked_number.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
@@ -124,7 +125,7 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
   _typeMap.Load(_terrainTypePath);
   planeScale = _prefs.planeScale;
   heightScale = _prefs.planeScale2;
-  heightBase = static_cast<std::int32_t>(_prefs.seaLevelBase);
+  heightBase = kov::platform::floatToInt<std::int32_t>(_prefs.seaLevelBase).value_or(0);
   heightEngine = this;
   initialised = 1;
   ReapplyFieldOfView();
@@ -248,7 +249,8 @@ int TerrainEngineImpl::Project(float x, float y, float z, int* sx, int* sy, floa
 }
 
 float TerrainEngineImpl::CameraHeightAboveSea() const {
-  return (_camera.position().y - static_cast<float>(static_cast<int>(_prefs.seaLevelBase))) * _prefs.planeScale;
+  return (_camera.position().y - static_cast<float>(kov::platform::floatToInt<int>(_prefs.seaLevelBase).value_or(0))) *
+         _prefs.planeScale;
 }
 
 void TerrainEngineImpl::UpdateClipPlanes(int closeNear) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
+
+#include "platform/checked_number.h"
 
 namespace {
 
@@ -76,7 +79,9 @@ int terrainLineOfSight(const HeightQueryContext& c, float x1, float y1, float z1
   const float dx = b.X - a.X, dh = b.H - a.H, dz = b.Z - a.Z;
   const float length = std::sqrt(dx * dx + dh * dh + dz * dz);
   if (!(length >= 1.0f)) return 1;
-  const int ceiling = static_cast<int>(4500.0f / c.grid.heightPlaneScale + c.seaLevelBase);
+  const int ceiling = kov::platform::floatToInt<int>(4500.0f / c.grid.heightPlaneScale + c.seaLevelBase, INT32_MIN, INT32_MAX,
+                                                     kov::platform::OutOfRange::kClamp)
+                          .value_or(0);
   const float farSteps = 2.0f * c.farDistance / c.grid.planeScale;
   const std::int64_t n = std::max<std::int64_t>(static_cast<std::int64_t>(std::min({length, farSteps, 1.0e8f})), 1);
   const std::int64_t incX = static_cast<std::int64_t>(dx * 1024.0f) / n;

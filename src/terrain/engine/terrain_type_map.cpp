@@ -1,5 +1,6 @@
 #include "terrain/engine/terrain_type_map.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/file_io.h"
@@ -29,7 +30,7 @@ class NodeReader {
     for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(_bytes[_offset + i])) << (8 * i);
     _offset += 8;
     std::memcpy(&out, &bits, sizeof out);
-    return true;
+    return std::isfinite(out);  // a line of NaN or infinities would choose no side soundly
   }
 
   std::unique_ptr<BspNode> readNode(int depth) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/checked_number.h"
+
 namespace {
 
 struct DetailRow {
@@ -56,7 +58,10 @@ RayResult TerrainRaycaster::CastRay(float sx, float sy) const { return CastRay(s
 
 RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings& settings) const {
   RayResult result;
-  const int ceiling = static_cast<int>(4500.0f / settings.heightPlaneScale + settings.seaLevelBase);
+  // Both terms come from brix.ini.
+  const int ceiling = kov::platform::floatToInt<int>(4500.0f / settings.heightPlaneScale + settings.seaLevelBase, INT32_MIN,
+                                                     INT32_MAX, kov::platform::OutOfRange::kClamp)
+                          .value_or(0);
   const int far = static_cast<int>(settings.farDistance);
   const Vec3 eye = _camera.position();
   const Vec3 fwd = _camera.forward();
@@ -299,7 +304,10 @@ bool TerrainRaycaster::Sweep() {
 
     // Visible spans.
     const std::int32_t minimumRows =
-        static_cast<std::int32_t>(((static_cast<std::int64_t>(static_cast<int>(static_cast<float>(step) * _settings.planeScale)) *
+        static_cast<std::int32_t>(((static_cast<std::int64_t>(kov::platform::floatToInt<int>(
+                                        static_cast<float>(step) * _settings.planeScale, INT32_MIN, INT32_MAX,
+                                        kov::platform::OutOfRange::kClamp)
+                                        .value_or(0)) *
                                     _rowFactor / 1000) >> 10) + 1);
     int lowest = INT32_MIN;
     for (int i = 0; i < n; ++i) {
