@@ -76,7 +76,7 @@ void TerrainEngineImpl::Shutdown() {
 
 int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath, int separateDevice) {
   if (!_prefs.refusal().empty()) {
-    kov::platform::traceFormat("Terrain engine not started: %s", _prefs.refusal().c_str());
+    kov::platform::userNotice("terrain engine not started: " + _prefs.refusal());
     return 0;
   }
   _resource.Read(iniPath);
