@@ -67,8 +67,9 @@ TEST_F(BXStreamTest, StreamIniOverridesOnlyTheKeysItNames) {
   EXPECT_EQ(streamSettings().decompressedBlocksMem, 24000000);
 }
 
-// Every stream.ini value is held to a range the stream can work with (lifetimes added to
-// the 16-bit stream time, sizes allocated, distances walked as windows).
+// Every stream.ini value but the two store sizes (which the open refuses by name) is held to
+// a range the stream can work with (lifetimes added to the 16-bit stream time, budgets
+// counted down, distances walked as windows).
 TEST_F(BXStreamTest, StreamIniValuesAreHeldToSaneRanges) {
   struct Case {
     const char* key;
@@ -81,8 +82,6 @@ TEST_F(BXStreamTest, StreamIniValuesAreHeldToSaneRanges) {
       {"IncTime2KillExistingBlock", "2147483647", &StreamSettings::incTime2KillExistingBlock, 16383},
       {"IncTime2KillRequestedBlock", "2147483647", &StreamSettings::incTime2KillRequestedBlock, 16383},
       {"IncTime2KillNewBlock", "-2147483648", &StreamSettings::incTime2KillNewBlock, 0},
-      {"CompressedBlocksMem", "2147483647", &StreamSettings::compressedBlocksMem, 1 << 30},
-      {"DecompressedBlocksMem", "-1", &StreamSettings::decompressedBlocksMem, 0},
       {"DecompressBytesPerFrame", "2147483647", &StreamSettings::decompressBytesPerFrame, 1 << 28},
       {"ReadBytesPerCycle", "0", &StreamSettings::readBytesPerCycle, 1},
       {"ReaderCycleTime", "-7", &StreamSettings::readerCycleTime, 0},

@@ -15,13 +15,15 @@ StreamSettings& streamSettings() {
 int StreamSettings::read(const char* streamFileName) {
   if (!streamFileName) return 1;
   const std::string file = kov::platform::resolvePath(".\\stream.ini");
-  // Every value from the file is held to a range the stream can work with: lifetimes are
-  // added to the 16-bit stream time, sizes are allocated, distances become window loops.
+  // Every other value from the file is held to a range the stream can work with: lifetimes
+  // are added to the 16-bit stream time, budgets are counted down, distances become window
+  // loops. The two store sizes are read as they stand: the open refuses an unusable one and
+  // names it.
   auto readInt = [&](const char* key, int& value, int lowest, int highest) {
     value = std::clamp(kov::platform::profileInt("Settings", key, value, file), lowest, highest);
   };
+  auto readSize = [&](const char* key, int& value) { value = kov::platform::profileInt("Settings", key, value, file); };
   constexpr int kMaxLifetime = 16383;  // a quarter of the stream-time cycle
-  constexpr int kMaxMemory = 1 << 30;
   constexpr int kMaxBytesPerStep = 1 << 28;
   for (int shift = 0; shift < kShiftCount; ++shift) {
     char key[32];
@@ -31,8 +33,8 @@ int StreamSettings::read(const char* streamFileName) {
   readInt("IncTime2KillNewBlock", incTime2KillNewBlock, 0, kMaxLifetime);
   readInt("IncTime2KillExistingBlock", incTime2KillExistingBlock, 0, kMaxLifetime);
   readInt("IncTime2KillRequestedBlock", incTime2KillRequestedBlock, 0, kMaxLifetime);
-  readInt("CompressedBlocksMem", compressedBlocksMem, 0, kMaxMemory);
-  readInt("DecompressedBlocksMem", decompressedBlocksMem, 0, kMaxMemory);
+  readSize("CompressedBlocksMem", compressedBlocksMem);
+  readSize("DecompressedBlocksMem", decompressedBlocksMem);
   readInt("DecompressBytesPerFrame", decompressBytesPerFrame, 0, kMaxBytesPerStep);
   readInt("ReadBytesPerCycle", readBytesPerCycle, 1, kMaxBytesPerStep);
   readInt("ReaderCycleTime", readerCycleTime, 0, 1000);
