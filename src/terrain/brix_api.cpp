@@ -146,7 +146,7 @@ int BrixAPI::ClearMission() {
 }
 
 int BrixAPI::StartEvent(const EffectEventDesc* desc) { return _engine->StartEvent(desc); }
-int BrixAPI::RemoveObject(int kind, int id) { return _engine->RemoveObject(kind, id); }
+int BrixAPI::RemoveObject(int kind, void* handle) { return _engine->RemoveObject(kind, handle); }
 int BrixAPI::GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) {
   return _engine->GetObjectDimensions(object, dx, dy, dz);
 }
@@ -154,8 +154,8 @@ int BrixAPI::UpdateBlackout(float value, int enabled) { return _engine->UpdateBl
 int BrixAPI::DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha) {
   return _engine->DrawOverlayRect(rect, r, g, b, alpha);
 }
-int BrixAPI::RenderObjects(int count, const DisplayRecord* records, int word1, int word2) {
-  return _engine->RenderObjects(count, records, word1, word2);
+int BrixAPI::RenderObjects(int count, DisplayRecord* records, int childCount, const DisplayRecord* children) {
+  return _engine->RenderObjects(count, records, childCount, children);
 }
 int BrixAPI::IsHardware3D() { return _engine->GetDeviceInfo(); }
 

@@ -41,11 +41,11 @@ class BrixAPI {
   int SetCamera(int view, float x, float y, float z, float pitch, float heading, float roll);
   int ClearMission();
   int StartEvent(const EffectEventDesc* desc);
-  int RemoveObject(int kind, int id);
+  int RemoveObject(int kind, void* handle);
   int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz);
   int UpdateBlackout(float value, int enabled);
   int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha);
-  int RenderObjects(int count, const DisplayRecord* records, int word1, int word2);
+  int RenderObjects(int count, DisplayRecord* records, int childCount, const DisplayRecord* children);
   int IsHardware3D();
   AnimationHandle LoadAnimation(const char* folder, const char* file, int id, float size, int frames, int flag);
   ModelHandle LoadObject(const char* folder, const char* file, const char* name, int id, int tag, float scale,

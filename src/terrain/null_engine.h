@@ -39,7 +39,7 @@ class NullTerrainEngine : public TerrainEngine {
   }
   int ApplyObjectViewSettings() override { return 0; }
   int ApplyObjectSettings() override { return 0; }
-  int RenderObjects(int, const DisplayRecord*, int, int) override { return 0; }
+  int RenderObjects(int, DisplayRecord*, int, const DisplayRecord*) override { return 0; }
   int UpdateBlackout(float, int) override { return 0; }
   int DrawOverlayRect(const kov::platform::Rect*, int, int, int, int) override { return 0; }
   int LoadPalettes() override { return 0; }
@@ -55,7 +55,7 @@ class NullTerrainEngine : public TerrainEngine {
   ModelHandle CreateBurnedCopy(ModelHandle, float) override { return nullptr; }
   int AssociateAnimation(AnimationHandle, int, float, float) override { return 0; }
   int StartEvent(const EffectEventDesc*) override { return 0; }
-  int RemoveObject(int, int) override { return 0; }
+  int RemoveObject(int, void*) override { return 0; }
   int GetFrameCount(AnimationHandle) override { return 0; }
   int GetObjectDimensions(ModelHandle, float*, float*, float*) override { return 0; }
   int GetDeviceInfo() override { return 0; }

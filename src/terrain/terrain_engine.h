@@ -92,7 +92,9 @@ class TerrainEngine {
                                const std::string& iniPath, int separateDevice) = 0;
   virtual int ApplyObjectViewSettings() = 0;
   virtual int ApplyObjectSettings() = 0;
-  virtual int RenderObjects(int count, const DisplayRecord* records, int word1, int word2) = 0;
+  // The frame's root records (the layer writes their screen points and visible flags back)
+  // and the sub-part records drawn under them.
+  virtual int RenderObjects(int count, DisplayRecord* records, int childCount, const DisplayRecord* children) = 0;
   virtual int UpdateBlackout(float value, int enabled) = 0;
   virtual int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha) = 0;
   virtual int LoadPalettes() = 0;
@@ -107,7 +109,7 @@ class TerrainEngine {
   virtual ModelHandle CreateBurnedCopy(ModelHandle object, float burnedFraction) = 0;
   virtual int AssociateAnimation(AnimationHandle animation, int slot, float duration, float scale) = 0;
   virtual int StartEvent(const EffectEventDesc* desc) = 0;
-  virtual int RemoveObject(int kind, int id) = 0;
+  virtual int RemoveObject(int kind, void* handle) = 0;
   virtual int GetFrameCount(AnimationHandle animation) = 0;
   virtual int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) = 0;
   virtual int GetDeviceInfo() = 0;

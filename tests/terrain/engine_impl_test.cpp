@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/display.h"
 #include "platform/ini.h"
 #include "terrainwriters/demo_terrain_blocks.h"
 #include "render_engine_fixture.h"
@@ -137,7 +138,7 @@ class OccluderLayer final : public TerrainObjectLayer {
   int GetDeviceInfo() override { return 1; }
   int DrawObjects(int, int) override { return ++drawn; }
   int collect = -1;
-  int BuildDisplayList(int, const void*, int, int, int collectOccluders) override {
+  int BuildDisplayList(int, DisplayRecord*, int, const DisplayRecord*, int collectOccluders) override {
     collect = collectOccluders;
     return 1;
   }
@@ -274,7 +275,8 @@ TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
     BrixAPI api;
     ASSERT_EQ(api.AddView(), 0);
     kov::platform::Surface surface(640, 480, kov::platform::PixelFormat::RGB555);
-    ASSERT_EQ(api.InitScene(0, nullptr, &surface, ini, 0), 1);
+    kov::platform::HeadlessDisplay display;  // the object layer starts its device on it
+    ASSERT_EQ(api.InitScene(0, &display, &surface, ini, 0), 1);
     EXPECT_TRUE(api.realEngineInstalled());
     ViewParams view;
     api.GetViewSettings(&view);

@@ -37,10 +37,13 @@ struct ObjectsLayerSettings {
     kWindSpeed = 24,
   };
 
-  std::array<std::int32_t, kWordCount> words{};
+  std::array<std::uint32_t, kWordCount> words{};
 
-  std::int32_t word(int index) const { return words[index]; }
-  void setWord(int index, std::int32_t value) { words[index] = value; }
-  float floatWord(int index) const { return std::bit_cast<float>(words[index]); }
-  void setFloatWord(int index, float value) { words[index] = std::bit_cast<std::int32_t>(value); }
+  std::int32_t word(int index) const { return static_cast<std::int32_t>(words[static_cast<std::size_t>(index)]); }
+  void setWord(int index, std::int32_t value) { words[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(value); }
+  float floatWord(int index) const { return std::bit_cast<float>(words[static_cast<std::size_t>(index)]); }
+  void setFloatWord(int index, float value) { words[static_cast<std::size_t>(index)] = std::bit_cast<std::uint32_t>(value); }
+  // The words as the terrain engine writes them.
+  std::uint32_t& operator[](int index) { return words[static_cast<std::size_t>(index)]; }
+  std::uint32_t operator[](int index) const { return words[static_cast<std::size_t>(index)]; }
 };

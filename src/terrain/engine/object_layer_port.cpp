@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "objects/layer/objects_layer.h"
 
 namespace {
 
@@ -94,3 +97,117 @@ int TerrainObjectLayer::ScreenToGround(int, int, float* x, float* y, float* z) {
   return 0;
 }
 
+
+namespace {
+
+// Forwards every call to the program's ObjectsLayer; the base keeps what the engine's own
+// code and tests read back (settings, clip planes).
+class ObjectsLayerPort final : public TerrainObjectLayer {
+ public:
+  int Init(kov::platform::Display* dd, kov::platform::Surface* surface, const std::string& iniPath,
+           int separateDevice) override {
+    return _layer.Init(dd, surface, iniPath, separateDevice);
+  }
+  void Shutdown() override { _layer.Shutdown(); }
+  int SetClipPlanes(float nearPlane, float farPlane) override {
+    TerrainObjectLayer::SetClipPlanes(nearPlane, farPlane);
+    return _layer.SetClipPlanes(nearPlane, farPlane);
+  }
+  int SetHeightCallback(HeightCallback callback) override { return _layer.SetHeightCallback(callback); }
+  int ApplyRenderSettings(const ObjectsLayerSettings& settings) override {
+    TerrainObjectLayer::ApplyRenderSettings(settings);
+    return _layer.ApplyRenderSettings(settings);
+  }
+  int SetLightVector(float x, float y, float z, float a, float b, float c, float d) override {
+    return _layer.SetLightVector(x, y, z, a, b, c, d);
+  }
+  int LoadEventAnimation(const char* folder, const char* file, int id, float size) override {
+    return _layer.LoadEventAnimation(folder, file, id, size);
+  }
+  int SetCloudFiles(const char* folder, const char* file, int word, float) override {
+    return _layer.SetCloudFiles(folder, file, word);
+  }
+  int SetViewport(int left, int top, int right, int bottom) override {
+    TerrainObjectLayer::SetViewport(left, top, right, bottom);
+    return _layer.SetViewport({left, top, right, bottom});
+  }
+  int SetFieldOfView(float degrees) override {
+    TerrainObjectLayer::SetFieldOfView(degrees);
+    return _layer.SetFieldOfView(degrees);
+  }
+  int SetCamera(float x, float y, float z, float pitch, float heading, float roll) override {
+    TerrainObjectLayer::SetCamera(x, y, z, pitch, heading, roll);
+    return _layer.SetCamera(x, y, z, pitch, heading, roll);
+  }
+  int ClearViewport() override { return _layer.ClearViewport(); }
+  int CheckTimeOfDay(std::uint32_t timeMs) override { return _layer.CheckTimeOfDay(timeMs); }
+  void ForceRelight() override { _layer.ForceRelight(); }
+  int SetDeviceWord(std::uint32_t word) override { return _layer.SetDeviceWord(word); }
+  int GetCloudLayer(float* a, float* b, float* c, float* d) override { return _layer.GetCloudLayer(a, b, c, d); }
+  int RenderStrip(const void* vertices, int count, float oddDepth, float evenDepth) override {
+    // The terrain's silhouette vertices have the layout of pre-transformed device vertices.
+    if (!vertices || count < 0 || count > 100) return _layer.RenderStrip(nullptr, count, oddDepth, evenDepth);
+    kov::platform::device3d::TransformedVertex strip[100];
+    std::memcpy(strip, vertices, sizeof(strip[0]) * static_cast<std::size_t>(count));
+    return _layer.RenderStrip(strip, count, oddDepth, evenDepth);
+  }
+  int FlushScene() override { return _layer.FlushScene(); }
+  int SetCloudCutHeight(float height) override { return _layer.SetCloudCutHeight(height); }
+  int DrawObjects(int drawSky, int drawClouds) override { return _layer.DrawObjects(drawSky, drawClouds); }
+  int GetDeviceInfo() override {
+    DeviceInfo info;
+    return _layer.GetDeviceInfo(info) ? info.hardware : 0;
+  }
+  int ProjectPoint(float x, float y, float z, int* sx, int* sy, float* depth) override {
+    return _layer.ProjectPoint(x, y, z, sx, sy, depth);
+  }
+  int ProjectPointClamped(float x, float y, float z, int* sx, int* sy, float* depth) override {
+    return _layer.ProjectPointClamped(x, y, z, sx, sy, depth);
+  }
+  int ScreenToGround(int sx, int sy, float* x, float* y, float* z) override { return _layer.ScreenToGround(sx, sy, x, y, z); }
+  int LoadTerrainBitmaps(const std::string& fileName) override { return _layer.LoadTerrainBitmaps(fileName); }
+  int UpdateBlackout(float value, int enabled) override { return _layer.UpdateBlackout(value, enabled); }
+  int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha) override {
+    return _layer.DrawOverlayRect(rect, r, g, b, alpha);
+  }
+  void ClearMission() override { _layer.ClearMission(); }
+  int BuildDisplayList(int count, DisplayRecord* records, int childCount, const DisplayRecord* children,
+                       int collectOccluders) override {
+    return _layer.BuildDisplayList(count, records, childCount, children, 0, 0, collectOccluders);
+  }
+  Occluder* Occluders(int* count) override { return _layer.GetOccluderList(count); }
+  void* LoadAnimation(const char* folder, const char* file, int id, float size, int frames, int flag) override {
+    return _layer.LoadAnimation(folder, file, id, size, frames, flag);
+  }
+  void* LoadObject(const char* folder, const char* file, const char* name, int id, int tag, float scale, int flag,
+                   int variantTag) override {
+    return _layer.LoadObject(folder, file, name, id, tag, scale, flag, variantTag);
+  }
+  void* LoadFrameObject(const char* folder, const char* file, const char* name, int, int subpartCount, void* table,
+                        float scale, int, int) override {
+    return _layer.LoadFrameObject(folder, file, name, subpartCount, static_cast<SubpartEntry*>(table), scale);
+  }
+  void* CreateBurnedCopy(void* object, float fraction) override { return _layer.CreateBurnedCopy(object, fraction); }
+  int AssociateAnimation(void* animation, int slot, float duration, float scale) override {
+    return _layer.AssociateAnimation(animation, slot, duration, scale);
+  }
+  int StartEvent(const void* desc) override {
+    return desc ? _layer.StartEvent(*static_cast<const EffectEventDesc*>(desc)) : 0;
+  }
+  int RemoveObject(int kind, void* handle) override { return _layer.RemoveObject(kind, handle); }
+  int GetFrameCount(void* animation) override { return _layer.GetFrameCount(animation); }
+  int GetObjectDimensions(void* object, float* dx, float* dy, float* dz) override {
+    return _layer.GetObjectDimensions(object, dx, dy, dz);
+  }
+  void* CreateTrail(int slot, float x, float y, float z, int flag, int word, float expansion) override {
+    return _layer.CreateTrail(slot, x, y, z, flag, word, expansion);
+  }
+  int AddTrailPoint(void* trail, float x, float y, float z) override { return _layer.UpdateTrail(trail, x, y, z); }
+
+ private:
+  ObjectsLayer _layer;
+};
+
+}  // namespace
+
+std::unique_ptr<TerrainObjectLayer> createObjectsLayerPort() { return std::make_unique<ObjectsLayerPort>(); }

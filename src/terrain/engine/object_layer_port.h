@@ -2,39 +2,23 @@
 // fixed terrain's ground plane and the object camera). The base class is the engine without
 // a 3D layer: set-up succeeds, drawing draws nothing, nothing loads, the fixed ground plane
 // is missing; its camera and projection are kept so that screen points still project.
+// createObjectsLayerPort gives the real one: every call reaches the program's ObjectsLayer.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "objects/layer/display_list.h"
+#include "objects/layer/objects_layer_settings.h"
 #include "platform/surface.h"
 
 namespace kov::platform {
 class Display;
 }
 
-
-// The render-settings record the engine fills for the object layer (25 words).
-struct ObjectsLayerSettings {
-  std::array<std::uint32_t, 25> words{};
-  void setFloat(int i, float v) { words[static_cast<std::size_t>(i)] = std::bit_cast<std::uint32_t>(v); }
-  float getFloat(int i) const { return std::bit_cast<float>(words[static_cast<std::size_t>(i)]); }
-  std::uint32_t& operator[](int i) { return words[static_cast<std::size_t>(i)]; }
-  std::uint32_t operator[](int i) const { return words[static_cast<std::size_t>(i)]; }
-};
-
-// An object's screen rectangle and depth key, as the display list reports them; the
-// terrain writes its state (1 visible, 0 hidden behind the terrain).
-struct Occluder {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  float key = 0;
-  int state = 1;
-  float x = 0, y = 0, z = 0;  // the object's world position
-};
-
-using HeightCallback = float (*)(float x, float y);
 
 class TerrainObjectLayer {
  public:
@@ -86,8 +70,12 @@ class TerrainObjectLayer {
   virtual int UpdateBlackout(float, int) { return 0; }
   virtual int DrawOverlayRect(const kov::platform::Rect*, int, int, int, int) { return 0; }
   virtual void ClearMission() {}
-  // collectOccluders: 1 in the streamed mode, where the terrain hides objects.
-  virtual int BuildDisplayList(int /*count*/, const void* /*records*/, int, int, int /*collectOccluders*/) { return 0; }
+  // The frame's root records and the sub-part records under them; collectOccluders: 1 in the
+  // streamed mode, where the terrain hides objects.
+  virtual int BuildDisplayList(int /*count*/, DisplayRecord* /*records*/, int /*childCount*/,
+                               const DisplayRecord* /*children*/, int /*collectOccluders*/) {
+    return 0;
+  }
   // The occluders of the last display list.
   virtual Occluder* Occluders(int* count) {
     *count = 0;
@@ -99,7 +87,7 @@ class TerrainObjectLayer {
   virtual void* CreateBurnedCopy(void*, float) { return nullptr; }
   virtual int AssociateAnimation(void*, int, float, float) { return 0; }
   virtual int StartEvent(const void*) { return 0; }
-  virtual int RemoveObject(int, int) { return 0; }
+  virtual int RemoveObject(int /*kind*/, void* /*handle*/) { return 0; }
   virtual int GetFrameCount(void*) { return 0; }
   virtual int GetObjectDimensions(void*, float*, float*, float*) { return 0; }
   virtual void* CreateTrail(int, float, float, float, int, int, float) { return nullptr; }
@@ -120,4 +108,8 @@ class TerrainObjectLayer {
   std::uint32_t _lastDayStamp = 0;
   bool _forceRelight = true;
 };
+
+// The object layer the program runs with: a TerrainObjectLayer whose calls reach a real
+// ObjectsLayer.
+std::unique_ptr<TerrainObjectLayer> createObjectsLayerPort();
 

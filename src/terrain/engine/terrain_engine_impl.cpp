@@ -255,7 +255,7 @@ float TerrainEngineImpl::CameraHeightAboveSea() const {
 
 void TerrainEngineImpl::UpdateClipPlanes(int closeNear) {
   const float nearPlane = closeNear ? 1.0f : 4.0f;
-  const float farPlane = CameraHeightAboveSea() <= _settings.getFloat(20) ? 22000.0f : 60000.0f;
+  const float farPlane = CameraHeightAboveSea() <= _settings.floatWord(20) ? 22000.0f : 60000.0f;
   _objects->SetClipPlanes(nearPlane, farPlane);
 }
 
@@ -342,21 +342,21 @@ int TerrainEngineImpl::ApplyObjectSettings() {
   _settings[12] = static_cast<std::uint32_t>(v[10]);
   _settings[13] = 1;
   _settings[14] = 0xFFB4F4FFu;
-  _settings.setFloat(15, 6.0f);
+  _settings.setFloatWord(15, 6.0f);
   _settings[16] = 0xFFFFFFFFu;
   _settings[17] = 8;
-  _settings.setFloat(18, 90000.0f);
+  _settings.setFloatWord(18, 90000.0f);
   _settings[19] = static_cast<std::uint32_t>(v[1]);
-  _settings.setFloat(20, 7000.0f);
+  _settings.setFloatWord(20, 7000.0f);
   _settings[21] = 0xFFFFFFFFu;
   _settings[22] = 0xFF5A5AFFu;
-  _settings.setFloat(23, 90.0f);
-  _settings.setFloat(24, 6.0f);
+  _settings.setFloatWord(23, 90.0f);
+  _settings.setFloatWord(24, 6.0f);
   return _objects->ApplyRenderSettings(_settings);
 }
 
-int TerrainEngineImpl::RenderObjects(int count, const DisplayRecord* records, int word1, int word2) {
-  _objects->BuildDisplayList(count, records, word1, word2, _streamFlag);
+int TerrainEngineImpl::RenderObjects(int count, DisplayRecord* records, int childCount, const DisplayRecord* children) {
+  _objects->BuildDisplayList(count, records, childCount, children, _streamFlag);
   int n = 0;
   _occluderList = _objects->Occluders(&n);
   _occluderCount = _occluderList ? std::clamp(n, 0, 300) : 0;
@@ -415,7 +415,7 @@ int TerrainEngineImpl::AssociateAnimation(AnimationHandle animation, int slot, f
 }
 
 int TerrainEngineImpl::StartEvent(const EffectEventDesc* desc) { return _objects->StartEvent(desc); }
-int TerrainEngineImpl::RemoveObject(int kind, int id) { return _objects->RemoveObject(kind, id); }
+int TerrainEngineImpl::RemoveObject(int kind, void* handle) { return _objects->RemoveObject(kind, handle); }
 int TerrainEngineImpl::GetFrameCount(AnimationHandle animation) { return _objects->GetFrameCount(animation); }
 
 int TerrainEngineImpl::GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) {
@@ -538,7 +538,7 @@ int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
   _compose.FillSky(horizonRow, extra, colours.horizon, colours.zenith, _raycaster.rectangle());
 
   int cloudFlag = 1;
-  if (_prefs.viewWord1 && CameraHeightAboveSea() < _settings.getFloat(20)) {
+  if (_prefs.viewWord1 && CameraHeightAboveSea() < _settings.floatWord(20)) {
     std::vector<SilhouetteVertex> vertices;
     Vec3 low, high;
     cloudFlag = _raycaster.Silhouette(CameraHeightAboveSea(), vertices, &low, &high);

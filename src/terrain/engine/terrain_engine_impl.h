@@ -72,7 +72,7 @@ class TerrainEngineImpl final : public TerrainEngine {
                        int separateDevice) override;
   int ApplyObjectViewSettings() override;
   int ApplyObjectSettings() override;
-  int RenderObjects(int count, const DisplayRecord* records, int word1, int word2) override;
+  int RenderObjects(int count, DisplayRecord* records, int childCount, const DisplayRecord* children) override;
   int UpdateBlackout(float value, int enabled) override;
   int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha) override;
   int LoadPalettes() override;
@@ -86,7 +86,7 @@ class TerrainEngineImpl final : public TerrainEngine {
   ModelHandle CreateBurnedCopy(ModelHandle object, float burnedFraction) override;
   int AssociateAnimation(AnimationHandle animation, int slot, float duration, float scale) override;
   int StartEvent(const EffectEventDesc* desc) override;
-  int RemoveObject(int kind, int id) override;
+  int RemoveObject(int kind, void* handle) override;
   int GetFrameCount(AnimationHandle animation) override;
   int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) override;
   int GetDeviceInfo() override;
