@@ -23,6 +23,9 @@ HeightCallback groundHeight = flatGround;
 
 constexpr float kLargeModel = 1000.0f;
 
+// A screen coordinate as the record holds it, whatever the projection gave.
+int pixel(float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : -1000000; }
+
 }  // namespace
 
 void DisplayList::setHeightCallback(HeightCallback callback) { groundHeight = callback ? callback : flatGround; }
@@ -117,8 +120,8 @@ void DisplayList::addShadow(const DisplayRecord& record) {
   shadow.upX = 0, shadow.upY = 0, shadow.upZ = 1;
   float sx, sy, depth;
   const bool visible = projectWorldPoint(shadow.x, shadow.y, shadow.z, sx, sy, depth);
-  shadow.screenX = static_cast<int>(std::clamp(sx, -1e6f, 1e6f));
-  shadow.screenY = static_cast<int>(std::clamp(sy, -1e6f, 1e6f));
+  shadow.screenX = pixel(sx);
+  shadow.screenY = pixel(sy);
   shadow.depth = depth;
   shadow.visible = visible ? 1 : 0;
   if (visible && !addSorted(&shadow, depth)) traceMessage("Root display list clipped");
@@ -173,8 +176,8 @@ int DisplayList::build(int count, DisplayRecord* records, int childCount, const 
     } else {
       inView = projectWorldPoint(r.x, r.y, r.z, sx, sy, depth);
     }
-    r.screenX = static_cast<int>(std::clamp(sx, -1e6f, 1e6f));
-    r.screenY = static_cast<int>(std::clamp(sy, -1e6f, 1e6f));
+    r.screenX = pixel(sx);
+    r.screenY = pixel(sy);
     r.depth = depth;
     const bool force = r.visible != 0;
     forced += force ? 1 : 0;

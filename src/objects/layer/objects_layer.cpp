@@ -52,6 +52,7 @@ int ObjectsLayer::Init(kov::platform::Display* display, kov::platform::Surface* 
   _objectsFolder = kov::platform::profileString("Render", "3DObjectsDir", "NULL", _iniPath, 259);
   if (_objectsFolder.empty() || (_objectsFolder.back() != '\\' && _objectsFolder.back() != '/')) _objectsFolder += '\\';
 
+  _device.reset();  // a device left by a failed start goes before the fresh state is made
   _device = std::make_unique<InitDevice>(1);
   _device->setObjectsFolder(_objectsFolder);
   if (_device->startUp(display, surface, _loadEmulation, separateDevice) != 1 || _device->attachSurface(surface) != 1) {
