@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FRAMES ?= 300
 CAPTURE ?= $(CURDIR)/build/last-frame.bmp
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -41,5 +41,16 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -type f -executable -name '*_bench' | sort); do echo "== $$b"; $$b; done
 
+# libFuzzer campaign (clang): every target in fuzz/targets for FUZZ_SECONDS each, FUZZ_JOBS at
+# a time; FUZZ_TARGETS names a few. Findings are saved in fuzz/reproducers/<target>/.
+FUZZ_SECONDS ?= 120
+FUZZ_JOBS ?= 4
+FUZZ_TARGETS ?=
+fuzz:
+	@scripts/install-deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target kov_fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run.sh $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

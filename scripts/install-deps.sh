@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev liblzo2-dev libgtest-dev libgmock-dev
           libbenchmark-dev libfreetype-dev fonts-liberation ccache)
+# `install-deps.sh fuzz`: also clang and its sanitizer and libFuzzer runtimes (make fuzz).
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
