@@ -41,16 +41,18 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in $$(find build-bench/bench -type f -executable -name '*_bench' | sort); do echo "== $$b"; $$b; done
 
-# libFuzzer campaign (clang): every target in fuzz/targets for FUZZ_SECONDS each, FUZZ_JOBS at
-# a time; FUZZ_TARGETS names a few. Findings are saved in fuzz/reproducers/<target>/.
+# libFuzzer campaign (clang): every target in fuzz/targets for FUZZ_SECONDS each (FUZZ_RUNS
+# executions at most when set), FUZZ_JOBS at a time; FUZZ_TARGETS names a few. Findings are
+# saved in fuzz/reproducers/<target>/.
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= 4
+FUZZ_RUNS ?=
 FUZZ_TARGETS ?=
 fuzz:
 	@scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target kov_fuzzers
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run.sh $(FUZZ_TARGETS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_RUNS=$(FUZZ_RUNS) fuzz/run.sh $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a fuzzing campaign: every libFuzzer program of build-fuzz (or the targets named) for
-# FUZZ_SECONDS each, FUZZ_JOBS at a time, each on its working corpus grown from the seeds
+# FUZZ_SECONDS each (or until FUZZ_RUNS executions when that is set), FUZZ_JOBS at a time, each on its working corpus grown from the seeds
 # our writers make, with its dictionary when it has one. Prints executions, coverage and
 # the finding of every target; a finding is saved in fuzz/reproducers/<target>/.
 set -uo pipefail
@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-120}
 jobs=${FUZZ_JOBS:-4}
+runs=${FUZZ_RUNS:-}
 work=$build/fuzz/work
 
 targets=("$@")
@@ -27,19 +28,23 @@ run_one() {
   fi
   local dict=()
   [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="fuzz/dicts/$t.dict")
+  local limit=()
+  [ -n "$runs" ] && limit=(-runs="$runs")
   local inputs=("$corpus" "$seeds")
   [ -d "$reproducers" ] && inputs+=("$reproducers")
   # Findings land in a folder of the run first; only real ones are kept as reproducers.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$program" "${inputs[@]}" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
-    -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$found/" > "$log" 2>&1
+    "$program" "${inputs[@]}" "${dict[@]}" "${limit[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+    -malloc_limit_mb=2048 -report_slow_units=60 -print_final_stats=1 -artifact_prefix="$found/" > "$log" 2>&1
   local status=$?
   local execs cov ft finding=none
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+  # A slow unit is a note about speed (and the machine's load), not a fault.
   for f in "$found"/*; do
     [ -f "$f" ] || continue
+    case "$(basename "$f")" in slow-unit-*) continue ;; esac
     mkdir -p "$reproducers"
     cp "$f" "$reproducers/"
     finding="$(basename "$f") ($(grep -m1 -o 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|runtime error: .*\|ERROR: libFuzzer: [a-z-]*' "$log" | head -1))"

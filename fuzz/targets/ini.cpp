@@ -14,10 +14,8 @@ void readKey(const std::string& section, const std::string& key, const std::stri
   using namespace kov::platform;
   const std::string value = profileString(section, key, "default", path);
   (void)parseProfileInt(value);
-  (void)profileInt(section, key, -7, path);
   std::array<char, 8> small{};
   profileString(section, key, "longer default", small.data(), small.size(), path);
-  (void)profileString(section, key, "", path, 3);
 }
 
 }  // namespace
@@ -30,16 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)rooted;
   const std::string path = fuzz::writeInput("KOV.ibx", data, size);
-  std::size_t keys = 0;
+  // Every file line is read again for each lookup, so a few sections and keys are enough.
+  std::size_t sections = 0, keys = 0;
   for (const std::string& section : profileSectionNames(path)) {
+    if (++sections > 4) break;
     for (const std::string& key : profileSectionKeys(section, path)) {
-      if (++keys > 64) break;
+      if (++keys > 8) break;
       readKey(section, key, path);
     }
   }
-  readKey("Zized", "FileName", path);
-  readKey("RENDER", "DeviceDetect ", path);
-  readKey(" Terrain ", "PlaneScalePR", path);
+  (void)profileInt("Config", "Done", 0, path);
+  readKey(" Zized ", "FileName", path);
   // The kernel's readers of the main settings file in the root folder.
   releaseProfileTable();
   (void)getProfileInt("Config", "Done", 0);

@@ -2,13 +2,18 @@
 // resource names), and the grid transform the engine builds from them.
 #include "fuzz_target.h"
 #include "terrain/engine/bx_preference.h"
+#include "terrain/engine/machine_probes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzz::writeInput("brix.ini", data, size);
   BxResource resource;
   resource.Read(path);
   (void)resource.terrainType();
-  static BXPreference preferences;  // the probes behind it are measured once per process
+  // The machine's memory and speed are no part of the file: fixed answers spare the
+  // speed test every load would run.
+  static const bool probes = (setMachineProbes({[] { return std::uint64_t{512} << 20; }, [] { return 120; }}), true);
+  (void)probes;
+  BXPreference preferences;
   preferences.Load(path);
   const GridTransform grid = preferences.gridTransform();
   const GridPoint p = grid.toGrid(1000.0f, -2000.0f, 300.0f);
