@@ -42,8 +42,12 @@ std::string writeInput(const std::string& name, const std::uint8_t* data, std::s
   return path.string();
 }
 
+std::filesystem::path contentPath(const std::string& relativePath) {
+  return std::filesystem::path(KOV_FUZZ_CONTENT_DIR) / relativePath;
+}
+
 std::string contentFile(const std::string& relativePath) {
-  const auto text = kov::platform::readFileText(std::filesystem::path(KOV_FUZZ_CONTENT_DIR) / relativePath);
+  const auto text = kov::platform::readFileText(contentPath(relativePath));
   if (!text) {
     std::fprintf(stderr, "fuzz: no content file %s\n", relativePath.c_str());
     std::abort();

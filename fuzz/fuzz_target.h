@@ -38,8 +38,10 @@ const std::filesystem::path& scratchFolder();
 // Writes the input as the file `name` in the scratch folder and returns its native path.
 std::string writeInput(const std::string& name, const std::uint8_t* data, std::size_t size);
 
-// A committed text source of the demo world (content/), for seeds of the text formats.
+// A committed text source of the demo world (content/), for seeds of the text formats, and
+// its path.
 std::string contentFile(const std::string& relativePath);
+std::filesystem::path contentPath(const std::string& relativePath);
 
 // The input as text (for readers of text files given a string by the program).
 inline std::string asText(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,6 @@
-// A running simulation for the targets of entity messages: a manual clock, the scheduler,
-// a shape registry and a scenario manager, made once per fuzz program.
+// A running simulation for the targets of entity messages: the world's links into the
+// layers below it, a manual clock, the scheduler, a shape registry and a scenario manager,
+// made once per fuzz program.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "platform/time.h"
+#include "world/world_links.h"
 
 namespace fuzz {
 
@@ -18,6 +20,7 @@ struct Simulation {
     return simulation;
   }
 
+  WorldLinks links;
   kov::platform::ManualTimeSource time{1000000};
   kov::platform::ScopedTimeSource scopedTime{time};
   RealTimeSource realTime;
