@@ -109,7 +109,7 @@ void fuzzSeeds(FuzzSeeds& seeds) {
     bytes.insert(bytes.end(), bits.bytes().begin(), bits.bytes().end());
     seeds.add(name, bytes);
   };
-  seed("loadout", WindowMessageRelay(shellmsg::kLoadoutChange, 3u | 2u << 8 | 565u << 16, 4));
-  seed("host_ended_flight", WindowMessageRelay(shellmsg::kHostEndedFlight, 0, 0));
+  seed("loadout", WindowMessageRelay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4));
+  seed("host_ended_flight", WindowMessageRelay(MSG_HOST_ENDED_FLIGHT, 0, 0));
   seed("close", WindowMessageRelay(kov::platform::WM_CLOSE, 0, 0));
 }
