@@ -15,7 +15,7 @@
 #include "streamwriter/demo_stream.h"
 #include "streamwriter/demo_terrain.h"
 #include "terrain/stream/bx_stream.h"
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 
 namespace {
 

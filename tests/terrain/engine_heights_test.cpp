@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "terrain/engine/terrain_heights.h"
-#include "terrain/render/heightfield_block_source.h"
+#include "terrain/heightfield_block_source.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "streamwriter/demo_terrain.h"
 #include "streamwriter/stream_writer.h"
 #include "terrain/brix_api.h"
-#include "terrain/render/heightfield_block_source.h"
+#include "terrain/heightfield_block_source.h"
 
 namespace {
 

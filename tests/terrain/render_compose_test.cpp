@@ -6,7 +6,7 @@
 #include "terrain/engine/lod_table.h"
 #include "terrain/engine/terrain_engine_impl.h"
 #include "terrain/render/compose.h"
-#include "terrain/render/heightfield_block_source.h"
+#include "terrain/heightfield_block_source.h"
 #include "terrain/render/projection_frame.h"
 
 namespace {

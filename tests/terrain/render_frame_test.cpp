@@ -7,7 +7,7 @@
 #include "terrainwriters/demo_terrain_blocks.h"
 #include "render_engine_fixture.h"
 #include "streamwriter/demo_terrain.h"
-#include "terrain/render/heightfield_block_source.h"
+#include "terrain/heightfield_block_source.h"
 
 namespace {
 

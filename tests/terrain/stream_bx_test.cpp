@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "terrain/stream/bx_stream.h"
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 #include "terrain/stream_test_support.h"
 
 namespace {

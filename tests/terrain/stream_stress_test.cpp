@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "platform/time.h"
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 #include "terrain/stream_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "streamwriter/demo_stream.h"
-#include "terrain/render/terrain_block_source.h"
+#include "terrain/terrain_block_source.h"
 
 namespace terrainwriters {
 

@@ -1,7 +1,7 @@
 #include "terrain/engine/stream_block_source.h"
 
 #include "terrain/stream/bx_stream.h"
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 
 
 const std::uint8_t* StreamBlockSource::blockAt(int x, int y, int* levelShift) {

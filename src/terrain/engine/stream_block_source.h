@@ -3,7 +3,7 @@
 #pragma once
 
 #include "terrain/engine/lod_table.h"
-#include "terrain/render/terrain_block_source.h"
+#include "terrain/terrain_block_source.h"
 
 
 class StreamBlockSource final : public TerrainBlockSource {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "terrain/engine/grid_transform.h"
-#include "terrain/render/terrain_block_source.h"
+#include "terrain/terrain_block_source.h"
 
 
 struct HeightQueryContext {

@@ -9,7 +9,7 @@
 
 #include "terrain/engine/lod_table.h"
 #include "terrain/render/projection_frame.h"
-#include "terrain/render/terrain_block_source.h"
+#include "terrain/terrain_block_source.h"
 #include "terrain/render/terrain_camera.h"
 
 

@@ -6,7 +6,7 @@
 
 #include "platform/ini.h"
 #include "platform/notice.h"
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 
 
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "terrain/render/terrain_block_source.h"
+#include "terrain/terrain_block_source.h"
 
 
 struct HeightfieldSample {

@@ -1,4 +1,4 @@
-#include "terrain/render/heightfield_block_source.h"
+#include "terrain/heightfield_block_source.h"
 
 #include <algorithm>
 

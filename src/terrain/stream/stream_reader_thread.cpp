@@ -1,4 +1,4 @@
-#include "terrain/stream/stream_api.h"
+#include "terrain/stream/stream_reader_thread.h"
 
 #include <memory>
 
