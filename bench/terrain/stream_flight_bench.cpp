@@ -15,7 +15,7 @@
 #include "streamwriter/demo_stream.h"
 #include "streamwriter/demo_terrain.h"
 #include "terrain/stream/bx_stream.h"
-#include "terrain/stream/stream_reader_thread.h"
+#include "terrain/ray_block_walk.h"
 
 namespace {
 
@@ -44,23 +44,24 @@ void BM_StreamDemoFlight(benchmark::State& state) {
     state.SkipWithError("the demo stream cannot be written");
     return;
   }
-  BXStream& bx = bxStream();
+  BXStream bx;
   bx.applyMemorySettings(512);
   bx.setHeightScale(static_cast<float>(demoterrain::kHeightStretch));
   bx.setNearFarLevels(0, 6);
   bx.invalidate();
   kov::platform::ManualTimeSource clock(1000000);
   kov::platform::ScopedTimeSource scope(clock);
-  const bool opened = streamOpen(file.string().c_str()) != 0;
+  const bool opened = bx.openFile(file.string()) != 0;
   std::error_code ec;
   fs::remove(file, ec);  // the open stream keeps its handle; the name is no longer needed
   if (!opened) {
     state.SkipWithError("the demo stream does not open");
     return;
   }
-  StreamManager& manager = streamManager();
-  std::vector<int> steps(BXStream::kMaxRaySteps);
-  std::vector<const std::uint8_t*> blocks(BXStream::kMaxRayBlocks);
+  StreamManager& manager = bx.manager();
+  stream_test::RayBlockWalk walk(bx);
+  std::vector<int> steps(stream_test::RayBlockWalk::kMaxRaySteps);
+  std::vector<const std::uint8_t*> blocks(stream_test::RayBlockWalk::kMaxRayBlocks);
 
   double frames = 0, decoded = 0, zeroBlocks = 0, lookups = 0, workSeconds = 0, maxDecoded = 0;
   for (auto _ : state) {
@@ -89,14 +90,14 @@ void BM_StreamDemoFlight(benchmark::State& state) {
           const int first = static_cast<int>(band.from / sampleMetres);
           const int last = static_cast<int>(band.to / sampleMetres);
           const double step = double(1 << band.level) * 1024.0;  // one level sample, fixed point
-          const BXStream::FixedPoint start{static_cast<int>(gx * 1024 + dx * step * first),
-                                           static_cast<int>(gz * 1024 + dz * step * first)};
-          const BXStream::FixedPoint end{static_cast<int>(gx * 1024 + dx * step * last),
-                                         static_cast<int>(gz * 1024 + dz * step * last)};
-          bx.levelShift = band.level;
-          const int n = bx.getBlocksAlongRay(start, end, steps.data(), 128, first, last, static_cast<int>(dx * step),
-                                             static_cast<int>(dz * step), blocks.data());
-          for (int i = 0; i <= n; ++i) zeroBlocks += blocks[static_cast<std::size_t>(i)] == BXStream::zeroBlock();
+          const stream_test::RayBlockWalk::FixedPoint start{static_cast<int>(gx * 1024 + dx * step * first),
+                                                           static_cast<int>(gz * 1024 + dz * step * first)};
+          const stream_test::RayBlockWalk::FixedPoint end{static_cast<int>(gx * 1024 + dx * step * last),
+                                                         static_cast<int>(gz * 1024 + dz * step * last)};
+          walk.levelShift = band.level;
+          const int n = walk.blocksAlongRay(start, end, steps.data(), first, last, static_cast<int>(dx * step),
+                                            static_cast<int>(dz * step), blocks.data());
+          for (int i = 0; i <= n; ++i) zeroBlocks += blocks[static_cast<std::size_t>(i)] == TerrainBlockView::zeroBlock();
           lookups += n + 1;
         }
       }
@@ -110,7 +111,7 @@ void BM_StreamDemoFlight(benchmark::State& state) {
       while (manager.pendingRequests() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
-  streamClose();
+  bx.closeStream();
   state.counters["frames"] = frames;
   state.counters["decodedBlocksPerFrame"] = decoded / frames;
   state.counters["maxDecodedInFrame"] = maxDecoded;

@@ -16,7 +16,7 @@ BrixAPI::EngineFactory& engineFactory() {
 
 void BrixAPI::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
 
-BrixAPI::BrixAPI() { installNullEngine(); }
+BrixAPI::BrixAPI() : _stream(std::make_unique<BXStream>()) { installNullEngine(); }
 
 BrixAPI::~BrixAPI() { Shutdown(); }
 
@@ -53,7 +53,7 @@ int BrixAPI::InitScene(int view, kov::platform::Display* dd, kov::platform::Surf
   }
   _engine->Shutdown();
   _engine.reset();
-  std::unique_ptr<TerrainEngine> real = engineFactory() ? engineFactory()() : createTerrainEngine();
+  std::unique_ptr<TerrainEngine> real = engineFactory() ? engineFactory()() : createTerrainEngine(*_stream);
   if (!real) {
     installNullEngine();
     return 0;
@@ -199,7 +199,7 @@ int BrixAPI::GetViewSettings(ViewParams* params) {
 }
 
 // The stream sets its ceiling from the memory tier; it holds whichever engine is installed.
-int BrixAPI::GetMaxTerrainDetail() { return bxStream().detailCeiling; }
+int BrixAPI::GetMaxTerrainDetail() { return _stream->detailCeiling; }
 
 std::string getMissionListPath(BrixAPI& api, const std::string& kovIbxPath) {
   if (api.IsHardware3D())

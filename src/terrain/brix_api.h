@@ -9,6 +9,8 @@
 
 #include "terrain/terrain_engine.h"
 
+class BXStream;
+
 class BrixAPI {
  public:
   BrixAPI();
@@ -63,6 +65,9 @@ class BrixAPI {
 
   // The installed engine (never null).
   TerrainEngine& engine() { return *_engine; }
+  // The terrain stream the real engine draws from; its detail ceiling answers
+  // GetMaxTerrainDetail whichever engine is installed.
+  BXStream& stream() { return *_stream; }
   bool realEngineInstalled() const { return _realEngine; }
   // Where InitScene gets its engine (default: createTerrainEngine); an empty function
   // restores the default. For programs and tests that bring their own engine.
@@ -77,6 +82,8 @@ class BrixAPI {
   void installNullEngine();
 
   int _viewCount = 0;
+  // Declared before the engine that reads it, so it outlives the engine.
+  std::unique_ptr<BXStream> _stream;
   std::unique_ptr<TerrainEngine> _engine;
   bool _realEngine = false;
 };

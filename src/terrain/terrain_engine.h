@@ -144,5 +144,7 @@ class TerrainEngine {
 };
 
 // Creates the real engine (not yet initialised); nullptr while the program is built without
-// one, in which case BrixAPI::InitScene fails and the null engine stays installed.
-std::unique_ptr<TerrainEngine> createTerrainEngine();
+// one, in which case BrixAPI::InitScene fails and the null engine stays installed. The
+// engine draws from the given stream, which outlives it.
+class BXStream;
+std::unique_ptr<TerrainEngine> createTerrainEngine(BXStream& stream);

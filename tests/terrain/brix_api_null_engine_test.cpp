@@ -48,10 +48,8 @@ TEST(BrixApiNullEngineTest, AnswersConstantsWithoutTouchingOutputs) {
   EXPECT_EQ(api.LoadObject("a", "b", "c", 1, 2, 1.0f, 0, 1), nullptr);
   EXPECT_EQ(getMissionListPath(api, "/nonexistent/KOV.ibx"), "Resource\\missions\\MISSIONLIST.low");
   // The detail ceiling is the stream's, whichever engine answers.
-  const int ceiling = bxStream().detailCeiling;
-  bxStream().detailCeiling = 3;
+  api.stream().detailCeiling = 3;
   EXPECT_EQ(api.GetMaxTerrainDetail(), 3);
-  bxStream().detailCeiling = ceiling;
 }
 
 TEST(BrixApiNullEngineTest, HandsOutTwoViewsAndChecksIndices) {

@@ -8,25 +8,23 @@ HeightfieldBlockSource::HeightfieldBlockSource(SampleFunction sample, float heig
     : _sample(std::move(sample)),
       _heightStretch(heightStretch),
       _sizeSamples(sizeSamples),
-      _finestShift(std::clamp(finestShift, 0, 15)),
-      _zeroBlock(kBlockBytes, 0) {}
+      _finestShift(std::clamp(finestShift, 0, 15)) {}
 
 const std::uint8_t* HeightfieldBlockSource::block(int column, int row, int shift) {
   const int side = kTile << shift;
-  if (column < 0 || row < 0 || column * side >= _sizeSamples || row * side >= _sizeSamples) return _zeroBlock.data();
+  if (column < 0 || row < 0 || column * side >= _sizeSamples || row * side >= _sizeSamples)
+    return TerrainBlockView::zeroBlock();
   auto key = std::make_tuple(shift, column, row);
   auto found = _blocks.find(key);
   if (found != _blocks.end()) return found->second.data();
   std::vector<std::uint8_t> data(kBlockBytes);
+  const TerrainBlockSpan out(data.data());
   for (int py = 0; py < kTile; ++py) {
     for (int px = 0; px < kTile; ++px) {
       const HeightfieldSample s = _sample((column * kTile + px) << shift, (row * kTile + py) << shift);
-      const std::size_t i = static_cast<std::size_t>(py * kTile + px);
-      data[3 * i] = s.r;
-      data[3 * i + 1] = s.g;
-      data[3 * i + 2] = s.b;
-      data[kBlockColourBytes + 2 * i] = static_cast<std::uint8_t>(s.rawHeight & 0xFF);
-      data[kBlockColourBytes + 2 * i + 1] = static_cast<std::uint8_t>(s.rawHeight >> 8);
+      const int i = py * kTile + px;
+      out.setColour(i, s.r, s.g, s.b);
+      out.setRawHeight(i, s.rawHeight);
     }
   }
   return _blocks.emplace(key, std::move(data)).first->second.data();
@@ -35,26 +33,25 @@ const std::uint8_t* HeightfieldBlockSource::block(int column, int row, int shift
 const std::uint8_t* HeightfieldBlockSource::blockAt(int x, int y, int* levelShift) {
   int shift = std::clamp(*levelShift, _finestShift, 15);
   *levelShift = shift;
-  if (x < 0 || y < 0) return _zeroBlock.data();
-  return block((x >> shift) >> 7, (y >> shift) >> 7, shift);
+  if (x < 0 || y < 0) return TerrainBlockView::zeroBlock();
+  return block((x >> shift) >> kTileShift, (y >> shift) >> kTileShift, shift);
 }
 
 int HeightfieldBlockSource::heightAtLevel(int x, int y, int levelShift) {
   int shift = levelShift;
-  const std::uint8_t* data = blockAt(x, y, &shift);
+  const TerrainBlockView block(blockAt(x, y, &shift));
   if (x < 0 || y < 0) return 0;
-  return scaled(blockRawHeight(data, (((y >> shift) & 127) << 7) + ((x >> shift) & 127)));
+  return block.height(TerrainBlockView::sampleIndex(x, y, shift), _heightStretch);
 }
 
 int HeightfieldBlockSource::heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above,
                                                 int* below) {
   int shift = _finestShift;
-  const std::uint8_t* data = blockAt(x, y, &shift);
+  const TerrainBlockView block(blockAt(x, y, &shift));
   if (x < 0 || y < 0 || x >= _sizeSamples || y >= _sizeSamples) {
     *height = *left = *right = *above = *below = 0;
     return 0;
   }
-  blockHeightAndNeighbours(data, x, y, shift, d, _heightStretch, height, left, right, above, below);
+  block.heightAndNeighbours(x, y, shift, d, _heightStretch, height, left, right, above, below);
   return shift;
 }
-

@@ -1,6 +1,6 @@
 // A block source computed from a height and colour function of the full-resolution sample
-// grid: every level is present, blocks are built on first use and kept. Used for
-// analytic terrains and flat test terrains.
+// grid: every level is present, blocks are built on first use and kept. The tests' analytic
+// and flat terrains.
 #pragma once
 
 #include <array>
@@ -34,13 +34,11 @@ class HeightfieldBlockSource final : public TerrainBlockSource {
 
  private:
   const std::uint8_t* block(int column, int row, int shift);
-  int scaled(std::uint16_t raw) const { return static_cast<int>(static_cast<float>(raw) / _heightStretch); }
 
   SampleFunction _sample;
   float _heightStretch;
   int _sizeSamples;
   int _finestShift;
   std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> _blocks;
-  std::vector<std::uint8_t> _zeroBlock;
 };
 

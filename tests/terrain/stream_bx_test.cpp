@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "terrain/stream/bx_stream.h"
-#include "terrain/stream/stream_reader_thread.h"
+#include "terrain/ray_block_walk.h"
 #include "terrain/stream_test_support.h"
 
 namespace {
@@ -22,7 +22,6 @@ class BXStreamTest : public ::testing::Test {
     savedRoot = kov::platform::PathService::instance().root();
     kov::platform::PathService::instance().setRoot(folder);
     streamSettings() = StreamSettings();
-    stream = BXStream();
     stream.setHeightScale(1.0f);
   }
   void TearDown() override {
@@ -49,9 +48,9 @@ TEST_F(BXStreamTest, OpensTheFileNamedInBrixIni) {
   EXPECT_EQ(stream.openStream(writeWorld(tinyFile(), false)), 0);
   EXPECT_EQ(stream.openStream((folder / "missing.ini").string()), 0);
   EXPECT_EQ(stream.openStream(writeWorld(tinyFile())), 1);
-  EXPECT_TRUE(streamManager().isOpen());
+  EXPECT_TRUE(stream.manager().isOpen());
   EXPECT_EQ(stream.closeStream(), 1);
-  EXPECT_FALSE(streamManager().isOpen());
+  EXPECT_FALSE(stream.manager().isOpen());
   EXPECT_EQ(stream.closeStream(), 1);  // harmless twice
   auto broken = tinyFile();
   broken[0] = 'X';
@@ -137,7 +136,7 @@ TEST_F(BXStreamTest, MemoryTiers) {
 
 struct RayCase {
   const char* what;
-  BXStream::FixedPoint start, end;
+  RayBlockWalk::FixedPoint start, end;
   int stepX, stepY;
   std::vector<int> steps;  // relative to the first step
 };
@@ -151,40 +150,41 @@ TEST_F(BXStreamTest, RayBlockCrossings) {
   };
   const int first = 7;
   for (const RayCase& c : cases) {
-    int steps[BXStream::kMaxRaySteps];
-    const std::uint8_t* blocks[BXStream::kMaxRayBlocks];
-    stream.levelShift = 0;
-    const int n = stream.getBlocksAlongRay(c.start, c.end, steps, 128, first, first + 400, c.stepX, c.stepY, blocks);
+    int steps[RayBlockWalk::kMaxRaySteps];
+    const std::uint8_t* blocks[RayBlockWalk::kMaxRayBlocks];
+    RayBlockWalk walk(stream);
+    walk.levelShift = 0;
+    const int n = walk.blocksAlongRay(c.start, c.end, steps, first, first + 400, c.stepX, c.stepY, blocks);
     std::vector<int> relative;
     for (int i = 0; i < n; ++i) relative.push_back(steps[i] - first);
     std::vector<int> expected = c.steps;
     if (std::string(c.what).rfind("diagonal", 0) == 0) expected = {128, 256};
     EXPECT_EQ(relative, expected) << c.what;
-    for (int i = 0; i <= n; ++i) EXPECT_EQ(blocks[i], BXStream::zeroBlock()) << c.what;  // no stream open
+    for (int i = 0; i <= n; ++i) EXPECT_EQ(blocks[i], TerrainBlockView::zeroBlock()) << c.what;  // no stream open
   }
 }
 
 TEST_F(BXStreamTest, LongRaysStayWithinTheCrossingLists) {
-  int steps[BXStream::kMaxRaySteps];
-  const std::uint8_t* blocks[BXStream::kMaxRayBlocks];
-  stream.levelShift = 0;
-  const int n = stream.getBlocksAlongRay({0, 0}, {1000 * 128 * 1024, 700 * 128 * 1024}, steps, 128, 0, 100000, 1024,
-                                         717, blocks);
-  EXPECT_LE(n, BXStream::kMaxRaySteps);
+  int steps[RayBlockWalk::kMaxRaySteps];
+  const std::uint8_t* blocks[RayBlockWalk::kMaxRayBlocks];
+  RayBlockWalk walk(stream);
+  walk.levelShift = 0;
+  const int n = walk.blocksAlongRay({0, 0}, {1000 * 128 * 1024, 700 * 128 * 1024}, steps, 0, 100000, 1024, 717, blocks);
+  EXPECT_LE(n, RayBlockWalk::kMaxRaySteps);
   EXPECT_GT(n, 256);
   for (int i = 1; i < n; ++i) EXPECT_LT(steps[i - 1], steps[i]);
 }
 
 TEST_F(BXStreamTest, RayWalkMovesToTheLevelThatAnswers) {
   ASSERT_EQ(stream.openStream(writeWorld(tinyFile())), 1);
-  int steps[BXStream::kMaxRaySteps];
-  const std::uint8_t* blocks[BXStream::kMaxRayBlocks];
-  stream.levelShift = 0;
+  int steps[RayBlockWalk::kMaxRaySteps];
+  const std::uint8_t* blocks[RayBlockWalk::kMaxRayBlocks];
+  RayBlockWalk walk(stream);
+  walk.levelShift = 0;
   // Nothing of the fine level is read yet: the walk restarts at the coarse level.
-  const int n = stream.getBlocksAlongRay({10 * 1024, 10 * 1024}, {400 * 1024, 10 * 1024}, steps, 128, 0, 390, 1024,
-                                         0, blocks);
-  EXPECT_EQ(stream.levelShift, 1);
-  EXPECT_EQ(stream.blockSide, 256);
+  const int n = walk.blocksAlongRay({10 * 1024, 10 * 1024}, {400 * 1024, 10 * 1024}, steps, 0, 390, 1024, 0, blocks);
+  EXPECT_EQ(walk.levelShift, 1);
+  EXPECT_EQ(walk.blockSide, 256);
   ASSERT_EQ(n, 2);  // one boundary at 256 samples
   EXPECT_EQ(steps[1], 246);
   EXPECT_EQ(blocks[0][0], greyOf(1, 0, 0));
@@ -233,21 +233,21 @@ TEST_F(BXStreamTest, FirstViewerUpdateFlushesThenFollowsNearAndFarLevels) {
   EXPECT_EQ(stream.redraw, 1);
   stream.updateViewer(10.7, 20.2, 500.0, 0);
   EXPECT_EQ(stream.redraw, 0);
-  EXPECT_EQ(streamManager().level(1).window(), (BlockRect{0, 0, 2, 2}));
+  EXPECT_EQ(stream.manager().level(1).window(), (BlockRect{0, 0, 2, 2}));
   // Levels outside [near - 1, far + 1] are not updated: the far level 11 keeps shift 0 out
   // when the near level is 3.
   stream.setNearFarLevels(3, 11);
   stream.invalidate();
   stream.updateViewer(10.0, 10.0, 0.0, 0);  // flush, then update from shift 0
   stream.updateViewer(10.0, 10.0, 0.0, 0);
-  EXPECT_EQ(streamManager().level(1).window(), (BlockRect{0, 0, 2, 2}));
-  streamFlushLevels();
+  EXPECT_EQ(stream.manager().level(1).window(), (BlockRect{0, 0, 2, 2}));
+  stream.manager().flushLevels();
   stream.updateViewer(10.0, 10.0, 0.0, 0);
-  EXPECT_TRUE(streamManager().level(1).window().empty());
+  EXPECT_TRUE(stream.manager().level(1).window().empty());
 }
 
 TEST(BXStreamZeroBlock, IsAllZero) {
-  const std::uint8_t* zero = BXStream::zeroBlock();
+  const std::uint8_t* zero = TerrainBlockView::zeroBlock();
   for (std::size_t i = 0; i < kBlockBytes; ++i) ASSERT_EQ(zero[i], 0) << i;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/time.h"
+#include "terrain/stream/bx_stream.h"
 #include "terrain/stream/stream_reader_thread.h"
 #include "terrain/stream_test_support.h"
 
@@ -134,21 +135,23 @@ TEST(StreamStress, StreamOpenAndCloseStartAndStopTheReaderThread) {
   const std::string path = ::testing::TempDir() + "kov_stream_stress.ptt";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                              static_cast<std::streamsize>(file.size()));
+  BXStream stream;
   for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(streamOpen(path.c_str()), 1);
+    ASSERT_EQ(stream.openFile(path), 1);
     for (int frame = 0; frame < 50; ++frame) {
       StreamViewer viewer;
       viewer.x = viewer.y = frame * 5;
-      streamUpdate(viewer);
+      stream.manager().applyRuntimeSettings(streamSettings());
+      stream.manager().update(viewer);
       int shift = 0;
-      EXPECT_NE(streamGetBlock(viewer.x, viewer.y, &shift), nullptr);
+      EXPECT_NE(stream.manager().getBlock(viewer.x, viewer.y, &shift), nullptr);
       kov::platform::yieldThread();
     }
-    EXPECT_EQ(streamClose(), 1);
-    EXPECT_FALSE(streamManager().isOpen());
+    EXPECT_EQ(stream.closeStream(), 1);
+    EXPECT_FALSE(stream.manager().isOpen());
   }
-  EXPECT_EQ(streamOpen(nullptr), 0);
-  EXPECT_EQ(streamOpen("/no/such/map.ptt"), 0);
+  EXPECT_EQ(stream.openFile(""), 0);
+  EXPECT_EQ(stream.openFile("/no/such/map.ptt"), 0);
   std::remove(path.c_str());
 }
 

@@ -97,9 +97,7 @@ inline void drainReader(StreamManager& manager) {
 }
 
 inline std::uint16_t heightAt(const std::uint8_t* block, int sampleColumn, int sampleRow) {
-  std::uint16_t v;
-  std::memcpy(&v, block + kColourBytes + (sampleRow * kTile + sampleColumn) * 2, 2);
-  return v;
+  return TerrainBlockView(block).rawHeight(sampleRow, sampleColumn);
 }
 
 }  // namespace stream_test

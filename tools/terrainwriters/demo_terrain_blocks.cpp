@@ -6,7 +6,7 @@
 
 namespace terrainwriters {
 
-DemoTerrainBlockSource::DemoTerrainBlockSource() : _levels(streamwriter::demoStreamLevels()), _zero(kBlockBytes, 0) {
+DemoTerrainBlockSource::DemoTerrainBlockSource() : _levels(streamwriter::demoStreamLevels()) {
   std::stable_sort(_levels.begin(), _levels.end(),
                    [](const auto& a, const auto& b) { return a.levelShift < b.levelShift; });
 }
@@ -21,36 +21,33 @@ const std::uint8_t* DemoTerrainBlockSource::blockAt(int x, int y, int* levelShif
     auto found = _blocks.find(key);
     if (found == _blocks.end()) {
       streamwriter::Tile tile;
-      tile.rgb.resize(kBlockColourBytes);
-      tile.heights.resize(128 * 128);
+      tile.rgb.resize(kColourBytes);
+      tile.heights.resize(kTileSamples);
       streamwriter::demoTile(level, column, row, tile);
       std::vector<std::uint8_t> data(tile.rgb);
       data.resize(kBlockBytes);
-      for (std::size_t s = 0; s < tile.heights.size(); ++s) {
-        data[kBlockColourBytes + 2 * s] = static_cast<std::uint8_t>(tile.heights[s] & 0xFF);
-        data[kBlockColourBytes + 2 * s + 1] = static_cast<std::uint8_t>(tile.heights[s] >> 8);
-      }
+      const TerrainBlockSpan out(data.data());
+      for (std::size_t s = 0; s < tile.heights.size(); ++s) out.setRawHeight(static_cast<int>(s), tile.heights[s]);
       found = _blocks.emplace(key, std::move(data)).first;
     }
     *levelShift = level.levelShift;
     return found->second.data();
   }
-  return _zero.data();
+  return TerrainBlockView::zeroBlock();
 }
 
 int DemoTerrainBlockSource::heightAtLevel(int x, int y, int levelShift) {
   int shift = levelShift;
-  const std::uint8_t* block = blockAt(x, y, &shift);
-  return static_cast<int>(blockRawHeight(block, blockSampleIndex(x << 10, y << 10, shift)) /
-                          static_cast<float>(demoterrain::kHeightStretch));
+  const TerrainBlockView block(blockAt(x, y, &shift));
+  return block.height(TerrainBlockView::sampleIndex(x, y, shift), static_cast<float>(demoterrain::kHeightStretch));
 }
 
 int DemoTerrainBlockSource::heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above,
                                                 int* below) {
   int shift = 0;
-  const std::uint8_t* block = blockAt(x, y, &shift);
-  blockHeightAndNeighbours(block, x, y, shift, d, static_cast<float>(demoterrain::kHeightStretch), height, left,
-                                    right, above, below);
+  const TerrainBlockView block(blockAt(x, y, &shift));
+  block.heightAndNeighbours(x, y, shift, d, static_cast<float>(demoterrain::kHeightStretch), height, left, right,
+                            above, below);
   return shift;
 }
 

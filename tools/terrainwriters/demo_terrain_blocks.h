@@ -24,7 +24,6 @@ class DemoTerrainBlockSource final : public TerrainBlockSource {
  private:
   std::vector<streamwriter::LevelSpec> _levels;  // finest first
   std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> _blocks;
-  std::vector<std::uint8_t> _zero;
 };
 
 // The one demo source of the test run.

@@ -9,9 +9,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "terrain/engine/stream_block_source.h"
 #include "terrain/render_surface.h"
-#include "terrain/stream/bx_stream.h"
 
 namespace {
 
@@ -42,9 +40,9 @@ TerrainEngineImpl::TerrainEngineImpl() : TerrainEngineImpl(TerrainEngineOptions{
 
 TerrainEngineImpl::TerrainEngineImpl(TerrainEngineOptions options)
     : _prefs(options.preferences ? *options.preferences : terrainPreferences()),
-      _ownedSource(options.blockSource ? nullptr : std::make_unique<StreamBlockSource>(_lod)),
-      _source(options.blockSource ? options.blockSource : _ownedSource.get()),
-      _usesStream(options.blockSource == nullptr),
+      _ownedStream(options.blockSource || options.stream ? nullptr : std::make_unique<BXStream>()),
+      _stream(options.blockSource ? nullptr : (options.stream ? options.stream : _ownedStream.get())),
+      _source(options.blockSource ? options.blockSource : _stream),
       _objects(options.objectLayer ? std::move(options.objectLayer) : std::make_unique<TerrainObjectLayer>()),
       _terrainTypePath(options.terrainTypePath.empty() ? kov::platform::resolvePath("TerrainType.dat") : options.terrainTypePath),
       _raycaster(*_source, _lod, _camera, _eyeOffset, _projection) {
@@ -67,7 +65,7 @@ void TerrainEngineImpl::Shutdown() {
   _typeMap.Free();
   _objects->Shutdown();
   if (_streamOpen) {
-    bxStream().closeStream();
+    _stream->closeStream();
     _streamOpen = false;
   }
   if (heightEngine == this) heightEngine = nullptr;
@@ -105,9 +103,9 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
       kov::platform::reportFileProblem(iniPath, "the terrain detail table is empty");
       return 0;
     }
-    if (_usesStream) {
-      bxStream().setHeightScale(_prefs.heightStretch);
-      if (!bxStream().openStream(iniPath)) return 0;
+    if (_stream) {
+      _stream->setHeightScale(_prefs.heightStretch);
+      if (!_stream->openStream(iniPath)) return 0;
       _streamOpen = true;
     }
   } else {
@@ -303,7 +301,7 @@ void TerrainEngineImpl::SetCamera(float x, float y, float z, float pitch, float 
 }
 
 int TerrainEngineImpl::SetupStreamDetail(int level, int resize) {
-  if (resize && _usesStream) bxStream().applyMemorySettings(static_cast<int>(_prefs.physicalMemoryMB));
+  if (resize && _stream) _stream->applyMemorySettings(static_cast<int>(_prefs.physicalMemoryMB));
   return _lod.Fill(level, _prefs.planeScale);
 }
 
@@ -478,7 +476,7 @@ void TerrainEngineImpl::SetViewRect(int view, const kov::platform::Rect& rect) {
 
 void TerrainEngineImpl::SetSurfaceSize(int width, int height) { _prefs.SetSurfaceSize(width, height); }
 
-int TerrainEngineImpl::GetMaxTerrainDetail() { return bxStream().detailCeiling; }
+int TerrainEngineImpl::GetMaxTerrainDetail() { return _stream ? _stream->detailCeiling : 0; }
 
 float TerrainEngineImpl::RunSunAndLight(std::uint32_t timeMs, std::uint32_t colourWord, float hazeFraction) {
   const ViewRecord& v = _prefs.views[static_cast<std::size_t>(_prefs.currentView)];
@@ -512,7 +510,7 @@ int TerrainEngineImpl::RenderFixed(std::uint32_t timeMs) {
 
 int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
   const Vec3 eye = _camera.position();
-  _source->updateViewer(eye.x, eye.z, eye.y);
+  _source->updateViewer(eye.x, eye.z, eye.y, _lod.Lookup(0.0f));
   _objects->ClearViewport();
 
   // The far distance follows the camera height, in steps of at most 200 for small changes.

@@ -18,12 +18,14 @@
 #include "terrain/render/projection_frame.h"
 #include "terrain/render/terrain_camera.h"
 #include "terrain/render/terrain_raycaster.h"
+#include "terrain/stream/bx_stream.h"
 #include "terrain/terrain_engine.h"
 
 
 struct TerrainEngineOptions {
   BXPreference* preferences = nullptr;       // the program's preferences when null
   TerrainBlockSource* blockSource = nullptr;  // the terrain stream when null (then opened at Init)
+  BXStream* stream = nullptr;                 // the stream drawn from: an own one when null
   std::unique_ptr<TerrainObjectLayer> objectLayer;  // the engine without a 3D layer when null
   std::string colorSetPath;     // "DefColorSet.tcs" in the root folder when empty
   std::string terrainTypePath;  // "TerrainType.dat" in the root folder when empty
@@ -125,9 +127,9 @@ class TerrainEngineImpl final : public TerrainEngine {
   float CameraHeightAboveSea() const;
 
   BXPreference& _prefs;
-  std::unique_ptr<TerrainBlockSource> _ownedSource;
+  std::unique_ptr<BXStream> _ownedStream;
+  BXStream* _stream;  // null when a block source was given
   TerrainBlockSource* _source;
-  bool _usesStream;
   std::unique_ptr<TerrainObjectLayer> _objects;
   std::string _terrainTypePath;
   BxResource _resource;

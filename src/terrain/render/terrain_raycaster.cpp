@@ -136,10 +136,10 @@ int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std
         blockColumn = bc;
         blockRow = br;
       }
-      const int sample = blockSampleIndex(u, v, blockLevel);
-      heights[i] = blockRawHeight(block, sample);
+      const int sample = TerrainBlockView::fixedSampleIndex(u, v, blockLevel);
+      heights[i] = TerrainBlockView(block).rawHeight(sample);
       if (colours) {
-        const std::uint8_t* c = block + 3 * static_cast<std::size_t>(sample);
+        const std::uint8_t* c = TerrainBlockView(block).colour(sample);
         colours[i] = {c[0], c[1], c[2]};
       }
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/ini.h"
 #include "platform/notice.h"
@@ -12,11 +11,6 @@
 namespace {
 
 constexpr int kLargestViewerShift = 11;
-
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
-}
 
 struct MemoryTier {
   int compressed, decompressed, bytesPerFrame, readBytes;
@@ -34,37 +28,36 @@ constexpr MemoryTier kTierTiny{3000000, 8000000, 320000, 100000,
 
 }  // namespace
 
-BXStream& bxStream() {
-  static BXStream stream;
-  return stream;
-}
-
-const std::uint8_t* BXStream::zeroBlock() {
-  static const std::array<std::uint8_t, kBlockBytes> zero{};
-  return zero.data();
-}
-
-std::uint16_t BXStream::rawHeight(const std::uint8_t* block, int index) {
-  std::uint16_t v;
-  std::memcpy(&v, block + kColourBytes + static_cast<std::size_t>(index) * 2, 2);
-  return v;
-}
-
-int BXStream::toHeight(const std::uint8_t* block, int index) const {
-  return static_cast<int>(static_cast<float>(rawHeight(block, index)) / heightScale);
-}
-
 int BXStream::openStream(const std::string& brixIniPath) {
   const std::string fileName = kov::platform::profileString("Zized", "FileName", "", brixIniPath, 259);
   if (fileName.empty()) {
     kov::platform::reportFileProblem(brixIniPath, "no [Zized] FileName names the terrain stream file");
     return 0;
   }
-  return streamOpen(fileName.c_str());
+  return openFile(fileName);
+}
+
+int BXStream::openFile(const std::string& fileName) {
+  closeStream();
+  if (fileName.empty()) return 0;
+  StreamSettings& settings = streamSettings();
+  settings.read(fileName.c_str());
+  if (!_manager.open(fileName)) return 0;
+  _reader = std::make_unique<StreamReaderThread>(_manager);
+  if (!_reader->start(settings.readerThreadPriority)) {
+    _reader.reset();
+    _manager.close();
+    return 0;
+  }
+  return 1;
 }
 
 int BXStream::closeStream() {
-  streamClose();
+  if (_reader) {
+    _reader->stop();
+    _reader.reset();
+  }
+  _manager.close();
   return 1;
 }
 
@@ -87,7 +80,7 @@ void BXStream::applyMemorySettings(int m) {
   streamSetReaderThreadPriority(kov::platform::kPriorityLowest);
 }
 
-void BXStream::updateViewer(double gridX, double gridZ, double gridHeight, int levelAtDistanceZero) {
+void BXStream::updateViewer(float gridX, float gridZ, float gridHeight, int levelAtDistanceZero) {
   StreamViewer viewer;
   viewer.x = static_cast<int>(gridX);
   viewer.y = static_cast<int>(gridZ);
@@ -95,110 +88,49 @@ void BXStream::updateViewer(double gridX, double gridZ, double gridHeight, int l
   if (redraw) {
     viewer.smallestShift = levelAtDistanceZero;
     viewer.largestShift = kLargestViewerShift;
-    streamFlushLevels();
+    _manager.flushLevels();
     redraw = 0;
   } else {
     viewer.smallestShift = std::max(nearLevel - 1, levelAtDistanceZero);
     viewer.largestShift = std::clamp(farLevel + 1, 9, kLargestViewerShift);
   }
-  streamUpdate(viewer);
+  _manager.applyRuntimeSettings(streamSettings());
+  _manager.update(viewer);
+}
+
+const std::uint8_t* BXStream::blockAt(int x, int y, int* shift) {
+  const std::uint8_t* block = _manager.getBlock(x, y, shift);
+  return block ? block : TerrainBlockView::zeroBlock();
 }
 
 int BXStream::jumpTo(int x, int y) {
-  streamFlushLevels();
+  _manager.flushLevels();
   StreamViewer viewer;
   viewer.x = x;
   viewer.y = y;
   viewer.smallestShift = 0;
   viewer.largestShift = kLargestViewerShift;
-  streamUpdate(viewer);
+  _manager.applyRuntimeSettings(streamSettings());
+  _manager.update(viewer);
   int shift = levelShift;
-  const std::uint8_t* block = streamGetBlock(x, y, &shift);
-  return block ? toHeight(block, sampleIndex(x, y, shift)) : 0;
-}
-
-int BXStream::crossings(int start, int end, int step, int* out) const {
-  const std::int64_t s = std::int64_t{kTile} << levelShift;
-  const std::int64_t startColumn = (start / s) >> 10;
-  const std::int64_t endColumn = (end / s) >> 10;
-  int n = 0;
-  if (startColumn == endColumn || step == 0 || (endColumn > startColumn) != (step > 0)) {
-    out[n++] = firstStep;
-    return n;
-  }
-  if (endColumn > startColumn) {
-    for (std::int64_t b = startColumn + 1; b <= endColumn && n < kMaxCrossingsPerAxis; ++b)
-      out[n++] = static_cast<int>(firstStep + ceilDiv(b * s * 1024 - start, step));
-  } else {
-    for (std::int64_t b = startColumn; b >= endColumn + 1 && n < kMaxCrossingsPerAxis; --b)
-      out[n++] = static_cast<int>(firstStep + (b * s * 1024 - start) / step + 1);
-  }
-  return n;
-}
-
-int BXStream::getBlocksAlongRay(FixedPoint start, FixedPoint end, int* outSteps, int /*tileSideUnused*/,
-                                int first, int last, int stepX, int stepY, const std::uint8_t** outBlocks) {
-  int count = 0;
-  // The level only ever grows during a walk; the bound is a guard, not a limit in practice.
-  for (int pass = 0; pass <= kShiftCount; ++pass) {
-    blockSide = kTile << levelShift;
-    firstStep = first;
-    lastStep = last;
-    const int nx = crossings(start.x, end.x, stepX, xCrossings);
-    const int ny = crossings(start.y, end.y, stepY, yCrossings);
-    count = 0;
-    int i = 0, j = 0;
-    while (i < nx && j < ny) {
-      if (xCrossings[i] < yCrossings[j]) {
-        outSteps[count++] = xCrossings[i++];
-      } else if (yCrossings[j] < xCrossings[i]) {
-        outSteps[count++] = yCrossings[j++];
-      } else {
-        outSteps[count++] = xCrossings[i++];
-        ++j;
-      }
-    }
-    while (i < nx) outSteps[count++] = xCrossings[i++];
-    while (j < ny) outSteps[count++] = yCrossings[j++];
-
-    const int shiftBefore = levelShift;
-    const std::uint8_t* block = streamGetBlock(start.x >> 10, start.y >> 10, &levelShift);
-    outBlocks[0] = block ? block : zeroBlock();
-    for (int k = 0; k < count; ++k) {
-      const std::int64_t t = std::int64_t{outSteps[k]} - first;
-      const auto px = static_cast<int>((start.x + t * stepX) >> 10);
-      const auto py = static_cast<int>((start.y + t * stepY) >> 10);
-      block = streamGetBlock(px, py, &levelShift);
-      outBlocks[k + 1] = block ? block : zeroBlock();
-    }
-    if (levelShift == shiftBefore) break;
-  }
-  return count;
+  const std::uint8_t* block = _manager.getBlock(x, y, &shift);
+  return heightIn(block, x, y, shift);
 }
 
 int BXStream::heightAtLevel(int x, int y, int shift) {
   int found = shift;
-  const std::uint8_t* block = streamFindLoadedBlock(x, y, &found);
-  return block ? toHeight(block, sampleIndex(x, y, found)) : 0;
+  const std::uint8_t* block = _manager.findLoadedBlock(x, y, &found);
+  return heightIn(block, x, y, found);
 }
 
 int BXStream::heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above, int* below) {
   int found = 0;
-  const std::uint8_t* block = streamFindLoadedBlock(x, y, &found);
+  const std::uint8_t* block = _manager.findLoadedBlock(x, y, &found);
   if (!block) {
     *height = *left = *right = *above = *below = 0;
     return 0;
   }
-  constexpr int last = kTile - 1;
-  d = std::clamp(d, 0, last);
-  const int px = (x >> found) & last;
-  const int py = (y >> found) & last;
-  auto H = [&](int r, int c) { return toHeight(block, r * kTile + c); };
-  *height = H(py, px);
-  *left = px - d < 0 ? H(py, 0) : H(py, px - d);
-  *right = px + d > last ? H(py, last) : H(py, px + d);
-  *above = py - d < 0 ? H(0, px) : H(py - d, px);
-  *below = py + d > last ? H(last, px) : H(py + d, px);
+  TerrainBlockView(block).heightAndNeighbours(x, y, found, d, heightScale, height, left, right, above, below);
   return found;
 }
 
@@ -206,6 +138,6 @@ int BXStream::loadedHeight(int x, int y) { return heightAtLevel(x, y, 3); }
 
 int BXStream::streamedHeight(int x, int y) {
   int found = 3;
-  const std::uint8_t* block = streamGetBlock(x, y, &found);
-  return block ? toHeight(block, sampleIndex(x, y, found)) : 0;
+  const std::uint8_t* block = _manager.getBlock(x, y, &found);
+  return heightIn(block, x, y, found);
 }

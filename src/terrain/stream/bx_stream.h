@@ -1,69 +1,61 @@
 // The terrain engine's one connection to the stream library: opens the stream named in
-// brix.ini, sizes it by memory, follows the camera, hands the renderer the blocks along a
-// ray and answers height queries in whole height units. Game thread only.
+// brix.ini, sizes it by memory, follows the camera and hands the renderer and the height
+// queries the blocks and heights they ask for. It owns the stream manager and its reader
+// thread; whoever needs the stream is given this object. Game thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "terrain/stream/stream_format.h"
+#include "terrain/stream/stream_manager.h"
+#include "terrain/stream/stream_reader_thread.h"
+#include "terrain/terrain_block_source.h"
 
-class BXStream {
+class BXStream final : public TerrainBlockSource {
  public:
-  static constexpr int kMaxCrossingsPerAxis = 256;
-  // The out arrays of getBlocksAlongRay: steps (both axes merged) and one block more.
-  static constexpr int kMaxRaySteps = 2 * kMaxCrossingsPerAxis;
-  static constexpr int kMaxRayBlocks = kMaxRaySteps + 1;
-
-  // A point in full-resolution samples with 10 fraction bits.
-  struct FixedPoint {
-    int x = 0;
-    int y = 0;
-  };
+  BXStream() = default;
+  ~BXStream() override { closeStream(); }
+  BXStream(const BXStream&) = delete;
+  BXStream& operator=(const BXStream&) = delete;
 
   // Reads [Zized] "FileName" from the given brix.ini and opens that stream.
   int openStream(const std::string& brixIniPath);
+  // Reads .\stream.ini, opens the stream file and starts the reader thread at the
+  // configured priority.
+  int openFile(const std::string& fileName);
+  // Stops the reader thread, then closes the file and releases every store.
   int closeStream();
   // Stream budgets, prediction distances and the detail ceiling by memory tier (MB).
   void applyMemorySettings(int memoryMb);
-  // Once per streamed frame: the camera in grid units (column X, row Z, height H) and the
-  // level the engine's LodTable gives for distance 0.
-  void updateViewer(double gridX, double gridZ, double gridHeight, int levelAtDistanceZero);
-  // Flush, update and read the height at a new place.
-  int jumpTo(int x, int y);
-  // The blocks a ray crosses: merged step indices into outSteps (at most kMaxRaySteps),
-  // blocks into outBlocks (count + 1, the zero block for any gap). Returns the count.
-  int getBlocksAlongRay(FixedPoint start, FixedPoint end, int* outSteps, int tileSideUnused, int firstStep,
-                        int lastStep, int stepX, int stepY, const std::uint8_t** outBlocks);
-  int heightAtLevel(int x, int y, int shift);
+
+  // The renderer's and the height queries' block source.
+  const std::uint8_t* blockAt(int x, int y, int* levelShift) override;
+  int heightAtLevel(int x, int y, int shift) override;
   // Height and the samples d to the left, right, above and below within the same block;
   // returns the level shift found (0 when none).
-  int heightAndNeighbours(int x, int y, int distance, int* height, int* left, int* right, int* above, int* below);
-  int loadedHeight(int x, int y);
-  int streamedHeight(int x, int y);
-
-  // The all-zero block that stands in for any block the stream cannot give.
-  static const std::uint8_t* zeroBlock();
-  // The sample (px, py) of a block's heights at the given shift.
-  static int sampleIndex(int x, int y, int shift) {
-    return ((y >> shift) & (kTile - 1)) * kTile + ((x >> shift) & (kTile - 1));
-  }
-  static std::uint16_t rawHeight(const std::uint8_t* block, int index);
+  int heightAndNeighbours(int x, int y, int distance, int* height, int* left, int* right, int* above,
+                          int* below) override;
+  int loadedHeight(int x, int y) override;
+  int streamedHeight(int x, int y) override;
+  // Flush, update and read the height at a new place.
+  int jumpTo(int x, int y) override;
+  // Once per streamed frame: the camera in grid units (column X, row Z, height H) and the
+  // level the engine's LodTable gives for distance 0.
+  void updateViewer(float gridX, float gridZ, float gridHeight, int levelAtDistanceZero) override;
+  void setFrameLevels(int nearShift, int farShift) override { setNearFarLevels(nearShift, farShift); }
+  void invalidate() override { redraw = 1; }
 
   void setHeightScale(float scale) { heightScale = scale > 0.0f ? scale : 1.0f; }
-  void invalidate() { redraw = 1; }
   void setNearFarLevels(int nearShift, int farShift) {
     nearLevel = nearShift;
     farLevel = farShift;
   }
+  StreamManager& manager() { return _manager; }
+  const StreamManager& manager() const { return _manager; }
 
   int levelShift = 0;
   int detailCeiling = 5;
-  int blockSide = kTile;
-  int firstStep = 0;
-  int lastStep = 0;
-  int xCrossings[kMaxCrossingsPerAxis] = {};
-  int yCrossings[kMaxCrossingsPerAxis] = {};
   int nearLevel = 0;
   int farLevel = 11;
   int redraw = 1;
@@ -71,9 +63,11 @@ class BXStream {
   float heightScale = 9.2575f;
 
  private:
-  int toHeight(const std::uint8_t* block, int index) const;
-  int crossings(int start, int end, int step, int* out) const;
-};
+  int heightIn(const std::uint8_t* block, int x, int y, int shift) const {
+    return block ? TerrainBlockView(block).height(TerrainBlockView::sampleIndex(x, y, shift), heightScale) : 0;
+  }
 
-// The program's one BXStream.
-BXStream& bxStream();
+  // Declared before the reader thread, which works on it and so is stopped first.
+  StreamManager _manager;
+  std::unique_ptr<StreamReaderThread> _reader;
+};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "terrain/terrain_block.h"
 
 static_assert(std::endian::native == std::endian::little, "the stream file is read in place as little-endian");
 
@@ -27,12 +28,7 @@ inline constexpr std::size_t kHeaderJpegTables = 32;
 inline constexpr std::size_t kMaxJpegTables = 4096;
 
 inline constexpr std::uint32_t kVersion = 4;
-inline constexpr int kTileShift = 7;
-inline constexpr int kTile = 1 << kTileShift;  // 128 samples a side
-inline constexpr std::size_t kTileSamples = static_cast<std::size_t>(kTile) * kTile;
-inline constexpr std::size_t kColourBytes = 3 * kTileSamples;  // 49,152
-inline constexpr std::size_t kHeightBytes = 2 * kTileSamples;  // 32,768
-inline constexpr std::size_t kBlockBytes = 5 * kTileSamples;   // 81,920
+// The tile size of the file is the block size (terrain/terrain_block.h).
 
 inline constexpr int kMaxLevels = 64;
 inline constexpr int kMaxLevelShift = 15;

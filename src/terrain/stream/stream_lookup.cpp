@@ -127,18 +127,19 @@ void StreamManager::deriveHeights(StreamBlock* const quad[4], const StreamLevel&
   if (d < 1 || d > kTileShift) return;
   const int step = 1 << d;
   const int span = kTile / step;
-  auto heightsOf = [&](const StreamBlock* b) -> const std::uint16_t* {
-    return b ? reinterpret_cast<const std::uint16_t*>(b->data.load(std::memory_order_acquire) + _colourBytes) : nullptr;
+  auto dataOf = [](const StreamBlock* b) -> const std::uint8_t* {
+    return b ? b->data.load(std::memory_order_acquire) : nullptr;
   };
-  const std::uint16_t* p = heightsOf(quad[0]);
-  const std::uint16_t* right = heightsOf(quad[1]);
-  const std::uint16_t* lower = heightsOf(quad[2]);
-  const std::uint16_t* lowerRight = heightsOf(quad[3]);
-  auto* out = reinterpret_cast<std::uint16_t*>(block.data.load(std::memory_order_acquire) + _colourBytes);
+  const std::uint8_t* p = dataOf(quad[0]);
+  const std::uint8_t* right = dataOf(quad[1]);
+  const std::uint8_t* lower = dataOf(quad[2]);
+  const std::uint8_t* lowerRight = dataOf(quad[3]);
+  std::uint16_t* out = TerrainBlockSpan(block.data.load(std::memory_order_acquire)).heights();
 
   const int ox = (((x >> parent.levelShift) % kTile + kTile) % kTile) / span * span;
   const int oy = (((y >> parent.levelShift) % kTile + kTile) % kTile) / span * span;
-  auto P = [&](int r, int c) { return p[r * kTile + c]; };
+  auto H = [](const std::uint8_t* b, int r, int c) { return TerrainBlockView(b).rawHeight(r, c); };
+  auto P = [&](int r, int c) { return H(p, r, c); };
 
   // The parent's samples at every step-th row and column.
   for (int i = 0; i < span; ++i)
@@ -150,24 +151,24 @@ void StreamManager::deriveHeights(StreamBlock* const quad[4], const StreamLevel&
   for (int i = 0; i < span; ++i) {
     std::uint16_t v;
     if (!atRight) v = P(oy + i, ox + span);
-    else if (right) v = right[(oy + i) * kTile];
+    else if (right) v = H(right, oy + i, 0);
     else v = P(oy + i, ox + span - 1);
     _scratchColumn[static_cast<std::size_t>(i * step)] = v;
   }
   for (int j = 0; j < span; ++j) {
     std::uint16_t v;
     if (!atBottom) v = P(oy + span, ox + j);
-    else if (lower) v = lower[ox + j];
+    else if (lower) v = H(lower, 0, ox + j);
     else v = P(oy + span - 1, ox + j);
     _scratchRow[static_cast<std::size_t>(j * step)] = v;
   }
   {
-    const std::uint16_t* source = atRight ? (atBottom ? lowerRight : right) : (atBottom ? lower : p);
+    const std::uint8_t* source = atRight ? (atBottom ? lowerRight : right) : (atBottom ? lower : p);
     if (!source) _scratchCorner = P(oy + span - 1, ox + span - 1);
-    else if (atRight && atBottom) _scratchCorner = source[0];
-    else if (atRight) _scratchCorner = source[(oy + span) * kTile];
-    else if (atBottom) _scratchCorner = source[ox + span];
-    else _scratchCorner = source[(oy + span) * kTile + ox + span];
+    else if (atRight && atBottom) _scratchCorner = H(source, 0, 0);
+    else if (atRight) _scratchCorner = H(source, oy + span, 0);
+    else if (atBottom) _scratchCorner = H(source, 0, ox + span);
+    else _scratchCorner = H(source, oy + span, ox + span);
   }
   _scratchColumn[kTile] = _scratchCorner;
   _scratchRow[kTile] = _scratchCorner;
@@ -237,10 +238,10 @@ void magnifyQuadrant(const std::uint8_t* source, int quadrant, std::uint8_t* tar
     }
   }
 
-  const auto* sourceHeights = reinterpret_cast<const std::uint16_t*>(source + kColourBytes);
-  auto* targetHeights = reinterpret_cast<std::uint16_t*>(target + kColourBytes);
+  const TerrainBlockView sourceBlock(source);
+  std::uint16_t* targetHeights = TerrainBlockSpan(target).heights();
   for (int r = 0; r < N; ++r)
-    for (int c = 0; c < N; ++c) workHeights[r * N + c] = sourceHeights[(rowStart + r / 2) * N + columnStart + c / 2];
+    for (int c = 0; c < N; ++c) workHeights[r * N + c] = sourceBlock.rawHeight(rowStart + r / 2, columnStart + c / 2);
   auto S = [&](int r, int c) -> int { return workHeights[r * N + c]; };
   for (int r = 0; r < N; ++r) {
     for (int c = 0; c < N; ++c) {

@@ -25,11 +25,6 @@ bool usableStoreSize(int bytes) { return bytes > 0 && bytes <= kMaxBlockStoreByt
 
 }  // namespace
 
-StreamManager& streamManager() {
-  static StreamManager manager;
-  return manager;
-}
-
 void BlockRect::include(int c, int r) {
   if (empty()) {
     *this = {c, r, c + 1, r + 1};
@@ -315,17 +310,11 @@ int StreamManager::readHeaderAndLevels() {
   const std::uint32_t tablesLength = readU32(_header.data() + kHeaderJpegTablesLength);
   if (tablesLength == 0 || tablesLength > kMaxJpegTables) return refuse("corrupt header (bad colour table length)");
 
-  _tile = kTile;
-  _tileSamples = kTileSamples;
-  _colourBytes = kColourBytes;
-  _heightBytes = kHeightBytes;
-  _blockBytes = kBlockBytes;
-
-  if (!_jpeg.init(_tile, _header.data() + kHeaderJpegTables, tablesLength))
+  if (!_jpeg.init(kTile, _header.data() + kHeaderJpegTables, tablesLength))
     return refuse("corrupt header (unreadable colour tables)");
   if (!_heights.initialised() && !_heights.init()) return refuse("the height decoder cannot start");
   if (!usableStoreSize(_settings.decompressedBlocksMem) ||
-      !_pool.init(_blockBytes, static_cast<int>(static_cast<std::size_t>(_settings.decompressedBlocksMem) / _blockBytes)))
+      !_pool.init(kBlockBytes, static_cast<int>(static_cast<std::size_t>(_settings.decompressedBlocksMem) / kBlockBytes)))
     return refuseStoreSize("DecompressedBlocksMem", _settings.decompressedBlocksMem);
   if (!usableStoreSize(_settings.compressedBlocksMem) || !_heap.init(static_cast<std::size_t>(_settings.compressedBlocksMem)))
     return refuseStoreSize("CompressedBlocksMem", _settings.compressedBlocksMem);
@@ -380,12 +369,12 @@ int StreamManager::readHeaderAndLevels() {
     }
   }
 
-  _workColour.reset(new (std::nothrow) std::uint8_t[_colourBytes]);
-  _workHeights.reset(new (std::nothrow) std::uint16_t[_tileSamples]);
+  _workColour.reset(new (std::nothrow) std::uint8_t[kColourBytes]);
+  _workHeights.reset(new (std::nothrow) std::uint16_t[kTileSamples]);
   if (!_workColour || !_workHeights) return refuse("out of memory");
 
   _levels[0]->loadAll(*this);
-  for (auto& cache : _magnify) cache.init(_blockBytes);
+  for (auto& cache : _magnify) cache.init(kBlockBytes);
   clearLookupCache();
   return 1;
 }
@@ -405,9 +394,9 @@ void StreamLevel::loadAll(StreamManager& manager) {
 int StreamManager::decodeInto(StreamBlock& block, std::uint8_t* slot) {
   const std::uint8_t* source = block.data.load(std::memory_order_acquire);
   if (!source) return 0;
-  if (!decodeBlock(_jpeg, _heights, source, slot, block.colourSize, block.heightSize, _tile)) return 0;
+  if (!decodeBlock(_jpeg, _heights, source, slot, block.colourSize, block.heightSize)) return 0;
   // Heights that a parent level does not fill in stay at 0 rather than a former block's.
-  if (block.heightSize == 0) std::memset(slot + _colourBytes, 0, _heightBytes);
+  if (block.heightSize == 0) std::memset(TerrainBlockSpan(slot).heights(), 0, kHeightBytes);
   ++_decodeCount;
   return 1;
 }

@@ -1,6 +1,6 @@
 // The terrain stream: the open file with its levels and block tables, the block stores, the
 // residency that follows the viewer, the reader thread's cycle, the block lookup with
-// on-demand decoding and magnification. One manager serves the program (streamManager());
+// on-demand decoding and magnification. The program's manager belongs to its BXStream;
 // tests build their own.
 #pragma once
 
@@ -233,7 +233,6 @@ class StreamManager {
   BlockHeap& heap() { return _heap; }
   DecodedBlockPool& pool() { return _pool; }
   std::uint64_t decodeCount() const { return _decodeCount; }
-  int tileSide() const { return _tile; }
 
  private:
   friend class StreamLevel;
@@ -263,11 +262,6 @@ class StreamManager {
   std::string _openError;
   std::string _openErrorFile;  // the file the reason is about, when not the stream itself
   std::array<std::uint8_t, kHeaderSize> _header{};
-  int _tile = kTile;
-  std::size_t _tileSamples = kTileSamples;
-  std::size_t _colourBytes = kColourBytes;
-  std::size_t _heightBytes = kHeightBytes;
-  std::size_t _blockBytes = kBlockBytes;
   std::uint32_t _tickMs = 0;
   std::atomic<std::uint16_t> _streamTime{0};
   int _budget = 0;
@@ -296,6 +290,3 @@ class StreamManager {
   kov::platform::Event _workAvailable;
   std::uint64_t _decodeCount = 0;
 };
-
-// The program's one stream manager.
-StreamManager& streamManager();

@@ -149,10 +149,8 @@ int HeightTileDecoder::decode(const std::uint8_t* source, std::size_t sourceLeng
 }
 
 int decodeBlock(JpegTileDecoder& colour, const HeightTileDecoder& heights, const std::uint8_t* source,
-                std::uint8_t* destination, std::size_t colourSize, std::size_t heightSize, int tileSide) {
-  if (!colour.decode(source, colourSize, destination, tileSide)) return 0;
+                std::uint8_t* destination, std::size_t colourSize, std::size_t heightSize) {
+  if (!colour.decode(source, colourSize, destination, kTile)) return 0;
   if (heightSize == 0) return 1;
-  const std::size_t colourBytes = static_cast<std::size_t>(tileSide) * tileSide * 3;
-  return heights.decode(source + colourSize, heightSize, reinterpret_cast<std::uint16_t*>(destination + colourBytes),
-                        tileSide);
+  return heights.decode(source + colourSize, heightSize, TerrainBlockSpan(destination).heights(), kTile);
 }

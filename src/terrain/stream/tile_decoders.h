@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "terrain/terrain_block.h"
+
 class JpegTileDecoder {
  public:
   static constexpr int kMaxRows = 512;
@@ -58,6 +60,6 @@ class HeightTileDecoder {
 };
 
 // Decodes a whole block from its compressed bytes (colour then heights) into a decoded
-// block of 5 * tile^2 bytes. A height size of 0 leaves the heights area as it was.
+// block (kBlockBytes). A height size of 0 leaves the heights area as it was.
 int decodeBlock(JpegTileDecoder& colour, const HeightTileDecoder& heights, const std::uint8_t* source,
-                std::uint8_t* destination, std::size_t colourSize, std::size_t heightSize, int tileSide);
+                std::uint8_t* destination, std::size_t colourSize, std::size_t heightSize);
