@@ -24,7 +24,7 @@ void collisionCheck(benchmark::State& state) {
   std::vector<std::unique_ptr<UnarmedObject>> world;
   for (int i = 0; i < count; ++i) {
     const bool aircraft = i % 2 == 0;
-    auto e = std::make_unique<UnarmedObject>(makeEntityId(aircraft ? objtype::Aircraft : objtype::Vehicle,
+    auto e = std::make_unique<UnarmedObject>(makeEntityId(aircraft ? ObjectTypes::Aircraft : ObjectTypes::Vehicle,
                                                           static_cast<uint32_t>(i % 1000 + 1)));
     e->motion()->setInitialPose(0.0, Vector3(static_cast<float>(i % 40) * 100.0f, static_cast<float>(i / 40) * 100.0f,
                                              aircraft ? 300.0f : 0.0f),

@@ -32,7 +32,7 @@ DebugSettings& debugSettings() {
 
 void startPlainEffect(const Vector3& position, SimTime duration) {
   EffectEventDesc desc;
-  desc.flags = effectflag::kFireball;
+  desc.flags = EffectFlag::kFireball;
   desc.x = position.x;
   desc.y = position.y;
   desc.z = position.z;
@@ -58,12 +58,12 @@ EffectEventDesc makeEffectEventDesc(const SixDegFreedom& pose, const EntityId& m
   desc.offsetY = offset.y;
   desc.offsetZ = offset.z;
   if (moving) {
-    desc.flags = (desc.flags | effectflag::kDebris) & ~effectflag::kPolygonal;
+    desc.flags = (desc.flags | EffectFlag::kDebris) & ~EffectFlag::kPolygonal;
   } else {
-    desc.flags = (desc.flags | effectflag::kPolygonal) & ~effectflag::kDebris;
+    desc.flags = (desc.flags | EffectFlag::kPolygonal) & ~EffectFlag::kDebris;
   }
   if (scale > kScaleThreshold) {
-    desc.flags |= effectflag::kRing;
+    desc.flags |= EffectFlag::kRing;
     desc.scale = scale;
   }
   return desc;

@@ -16,40 +16,40 @@ namespace {
 constexpr int kUnregisteredBuildingCode = 450;
 
 void destroy(CEntity& entity) {
-  if (MStatus* status = entity.status()) status->setStatus(0.0f, lifestatus::kKilled, nullEntityId());
+  if (MStatus* status = entity.status()) status->setStatus(0.0f, LifeStatus::kKilled, nullEntityId());
 }
 
 }  // namespace
 
 CollisionClass collisionClassOf(int objectType) {
-  using namespace collisioncat;
+  using C = CollisionCategory;
   switch (objectType) {
-    case objtype::Radid:
-    case objtype::Helicopter:
-    case objtype::Aircraft:
-    case objtype::ControlledAircraft:
-      return {true, kAircraft, kSurface | kAircraft | kVehicle | kBoat};
-    case objtype::ArmedVehicle:
-    case objtype::Vehicle:
-      return {true, kVehicle, 0};
-    case objtype::RadarSam:
-    case objtype::IrSam:
-    case objtype::GunDish:
-    case objtype::GroundRadar:
-    case objtype::Building:
-    case objtype::TgtBuilding:
-      return {true, kSurface, 0};
-    case objtype::Boat:
-    case objtype::ArmedBoat:
-      return {true, kBoat, 0};
-    case objtype::BallisticWeapon:
-    case objtype::FixedWeapon:
-    case objtype::HomingWeapon:
-    case objtype::GuidedWeapon:
-    case objtype::MineWeapon:
-      return {true, kWeapon, kSurface | kVehicle | kBoat};
+    case ObjectTypes::Radid:
+    case ObjectTypes::Helicopter:
+    case ObjectTypes::Aircraft:
+    case ObjectTypes::ControlledAircraft:
+      return {true, C::kAircraft, C::kSurface | C::kAircraft | C::kVehicle | C::kBoat};
+    case ObjectTypes::ArmedVehicle:
+    case ObjectTypes::Vehicle:
+      return {true, C::kVehicle, 0};
+    case ObjectTypes::RadarSam:
+    case ObjectTypes::IrSam:
+    case ObjectTypes::GunDish:
+    case ObjectTypes::GroundRadar:
+    case ObjectTypes::Building:
+    case ObjectTypes::TgtBuilding:
+      return {true, C::kSurface, 0};
+    case ObjectTypes::Boat:
+    case ObjectTypes::ArmedBoat:
+      return {true, C::kBoat, 0};
+    case ObjectTypes::BallisticWeapon:
+    case ObjectTypes::FixedWeapon:
+    case ObjectTypes::HomingWeapon:
+    case ObjectTypes::GuidedWeapon:
+    case ObjectTypes::MineWeapon:
+      return {true, C::kWeapon, C::kSurface | C::kVehicle | C::kBoat};
     case 31:
-      return {true, kSpecial, kAircraft};
+      return {true, C::kSpecial, C::kAircraft};
     default:
       return {};
   }
@@ -62,7 +62,7 @@ void CollisionParticipant::configure(int enable) {
   const ObjectType type = _owner->objectType();
   const CollisionClass cls = collisionClassOf(type);
   if (!cls.registered) return;
-  if (type == objtype::Building || type == objtype::TgtBuilding) {
+  if (type == ObjectTypes::Building || type == ObjectTypes::TgtBuilding) {
     const EntityName* name = _owner->entityName();
     if (name && name->typeCode() == kUnregisteredBuildingCode) return;
   }
@@ -91,7 +91,7 @@ void CollisionParticipant::respond(const SimTime& t, CEntity* other) {
     // machine has authority over the other entity.
     if (hasAuthority(other)) {
       const EntityNetReceiver* receiver = _owner->netReceiver();
-      CollisionNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : netmsg::kAllPlayers,
+      CollisionNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : NetMsg::kAllPlayers,
                                   other->id().pack());
       sendNetMessage(&message, &t);
     }
@@ -99,16 +99,16 @@ void CollisionParticipant::respond(const SimTime& t, CEntity* other) {
   }
   // The owner's collision category says how it responds.
   switch (collisionClassOf(_owner->objectType()).category) {
-    case collisioncat::kAircraft:
+    case CollisionCategory::kAircraft:
       if (playerImmunityApplies(_owner)) return;
       destroy(*_owner);
       return;
-    case collisioncat::kSurface:
-    case collisioncat::kVehicle:
-    case collisioncat::kBoat:
+    case CollisionCategory::kSurface:
+    case CollisionCategory::kVehicle:
+    case CollisionCategory::kBoat:
       destroy(*_owner);
       return;
-    case collisioncat::kWeapon:
+    case CollisionCategory::kWeapon:
       if (MWeapon* weapon = _owner->asWeapon()) {
         MMotion* motion = _owner->motion();
         const SixDegFreedom pose = motion ? motion->location(t) : zeroSixDegFreedom();

@@ -9,14 +9,14 @@
 
 class CEntity;
 
-namespace collisioncat {
-inline constexpr std::uint32_t kSurface = 1;   // SAM sites, gun dishes, radars, buildings
-inline constexpr std::uint32_t kAircraft = 2;
-inline constexpr std::uint32_t kWeapon = 4;
-inline constexpr std::uint32_t kVehicle = 8;
-inline constexpr std::uint32_t kBoat = 16;
-inline constexpr std::uint32_t kSpecial = 32;
-}  // namespace collisioncat
+struct CollisionCategory {
+  static constexpr std::uint32_t kSurface = 1;   // SAM sites, gun dishes, radars, buildings
+  static constexpr std::uint32_t kAircraft = 2;
+  static constexpr std::uint32_t kWeapon = 4;
+  static constexpr std::uint32_t kVehicle = 8;
+  static constexpr std::uint32_t kBoat = 16;
+  static constexpr std::uint32_t kSpecial = 32;
+};
 
 // Category and mask of an ObjectType, and whether the type takes part at all.
 struct CollisionClass {

@@ -21,29 +21,27 @@ std::map<uint32_t, CEntity*>& byKey() {
 
 }  // namespace
 
-namespace EntityDirectory {
-
-void insert(EntityId id, CEntity* entity) {
+void EntityDirectory::insert(EntityId id, CEntity* entity) {
   byId()[id] = entity;
   byKey()[id.pack()] = entity;
 }
 
-void remove(EntityId id, const CEntity* entity) {
+void EntityDirectory::remove(EntityId id, const CEntity* entity) {
   auto& ids = byId();
   if (auto it = ids.find(id); it != ids.end() && it->second == entity) ids.erase(it);
   auto& keys = byKey();
   if (auto it = keys.find(id.pack()); it != keys.end() && it->second == entity) keys.erase(it);
 }
 
-CEntity* find(const EntityId& id) {
+CEntity* EntityDirectory::find(const EntityId& id) {
   const auto& ids = byId();
   auto it = ids.find(id);
   return it == ids.end() ? nullptr : it->second;
 }
 
-CEntity* findByPackedId(uint32_t key) { return find(EntityId::fromKey(key)); }
+CEntity* EntityDirectory::findByPackedId(uint32_t key) { return find(EntityId::fromKey(key)); }
 
-CEntity* findByName(const char* name) {
+CEntity* EntityDirectory::findByName(const char* name) {
   if (!name) return nullptr;
   for (const auto& [id, entity] : byId()) {
     const EntityName* identity = entity ? entity->entityName() : nullptr;
@@ -52,6 +50,4 @@ CEntity* findByName(const char* name) {
   return nullptr;
 }
 
-std::size_t size() { return byId().size(); }
-
-}  // namespace EntityDirectory
+std::size_t EntityDirectory::size() { return byId().size(); }

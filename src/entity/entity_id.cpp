@@ -26,7 +26,7 @@ std::string_view objectTypeName(ObjectType type) {
 }
 
 bool isWeaponType(ObjectType type) {
-  return type >= objtype::BallisticWeapon && type <= objtype::MineWeapon;
+  return type >= ObjectTypes::BallisticWeapon && type <= ObjectTypes::MineWeapon;
 }
 
 EntityId::EntityId(uint32_t objTyp, uint32_t seqNm)

@@ -9,37 +9,37 @@
 // aircraft.
 using ObjectType = int32_t;
 
-namespace objtype {
-inline constexpr ObjectType NONE = 0;
-inline constexpr ObjectType Radid = 1;
-inline constexpr ObjectType Helicopter = 2;
-inline constexpr ObjectType Aircraft = 3;
-inline constexpr ObjectType Parachute = 4;
-inline constexpr ObjectType ArmedVehicle = 5;
-inline constexpr ObjectType Vehicle = 6;
-inline constexpr ObjectType Human = 7;
-inline constexpr ObjectType RadarSam = 8;
-inline constexpr ObjectType IrSam = 9;
-inline constexpr ObjectType GunDish = 10;
-inline constexpr ObjectType GroundRadar = 11;
-inline constexpr ObjectType Building = 12;
-inline constexpr ObjectType TgtBuilding = 13;
-inline constexpr ObjectType Tree = 14;
-inline constexpr ObjectType Boat = 15;
-inline constexpr ObjectType ArmedBoat = 16;
-inline constexpr ObjectType Beacon = 17;
-inline constexpr ObjectType FireSensor = 18;
-inline constexpr ObjectType Explosion = 19;
-inline constexpr ObjectType Smoke = 20;
-inline constexpr ObjectType Fire = 21;
-inline constexpr ObjectType BallisticWeapon = 22;
-inline constexpr ObjectType FixedWeapon = 23;
-inline constexpr ObjectType HomingWeapon = 24;
-inline constexpr ObjectType GuidedWeapon = 25;
-inline constexpr ObjectType MineWeapon = 26;
-inline constexpr ObjectType Null = 27;
-inline constexpr ObjectType ControlledAircraft = 28;
-}  // namespace objtype
+struct ObjectTypes {
+  static constexpr ObjectType NONE = 0;
+  static constexpr ObjectType Radid = 1;
+  static constexpr ObjectType Helicopter = 2;
+  static constexpr ObjectType Aircraft = 3;
+  static constexpr ObjectType Parachute = 4;
+  static constexpr ObjectType ArmedVehicle = 5;
+  static constexpr ObjectType Vehicle = 6;
+  static constexpr ObjectType Human = 7;
+  static constexpr ObjectType RadarSam = 8;
+  static constexpr ObjectType IrSam = 9;
+  static constexpr ObjectType GunDish = 10;
+  static constexpr ObjectType GroundRadar = 11;
+  static constexpr ObjectType Building = 12;
+  static constexpr ObjectType TgtBuilding = 13;
+  static constexpr ObjectType Tree = 14;
+  static constexpr ObjectType Boat = 15;
+  static constexpr ObjectType ArmedBoat = 16;
+  static constexpr ObjectType Beacon = 17;
+  static constexpr ObjectType FireSensor = 18;
+  static constexpr ObjectType Explosion = 19;
+  static constexpr ObjectType Smoke = 20;
+  static constexpr ObjectType Fire = 21;
+  static constexpr ObjectType BallisticWeapon = 22;
+  static constexpr ObjectType FixedWeapon = 23;
+  static constexpr ObjectType HomingWeapon = 24;
+  static constexpr ObjectType GuidedWeapon = 25;
+  static constexpr ObjectType MineWeapon = 26;
+  static constexpr ObjectType Null = 27;
+  static constexpr ObjectType ControlledAircraft = 28;
+};
 
 // The name the diagnostics print for an ObjectType ("UnDefined !!!" outside the table).
 std::string_view objectTypeName(ObjectType type);

@@ -76,12 +76,12 @@ UnarmedObject::UnarmedObject(const EntityId& id) {
   setNetReceiver(tryMakeComponent<EntityNetReceiver>(this));
   setShape(tryMakeComponent<MShape>(this, kObjectShapeInterval, kObjectShapeDistance));
   setDamageAssessment(tryMakeComponent<DamageAssessment>(this, 1.0f));
-  setStatus(tryMakeComponent<MStatus>(this, lifestatus::kNotInPlay));
+  setStatus(tryMakeComponent<MStatus>(this, LifeStatus::kNotInPlay));
   setScenarioLink(tryMakeComponent<EntityScenarioLink>(this));
   setCollision(tryMakeComponent<CollisionParticipant>(this));
   setSound(tryMakeComponent<EntitySound>(this));
   setSubpartMotion(tryMakeComponent<SubpartAnimMotion>(this));
-  if (id.ObjTyp == static_cast<uint32_t>(objtype::Parachute)) entityWorldHooks().addParachuter(this);
+  if (id.ObjTyp == static_cast<uint32_t>(ObjectTypes::Parachute)) entityWorldHooks().addParachuter(this);
   finishKind(*this);
 }
 
@@ -90,7 +90,7 @@ UnarmedObject::~UnarmedObject() { kov::platform::traceMessage("Destroing Unarmed
 ArmedObject::ArmedObject(const EntityId& id) {
   setEntityName(tryMakeComponent<EntityName>(this, id));
   setMotion(tryMakeComponent<MMotion>(this, kMotionEntityKind));
-  setStatus(tryMakeComponent<MStatus>(this, lifestatus::kNotInPlay));
+  setStatus(tryMakeComponent<MStatus>(this, LifeStatus::kNotInPlay));
   setScenarioLink(tryMakeComponent<EntityScenarioLink>(this));
   setWeaponHandler(tryMakeComponent<MWeaponHandler>(this, id, 2));
   setCollision(tryMakeComponent<CollisionParticipant>(this));
@@ -109,7 +109,7 @@ CONTROLLEDAIRCRAFT::CONTROLLEDAIRCRAFT(const EntityId& id) {
   setEntityName(tryMakeComponent<EntityName>(this, id));
   setMotion(tryMakeComponent<MMotion>(this, kMotionEntityKind));
   setCockpit(tryMakeComponent<MCockpit>(this));
-  setStatus(tryMakeComponent<MStatus>(this, lifestatus::kIntact));
+  setStatus(tryMakeComponent<MStatus>(this, LifeStatus::kIntact));
   setScenarioLink(tryMakeComponent<EntityScenarioLink>(this));
   setNetReceiver(tryMakeComponent<AircraftNetReceiver>(this));
   setShape(tryMakeComponent<MShape>(this, kAircraftShapeInterval, kAircraftShapeDistance));

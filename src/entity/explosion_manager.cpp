@@ -189,10 +189,10 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
   };
 
   switch (K) {
-    case objtype::Radid:
-    case objtype::Helicopter:
-    case objtype::Aircraft:
-    case objtype::ControlledAircraft:
+    case ObjectTypes::Radid:
+    case ObjectTypes::Helicopter:
+    case ObjectTypes::Aircraft:
+    case ObjectTypes::ControlledAircraft:
       if (near && water) {
         d.flags = 0x640BA;
       } else if (near) {
@@ -202,18 +202,18 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
         d.flags = 0x407A;
       }
       break;
-    case objtype::ArmedVehicle:
-    case objtype::GunDish:
+    case ObjectTypes::ArmedVehicle:
+    case ObjectTypes::GunDish:
       d.flags = 0x58BA;
       break;
-    case objtype::Vehicle:
-    case objtype::RadarSam:
-    case objtype::IrSam:
-    case objtype::GroundRadar:
+    case ObjectTypes::Vehicle:
+    case ObjectTypes::RadarSam:
+    case ObjectTypes::IrSam:
+    case ObjectTypes::GroundRadar:
       d.flags = 0x188A;
       break;
-    case objtype::Building:
-    case objtype::TgtBuilding:
+    case ObjectTypes::Building:
+    case ObjectTypes::TgtBuilding:
       if (T == 410) {
         d.flags = 0x4810;
       } else if (T == 420) {
@@ -223,13 +223,13 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
         d.flags = 0x800;
       }
       break;
-    case objtype::Boat:
-    case objtype::ArmedBoat:
+    case ObjectTypes::Boat:
+    case ObjectTypes::ArmedBoat:
       d.flags = 0x640BA;
       d.speedFactor = 1.5f;
       break;
-    case objtype::BallisticWeapon:
-    case objtype::GuidedWeapon:
+    case ObjectTypes::BallisticWeapon:
+    case ObjectTypes::GuidedWeapon:
       c.crater = T != 510;
       if (water) {
         splash(3.0f);
@@ -245,7 +245,7 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
         }
       }
       break;
-    case objtype::FixedWeapon:
+    case ObjectTypes::FixedWeapon:
       if (water) {
         splash(1.0f);
       } else {
@@ -261,7 +261,7 @@ void ExplosionManager::createExplosion(const SixDegFreedom& pose, const Explosio
         }
       }
       break;
-    case objtype::HomingWeapon:
+    case ObjectTypes::HomingWeapon:
       if (water) {
         splash(3.0f);
       } else {

@@ -25,7 +25,7 @@ int32_t truncateToInt(float value) {
 
 }  // namespace
 
-int32_t damageToWire(float damage) { return truncateToInt(damage * netmsg::kDamageToWire); }
+int32_t damageToWire(float damage) { return truncateToInt(damage * NetMsg::kDamageToWire); }
 
 void NetMessageBase::pack(NetBitStream& stream) const {
   stream.putBits(static_cast<uint32_t>(_sender), kSenderBits);
@@ -48,7 +48,7 @@ void NetMessage::packFields(NetBitStream& stream) const { stream.putBits(_entity
 void NetMessage::unpackFields(NetBitStream& stream) { _entityKey = stream.getBits(kKeyBits); }
 
 StatusNetMessage::StatusNetMessage(const EntityId& id, float damage, int status, uint32_t killerKey)
-    : NetMessage(netmsg::kStatus, netmsg::kAllPlayers, id),
+    : NetMessage(NetMsg::kStatus, NetMsg::kAllPlayers, id),
       _damageField(damageToWire(damage)),
       _status(status),
       _killerKey(killerKey) {}
@@ -68,9 +68,9 @@ void StatusNetMessage::unpackFields(NetBitStream& stream) {
 }
 
 ScriptNetMessage::ScriptNetMessage(int type, const EntityId& id, int flag, int entryId, const float position[3])
-    : NetMessage(type, netmsg::kAllPlayers, id), _scriptFlag(flag), _entryId(entryId) {
+    : NetMessage(type, NetMsg::kAllPlayers, id), _scriptFlag(flag), _entryId(entryId) {
   if (position)
-    for (int i = 0; i < 3; ++i) _coordinates[i] = truncateToInt(position[i] * netmsg::kMetresToWire);
+    for (int i = 0; i < 3; ++i) _coordinates[i] = truncateToInt(position[i] * NetMsg::kMetresToWire);
 }
 
 void ScriptNetMessage::packFields(NetBitStream& stream) const {
@@ -88,7 +88,7 @@ void ScriptNetMessage::unpackFields(NetBitStream& stream) {
 }
 
 HitNetMessage::HitNetMessage(const EntityId& id, int destination, uint32_t sourceKey, int destroyed, float amount)
-    : NetMessage(netmsg::kHit, destination, id),
+    : NetMessage(NetMsg::kHit, destination, id),
       _sourceKey(sourceKey),
       _destroyed(destroyed),
       _amountField(damageToWire(amount)) {}
@@ -131,7 +131,7 @@ void sendNetMessage(NetMessageBase* message, const SimTime* timeStamp) {
 
 int receiveScenarioEventMessage(NetBitStream& stream, int) {
   ScenarioEventNetMessage message;
-  if (message.unpack(stream) && message.type() == netmsg::kScenarioEvent && scnMngrPtr) {
+  if (message.unpack(stream) && message.type() == NetMsg::kScenarioEvent && scnMngrPtr) {
     const std::int32_t eventId = message.eventNumber();
     scnMngrPtr->evokeScenarioEvent(&eventId, 1);
   }

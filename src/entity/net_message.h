@@ -11,22 +11,22 @@
 #include "kernel/sim_time.h"
 
 // Message types routed to entities and to the scenario.
-namespace netmsg {
-inline constexpr int kStatus = 26;
-inline constexpr int kRevived = 27;
-inline constexpr int kMotionScript = 28;
-inline constexpr int kTriggerScript = 29;
-inline constexpr int kHit = 30;
-inline constexpr int kScenarioEvent = 31;
-inline constexpr int kCollision = 32;
-// The destination that reaches every player.
-inline constexpr int kAllPlayers = 9;
-// A damage fraction travels as damage x 51.1 in 10 signed bits.
-inline constexpr float kDamageToWire = 51.1f;
-inline constexpr float kWireToDamage = 0.019569471f;
-// A script position travels as metres x 1.0485755 in 22 signed bits.
-inline constexpr float kMetresToWire = 1.0485755f;
-}  // namespace netmsg
+struct NetMsg {
+  static constexpr int kStatus = 26;
+  static constexpr int kRevived = 27;
+  static constexpr int kMotionScript = 28;
+  static constexpr int kTriggerScript = 29;
+  static constexpr int kHit = 30;
+  static constexpr int kScenarioEvent = 31;
+  static constexpr int kCollision = 32;
+  // The destination that reaches every player.
+  static constexpr int kAllPlayers = 9;
+  // A damage fraction travels as damage x 51.1 in 10 signed bits.
+  static constexpr float kDamageToWire = 51.1f;
+  static constexpr float kWireToDamage = 0.019569471f;
+  // A script position travels as metres x 1.0485755 in 22 signed bits.
+  static constexpr float kMetresToWire = 1.0485755f;
+};
 
 class NetMessageBase {
  public:
@@ -84,7 +84,7 @@ class StatusNetMessage : public NetMessage {
   explicit StatusNetMessage(const EntityId& id = nullEntityId(), float damage = 0.0f, int status = 0,
                             uint32_t killerKey = 0);
   int damageField() const { return _damageField; }
-  float damage() const { return static_cast<float>(_damageField) * netmsg::kWireToDamage; }
+  float damage() const { return static_cast<float>(_damageField) * NetMsg::kWireToDamage; }
   int status() const { return _status; }
   uint32_t killerKey() const { return _killerKey; }
 
@@ -101,14 +101,14 @@ class StatusNetMessage : public NetMessage {
 // Type 27: a player's aircraft was revived; no fields.
 class RevivedNetMessage : public NetMessage {
  public:
-  explicit RevivedNetMessage(const EntityId& id = nullEntityId()) : NetMessage(netmsg::kRevived, netmsg::kAllPlayers, id) {}
+  explicit RevivedNetMessage(const EntityId& id = nullEntityId()) : NetMessage(NetMsg::kRevived, NetMsg::kAllPlayers, id) {}
 };
 
 // Types 28 (motion script) and 29 (trigger script): flag (0 jump, 1 advance), entry id
 // (16 bits) and the owner's position (three 22-bit fixed-point values).
 class ScriptNetMessage : public NetMessage {
  public:
-  explicit ScriptNetMessage(int type = netmsg::kMotionScript, const EntityId& id = nullEntityId(), int flag = 0,
+  explicit ScriptNetMessage(int type = NetMsg::kMotionScript, const EntityId& id = nullEntityId(), int flag = 0,
                             int entryId = 0, const float position[3] = nullptr);
   int scriptFlag() const { return _scriptFlag; }
   int entryId() const { return _entryId; }
@@ -127,12 +127,12 @@ class ScriptNetMessage : public NetMessage {
 // Type 30: source key (32), destroyed flag (1), amount (10 signed bits).
 class HitNetMessage : public NetMessage {
  public:
-  explicit HitNetMessage(const EntityId& id = nullEntityId(), int destination = netmsg::kAllPlayers,
+  explicit HitNetMessage(const EntityId& id = nullEntityId(), int destination = NetMsg::kAllPlayers,
                          uint32_t sourceKey = 0, int destroyed = 0, float amount = 0.0f);
   uint32_t sourceKey() const { return _sourceKey; }
   int destroyed() const { return _destroyed; }
   int amountField() const { return _amountField; }
-  float amount() const { return static_cast<float>(_amountField) * netmsg::kWireToDamage; }
+  float amount() const { return static_cast<float>(_amountField) * NetMsg::kWireToDamage; }
 
  protected:
   void packFields(NetBitStream& stream) const override;
@@ -147,9 +147,9 @@ class HitNetMessage : public NetMessage {
 // Type 32: the other entity's key (32).
 class CollisionNetMessage : public NetMessage {
  public:
-  explicit CollisionNetMessage(const EntityId& id = nullEntityId(), int destination = netmsg::kAllPlayers,
+  explicit CollisionNetMessage(const EntityId& id = nullEntityId(), int destination = NetMsg::kAllPlayers,
                                uint32_t otherKey = 0)
-      : NetMessage(netmsg::kCollision, destination, id), _otherKey(otherKey) {}
+      : NetMessage(NetMsg::kCollision, destination, id), _otherKey(otherKey) {}
   uint32_t otherKey() const { return _otherKey; }
 
  protected:
@@ -163,8 +163,8 @@ class CollisionNetMessage : public NetMessage {
 // Type 31: scenario event number (16 bits); no entity key.
 class ScenarioEventNetMessage : public NetMessageBase {
  public:
-  explicit ScenarioEventNetMessage(int eventNumber = 0, int destination = netmsg::kAllPlayers)
-      : NetMessageBase(netmsg::kScenarioEvent, destination), _eventNumber(eventNumber) {}
+  explicit ScenarioEventNetMessage(int eventNumber = 0, int destination = NetMsg::kAllPlayers)
+      : NetMessageBase(NetMsg::kScenarioEvent, destination), _eventNumber(eventNumber) {}
   int eventNumber() const { return _eventNumber; }
 
  protected:

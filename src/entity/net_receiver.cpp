@@ -32,7 +32,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
   const bool heldHere = netGameActive != 0 && _localAuthority != 0;
   const bool heldElsewhere = netGameActive != 0 && _localAuthority == 0;
   switch (type) {
-    case netmsg::kStatus: {
+    case NetMsg::kStatus: {
       StatusNetMessage message;
       if (heldHere || !message.unpack(stream) || !namesOwner(message, _owner)) return 1;
       // A killer that no longer exists does not stop the change: it applies without one.
@@ -42,16 +42,16 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
       if (MStatus* status = _owner->status()) status->setStatus(message.damage(), message.status(), killer);
       return 1;
     }
-    case netmsg::kMotionScript:
-    case netmsg::kTriggerScript: {
+    case NetMsg::kMotionScript:
+    case NetMsg::kTriggerScript: {
       // Peek at the key without consuming the script's own reading.
-      NetMessage header(type, netmsg::kAllPlayers, nullEntityId());
+      NetMessage header(type, NetMsg::kAllPlayers, nullEntityId());
       if (heldHere || !header.unpack(stream) || !namesOwner(header, _owner)) return 1;
       if (EntityScenarioLink* link = _owner->scenarioLink())
-        (type == netmsg::kMotionScript ? link->motionScript() : link->triggerScript()).handleNetMessage(stream);
+        (type == NetMsg::kMotionScript ? link->motionScript() : link->triggerScript()).handleNetMessage(stream);
       return 1;
     }
-    case netmsg::kHit: {
+    case NetMsg::kHit: {
       HitNetMessage message;
       if (heldElsewhere || !message.unpack(stream) || !namesOwner(message, _owner) || message.sourceKey() == 0)
         return 1;
@@ -60,7 +60,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
       if (MStatus* status = _owner->status()) status->applyDamage(source->id(), message.destroyed(), message.amount());
       return 1;
     }
-    case netmsg::kCollision: {
+    case NetMsg::kCollision: {
       CollisionNetMessage message;
       if (!message.unpack(stream) || !namesOwner(message, _owner) || message.otherKey() == 0) return 1;
       CEntity* other = EntityDirectory::findByPackedId(message.otherKey());
@@ -74,7 +74,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int) {
 }
 
 int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int unused) {
-  if (type == netmsg::kRevived) {
+  if (type == NetMsg::kRevived) {
     RevivedNetMessage message;
     if (message.unpack(stream) && namesOwner(message, owner()))
       if (MStatus* status = owner()->status()) status->revivePlayer();
@@ -84,7 +84,7 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int unuse
 }
 
 int dispatchEntityNetMessage(NetBitStream& stream) {
-  NetMessage header(0, netmsg::kAllPlayers, nullEntityId());
+  NetMessage header(0, NetMsg::kAllPlayers, nullEntityId());
   if (!header.unpack(stream)) return 0;
   CEntity* entity = EntityDirectory::findByPackedId(header.entityKey());
   EntityNetReceiver* receiver = entity ? entity->netReceiver() : nullptr;

@@ -49,7 +49,7 @@ void EntityScript::announce(int flag, int32_t entryId, const SimTime& at) {
   if (netGameActive == 0) return;
   const Vector3 where = ownerLocation(_owner, at);
   const float position[3] = {where.x, where.y, where.z};
-  const int type = _kind == kMotion ? netmsg::kMotionScript : netmsg::kTriggerScript;
+  const int type = _kind == kMotion ? NetMsg::kMotionScript : NetMsg::kTriggerScript;
   ScriptNetMessage message(type, _owner ? _owner->id() : nullEntityId(), flag, entryId, position);
   const SimTime stamp = 0.0;
   sendNetMessage(&message, &stamp);

@@ -71,7 +71,7 @@ void SmokeTrailList::emit(const Emitter& emitter) const {
   const Vector3 point = transformPoint(offset, poseTransform(pose));
 
   EffectEventDesc desc;
-  desc.flags = emitter.kind == kBrightKind ? (effectflag::kRisingPuff | effectflag::kBrightPuff) : effectflag::kRisingPuff;
+  desc.flags = emitter.kind == kBrightKind ? (EffectFlag::kRisingPuff | EffectFlag::kBrightPuff) : EffectFlag::kRisingPuff;
   desc.duration = kPuffDuration;
   desc.x = point.x;
   desc.y = point.y;

@@ -54,7 +54,7 @@ bool remoteOnly(const CEntity* entity) { return netGameActive != 0 && !hasAuthor
 
 bool currentCameraFollowsParachute() {
   const CEntity* second = entityWorldHooks().currentCameraSecondEntity();
-  return second && second->objectType() == objtype::Parachute;
+  return second && second->objectType() == ObjectTypes::Parachute;
 }
 
 int currentViewMode() { return entityWorldHooks().currentCameraViewMode(); }
@@ -120,15 +120,15 @@ void MStatus::requestStatus(float damage, int status) {
   if (status >= 1 && status <= 5) {
     _requestedStatus = status;
   } else if (damage >= 1.0f) {
-    _requestedStatus = lifestatus::kKilled;
+    _requestedStatus = LifeStatus::kKilled;
   } else if (damage >= 0.8f) {
-    _requestedStatus = lifestatus::kHit;
+    _requestedStatus = LifeStatus::kHit;
   }
   if (damage >= 0.0f && damage <= 1.0f) _damage = damage;
 }
 
 void MStatus::setStatus(float damage, int status, const EntityId& killer) {
-  if (_status == lifestatus::kKilled) return;
+  if (_status == LifeStatus::kKilled) return;
   const bool authority = hasAuthority(_owner);
   if (authority) {
     requestStatus(damage, status);
@@ -139,28 +139,28 @@ void MStatus::setStatus(float damage, int status, const EntityId& killer) {
 
   const int before = _status;
   switch (_requestedStatus) {
-    case lifestatus::kIntact:
+    case LifeStatus::kIntact:
       if (isNetworkedGame()) _killerId = killer;
       break;
-    case lifestatus::kHit:
-      if (_status == lifestatus::kIntact) {
-        _status = lifestatus::kHit;
+    case LifeStatus::kHit:
+      if (_status == LifeStatus::kIntact) {
+        _status = LifeStatus::kHit;
         onHit();
         _killerId = killer;
       }
       break;
-    case lifestatus::kDestroyed:
-      if (_status == lifestatus::kIntact || _status == lifestatus::kHit) {
-        _status = lifestatus::kDestroyed;
+    case LifeStatus::kDestroyed:
+      if (_status == LifeStatus::kIntact || _status == LifeStatus::kHit) {
+        _status = LifeStatus::kDestroyed;
         onDestroyedOrKilled(false, killer);
       }
       break;
-    case lifestatus::kKilled:
-      if (_status == lifestatus::kIntact || _status == lifestatus::kHit) {
-        _status = lifestatus::kKilled;
+    case LifeStatus::kKilled:
+      if (_status == LifeStatus::kIntact || _status == LifeStatus::kHit) {
+        _status = LifeStatus::kKilled;
         if (!killer.isNull())
           _killerId = killer;
-        else if (before == lifestatus::kIntact && !isNetworkedGame())
+        else if (before == LifeStatus::kIntact && !isNetworkedGame())
           _killerId = nullEntityId();
         onDestroyedOrKilled(true, _killerId);
       }
@@ -174,10 +174,10 @@ void MStatus::setStatus(float damage, int status, const EntityId& killer) {
     const SimTime stamp = 0.0;
     sendNetMessage(&message, &stamp);
   }
-  if (_status == lifestatus::kIntact) checkDamageSmoke(killer);
+  if (_status == LifeStatus::kIntact) checkDamageSmoke(killer);
   // Announce a destruction once: only the change into destroyed or killed is reported.
-  const bool becameDead = (_status == lifestatus::kDestroyed || _status == lifestatus::kKilled) &&
-                          before != lifestatus::kDestroyed && before != lifestatus::kKilled;
+  const bool becameDead = (_status == LifeStatus::kDestroyed || _status == LifeStatus::kKilled) &&
+                          before != LifeStatus::kDestroyed && before != LifeStatus::kKilled;
   if (becameDead) scheduleRadioReport(_killerId);
 }
 
@@ -226,7 +226,7 @@ void MStatus::onDestroyedOrKilled(bool killed, const EntityId& killer) {
   if (killed) {
     ++_deaths;
     if (MCockpit* cockpit = _owner->cockpit(); cockpit && isNetworkedGame()) cockpit->addScoreDeaths(_deaths);
-    if (_owner->objectType() == objtype::ControlledAircraft && !killer.isNull()) {
+    if (_owner->objectType() == ObjectTypes::ControlledAircraft && !killer.isNull()) {
       CEntity* launcher = launcherOf(killer);
       const EntityName* victimName = _owner->entityName();
       const EntityName* launcherName = launcher ? launcher->entityName() : nullptr;
@@ -259,7 +259,7 @@ void MStatus::onDestroyedOrKilled(bool killed, const EntityId& killer) {
 }
 
 void MStatus::finishDestruction() {
-  if (_status == lifestatus::kDestroyed)
+  if (_status == LifeStatus::kDestroyed)
     if (MShape* shape = _owner->shape()) shape->deactivate();
   const SimTime now = currentSimTime();
   if (MMotion* motion = _owner->motion()) {
@@ -272,10 +272,10 @@ void MStatus::finishDestruction() {
   entityWorldHooks().removeSmokeTrail(_owner);
   if (MBrain* brain = _owner->brain()) brain->handleOwnerDestroyed();
   switch (_owner->objectType()) {
-    case objtype::Radid:
-    case objtype::Helicopter:
-    case objtype::Aircraft:
-    case objtype::ControlledAircraft:
+    case ObjectTypes::Radid:
+    case ObjectTypes::Helicopter:
+    case ObjectTypes::Aircraft:
+    case ObjectTypes::ControlledAircraft:
       if (CollisionParticipant* collision = _owner->collision()) collision->detach();
       break;
     default:
@@ -295,7 +295,7 @@ void MStatus::finishDestruction() {
 void MStatus::updateVisualState() {
   EntityVisuals* visuals = _owner->visuals();
   switch (_status) {
-    case lifestatus::kIntact: {
+    case LifeStatus::kIntact: {
       const int mode = currentViewMode();
       const bool cockpitView = mode == VIEW_COCKPIT || mode == VIEW_COCKPIT_EYE || mode == VIEW_COCKPIT_FREE_LOOK ||
                                mode == VIEW_PLAYER_TO_TARGET;
@@ -305,10 +305,10 @@ void MStatus::updateVisualState() {
       }
       break;
     }
-    case lifestatus::kHit:
+    case LifeStatus::kHit:
       if (visuals && visuals->slotHasModel(2)) visuals->setDisplayState(2);
       break;
-    case lifestatus::kKilled:
+    case LifeStatus::kKilled:
       if (visuals && visuals->slotHasModel(3)) visuals->setDisplayState(3);
       clearThrowFlag();
       break;
@@ -318,7 +318,7 @@ void MStatus::updateVisualState() {
 }
 
 void MStatus::checkDamageSmoke(const EntityId& killer) {
-  if (_owner->objectType() != objtype::ControlledAircraft || !(_damage > 0.0f)) return;
+  if (_owner->objectType() != ObjectTypes::ControlledAircraft || !(_damage > 0.0f)) return;
   if (MCockpit* cockpit = _owner->cockpit()) cockpit->onHit(_damage, killer);
   if (_damage >= 0.25f && _smokeEventId == 0) {
     _smokeEventId =
@@ -334,14 +334,14 @@ void MStatus::endSmokeTrail() {
 }
 
 void MStatus::scheduleRadioReport(const EntityId& killer) {
-  if (_status != lifestatus::kDestroyed && _status != lifestatus::kKilled) return;
+  if (_status != LifeStatus::kDestroyed && _status != LifeStatus::kKilled) return;
   const SimTime now = currentSimTime();
   std::unique_ptr<SimEvent> report;
   SimTime delay = 0.0;
   if (!killer.isNull()) {
     report = std::make_unique<FlightControllerReport>(1, launcherOf(killer), _owner);
     delay = kKillReportDelay;
-  } else if (_owner->objectType() == objtype::ControlledAircraft) {
+  } else if (_owner->objectType() == ObjectTypes::ControlledAircraft) {
     report = std::make_unique<FlightControllerCrashedReport>(_owner);
     delay = kCrashReportDelay;
   }
@@ -438,16 +438,16 @@ void MStatus::restoreControl(const SixDegFreedom* pose) {
 }
 
 void MStatus::revive(int force, const SixDegFreedom* pose) {
-  if (_status == lifestatus::kDestroyed && !force) return;
+  if (_status == LifeStatus::kDestroyed && !force) return;
   if (MShape* shape = _owner->shape()) shape->activate();
   if (EntitySound* sound = _owner->sound()) sound->startSound(0);
-  if (_status != lifestatus::kKilled || force) restoreControl(pose);
-  if (_status == lifestatus::kKilled && !force) {
+  if (_status != LifeStatus::kKilled || force) restoreControl(pose);
+  if (_status == LifeStatus::kKilled && !force) {
     updateVisualState();
     return;
   }
-  _status = lifestatus::kIntact;
-  _requestedStatus = lifestatus::kIntact;
+  _status = LifeStatus::kIntact;
+  _requestedStatus = LifeStatus::kIntact;
   _killerId = nullEntityId();
   _damage = 0.0f;
   updateVisualState();
@@ -498,7 +498,7 @@ void MStatus::handleExplosion(const EntityId& weaponId, const ExplosionRecord& r
   if (!destroyed && !(newDamage - _damage >= 0.01f)) return;
   if (isNetworkedGame() && !hasAuthority(_owner)) {
     const EntityNetReceiver* receiver = _owner->netReceiver();
-    HitNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : netmsg::kAllPlayers, weaponId.pack(),
+    HitNetMessage message(_owner->id(), receiver ? receiver->authorityPeer() : NetMsg::kAllPlayers, weaponId.pack(),
                           destroyed, newDamage);
     const SimTime stamp = 0.0;
     sendNetMessage(&message, &stamp);
@@ -518,7 +518,7 @@ void MStatus::applyDamage(const EntityId& weaponId, int destroyed, float damage)
     if (damage > 0.0f) setStatus(damage, -1, weaponId);
     if (MBrain* brain = _owner->brain()) brain->setFireTarget(launcher);
   } else {
-    setStatus(0.0f, lifestatus::kKilled, weaponId);
+    setStatus(0.0f, LifeStatus::kKilled, weaponId);
   }
   if (isPlayerEntity(launcher) && oldDamage < damage) FriendlyTargetWarning::check(launcher, _owner);
 }

@@ -15,13 +15,13 @@
 
 class CEntity;
 
-namespace lifestatus {
-inline constexpr int kIntact = 1;
-inline constexpr int kNotInPlay = 2;
-inline constexpr int kHit = 3;
-inline constexpr int kDestroyed = 4;
-inline constexpr int kKilled = 5;
-}  // namespace lifestatus
+struct LifeStatus {
+  static constexpr int kIntact = 1;
+  static constexpr int kNotInPlay = 2;
+  static constexpr int kHit = 3;
+  static constexpr int kDestroyed = 4;
+  static constexpr int kKilled = 5;
+};
 
 enum ControlMode : int32_t {
   UNCONTROLLED = 0,

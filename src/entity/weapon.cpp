@@ -58,11 +58,11 @@ bool hasFlightSound(int32_t code) {
 
 int motionTypeFor(ObjectType type) {
   switch (type) {
-    case objtype::BallisticWeapon: return MT_BALLISTIC_28;
-    case objtype::FixedWeapon: return MT_FIXED_WEAPON;
-    case objtype::HomingWeapon: return MT_HOMING;
-    case objtype::GuidedWeapon: return MT_GUIDED;
-    case objtype::MineWeapon: return MT_BALLISTIC;
+    case ObjectTypes::BallisticWeapon: return MT_BALLISTIC_28;
+    case ObjectTypes::FixedWeapon: return MT_FIXED_WEAPON;
+    case ObjectTypes::HomingWeapon: return MT_HOMING;
+    case ObjectTypes::GuidedWeapon: return MT_GUIDED;
+    case ObjectTypes::MineWeapon: return MT_BALLISTIC;
     default: return MT_STATIONARY;
   }
 }
@@ -84,7 +84,7 @@ class BlastCollector final : public EntityCollector {
   void add(CEntity* entity) override {
     if (!entity) return;
     const ObjectType type = entity->objectType();
-    if (type == objtype::Parachute || type == 31) return;
+    if (type == ObjectTypes::Parachute || type == 31) return;
     _out.add(entity);
   }
 
@@ -118,30 +118,30 @@ void registerWeaponCreators() {
   static bool done = false;
   if (done) return;
   done = true;
-  CEntity::Creator::registerCreator(objtype::BallisticWeapon, &ballisticCreator);
-  CEntity::Creator::registerCreator(objtype::FixedWeapon, &fixedCreator);
-  CEntity::Creator::registerCreator(objtype::HomingWeapon, &homingCreator);
-  CEntity::Creator::registerCreator(objtype::GuidedWeapon, &guidedCreator);
-  CEntity::Creator::registerCreator(objtype::MineWeapon, &mineCreator);
+  CEntity::Creator::registerCreator(ObjectTypes::BallisticWeapon, &ballisticCreator);
+  CEntity::Creator::registerCreator(ObjectTypes::FixedWeapon, &fixedCreator);
+  CEntity::Creator::registerCreator(ObjectTypes::HomingWeapon, &homingCreator);
+  CEntity::Creator::registerCreator(ObjectTypes::GuidedWeapon, &guidedCreator);
+  CEntity::Creator::registerCreator(ObjectTypes::MineWeapon, &mineCreator);
 }
 
 // ---- messages ----
 
 WeaponLaunchNetMessage::WeaponLaunchNetMessage(const EntityId& id, uint32_t targetKey, const Vector3& aim)
-    : NetMessage(weaponmsg::kLaunch, netmsg::kAllPlayers, id), _targetKey(targetKey) {
+    : NetMessage(WeaponMsg::kLaunch, NetMsg::kAllPlayers, id), _targetKey(targetKey) {
   // A coordinate beyond the 22-bit field is held at its end rather than wrapped round; an
   // aim that is no finite number goes as 0.
   constexpr int32_t kFieldLimit = 2097151;
   for (int i = 0; i < 3; ++i) {
-    const float wire = aim.at(static_cast<std::size_t>(i)) * netmsg::kMetresToWire;
+    const float wire = aim.at(static_cast<std::size_t>(i)) * NetMsg::kMetresToWire;
     _coordinates[i] =
         kov::platform::floatToInt<int32_t>(wire, -kFieldLimit, kFieldLimit, kov::platform::OutOfRange::kClamp).value_or(0);
   }
 }
 
 Vector3 WeaponLaunchNetMessage::aimPoint() const {
-  return {_coordinates[0] / netmsg::kMetresToWire, _coordinates[1] / netmsg::kMetresToWire,
-          _coordinates[2] / netmsg::kMetresToWire};
+  return {_coordinates[0] / NetMsg::kMetresToWire, _coordinates[1] / NetMsg::kMetresToWire,
+          _coordinates[2] / NetMsg::kMetresToWire};
 }
 
 void WeaponLaunchNetMessage::packFields(NetBitStream& stream) const {
@@ -157,11 +157,11 @@ void WeaponLaunchNetMessage::unpackFields(NetBitStream& stream) {
 }
 
 int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int unused) {
-  if (type != weaponmsg::kLaunch && type != weaponmsg::kDetonate) return EntityNetReceiver::handleMessage(stream, type, unused);
+  if (type != WeaponMsg::kLaunch && type != WeaponMsg::kDetonate) return EntityNetReceiver::handleMessage(stream, type, unused);
   CEntity* entity = owner();
   MWeapon* weapon = entity ? entity->asWeapon() : nullptr;
   const SimTime now = currentSimTime();
-  if (type == weaponmsg::kLaunch) {
+  if (type == WeaponMsg::kLaunch) {
     WeaponLaunchNetMessage message;
     if (!message.unpack(stream) || !weapon || message.entityKey() != weapon->weaponId().pack()) return 1;
     FireRequest request;
@@ -173,7 +173,7 @@ int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int unused)
     MMotion* launcherMotion = launcher ? launcher->motion() : nullptr;
     const Vector3 velocity =
         launcherMotion ? launcherMotion->linVelocity(now) : Vector3();
-    weapon->launch(now, pose, velocity, 0, weaponeffect::kNormal);
+    weapon->launch(now, pose, velocity, 0, WeaponEffect::kNormal);
     return 1;
   }
   WeaponDetonateNetMessage message;
@@ -295,12 +295,12 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
   if (holdsModel()) hideModel();
 
   if (!isDecoy(code)) {
-    if (_effectMode != weaponeffect::kInert && code != kGun) makeExplosion(_statePose, code);
+    if (_effectMode != WeaponEffect::kInert && code != kGun) makeExplosion(_statePose, code);
     if (hasAuthority(this)) {
       _hitCentre = _statePose.linVec;
       EntityList hits;
       collectHits(hits);
-      if (_effectMode != weaponeffect::kInert) {
+      if (_effectMode != WeaponEffect::kInert) {
         const ExplosionRecord blast{_statePose, t, blastPower(), blastRadius()};
         for (CEntity* hit : hits.entities()) {
           MStatus* status = hit->status();
@@ -314,13 +314,13 @@ void MWeapon::detonate(const SimTime& t, const SixDegFreedom& pose, bool forced)
           }
         }
       }
-      if (_effectMode == weaponeffect::kSureKill && _target.target) {
+      if (_effectMode == WeaponEffect::kSureKill && _target.target) {
         CEntity* target = _target.target;
         MStatus* status = target->status();
         const DamageAssessment* damage = target->damageAssessment();
         const bool immunePlayer = isPlayerAircraft(target) && damage && damage->immune();
-        if (status && (status->status() == lifestatus::kIntact || status->status() == lifestatus::kHit) && !immunePlayer)
-          status->setStatus(0.0f, lifestatus::kKilled, nullEntityId());
+        if (status && (status->status() == LifeStatus::kIntact || status->status() == LifeStatus::kHit) && !immunePlayer)
+          status->setStatus(0.0f, LifeStatus::kKilled, nullEntityId());
       }
     }
   }

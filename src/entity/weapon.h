@@ -30,18 +30,18 @@ class WeaponExplosionListener {
   virtual void handleWpnExplosion(const EntityId& weaponId, const SimTime& t) = 0;
 };
 
-namespace weaponmsg {
-inline constexpr int kLaunch = 5;
-inline constexpr int kDetonate = 6;
-inline constexpr int kArmState = 7;
-}  // namespace weaponmsg
+struct WeaponMsg {
+  static constexpr int kLaunch = 5;
+  static constexpr int kDetonate = 6;
+  static constexpr int kArmState = 7;
+};
 
 // Effect modes of a launch.
-namespace weaponeffect {
-inline constexpr int kInert = 0;  // no explosion, no damage
-inline constexpr int kNormal = 1;
-inline constexpr int kSureKill = 2;
-}  // namespace weaponeffect
+struct WeaponEffect {
+  static constexpr int kInert = 0;  // no explosion, no damage
+  static constexpr int kNormal = 1;
+  static constexpr int kSureKill = 2;
+};
 
 // Type 5: the target's key (32 bits, 0 without target) and the aim position, each
 // coordinate as metres x 1.0485755 in 22 signed bits.
@@ -67,7 +67,7 @@ class WeaponLaunchNetMessage : public NetMessage {
 class WeaponDetonateNetMessage : public NetMessage {
  public:
   explicit WeaponDetonateNetMessage(const EntityId& id = nullEntityId())
-      : NetMessage(weaponmsg::kDetonate, netmsg::kAllPlayers, id) {}
+      : NetMessage(WeaponMsg::kDetonate, NetMsg::kAllPlayers, id) {}
 };
 
 // The receiver of a weapon: the owner's launch (5) starts the remote copy, its
@@ -188,7 +188,7 @@ class MWeapon : public CEntity {
   SimTime _launchTime = 0.0;
   EntityId _id;
   CEntity* _launcher = nullptr;
-  int32_t _effectMode = weaponeffect::kNormal;
+  int32_t _effectMode = WeaponEffect::kNormal;
   int32_t _announced = 0;
   WeaponExplosionListener* _listener = nullptr;
   int32_t _modelId = 0;

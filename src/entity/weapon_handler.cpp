@@ -173,29 +173,29 @@ int MWeaponHandler::currentState(const SimTime& t) const {
   if (elapsed <= 0.0) elapsed = 0.0;
   const double cycle = static_cast<double>(_armTime) + _safeTime;
   switch (_armSafeType) {
-    case armsafe::kAlwaysSafe:
-      return armsafe::kSafe;
-    case armsafe::kCycleStartArmed: {
+    case ArmSafe::kAlwaysSafe:
+      return ArmSafe::kSafe;
+    case ArmSafe::kCycleStartArmed: {
       const double residual = cycle > 0.0 ? std::fmod(elapsed, cycle) : 0.0;
-      return residual < _armTime ? armsafe::kArm : armsafe::kSafe;
+      return residual < _armTime ? ArmSafe::kArm : ArmSafe::kSafe;
     }
-    case armsafe::kCycleStartSafe: {
+    case ArmSafe::kCycleStartSafe: {
       const double residual = cycle > 0.0 ? std::fmod(elapsed, cycle) : 0.0;
-      return residual < _safeTime ? armsafe::kSafe : armsafe::kArm;
+      return residual < _safeTime ? ArmSafe::kSafe : ArmSafe::kArm;
     }
-    case armsafe::kToggleOnceStartArmed:
-      return elapsed < _armTime ? armsafe::kArm : armsafe::kSafe;
-    case armsafe::kToggleOnceStartSafe:
-      return elapsed < _safeTime ? armsafe::kSafe : armsafe::kArm;
+    case ArmSafe::kToggleOnceStartArmed:
+      return elapsed < _armTime ? ArmSafe::kArm : ArmSafe::kSafe;
+    case ArmSafe::kToggleOnceStartSafe:
+      return elapsed < _safeTime ? ArmSafe::kSafe : ArmSafe::kArm;
     default:
-      return armsafe::kArm;
+      return ArmSafe::kArm;
   }
 }
 
 int MWeaponHandler::currentStateNow() const { return currentState(currentSimTime()); }
 
 void MWeaponHandler::setSafe(int safe) {
-  if (_armSafeType == armsafe::kAlwaysSafe || safe == _safe || _rackCount == 0) return;
+  if (_armSafeType == ArmSafe::kAlwaysSafe || safe == _safe || _rackCount == 0) return;
   _safe = safe;
   const EntityNetReceiver* receiver = networkReceiver();
   if (netGameActive != 0 && receiver && receiver->localAuthority()) {
@@ -221,11 +221,11 @@ void MWeaponHandler::setCombatFire(bool on) {
 }
 
 void MWeaponHandler::combatFire() {
-  if (_armSafeType == armsafe::kAlwaysSafe) return;
+  if (_armSafeType == ArmSafe::kAlwaysSafe) return;
   CEntity* target = ownerBrainTarget(_owner);
   const MStatus* targetStatus = target ? target->status() : nullptr;
-  if (!target || (targetStatus && (targetStatus->status() == lifestatus::kDestroyed ||
-                                   targetStatus->status() == lifestatus::kKilled))) {
+  if (!target || (targetStatus && (targetStatus->status() == LifeStatus::kDestroyed ||
+                                   targetStatus->status() == LifeStatus::kKilled))) {
     setCombatFire(false);
     return;
   }
@@ -238,7 +238,7 @@ void MWeaponHandler::combatFire() {
   const ObjectType type = weapon->objectType();
   const int32_t code = weapon->typeCode();
 
-  if (type == objtype::FixedWeapon) {
+  if (type == ObjectTypes::FixedWeapon) {
     const WeaponMotionRecord record = weaponMotionServices().record(code);
     const float speed = record._limitVel;
     float range = record._limitDist;
@@ -253,7 +253,7 @@ void MWeaponHandler::combatFire() {
     const Vector3 a = model ? model->linAcceleration(now) : Vector3();
     request.aim.linVec = targetPosition + (v + a.scaled(0.5f * flight)).scaled(flight);
     request.aim.angVec = Orientation();
-  } else if (type == objtype::HomingWeapon) {
+  } else if (type == ObjectTypes::HomingWeapon) {
     CEntity* weaponLauncher = weapon->launcher();
     float maxRange = 0.0f, middle = 0.0f, minRange = 0.0f;
     weapon->fireEnvelope(maxRange, middle, minRange, target);
@@ -264,35 +264,35 @@ void MWeaponHandler::combatFire() {
 
   MMotion* launcherMotion = _launcher ? _launcher->motion() : nullptr;
   if (!launcherMotion || weaponMotionServices().goodFireConditions(*launcherMotion, request) == 0) return;
-  fire(request, weaponeffect::kNormal);
+  fire(request, WeaponEffect::kNormal);
   _lastFireTime = now;
 }
 
 void MWeaponHandler::fireByScenarioAt(const SixDegFreedom& aim) {
-  if (_armSafeType == armsafe::kAlwaysSafe) return;
+  if (_armSafeType == ArmSafe::kAlwaysSafe) return;
   FireRequest request;
   request.aim = aim;
-  fire(request, weaponeffect::kNormal);
+  fire(request, WeaponEffect::kNormal);
 }
 
 void MWeaponHandler::fireByScenarioAtObject(const EntityId& targetId, int sureKill) {
   // An always-safe handler does not fire, so it records no fire at the player either.
-  if (_armSafeType == armsafe::kAlwaysSafe) return;
+  if (_armSafeType == ArmSafe::kAlwaysSafe) return;
   CEntity* target = EntityDirectory::find(targetId);
   FireRequest request;
   request.target = target;
   const WeaponRack* rack = currentRackPtr();
   const MWeapon* weapon = rack ? rack->peek() : nullptr;
   const SimTime now = currentSimTime();
-  if (target && (!weapon || weapon->objectType() != objtype::HomingWeapon)) {
+  if (target && (!weapon || weapon->objectType() != ObjectTypes::HomingWeapon)) {
     if (MMotion* motion = target->motion()) request.aim = motion->location(now);
   }
   if (target && target == playerAircraftPtr) _lastFireTime = now;
-  fire(request, sureKill != 0 ? weaponeffect::kSureKill : weaponeffect::kInert);
+  fire(request, sureKill != 0 ? WeaponEffect::kSureKill : WeaponEffect::kInert);
 }
 
 void MWeaponHandler::fire(const FireRequest& request, int effectMode) {
-  if (_armSafeType == armsafe::kAlwaysSafe) return;
+  if (_armSafeType == ArmSafe::kAlwaysSafe) return;
   MMotion* launcherMotion = _launcher ? _launcher->motion() : nullptr;
   if (!launcherMotion) return;
   const SimTime now = currentSimTime();
@@ -307,7 +307,7 @@ void MWeaponHandler::fire(const FireRequest& request, int effectMode) {
     t = positionOf(aimed, now);
   }
 
-  if (_launcher->objectType() != objtype::ControlledAircraft) {
+  if (_launcher->objectType() != ObjectTypes::ControlledAircraft) {
     if (SubpartMotion* subparts = _launcher->subpartMotion()) subparts->clearState();
     const int32_t launcherCode = typeCodeOf(_launcher);
     WeaponMotionServices& services = weaponMotionServices();

@@ -65,7 +65,7 @@ class WeaponRack {
 class ArmStateMessage : public NetMessage {
  public:
   explicit ArmStateMessage(const EntityId& id = nullEntityId(), int safe = 0, uint32_t nextIndex = 0)
-      : NetMessage(weaponmsg::kArmState, netmsg::kAllPlayers, id), _safe(safe != 0 ? 1 : 0), _nextIndex(nextIndex) {}
+      : NetMessage(WeaponMsg::kArmState, NetMsg::kAllPlayers, id), _safe(safe != 0 ? 1 : 0), _nextIndex(nextIndex) {}
   int safe() const { return _safe; }
   uint32_t nextIndex() const { return _nextIndex; }
 
@@ -79,17 +79,17 @@ class ArmStateMessage : public NetMessage {
 };
 
 // Arm/safe rule types.
-namespace armsafe {
-inline constexpr int32_t kUninitialised = 0;
-inline constexpr int32_t kAlwaysArmed = 1;
-inline constexpr int32_t kAlwaysSafe = 2;
-inline constexpr int32_t kCycleStartArmed = 3;
-inline constexpr int32_t kCycleStartSafe = 4;
-inline constexpr int32_t kToggleOnceStartArmed = 5;
-inline constexpr int32_t kToggleOnceStartSafe = 6;
-inline constexpr int kArm = 0;
-inline constexpr int kSafe = 1;
-}  // namespace armsafe
+struct ArmSafe {
+  static constexpr int32_t kUninitialised = 0;
+  static constexpr int32_t kAlwaysArmed = 1;
+  static constexpr int32_t kAlwaysSafe = 2;
+  static constexpr int32_t kCycleStartArmed = 3;
+  static constexpr int32_t kCycleStartSafe = 4;
+  static constexpr int32_t kToggleOnceStartArmed = 5;
+  static constexpr int32_t kToggleOnceStartSafe = 6;
+  static constexpr int kArm = 0;
+  static constexpr int kSafe = 1;
+};
 
 // The one truce window of the program: no combat fire anywhere between start and end.
 struct FireTruce {
@@ -164,7 +164,7 @@ class MWeaponHandler : public ReplicationListener, public WeaponExplosionListene
   uint32_t _savedRack = 0;
   std::vector<WeaponRack> _racks;
   SimTime _lastFireTime = -1.0;
-  int32_t _armSafeType = armsafe::kAlwaysArmed;
+  int32_t _armSafeType = ArmSafe::kAlwaysArmed;
   float _armTime = 10.0f;
   float _safeTime = 10.0f;
   float _armSafeStart = 0.0f;

@@ -5,28 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace effectflag {
-inline constexpr std::uint32_t kRing = 0x1;            // explosion ring up to the scale
-inline constexpr std::uint32_t kPolygonal = 0x2;       // the model of word 5 flies apart
-inline constexpr std::uint32_t kDebris = 0x4;          // flying debris pieces
-inline constexpr std::uint32_t kSmokeTrail = 0x8;
-inline constexpr std::uint32_t kFireball = 0x10;
-inline constexpr std::uint32_t kFragmentFire = 0x20;
-inline constexpr std::uint32_t kFragmentsAtOnce = 0x40;
-inline constexpr std::uint32_t kLowOffset = 0x80;
-inline constexpr std::uint32_t kRisingPuff = 0x100;
-inline constexpr std::uint32_t kPuff = 0x200;
-inline constexpr std::uint32_t kBrightPuff = 0x400;
-inline constexpr std::uint32_t kSmokeColumn = 0x800;
-inline constexpr std::uint32_t kFragmentsStop = 0x1000;
-inline constexpr std::uint32_t kCluster = 0x2000;
-inline constexpr std::uint32_t kLensFlare = 0x4000;
-inline constexpr std::uint32_t kPuff7 = 0x8000;
-inline constexpr std::uint32_t kLightDebris = 0x10000;
-inline constexpr std::uint32_t kSplashColumn = 0x20000;
-inline constexpr std::uint32_t kSplashRing = 0x40000;
-inline constexpr std::uint32_t kSmallFire = 0x10000000;
-}  // namespace effectflag
+struct EffectFlag {
+  static constexpr std::uint32_t kRing = 0x1;            // explosion ring up to the scale
+  static constexpr std::uint32_t kPolygonal = 0x2;       // the model of word 5 flies apart
+  static constexpr std::uint32_t kDebris = 0x4;          // flying debris pieces
+  static constexpr std::uint32_t kSmokeTrail = 0x8;
+  static constexpr std::uint32_t kFireball = 0x10;
+  static constexpr std::uint32_t kFragmentFire = 0x20;
+  static constexpr std::uint32_t kFragmentsAtOnce = 0x40;
+  static constexpr std::uint32_t kLowOffset = 0x80;
+  static constexpr std::uint32_t kRisingPuff = 0x100;
+  static constexpr std::uint32_t kPuff = 0x200;
+  static constexpr std::uint32_t kBrightPuff = 0x400;
+  static constexpr std::uint32_t kSmokeColumn = 0x800;
+  static constexpr std::uint32_t kFragmentsStop = 0x1000;
+  static constexpr std::uint32_t kCluster = 0x2000;
+  static constexpr std::uint32_t kLensFlare = 0x4000;
+  static constexpr std::uint32_t kPuff7 = 0x8000;
+  static constexpr std::uint32_t kLightDebris = 0x10000;
+  static constexpr std::uint32_t kSplashColumn = 0x20000;
+  static constexpr std::uint32_t kSplashRing = 0x40000;
+  static constexpr std::uint32_t kSmallFire = 0x10000000;
+};
 
 struct EffectEventDesc {
   std::uint32_t flags = 0;     // word 0

@@ -276,10 +276,10 @@ int CMainWindow::askEndFlight(int exitState) {
   if (_link->simulationStopped()) return 0;
   if (_link->networked() && !_link->hosting()) {
     MsgBoxNotify answer{handle(), MSG_LEAVE_ANSWER, 0, 0};
-    showMsgBox(11, &answer, 1, boxtype::kYesNo);
+    showMsgBox(11, &answer, 1, BoxType::kYesNo);
   } else {
     MsgBoxNotify answer{handle(), MSG_END_FLIGHT_ANSWER, static_cast<WPARAM>(exitState), 0};
-    showMsgBox(8, &answer, 3, boxtype::kDebriefFlyExit);
+    showMsgBox(8, &answer, 3, BoxType::kDebriefFlyExit);
   }
   return 1;
 }
@@ -338,17 +338,17 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
     case GEV_MISSION_RESULT_EXIT: {
       const bool withExit = code == GEV_MISSION_RESULT_EXIT;
       const int netBox = (settings.missionId == 531 || settings.isNetMission()) ? (withExit ? 54 : 53) : (withExit ? 14 : 13);
-      const int type = withExit ? boxtype::kDebriefFlyExit : boxtype::kDebriefFly;
+      const int type = withExit ? BoxType::kDebriefFlyExit : BoxType::kDebriefFly;
       MsgBoxNotify answer{handle(), MSG_END_FLIGHT_ANSWER, 3, 0};
       if (!networked) showMsgBox(withExit ? 14 : 13, &answer, 0, type);
       else if (host) showMsgBox(netBox, &answer, 1, type);
-      else showMsgBox(netBox, nullptr, 1, boxtype::kOk);
+      else showMsgBox(netBox, nullptr, 1, BoxType::kOk);
       return;
     }
     case GEV_END_FLIGHT:
       if (settings.missionId == 541 && networked) {
         MsgBoxNotify answer{_flight->handle(), MSG_FLIGHT_BOX_ANSWER, 0, 0};
-        showMsgBox(12, &answer, 3, boxtype::kYesNo);
+        showMsgBox(12, &answer, 3, BoxType::kYesNo);
       } else if (networked && !host) {
         return;
       } else {
@@ -378,7 +378,7 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
 }
 
 void CMainWindow::onQuitAnswer(int answer) {
-  if (answer != boxanswer::kYes) return;
+  if (answer != BoxAnswer::kYes) return;
   postSimEvent(SIM_STOP);
   _flight->destroy(0);
   _menu->close();
@@ -393,10 +393,10 @@ void CMainWindow::onQuitAnswer(int answer) {
 }
 
 void CMainWindow::onEndFlightAnswer(int exitState, int answer) {
-  if (answer == boxanswer::kYes || answer == boxanswer::kDebrief) {
+  if (answer == BoxAnswer::kYes || answer == BoxAnswer::kDebrief) {
     if (_flight->exists()) _flight->exitState = exitState;
     endFlight();
-  } else if (answer == boxanswer::kExit) {
+  } else if (answer == BoxAnswer::kExit) {
     _menu->leaveMultiplayer();
     if (_flight->exists()) {
       _flight->exitState = 8;
@@ -507,7 +507,7 @@ void CMainWindow::onActivate(WPARAM wParam) {
 void CMainWindow::onClose() {
   if (!_menu->exists() && !_flight->exists()) return;
   MsgBoxNotify answer{handle(), MSG_QUIT_ANSWER, 0, 0};
-  showMsgBox(7, &answer, 0, boxtype::kYesNo);
+  showMsgBox(7, &answer, 0, BoxType::kYesNo);
 }
 
 void CMainWindow::onDestroy() {
@@ -542,7 +542,7 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
     case MSG_QUIT_ANSWER: onQuitAnswer(static_cast<int>(lParam)); return 0;
     case MSG_END_FLIGHT_ANSWER: onEndFlightAnswer(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case MSG_LEAVE_ANSWER:
-      if (lParam == boxanswer::kYes) leaveGame();
+      if (lParam == BoxAnswer::kYes) leaveGame();
       return 0;
     case MSG_FLIGHT_CLOSED: onFlightClosed(static_cast<int>(lParam)); return 0;
     default: return defWindowProc(message, wParam, lParam);

@@ -40,12 +40,12 @@ std::string upper(std::string s) {
 
 std::vector<int> boxAnswers(int type) {
   switch (type) {
-    case boxtype::kOk: return {1};
-    case boxtype::kOkCancel: return {1, 2};
-    case boxtype::kYesNoCancel: return {6, 7, 2};
-    case boxtype::kYesNo: return {6, 7};
-    case boxtype::kDebriefFly: return {100, 101};
-    case boxtype::kDebriefFlyExit: return {100, 101, 102};
+    case BoxType::kOk: return {1};
+    case BoxType::kOkCancel: return {1, 2};
+    case BoxType::kYesNoCancel: return {6, 7, 2};
+    case BoxType::kYesNo: return {6, 7};
+    case BoxType::kDebriefFly: return {100, 101};
+    case BoxType::kDebriefFlyExit: return {100, 101, 102};
     default: return {1};
   }
 }

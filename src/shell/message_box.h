@@ -19,14 +19,14 @@ struct MsgBoxNotify {
   std::int32_t fourth = 0;
 };
 
-namespace boxtype {
-inline constexpr int kOk = 0;
-inline constexpr int kOkCancel = 1;
-inline constexpr int kYesNoCancel = 3;
-inline constexpr int kYesNo = 4;
-inline constexpr int kDebriefFly = 0x10000;
-inline constexpr int kDebriefFlyExit = 0x20000;
-}  // namespace boxtype
+struct BoxType {
+  static constexpr int kOk = 0;
+  static constexpr int kOkCancel = 1;
+  static constexpr int kYesNoCancel = 3;
+  static constexpr int kYesNo = 4;
+  static constexpr int kDebriefFly = 0x10000;
+  static constexpr int kDebriefFlyExit = 0x20000;
+};
 
 // The answer codes of the buttons of a type, left to right.
 std::vector<int> boxAnswers(int type);

@@ -3,10 +3,10 @@
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 
-WindowMessageRelay::WindowMessageRelay() : NetMessageBase(kType, netmsg::kAllPlayers) {}
+WindowMessageRelay::WindowMessageRelay() : NetMessageBase(kType, NetMsg::kAllPlayers) {}
 
 WindowMessageRelay::WindowMessageRelay(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam)
-    : NetMessageBase(kType, netmsg::kAllPlayers) {
+    : NetMessageBase(kType, NetMsg::kAllPlayers) {
   const auto l = static_cast<std::uint32_t>(lParam);
   _values[0] = message & 0xFFFF;
   _values[1] = wParam & 0xFFFF;

@@ -21,11 +21,11 @@ enum ShellMessage : unsigned {
 };
 
 // Message-box answers.
-namespace boxanswer {
-inline constexpr int kDismissed = -1;
-inline constexpr int kYes = 6;
-inline constexpr int kNo = 7;
-inline constexpr int kDebrief = 100;
-inline constexpr int kFly = 101;
-inline constexpr int kExit = 102;
-}  // namespace boxanswer
+struct BoxAnswer {
+  static constexpr int kDismissed = -1;
+  static constexpr int kYes = 6;
+  static constexpr int kNo = 7;
+  static constexpr int kDebrief = 100;
+  static constexpr int kFly = 101;
+  static constexpr int kExit = 102;
+};

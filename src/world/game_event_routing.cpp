@@ -181,7 +181,7 @@ void viewModeRequest(int request, const SimTime& now) {
       if (!other) other = formations.getLeaderOf(player);
       if (!other || other == player) break;
       int status = entities->lifeStatus(*other);
-      if (status == lifestatus::kDestroyed || status == lifestatus::kKilled ||
+      if (status == LifeStatus::kDestroyed || status == LifeStatus::kKilled ||
           entities->controlMode(*other) == UNCONTROLLED)
         break;
       if (isNew || currentMode == VIEW_PLAYER_TO_TARGET) {
@@ -490,7 +490,7 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
         }
       } else if (key == entities->packedId(*player)) {
         int status = entities->lifeStatus(*player);
-        if (status == lifestatus::kDestroyed || status == lifestatus::kKilled ||
+        if (status == LifeStatus::kDestroyed || status == LifeStatus::kKilled ||
             entities->controlMode(*player) == UNCONTROLLED)
           sendToWindows(GEV_PLAYER_OUT, 0);
       }

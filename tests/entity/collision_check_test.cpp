@@ -21,7 +21,7 @@ class CollisionTest : public WeaponWorld {
     return e;
   }
   std::unique_ptr<CEntity> weaponAt(uint32_t seq, const Vector3& at) {
-    auto w = CEntity::Creator::createEntity(EntityId(makeEntityId(5, 90), objtype::BallisticWeapon, seq), 0);
+    auto w = CEntity::Creator::createEntity(EntityId(makeEntityId(5, 90), ObjectTypes::BallisticWeapon, seq), 0);
     w->motion()->setInitialPose(now(), at, Orientation());
     w->collision()->configure(1);
     return w;
@@ -72,9 +72,9 @@ TEST_F(CollisionTest, TwoAircraftEachRespondOnceAndBothAreDestroyed) {
   auto b = body(3, 2, {2, 0, 100}, 1);
   auto far = body(3, 3, {500, 0, 100}, 1);
   EXPECT_EQ(collisions.check(now()), 2);
-  EXPECT_EQ(statusOf(*a), lifestatus::kKilled);
-  EXPECT_EQ(statusOf(*b), lifestatus::kKilled);
-  EXPECT_EQ(statusOf(*far), lifestatus::kIntact);
+  EXPECT_EQ(statusOf(*a), LifeStatus::kKilled);
+  EXPECT_EQ(statusOf(*b), LifeStatus::kKilled);
+  EXPECT_EQ(statusOf(*far), LifeStatus::kIntact);
   EXPECT_FALSE(collisions.isEnabled(a.get())) << "the destroyed leave after the pass";
   EXPECT_TRUE(collisions.isEnabled(far.get()));
   EXPECT_EQ(collisions.pendingCount(), 0u);
@@ -84,11 +84,11 @@ TEST_F(CollisionTest, WeaponDetonatesOnVehicleWhichIgnoresWeapons) {
   auto sam = body(8, 1, {0, 0, 0}, 0);
   auto bomb = weaponAt(1, {1, 0, 0});
   MWeapon* weapon = bomb->asWeapon();
-  weapon->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+  weapon->launch(now(), motionPose(*bomb), {}, 0, WeaponEffect::kInert);
   ASSERT_TRUE(weapon->launched());
   EXPECT_EQ(collisions.check(now()), 2);
   EXPECT_FALSE(weapon->launched());
-  EXPECT_EQ(statusOf(*sam), lifestatus::kIntact);
+  EXPECT_EQ(statusOf(*sam), LifeStatus::kIntact);
 }
 
 // A participant whose removal is queued during the pass (a destroyed aircraft, a detonated
@@ -112,19 +112,19 @@ TEST_F(CollisionTest, EveryoneAnswersAParticipantThatLeavesDuringThePass) {
     if (c.secondAircraft) other = body(3, 20, {-1.5f, -2, 0}, 1);
     if (c.weapon) {
       bomb = weaponAt(21, {0, 0, 0});
-      bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+      bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, WeaponEffect::kInert);
     } else {
       plane = body(3, 21, {0, 0, 0}, 1);
     }
     auto first = body(6, 22, {1, 0, 0}, 0);
     auto second = body(6, 23, {0, 1, 0}, 0);
     EXPECT_EQ(collisions.check(now()), c.responses);
-    EXPECT_EQ(statusOf(*second), c.weapon ? lifestatus::kIntact : lifestatus::kKilled);
-    EXPECT_EQ(statusOf(*first), c.weapon ? lifestatus::kIntact : lifestatus::kKilled);
+    EXPECT_EQ(statusOf(*second), c.weapon ? LifeStatus::kIntact : LifeStatus::kKilled);
+    EXPECT_EQ(statusOf(*first), c.weapon ? LifeStatus::kIntact : LifeStatus::kKilled);
     if (c.weapon) {
       EXPECT_FALSE(bomb->asWeapon()->launched());
     } else {
-      EXPECT_EQ(statusOf(*plane), lifestatus::kKilled);
+      EXPECT_EQ(statusOf(*plane), LifeStatus::kKilled);
     }
   }
 }
@@ -132,7 +132,7 @@ TEST_F(CollisionTest, EveryoneAnswersAParticipantThatLeavesDuringThePass) {
 TEST_F(CollisionTest, AWeaponNeverCollidesWithItsOwnLauncher) {
   auto launcher = body(5, 90, {0, 0, 0}, 0);
   auto bomb = weaponAt(2, {0, 0, 1.5f});
-  bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, weaponeffect::kInert);
+  bomb->asWeapon()->launch(now(), motionPose(*bomb), {}, 0, WeaponEffect::kInert);
   EXPECT_EQ(collisions.check(now()), 0);
   EXPECT_TRUE(bomb->asWeapon()->launched()) << "it leaves its launcher";
   auto other = body(5, 91, {0, 1, 0}, 0);
@@ -165,8 +165,8 @@ TEST_F(CollisionTest, PairsAreFoundWhateverTheRegistrationOrder) {
     (c.aircraftLarger ? plane : radar)->collision()->setSizeSquared(16.0f);
     (c.aircraftLarger ? radar : plane)->collision()->setSizeSquared(1.0f);
     EXPECT_EQ(collisions.check(now()), 2);
-    EXPECT_EQ(statusOf(*radar), lifestatus::kKilled);
-    EXPECT_EQ(statusOf(*plane), lifestatus::kKilled);
+    EXPECT_EQ(statusOf(*radar), LifeStatus::kKilled);
+    EXPECT_EQ(statusOf(*plane), LifeStatus::kKilled);
   }
 }
 
@@ -216,23 +216,23 @@ TEST_F(CollisionTest, ResponsesByAuthorityImmunityAndPlayerOption) {
   auto local = body(6, 2, {1, 0, 0}, 0);
   local->netReceiver()->takeAuthority();
   remote->collision()->respond(now(), local.get());
-  EXPECT_EQ(communicator.count(netmsg::kCollision), 1);
-  EXPECT_EQ(statusOf(*remote), lifestatus::kIntact);
+  EXPECT_EQ(communicator.count(NetMsg::kCollision), 1);
+  EXPECT_EQ(statusOf(*remote), LifeStatus::kIntact);
   netGameActive = 0;
 
   auto immune = body(5, 3, {}, 0);
   immune->damageAssessment()->setImmune(true);
   immune->collision()->respond(now(), local.get());
-  EXPECT_EQ(statusOf(*immune), lifestatus::kIntact);
+  EXPECT_EQ(statusOf(*immune), LifeStatus::kIntact);
 
   auto player = body(3, 4, {}, 1);
   playerEntityPtr = player.get();
   SimPreferences::instance().setWord(7, 1);
   player->collision()->respond(now(), local.get());
-  EXPECT_EQ(statusOf(*player), lifestatus::kIntact) << "collisions ignored by the player's option";
+  EXPECT_EQ(statusOf(*player), LifeStatus::kIntact) << "collisions ignored by the player's option";
   SimPreferences::instance().setWord(7, 0);
   player->collision()->respond(now(), local.get());
-  EXPECT_EQ(statusOf(*player), lifestatus::kKilled);
+  EXPECT_EQ(statusOf(*player), LifeStatus::kKilled);
 }
 
 TEST_F(CollisionTest, PeriodicCheckStartsOnceAndStops) {
@@ -243,7 +243,7 @@ TEST_F(CollisionTest, PeriodicCheckStartsOnceAndStops) {
   collisions.start();
   EXPECT_EQ(collisions.checkEventId(), id);
   advance(0.001);
-  EXPECT_EQ(statusOf(*a), lifestatus::kKilled) << "the first check runs at once";
+  EXPECT_EQ(statusOf(*a), LifeStatus::kKilled) << "the first check runs at once";
   collisions.stop();
   EXPECT_FALSE(collisions.running());
   EXPECT_FALSE(_unit->isScheduled(id));

@@ -39,8 +39,8 @@ TEST(NetMessageTest, LayoutsRoundTripWithTheirWidths) {
   {
     const float position[3] = {1000.0f, -2000.0f, 3.0f};
     const ScriptNetMessage back =
-        roundTrip(ScriptNetMessage(netmsg::kTriggerScript, id, 1, 65535, position), 11 + 32 + 1 + 16 + 3 * 22);
-    EXPECT_EQ(back.type(), netmsg::kTriggerScript);
+        roundTrip(ScriptNetMessage(NetMsg::kTriggerScript, id, 1, 65535, position), 11 + 32 + 1 + 16 + 3 * 22);
+    EXPECT_EQ(back.type(), NetMsg::kTriggerScript);
     EXPECT_EQ(back.scriptFlag(), 1);
     EXPECT_EQ(back.entryId(), 65535);
     EXPECT_EQ(back.coordinate(0), 1048);
@@ -68,7 +68,7 @@ TEST(NetMessageTest, DamageFieldIsSignedTenBits) {
   };
   for (const Case& c : {Case{511, 10.0f}, Case{-512, -10.02f}, Case{0, 0.0f}}) {
     NetBitStream bits;
-    NetMessage(netmsg::kStatus, 9, makeEntityId(1, 1)).pack(bits);
+    NetMessage(NetMsg::kStatus, 9, makeEntityId(1, 1)).pack(bits);
     bits.putSigned(c.field, 10);
     bits.putBits(1, 16);
     bits.putBits(0, 32);
@@ -122,7 +122,7 @@ TEST_F(NetReceiverTest, AppliesStatusEvenWhenTheKillerIsGone) {
   UnarmedObject victim(makeEntityId(6, 1));
   victim.status()->revive(0, nullptr);
   NetBitStream bits = packed(StatusNetMessage(victim.id(), 0.4f, 4, makeEntityId(22, 7).pack()));
-  EXPECT_EQ(victim.netReceiver()->handleMessage(bits, netmsg::kStatus, 0), 1);
+  EXPECT_EQ(victim.netReceiver()->handleMessage(bits, NetMsg::kStatus, 0), 1);
   EXPECT_EQ(victim.status()->status(), 4);
   EXPECT_TRUE(victim.status()->killerId().isNull());
 }
@@ -135,7 +135,7 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
 
   // A message about another entity is not applied to this one.
   NetBitStream notMine = packed(StatusNetMessage(other.id(), 1.0f, 5, 0));
-  EXPECT_EQ(receiver.handleMessage(notMine, netmsg::kStatus, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(notMine, NetMsg::kStatus, 0), 1);
   EXPECT_EQ(target.status()->status(), 1);
 
   for (int type : {27, 31, 0}) {
@@ -144,9 +144,9 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   }
 
   NetBitStream unknownOther = packed(CollisionNetMessage(target.id(), 9, makeEntityId(6, 50).pack()));
-  EXPECT_EQ(receiver.handleMessage(unknownOther, netmsg::kCollision, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(unknownOther, NetMsg::kCollision, 0), 1);
   NetBitStream noOther = packed(CollisionNetMessage(target.id(), 9, 0));
-  EXPECT_EQ(receiver.handleMessage(noOther, netmsg::kCollision, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(noOther, NetMsg::kCollision, 0), 1);
   EXPECT_EQ(target.status()->status(), 1);
 
   NetBitStream toUnknown = packed(StatusNetMessage(makeEntityId(6, 60), 1.0f, 5, 0));
@@ -165,7 +165,7 @@ TEST_F(NetReceiverTest, ChangesAreFollowedWhereTheEntityIsNotHeldAndHitsAppliedW
   for (UnarmedObject* e : {&held, &copy}) {
     e->status()->revive(0, nullptr);
     NetBitStream bits = packed(StatusNetMessage(e->id(), 0.5f, 3, 0));
-    EXPECT_EQ(e->netReceiver()->handleMessage(bits, netmsg::kStatus, 0), 1);
+    EXPECT_EQ(e->netReceiver()->handleMessage(bits, NetMsg::kStatus, 0), 1);
   }
   EXPECT_EQ(held.status()->status(), 1);
   EXPECT_EQ(copy.status()->status(), 3);
@@ -175,14 +175,14 @@ TEST_F(NetReceiverTest, ChangesAreFollowedWhereTheEntityIsNotHeldAndHitsAppliedW
   UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
   for (UnarmedObject* e : {&held, &copy}) {
     NetBitStream hit = packed(HitNetMessage(e->id(), 9, weapon.id().pack(), 1, 1.0f));
-    EXPECT_EQ(e->netReceiver()->handleMessage(hit, netmsg::kHit, 0), 1);
+    EXPECT_EQ(e->netReceiver()->handleMessage(hit, NetMsg::kHit, 0), 1);
   }
   EXPECT_EQ(held.status()->status(), 5);
   EXPECT_EQ(copy.status()->status(), 3);
 
   copy.netReceiver()->takeAuthority();  // the session moved the entity here
   NetBitStream bits = packed(StatusNetMessage(copy.id(), 1.0f, 5, 0));
-  copy.netReceiver()->handleMessage(bits, netmsg::kStatus, 0);
+  copy.netReceiver()->handleMessage(bits, NetMsg::kStatus, 0);
   EXPECT_EQ(copy.status()->status(), 3);
 }
 
@@ -192,10 +192,10 @@ TEST_F(NetReceiverTest, HitNeedsAKnownSource) {
   UnarmedObject launcher(makeEntityId(3, 4));
   UnarmedObject weapon(EntityId(launcher.id(), 22, 1));
   NetBitStream noSource = packed(HitNetMessage(target.id(), 9, 0, 0, 0.85f));
-  target.netReceiver()->handleMessage(noSource, netmsg::kHit, 0);
+  target.netReceiver()->handleMessage(noSource, NetMsg::kHit, 0);
   EXPECT_EQ(target.status()->status(), 1);
   NetBitStream hit = packed(HitNetMessage(target.id(), 9, weapon.id().pack(), 0, 0.85f));
-  target.netReceiver()->handleMessage(hit, netmsg::kHit, 0);
+  target.netReceiver()->handleMessage(hit, NetMsg::kHit, 0);
   EXPECT_EQ(target.status()->status(), 3);
   EXPECT_EQ(target.status()->killerId(), weapon.id());
 }

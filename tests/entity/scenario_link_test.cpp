@@ -139,7 +139,7 @@ TEST_F(ScriptTest, ScriptMessagesKeepPeersInStep) {
   add(3, 5.0, 0);
   script().jumpToEntry(1);
   script().advance();
-  ASSERT_EQ(communicator.count(netmsg::kMotionScript), 2);
+  ASSERT_EQ(communicator.count(NetMsg::kMotionScript), 2);
 
   // A peer without authority follows the two messages: the same entries, no timers.
   netHostFlag = 0;

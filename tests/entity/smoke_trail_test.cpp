@@ -79,7 +79,7 @@ TEST_F(SmokeTrailTest, WorldHooksReachTheManagers) {
   EXPECT_EQ(smoke.count(), 1);
   entityWorldHooks().removeSmokeTrail(e.get());
   EXPECT_EQ(smoke.count(), 0);
-  entityWorldHooks().createExplosion(SixDegFreedom{}, makeEntityId(objtype::Vehicle, 1), 0);
+  entityWorldHooks().createExplosion(SixDegFreedom{}, makeEntityId(ObjectTypes::Vehicle, 1), 0);
   ASSERT_EQ(terrain.events.size(), 1u);
   EXPECT_EQ(terrain.events[0].flags, 0x188Au);
   UpLink<EntityWorldHooks>::install(&hooks);

@@ -356,7 +356,7 @@ TEST_F(StatusTest, TheAuthorityTellsThePeersAndAClientAsksTheOwner) {
   UnarmedObject hosted(makeEntityId(6, 1));
   hosted.status()->revive(0, nullptr);
   hosted.status()->setStatus(0.5f, 3, weapon.id());
-  ASSERT_EQ(communicator.count(netmsg::kStatus), 1);
+  ASSERT_EQ(communicator.count(NetMsg::kStatus), 1);
   StatusNetMessage told;
   ASSERT_TRUE(told.unpack(communicator.sent.back().bits));
   EXPECT_EQ(told.status(), 3);
@@ -372,9 +372,9 @@ TEST_F(StatusTest, TheAuthorityTellsThePeersAndAClientAsksTheOwner) {
   blast.radius = 10.0f;
   remote.status()->handleExplosion(weapon.id(), blast);
   EXPECT_FLOAT_EQ(remote.status()->damage(), 0.0f);  // not applied here
-  ASSERT_EQ(communicator.count(netmsg::kHit), 1);
+  ASSERT_EQ(communicator.count(NetMsg::kHit), 1);
   EXPECT_EQ(communicator.sent.back().destination, 4);
-  EXPECT_EQ(communicator.count(netmsg::kStatus), 1);
+  EXPECT_EQ(communicator.count(NetMsg::kStatus), 1);
   localPlayerNumber = 0;
   multiplayerSessionPtr = nullptr;
 }

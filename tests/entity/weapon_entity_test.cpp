@@ -37,7 +37,7 @@ class WeaponTest : public WeaponWorld {
     return weapon;
   }
   ScriptedControl& control(MWeapon& w) { return *static_cast<ScriptedControl*>(w.motionControl()); }
-  void fireAt(MWeapon& w, CEntity* target, const Vector3& point, int effect = weaponeffect::kNormal) {
+  void fireAt(MWeapon& w, CEntity* target, const Vector3& point, int effect = WeaponEffect::kNormal) {
     FireRequest request;
     request.target = target;
     request.aim.linVec = point;
@@ -127,15 +127,15 @@ TEST_F(WeaponTest, EffectModesInertNormalAndSureKill) {
   Target far(makeEntityId(6, 2), {5000, 0, 0});
 
   auto inert = make(22, 500, launcher, 1);
-  fireAt(*inert, nullptr, {}, weaponeffect::kInert);
+  fireAt(*inert, nullptr, {}, WeaponEffect::kInert);
   inert->detonate(now(), {}, false);
   EXPECT_EQ(near.damage(), 0.0f);
   EXPECT_EQ(explosionEvents(), 0u) << "an inert weapon makes no explosion";
 
   auto sure = make(22, 500, launcher, 2);
-  fireAt(*sure, &far, {}, weaponeffect::kSureKill);
+  fireAt(*sure, &far, {}, WeaponEffect::kSureKill);
   sure->detonate(now(), {}, false);
-  EXPECT_EQ(far.status()->status(), lifestatus::kKilled) << "a sure kill needs no blast";
+  EXPECT_EQ(far.status()->status(), LifeStatus::kKilled) << "a sure kill needs no blast";
   EXPECT_GE(explosionEvents(), 1u);
 
   auto decoy = make(23, 540, launcher, 3);
@@ -251,14 +251,14 @@ TEST_F(WeaponTest, OnlyTheMachineWithAuthorityDetonates) {
   w->detonate(now(), {}, true);
   EXPECT_FALSE(w->launched()) << "the owner's message sets it off";
   EXPECT_EQ(target.damage(), 0.0f) << "damage is the owner's to apply";
-  EXPECT_EQ(communicator.count(weaponmsg::kDetonate), 0);
+  EXPECT_EQ(communicator.count(WeaponMsg::kDetonate), 0);
 
   auto owned = make(22, 500, launcher, 2);
   owned->netReceiver()->takeAuthority();
   fireAt(*owned, &target, {3, 4, 5});
-  EXPECT_EQ(communicator.count(weaponmsg::kLaunch), 1);
+  EXPECT_EQ(communicator.count(WeaponMsg::kLaunch), 1);
   owned->detonate(now(), {}, false);
-  EXPECT_EQ(communicator.count(weaponmsg::kDetonate), 1);
+  EXPECT_EQ(communicator.count(WeaponMsg::kDetonate), 1);
   EXPECT_GT(target.damage(), 0.0f);
 }
 
@@ -270,18 +270,18 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   NetBitStream bits;
   sent.pack(bits);
   bits.resetCursor();
-  EXPECT_EQ(remote->netReceiver()->handleMessage(bits, weaponmsg::kLaunch, 0), 1);
+  EXPECT_EQ(remote->netReceiver()->handleMessage(bits, WeaponMsg::kLaunch, 0), 1);
   EXPECT_TRUE(remote->launched());
   EXPECT_EQ(remote->targetEntity(), &target);
   EXPECT_NEAR(remote->aimPoint().x, 1000.0f, 1.0f);
   EXPECT_NEAR(remote->aimPoint().y, -250.5f, 1.0f);
-  EXPECT_EQ(remote->effectMode(), weaponeffect::kNormal);
+  EXPECT_EQ(remote->effectMode(), WeaponEffect::kNormal);
 
   WeaponDetonateNetMessage gone(remote->id());
   NetBitStream more;
   gone.pack(more);
   more.resetCursor();
-  remote->netReceiver()->handleMessage(more, weaponmsg::kDetonate, 0);
+  remote->netReceiver()->handleMessage(more, WeaponMsg::kDetonate, 0);
   EXPECT_FALSE(remote->launched());
 
   // An aim beyond the field's range is held at its end, never wrapped to the other side.
@@ -303,7 +303,7 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   NetBitStream other;
   stranger.pack(other);
   other.resetCursor();
-  remote->netReceiver()->handleMessage(other, weaponmsg::kLaunch, 0);
+  remote->netReceiver()->handleMessage(other, WeaponMsg::kLaunch, 0);
   EXPECT_FALSE(remote->launched());
 }
 

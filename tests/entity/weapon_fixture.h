@@ -204,7 +204,7 @@ class WeaponWorld : public SimFixture {
 
   // An armed launcher at a place with one rack of that weapon (two weapons each).
   std::unique_ptr<ArmedObject> armed(uint32_t seq, const Vector3& at, ObjectType kind, int32_t code, float radius = 10.0f) {
-    auto launcher = std::make_unique<ArmedObject>(makeEntityId(objtype::ArmedVehicle, seq));
+    auto launcher = std::make_unique<ArmedObject>(makeEntityId(ObjectTypes::ArmedVehicle, seq));
     launcher->motion()->setInitialPose(now(), at, Orientation());
     launcher->status()->revive(0, nullptr);
     launcher->weaponHandler()->addWeapon(kind, code, "Weapon", 1.0f, radius, 0.0f, 0.0f, 0.0f, 0);

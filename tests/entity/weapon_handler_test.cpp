@@ -23,7 +23,7 @@ class WeaponHandlerTest : public WeaponWorld {
     motions.records[565] = gun;
   }
   std::unique_ptr<ArmedObject> launcherAt(uint32_t seq, const Vector3& at) {
-    auto e = std::make_unique<ArmedObject>(makeEntityId(objtype::ArmedVehicle, seq));
+    auto e = std::make_unique<ArmedObject>(makeEntityId(ObjectTypes::ArmedVehicle, seq));
     e->motion()->setInitialPose(now(), at, Orientation());
     e->status()->revive(0, nullptr);
     return e;
@@ -75,7 +75,7 @@ TEST_F(WeaponHandlerTest, RacksThatCannotBeFilledAreRefused) {
   motions.records[590] = empty;
   EXPECT_FALSE(add(*tank, 24, 590)) << "a rack of no weapons";
   EXPECT_FALSE(add(*tank, 40, 500)) << "a weapon kind without a creator";
-  EXPECT_FALSE(add(*tank, objtype::Vehicle, 500)) << "a creator that makes no weapon";
+  EXPECT_FALSE(add(*tank, ObjectTypes::Vehicle, 500)) << "a creator that makes no weapon";
   EXPECT_EQ(h.rackCount(), 0u);
   EXPECT_EQ(h.weaponSequence(), 0u);
   EXPECT_EQ(h.currentWeaponType(), 0);
@@ -124,9 +124,9 @@ TEST_F(WeaponHandlerTest, SafeFlagSwitchesCombatFireAndTellsPeers) {
   EXPECT_EQ(h.safe(), 0);
   EXPECT_NE(h.combatFireEventId(), 0u);
   EXPECT_EQ(h.currentRack(), 0u);
-  EXPECT_EQ(communicator.count(weaponmsg::kArmState), 1);
+  EXPECT_EQ(communicator.count(WeaponMsg::kArmState), 1);
   h.setSafe(0);
-  EXPECT_EQ(communicator.count(weaponmsg::kArmState), 1) << "the same value sends nothing";
+  EXPECT_EQ(communicator.count(WeaponMsg::kArmState), 1) << "the same value sends nothing";
 
   ArmStateMessage decoded;
   NetBitStream bits = communicator.sent.back().bits;
@@ -138,11 +138,11 @@ TEST_F(WeaponHandlerTest, SafeFlagSwitchesCombatFireAndTellsPeers) {
   const uint32_t id = h.combatFireEventId();
   tank->netReceiver()->giveAuthority(2);
   h.setSafe(1);
-  EXPECT_EQ(communicator.count(weaponmsg::kArmState), 1) << "without authority nothing is sent";
+  EXPECT_EQ(communicator.count(WeaponMsg::kArmState), 1) << "without authority nothing is sent";
   EXPECT_EQ(h.combatFireEventId(), 0u);
   EXPECT_FALSE(_unit->isScheduled(id));
 
-  h.setArmSafeRule(armsafe::kAlwaysSafe, 10, 10, 0);
+  h.setArmSafeRule(ArmSafe::kAlwaysSafe, 10, 10, 0);
   h.setSafe(0);
   EXPECT_EQ(h.safe(), 1) << "an always-safe handler never arms";
 }
@@ -237,7 +237,7 @@ TEST_F(WeaponHandlerTest, TruceSpacesCombatFireAcrossHandlers) {
   EXPECT_NEAR(truce.end - truce.start, 0.1 + 0.9 * 16383.0 / 32767.0, 1e-9);
 
   // A dead target stops combat fire by itself.
-  target->status()->setStatus(0.0f, lifestatus::kKilled, nullEntityId());
+  target->status()->setStatus(0.0f, LifeStatus::kKilled, nullEntityId());
   advance(1.0);
   EXPECT_EQ(a->weaponHandler()->combatFireEventId(), 0u);
 }
@@ -289,7 +289,7 @@ TEST_F(WeaponHandlerTest, TurretsAimTheLaunch) {
   uint32_t seq = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto tank = std::make_unique<ArmedObject>(makeEntityId(objtype::ArmedVehicle, seq++));
+    auto tank = std::make_unique<ArmedObject>(makeEntityId(ObjectTypes::ArmedVehicle, seq++));
     tank->motion()->setInitialPose(now(), {0, 0, 0}, Orientation(0.0f, 0.0f, 0.5f));
     tank->status()->revive(0, nullptr);
     tank->entityName()->setTypeCode(c.launcherCode);
@@ -311,10 +311,10 @@ TEST_F(WeaponHandlerTest, ScenarioFireAtAnObjectChoosesTheEffect) {
   MWeaponHandler& h = *tank->weaponHandler();
   h.fireByScenarioAtObject(victim->id(), 1);
   MWeapon* w = h.rack(0)->at(0);
-  EXPECT_EQ(w->effectMode(), weaponeffect::kSureKill);
+  EXPECT_EQ(w->effectMode(), WeaponEffect::kSureKill);
   EXPECT_EQ(w->aimPoint().x, 100.0f) << "aimed at the target's pose";
   h.fireByScenarioAtObject(victim->id(), 0);
-  EXPECT_EQ(h.rack(0)->at(1)->effectMode(), weaponeffect::kInert);
+  EXPECT_EQ(h.rack(0)->at(1)->effectMode(), WeaponEffect::kInert);
   EXPECT_EQ(h.lastFireTime(), -1.0);
 }
 
@@ -326,7 +326,7 @@ TEST_F(WeaponHandlerTest, AnAlwaysSafeHandlerFiresByNoEntryPoint) {
   MWeaponHandler& h = *tank->weaponHandler();
   tank->brain()->setFireTarget(victim.get());
   playerAircraftPtr = victim.get();
-  h.setArmSafeRule(armsafe::kAlwaysSafe, 10, 10, 0);
+  h.setArmSafeRule(ArmSafe::kAlwaysSafe, 10, 10, 0);
   SixDegFreedom aim;
   aim.linVec = {100, 0, 0};
   struct Case {
@@ -338,7 +338,7 @@ TEST_F(WeaponHandlerTest, AnAlwaysSafeHandlerFiresByNoEntryPoint) {
       {"scenario fire at the player, sure kill", [&] { h.fireByScenarioAtObject(victim->id(), 1); }},
       {"scenario fire at the player, inert", [&] { h.fireByScenarioAtObject(victim->id(), 0); }},
       {"combat fire", [&] { h.combatFire(); }},
-      {"fire", [&] { h.fire(FireRequest{}, weaponeffect::kNormal); }},
+      {"fire", [&] { h.fire(FireRequest{}, WeaponEffect::kNormal); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,7 +41,7 @@ class WeaponMotionTest : public WeaponWorld {
 TEST_F(WeaponMotionTest, TheWeaponReachesItsModelAndFliesWithIt) {
   ArmedObject launcher(makeEntityId(5, 1));
   Target target(makeEntityId(6, 1), {100, 0, 0});
-  auto entity = CEntity::Creator::createEntity(EntityId(launcher.id(), objtype::BallisticWeapon, 1), 0);
+  auto entity = CEntity::Creator::createEntity(EntityId(launcher.id(), ObjectTypes::BallisticWeapon, 1), 0);
   MWeapon* bomb = entity->asWeapon();
   bomb->load(5.0f, 10.0f, 0, 0, 0, 0, nullptr);
   auto model = std::make_unique<ScriptedWeaponModel>();
@@ -65,7 +65,7 @@ TEST_F(WeaponMotionTest, TheWeaponReachesItsModelAndFliesWithIt) {
   }
 
   // Launched toward the target at 50 m/s, it detonates where its motion took it.
-  bomb->launch(now(), SixDegFreedom{}, {50, 0, 0}, 0, weaponeffect::kNormal);
+  bomb->launch(now(), SixDegFreedom{}, {50, 0, 0}, 0, WeaponEffect::kNormal);
   advance(2.0);
   bomb->detonate(now(), bomb->motion()->location(now()), false);
   EXPECT_NEAR(bomb->statePose().linVec.x, 100.0f, 1e-3);

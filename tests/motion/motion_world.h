@@ -6,7 +6,7 @@
 //   class MyTest : public MotionWorld {};
 //   TEST_F(MyTest, Something) {
 //     useTerrain(TestTerrain::slope(0.0f, 0.1f, 0.0f));   // or flat, ridge, kinds; noTerrain()
-//     CEntity& tank = addEntity(objtype::ArmedVehicle, {0, 0, 0});
+//     CEntity& tank = addEntity(ObjectTypes::ArmedVehicle, {0, 0, 0});
 //     MMotion& unit = *tank.motion();
 //     ...
 //     advance(1.0);                                        // clock and one scheduler step

@@ -249,7 +249,7 @@ TEST_F(MainWindowTest, APlainStartRunsTheCreditsWhenItQuits) {
   key.type = kov::platform::InputEventType::KeyDown;
   key.virtualKey = kov::platform::kVkSpace;
   display.injectEvent(key);
-  main->sendMessage(MSG_QUIT_ANSWER, 0, boxanswer::kYes);
+  main->sendMessage(MSG_QUIT_ANSWER, 0, BoxAnswer::kYes);
   EXPECT_FALSE(main->exists());
   EXPECT_GT(display.presentCount(), presented);
   ASSERT_NE(display.lastFrame(), nullptr);
@@ -344,13 +344,13 @@ TEST_F(MainWindowTest, MissionResultBoxesFollowTheSessionRole) {
   const std::vector<std::string> ends = {"event 118 0 0", "event 126 0 0"};
   const std::vector<std::string> hostEnds = {"event 118 0 0", "event 126 0 0", "relay 1363"};
   const std::vector<Case> cases = {
-      {128, kSingle, 515, 13, 0, boxtype::kDebriefFly, true, ends},
-      {128, kHost, 12, 13, 1, boxtype::kDebriefFly, true, hostEnds},
-      {128, kHost, 531, 53, 1, boxtype::kDebriefFly, true, hostEnds},
-      {128, kClient, 515, 53, 1, boxtype::kOk, false, {}},
-      {129, kSingle, 12, 14, 0, boxtype::kDebriefFlyExit, true, ends},
-      {129, kHost, 512, 54, 1, boxtype::kDebriefFlyExit, true, hostEnds},
-      {129, kClient, 12, 14, 1, boxtype::kOk, false, {}},
+      {128, kSingle, 515, 13, 0, BoxType::kDebriefFly, true, ends},
+      {128, kHost, 12, 13, 1, BoxType::kDebriefFly, true, hostEnds},
+      {128, kHost, 531, 53, 1, BoxType::kDebriefFly, true, hostEnds},
+      {128, kClient, 515, 53, 1, BoxType::kOk, false, {}},
+      {129, kSingle, 12, 14, 0, BoxType::kDebriefFlyExit, true, ends},
+      {129, kHost, 512, 54, 1, BoxType::kDebriefFlyExit, true, hostEnds},
+      {129, kClient, 12, 14, 1, BoxType::kOk, false, {}},
   };
   for (const Case& c : cases) {
     setSession(c.role != kSingle, c.role == kHost);
@@ -375,17 +375,17 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, kov::platform::makeLParam(4, 0));
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 8);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 3);
-  EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kDebriefFlyExit);
+  EXPECT_EQ(msgBoxHolder().lastShown().type, BoxType::kDebriefFlyExit);
   EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
 
   // Fly on, no, and a dismissal change nothing; exit leaves for menu state 1.
-  for (int answer : {boxanswer::kFly, boxanswer::kNo, boxanswer::kDismissed}) {
+  for (int answer : {BoxAnswer::kFly, BoxAnswer::kNo, BoxAnswer::kDismissed}) {
     log.clear();
     main->sendMessage(MSG_END_FLIGHT_ANSWER, 4, answer);
     EXPECT_TRUE(log.empty()) << answer;
     EXPECT_EQ(menuWndPtr->getState(), 39) << answer;
   }
-  main->sendMessage(MSG_END_FLIGHT_ANSWER, 4, boxanswer::kExit);
+  main->sendMessage(MSG_END_FLIGHT_ANSWER, 4, BoxAnswer::kExit);
   EXPECT_EQ(menuWndPtr->getState(), 1);
 
   // A network client is asked whether to leave the game; yes leaves it.
@@ -395,11 +395,11 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, 0);
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 11);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 1);
-  EXPECT_EQ(msgBoxHolder().lastShown().type, boxtype::kYesNo);
+  EXPECT_EQ(msgBoxHolder().lastShown().type, BoxType::kYesNo);
   EXPECT_EQ(log, (std::vector<std::string>{"leave session", "message list", "event 118 0 0", "event 126 0 0"}));
   EXPECT_EQ(menuWndPtr->pendingState, 38);
   log.clear();
-  main->sendMessage(MSG_LEAVE_ANSWER, 0, boxanswer::kNo);
+  main->sendMessage(MSG_LEAVE_ANSWER, 0, BoxAnswer::kNo);
   EXPECT_TRUE(log.empty());
 }
 

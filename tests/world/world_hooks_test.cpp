@@ -57,7 +57,7 @@ TEST_F(WorldHooksTest, StartUpInstallsThemAndShutdownRemovesThem) {
 
 TEST_F(WorldHooksTest, AHitPlayerIsOrbitedByTheCurrentCamera) {
   setMainView(kCockpitViewMode, player.get());
-  player->status()->setStatus(0.3f, lifestatus::kHit, nullEntityId());
+  player->status()->setStatus(0.3f, LifeStatus::kHit, nullEntityId());
   EXPECT_EQ(cameraSetPtr->currentState()._mode, kOrbitViewMode);
   EXPECT_EQ(cameraSetPtr->currentState()._entity, player.get());
   EXPECT_EQ(player->visuals()->displayState(), 1);
@@ -68,7 +68,7 @@ TEST_F(WorldHooksTest, ACameraInAParachuteKeepsItsViewWhenThePlayerIsHit) {
   // View mode 5 sits the eye in its entity (the camera's second entity).
   setMainView(5, &parachute);
   ASSERT_EQ(cameraSetPtr->currentState()._hiddenEntity, &parachute);
-  player->status()->setStatus(0.3f, lifestatus::kHit, nullEntityId());
+  player->status()->setStatus(0.3f, LifeStatus::kHit, nullEntityId());
   EXPECT_EQ(cameraSetPtr->currentState()._mode, 5);
 }
 
