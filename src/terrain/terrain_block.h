@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/kov_assert.h"
+
 static_assert(std::endian::native == std::endian::little, "block heights are read in place as little-endian");
 
 inline constexpr int kTileShift = 7;
@@ -23,7 +25,7 @@ class TerrainBlockView {
  public:
   static constexpr int kLast = kTile - 1;
 
-  explicit TerrainBlockView(const std::uint8_t* data) : _data(data) {}
+  explicit TerrainBlockView(const std::uint8_t* data) : _data(data) { KOV_ASSERT(data != nullptr); }
 
   // The all-zero block that stands in for any block that cannot be given.
   static const std::uint8_t* zeroBlock() {
@@ -43,6 +45,7 @@ class TerrainBlockView {
   const std::uint8_t* data() const { return _data; }
   const std::uint8_t* colour(int index) const { return _data + 3 * static_cast<std::size_t>(index); }
   std::uint16_t rawHeight(int index) const {
+    KOV_ASSERT(index >= 0 && static_cast<std::size_t>(index) < kTileSamples);
     std::uint16_t v;
     std::memcpy(&v, _data + kColourBytes + 2 * static_cast<std::size_t>(index), 2);
     return v;
@@ -76,7 +79,7 @@ class TerrainBlockView {
 // heights, computed sources).
 class TerrainBlockSpan {
  public:
-  explicit TerrainBlockSpan(std::uint8_t* data) : _data(data) {}
+  explicit TerrainBlockSpan(std::uint8_t* data) : _data(data) { KOV_ASSERT(data != nullptr); }
 
   TerrainBlockView view() const { return TerrainBlockView(_data); }
   std::uint8_t* data() const { return _data; }

@@ -3,6 +3,7 @@
 // enlarging coarse blocks where the file has no finer level.
 #include <cstring>
 
+#include "platform/kov_assert.h"
 #include "terrain/stream/stream_manager.h"
 
 
@@ -30,6 +31,7 @@ void StreamManager::storeLookup(int x, int y, int shift, const std::uint8_t* dat
 }
 
 const std::uint8_t* StreamManager::getBlock(int x, int y, int* levelShift) {
+  KOV_ASSERT(levelShift != nullptr);
   if (!levelShift) return nullptr;
   const int s = *levelShift;
   if (s < 0 || s >= kShiftCount || _levelCount == 0) return nullptr;
@@ -77,6 +79,7 @@ const std::uint8_t* StreamManager::getBlock(int x, int y, int* levelShift) {
 }
 
 const std::uint8_t* StreamManager::findLoadedBlock(int x, int y, int* levelShift) const {
+  KOV_ASSERT(levelShift != nullptr);
   if (!levelShift) return nullptr;
   const int start = levelByShift(*levelShift);
   if (start < 0) return nullptr;

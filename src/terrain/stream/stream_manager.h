@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kov_assert.h"
 #include "platform/sync.h"
 #include "terrain/stream/block_stores.h"
 #include "terrain/stream/sector_file_reader.h"
@@ -90,7 +91,10 @@ class StreamLevel {
     const int i = blockIndex(x, y);
     return i < 0 ? nullptr : &_blocks[static_cast<std::size_t>(i)];
   }
-  StreamBlock& block(int column, int row) const { return _blocks[static_cast<std::size_t>(row) * width + column]; }
+  StreamBlock& block(int column, int row) const {
+    KOV_ASSERT(column >= 0 && column < width && row >= 0 && row < height);
+    return _blocks[static_cast<std::size_t>(row) * width + column];
+  }
   void close(StreamManager& manager);
   // Reads and decodes every block (the coarsest level, at open).
   void loadAll(StreamManager& manager);
@@ -248,7 +252,11 @@ class StreamManager {
   void deriveHeights(StreamBlock* const quad[4], const StreamLevel& parent, StreamBlock& block,
                      const StreamLevel& level, int x, int y);
   const std::uint8_t* magnifyBlock(int* levelShift, int sourceShift, const std::uint8_t* source, int x, int y);
-  MagnifyCache& magnifyCacheFor(int shift, int sourceShift) { return _magnify[static_cast<std::size_t>(shift - sourceShift + 3)]; }
+  // The cache of blocks enlarged from sourceShift down to shift, one to three levels finer.
+  MagnifyCache& magnifyCacheFor(int shift, int sourceShift) {
+    KOV_ASSERT(sourceShift - shift >= 1 && sourceShift - shift <= 3);
+    return _magnify[static_cast<std::size_t>(shift - sourceShift + 3)];
+  }
   void clearLookupCache();
   void storeLookup(int x, int y, int shift, const std::uint8_t* data);
   std::uint16_t kill(int increment) const { return static_cast<std::uint16_t>(streamTime() + increment); }
