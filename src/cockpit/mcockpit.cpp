@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/bounded_log.h"
 
 CockpitDisplayData* cockpitDisplayDataPtr = nullptr;
 CockpitMessageList* cockpitMessageListPtr = nullptr;
@@ -52,15 +51,19 @@ MCockpit::~MCockpit() {
 
 int MCockpit::handleCommand(MCockpit* cockpit, int code, const std::int32_t* data, int flag) {
   if (!cockpit) return 0;
-  appendBounded(cockpit->_commands, Command{code, data ? data[0] : 0, data ? data[1] : 0, flag});
+  cockpit->receiveCommand(Command{code, data ? data[0] : 0, data ? data[1] : 0, flag});
   return 0;
 }
 
 int MCockpit::cheatCommands(MCockpit* cockpit, const std::int32_t* data) {
   if (!cockpit) return 0;
-  appendBounded(cockpit->_cheats, Command{110, data ? data[0] : 0, data ? data[1] : 0, 0});
+  cockpit->receiveCheat(Command{110, data ? data[0] : 0, data ? data[1] : 0, 0});
   return 0;
 }
+
+// The avionics that act on the commands come later.
+void MCockpit::receiveCommand(const Command&) {}
+void MCockpit::receiveCheat(const Command&) {}
 
 void MCockpit::update() {}
 

@@ -1,7 +1,7 @@
 // The player aircraft's cockpit logic (entity component slot 13): the command handler for
 // the game events routed to the cockpit, the cockpit-state record and the message list.
 // This is the interface the simulation calls; the avionics behind it come later, so for
-// now it records what it is told.
+// now the commands it receives change nothing.
 #pragma once
 
 #include <array>
@@ -58,16 +58,19 @@ class MCockpit {
   MCockpit(const MCockpit&) = delete;
   MCockpit& operator=(const MCockpit&) = delete;
 
-  virtual void start() { ++_starts; }
-  virtual void stop() { ++_stops; }
+  virtual void start() {}
+  virtual void stop() {}
   virtual void refresh() {}
-  virtual void reset() { ++_resets; }
+  virtual void reset() {}
 
   // The command handler for game-event codes routed to the cockpit (flag 1 only for
   // GEV_EJECT). Returns 0; does nothing for a null cockpit.
   static int handleCommand(MCockpit* cockpit, int code, const std::int32_t* data, int flag);
   // Cheat sub-commands 4, 12, 25, 27, 28.
   static int cheatCommands(MCockpit* cockpit, const std::int32_t* data);
+  // What the two handlers hand the cockpit (the cheat command as code 110).
+  virtual void receiveCommand(const Command& command);
+  virtual void receiveCheat(const Command& command);
 
   // Per-frame update that fills the cockpit-state record.
   void update();
@@ -90,12 +93,10 @@ class MCockpit {
   // The view target of view modes 22 to 24.
   CEntity* _viewTarget = nullptr;
 
-  // Test and stand-in hooks.
+  // Targets the sensors and the weapon camera will set.
   void setDesignatedTarget(CEntity* e) { _designatedTarget = e; }
   void setWeaponCameraTarget(CEntity* e) { _weaponCameraTarget = e; }
   void setSensorTarget(CEntity* e) { _sensorTarget = e; }
-  const std::vector<Command>& commands() const { return _commands; }
-  const std::vector<Command>& cheats() const { return _cheats; }
   int displayToggle() const { return _displayToggle; }
   void setDisplayToggle(int v) { _displayToggle = v; }
   int kills() const { return _kills; }
@@ -114,11 +115,6 @@ class MCockpit {
   int _kills = 0;
   int _deaths = 0;
   int _hits = 0;
-  int _starts = 0;
-  int _stops = 0;
-  int _resets = 0;
-  std::vector<Command> _commands;
-  std::vector<Command> _cheats;
 };
 
 // The player aircraft's cockpit; null without a player aircraft.

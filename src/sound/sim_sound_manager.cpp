@@ -1,8 +1,5 @@
 #include "sound/sim_sound_manager.h"
 
-#include <cstdio>
-
-#include "kernel/bounded_log.h"
 #include "kernel/game_events.h"
 
 SimSoundManager* simSoundManagerPtr = nullptr;
@@ -29,15 +26,10 @@ SimSoundManager::~SimSoundManager() {
 
 void SimSoundManager::loadSpeechData() { _speechLoaded = true; }
 
-void SimSoundManager::playSound(std::uint32_t soundKey, const SoundParams*) {
-  char text[32];
-  std::snprintf(text, sizeof text, "playSound 0x%08X", soundKey);
-  appendBounded(_calls, std::string(text));
-}
+// Nothing is mixed yet: the program's sounds play through the shell's SoundUnit.
+void SimSoundManager::playSound(std::uint32_t, const SoundParams*) {}
 
-void SimSoundManager::playSoundCode(int code, const SoundParams*) {
-  appendBounded(_calls, std::string("playSoundCode " + std::to_string(code)));
-}
+void SimSoundManager::playSoundCode(int, const SoundParams*) {}
 
 void SimSoundManager::setCategoryVolume(int category, int volume) {
   if (category >= 1 && category <= 3) _volumes[category - 1] = volume;
@@ -49,25 +41,20 @@ int SimSoundManager::categoryVolume(int category) const {
 
 void SimSoundManager::beginFlightSound() {
   _inFlight = true;
-  appendBounded(_calls, std::string("beginFlightSound"));
 }
 
 void SimSoundManager::endFlightSound() {
   _inFlight = false;
-  appendBounded(_calls, std::string("endFlightSound"));
 }
 
 void SimSoundManager::pauseAll() {
   _paused = true;
-  appendBounded(_calls, std::string("pauseAll"));
 }
 
 void SimSoundManager::resumeAll() {
   _paused = false;
-  appendBounded(_calls, std::string("resumeAll"));
 }
 
 void SimSoundManager::handleGameEvent(int code, const std::int32_t* data) {
   if (code == GEV_SET_VIEW_MODE && data) _lastViewMode = data[0];
-  appendBounded(_calls, std::string("handleGameEvent " + std::to_string(code)));
 }

@@ -1,11 +1,10 @@
 // The simulation side of sound: the sound manager with per-entity sounds and radio
 // speech, the sound commands queued during a scheduler step, and sound parameters.
-// For now the manager keeps the state it is told and records what it is asked to play.
+// For now the manager keeps the state it is told; the mixing and speech behind it come later.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "kernel/math_types.h"
@@ -62,28 +61,26 @@ SoundCommandQueue& soundCommandQueue();
 class SimSoundManager {
  public:
   SimSoundManager();
-  ~SimSoundManager();
+  virtual ~SimSoundManager();
   SimSoundManager(const SimSoundManager&) = delete;
   SimSoundManager& operator=(const SimSoundManager&) = delete;
 
   void loadSpeechData();
-  void playSound(std::uint32_t soundKey, const SoundParams* params);
-  void playSoundCode(int code, const SoundParams* params);
+  virtual void playSound(std::uint32_t soundKey, const SoundParams* params);
+  virtual void playSoundCode(int code, const SoundParams* params);
   void setCategoryVolume(int category, int volume);
   void setMuted(bool muted) { _muted = muted; }
-  void beginFlightSound();
-  void endFlightSound();
-  void pauseAll();
-  void resumeAll();
-  void handleGameEvent(int code, const std::int32_t* data);
+  virtual void beginFlightSound();
+  virtual void endFlightSound();
+  virtual void pauseAll();
+  virtual void resumeAll();
+  virtual void handleGameEvent(int code, const std::int32_t* data);
 
   bool speechLoaded() const { return _speechLoaded; }
   bool inFlight() const { return _inFlight; }
   bool paused() const { return _paused; }
   bool muted() const { return _muted; }
   int categoryVolume(int category) const;
-  // A record of the calls made, for diagnostics and tests ("pauseAll", "playSound 0x...").
-  const std::vector<std::string>& calls() const { return _calls; }
   int lastViewMode() const { return _lastViewMode; }
 
  private:
@@ -93,7 +90,6 @@ class SimSoundManager {
   bool _muted = false;
   int _volumes[3] = {0, 0, 0};
   int _lastViewMode = -1;
-  std::vector<std::string> _calls;
 };
 
 // The simulation's sound manager (created by ManageUnit); null when none exists.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cockpit/mcockpit.h"
+#include "cockpit/recording_cockpit.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_visuals.h"
@@ -324,7 +325,7 @@ TEST_F(WeaponTest, AnnounceAndDetonationAreGameEventsOfTheWeapon) {
   // The world routes the weapon's game events to the cockpit.
   WorldLinks world;
   ArmedObject launcher(makeEntityId(5, 1));
-  MCockpit cockpit(&launcher);
+  RecordingCockpit cockpit(&launcher);
   playerCockpitPtr = &cockpit;
   auto w = make(24, 590, launcher, 1);
   fireAt(*w, nullptr, {});

@@ -28,7 +28,7 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "sim_fixture.h"
-#include "sound/sim_sound_manager.h"
+#include "sound/recording_sound_manager.h"
 #include "test_folder.h"
 
 // A KOV.ibx of the given text in a root folder of its own (a fresh one for every use, so
@@ -224,7 +224,7 @@ class WeaponWorld : public SimFixture {
   kov::platform::ScriptedRandom random{{16383}};
   RecordingTerrain terrain;
   ScriptedMotionServices motions;
-  SimSoundManager sound;
+  RecordingSoundManager sound;
   ExplosionManager explosions;
   AnimationManager animations;
   SmokeTrailList smoke;

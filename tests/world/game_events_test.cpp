@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cockpit/mcockpit.h"
+#include "cockpit/recording_cockpit.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
 #include "entity/shape_registry.h"
@@ -108,7 +109,7 @@ class GameEventTest : public ::testing::Test {
     UpLink<ShellServices>::install(&shell);
     sim = simUnitPtr;
     player = entities.add(0x0C000001);
-    playerCockpit = std::make_unique<MCockpit>(player);
+    playerCockpit = std::make_unique<RecordingCockpit>(player);
     playerCockpitPtr = playerCockpit.get();
     playerAircraftPtr = player;
     playerEntityPtr = player;
@@ -144,7 +145,7 @@ class GameEventTest : public ::testing::Test {
   std::unique_ptr<ManageUnit> manage;
   SimUnit* sim = nullptr;
   CEntity* player = nullptr;
-  std::unique_ptr<MCockpit> playerCockpit;
+  std::unique_ptr<RecordingCockpit> playerCockpit;
 };
 
 TEST_F(GameEventTest, GatingByState) {

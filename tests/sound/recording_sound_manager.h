@@ -1,0 +1,52 @@
+// A sound manager that records every call it is given ("pauseAll", "playSound 0x01002000"),
+// for tests that check what the simulation asked to hear. It keeps the real manager's
+// state as well.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/bounded_log.h"
+#include "sound/sim_sound_manager.h"
+
+class RecordingSoundManager : public SimSoundManager {
+ public:
+  void playSound(std::uint32_t soundKey, const SoundParams* params) override {
+    char text[32];
+    std::snprintf(text, sizeof text, "playSound 0x%08X", soundKey);
+    record(text);
+    SimSoundManager::playSound(soundKey, params);
+  }
+  void playSoundCode(int code, const SoundParams* params) override {
+    record("playSoundCode " + std::to_string(code));
+    SimSoundManager::playSoundCode(code, params);
+  }
+  void beginFlightSound() override {
+    record("beginFlightSound");
+    SimSoundManager::beginFlightSound();
+  }
+  void endFlightSound() override {
+    record("endFlightSound");
+    SimSoundManager::endFlightSound();
+  }
+  void pauseAll() override {
+    record("pauseAll");
+    SimSoundManager::pauseAll();
+  }
+  void resumeAll() override {
+    record("resumeAll");
+    SimSoundManager::resumeAll();
+  }
+  void handleGameEvent(int code, const std::int32_t* data) override {
+    record("handleGameEvent " + std::to_string(code));
+    SimSoundManager::handleGameEvent(code, data);
+  }
+
+  const std::vector<std::string>& calls() const { return _calls; }
+
+ private:
+  void record(std::string call) { appendBounded(_calls, std::move(call)); }
+
+  std::vector<std::string> _calls;
+};
