@@ -1,0 +1,127 @@
+#include "mission/scenario_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/uplink.h"
+
+namespace {
+
+// The Scene side of a mission, recorded.
+class RecordingMissionScene : public MissionScene {
+ public:
+  void resetMissionState() override { calls.push_back("reset"); }
+  void loadBuiltInObjects() override { calls.push_back("load"); }
+  void unloadBuiltInObjects() override { calls.push_back("unload"); }
+  void removeAllObjects() override { calls.push_back("remove"); }
+  std::vector<std::string> calls;
+};
+
+class ScenarioTest : public ::testing::Test {
+ protected:
+  ~ScenarioTest() override {
+    setMissionGameKind(0);
+    playerEntityPtr = nullptr;
+    playerAircraftPtr = nullptr;
+  }
+};
+
+TEST_F(ScenarioTest, TheManagerLoadsAndUnloadsTheScenesObjectsAndAMissionLoadResetsThem) {
+  RecordingMissionScene scene;
+  UpLink<MissionScene>::Scope installed(&scene);
+  {
+    ScenarioManager manager;
+    scnMngrPtr = &manager;
+    EXPECT_EQ(scene.calls, (std::vector<std::string>{"load"}));
+    MissionMode load(&manager, 42);
+    EXPECT_EQ(manager.loadedMission(), 42);
+    EXPECT_EQ(manager.missionLoads(), 1);
+    EXPECT_EQ(scene.calls.back(), "reset");
+  }
+  // Going, it ends the mission (the Scene's objects go) and unloads the built-in ones.
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "remove", "unload"}));
+  EXPECT_EQ(scnMngrPtr, nullptr);
+}
+
+TEST_F(ScenarioTest, WorksWithoutAScene) {
+  ScenarioManager manager;
+  MissionMode load(&manager, 7);
+  manager.endMission();
+  EXPECT_EQ(manager.endedMissions(), 1);
+}
+
+TEST_F(ScenarioTest, ThePlayerBindingIsClearedAtMissionEnd) {
+  ScenarioManager manager;
+  int aircraft = 0;
+  CEntity* player = reinterpret_cast<CEntity*>(&aircraft);  // only compared, never used
+  manager.bindPlayerAircraft(player);
+  EXPECT_EQ(playerEntityPtr, player);
+  EXPECT_EQ(playerAircraftPtr, player);
+  manager.endMission();
+  EXPECT_EQ(playerEntityPtr, nullptr);
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+}
+
+TEST_F(ScenarioTest, ScenarioEventsAreKeptInOrderAndANullEventIsIgnored) {
+  ScenarioManager manager;
+  const std::int32_t first = 11, second = 12;
+  manager.evokeScenarioEvent(&first, 0);
+  manager.evokeScenarioEvent(nullptr, 0);
+  manager.evokeScenarioEvent(&second, 1);
+  EXPECT_EQ(manager.evokedEvents(), (std::vector<std::int32_t>{11, 12}));
+}
+
+TEST_F(ScenarioTest, MissionIdsSelectTheGameKind) {
+  struct Case {
+    int mission;
+    bool team, freeForAll;
+  };
+  for (const Case& c : {Case{666, true, false}, Case{777, false, true}, Case{12, false, false}}) {
+    MissionMode load(nullptr, c.mission);
+    EXPECT_EQ(isTeamGame(), c.team) << c.mission;
+    EXPECT_EQ(isFreeForAllGame(), c.freeForAll) << c.mission;
+  }
+}
+
+TEST_F(ScenarioTest, TeamScoresCountUpAndDown) {
+  const int a = teamAScore(), b = teamBScore();
+  incTeamAScore();
+  incTeamAScore();
+  decTeamAScore();
+  decTeamBScore();
+  EXPECT_EQ(teamAScore(), a + 1);
+  EXPECT_EQ(teamBScore(), b - 1);
+  incTeamBScore();
+  decTeamAScore();
+  EXPECT_EQ(teamAScore(), a);
+  EXPECT_EQ(teamBScore(), b);
+}
+
+TEST(FormationTest, ThePairAnswersOnlyForItsOwnMembers) {
+  FormationManager& formations = FormationManager::instance();
+  int leaderObject = 0, wingmanObject = 0, other = 0;
+  auto* leader = reinterpret_cast<CEntity*>(&leaderObject);
+  auto* wingman = reinterpret_cast<CEntity*>(&wingmanObject);
+  formations.setPair(leader, wingman);
+  EXPECT_EQ(formations.getWingman(leader), wingman);
+  EXPECT_EQ(formations.getLeaderOf(wingman), leader);
+  EXPECT_EQ(formations.getWingman(reinterpret_cast<CEntity*>(&other)), nullptr);
+  EXPECT_EQ(formations.getWingman(nullptr), nullptr);
+  EXPECT_EQ(formations.getLeaderOf(leader), nullptr);
+  formations.setPair(nullptr, nullptr);
+}
+
+TEST(BrainTest, WingmanCommandsReachAnExistingBrain) {
+  MBrain brain(nullptr);
+  MBrain::issueWingmanCommand(&brain, 3);
+  MBrain::issueWingmanCommand(nullptr, 4);
+  MBrain::issueWingmanCommand(&brain, 6);
+  EXPECT_EQ(brain.wingmanCommands(), (std::vector<int>{3, 6}));
+  EXPECT_FALSE(brain.started());
+  brain.start();
+  EXPECT_TRUE(brain.started());
+}
+
+}  // namespace
