@@ -5,10 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "kernel/bounded_log.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "kernel/uplink.h"
@@ -17,6 +14,29 @@
 
 class CEntity;
 class MMotion;
+
+// The requests a camera is given, as a watcher of the camera sees them.
+enum class CameraRequest {
+  SetViewMode,
+  AttachToEntity,
+  SetFlyByView,
+  SetTargetView,
+  SetFollowView,
+  SetStaticView,
+  SetPlayerToTargetView,
+  SetWeaponView,
+  ResetToDefaultView,
+  MoveCamera,
+  PanView,
+};
+
+// Told of every request a camera is given, with its numbers (the view mode, the command,
+// the follow height, the pan's two words), for whoever watches a camera, a test for one.
+class CameraWatcher {
+ public:
+  virtual ~CameraWatcher() = default;
+  virtual void cameraRequested(CameraRequest request, int first, int second) = 0;
+};
 
 // Told of every view-mode change, so that the simulation's sound follows the view.
 // Installed by the world layer (UpLink<ViewModeListener>).
@@ -86,14 +106,17 @@ class CameraManager {
   CameraState& editState() { return *_editState; }
   std::int32_t _view = -1;
 
-  // The calls made on this camera ("setViewMode 1", "moveCamera 2"), for tests.
-  const std::vector<std::string>& calls() const { return _calls; }
+  // The watcher told of every request (none when null).
+  void setWatcher(CameraWatcher* watcher) { _watcher = watcher; }
 
  private:
   // Hands the edited zoom to the scene, commits and bumps the camera-change stamp.
   void commitToScene();
   // commitToScene, then tells the view-mode listener the new view mode.
   void notify(int mode);
+  void told(CameraRequest request, int first = 0, int second = 0) {
+    if (_watcher) _watcher->cameraRequested(request, first, second);
+  }
 
   std::array<CameraState, 2> _states;
   CameraState* _currentState = &_states[0];
@@ -101,7 +124,7 @@ class CameraManager {
   std::int32_t _stateIndex = 0;
   SixDegFreedom _cachedPose;
   SimTime _cachedTime = 1.0e7;
-  std::vector<std::string> _calls;
+  CameraWatcher* _watcher = nullptr;
 };
 
 class CameraSet {
@@ -168,7 +191,7 @@ inline void CameraManager::notify(int mode) {
 }
 
 inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* entity) {
-  appendBounded(_calls, std::string("setViewMode " + std::to_string(mode)));
+  told(CameraRequest::SetViewMode, mode);
   _editState->_modeStartTime = time ? *time : 0.0;
   int stored = mode;
   if (mode >= VIEW_LOOK_0 && mode <= VIEW_LOOK_315) stored = VIEW_COCKPIT;
@@ -187,7 +210,7 @@ inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* e
 }
 
 inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams*, float, int mode, bool) {
-  appendBounded(_calls, std::string("attachToEntity " + std::to_string(mode)));
+  told(CameraRequest::AttachToEntity, mode);
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = mode == VIEW_CHASE_FLY_IN ? VIEW_FLY_BY : mode;
   _editState->_entity = entity;
@@ -198,13 +221,13 @@ inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, 
 }
 
 inline void CameraManager::setFlyByView(const SimTime* time, CEntity* entity, int mode) {
-  appendBounded(_calls, std::string("setFlyByView " + std::to_string(mode)));
+  told(CameraRequest::SetFlyByView, mode);
   ChaseParams params;
   attachToEntity(time, entity, &params, 1.0f, mode, true);
 }
 
 inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, CEntity* target) {
-  appendBounded(_calls, std::string("setTargetView"));
+  told(CameraRequest::SetTargetView);
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = VIEW_CHASE;
   _editState->_entity = entity;
@@ -214,7 +237,7 @@ inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, C
 }
 
 inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, float height) {
-  appendBounded(_calls, std::string("setFollowView " + std::to_string(static_cast<int>(height))));
+  told(CameraRequest::SetFollowView, static_cast<int>(height));
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = VIEW_FOLLOW;
   _editState->_entity = entity;
@@ -224,7 +247,7 @@ inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, f
 }
 
 inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, float) {
-  appendBounded(_calls, std::string("setStaticView"));
+  told(CameraRequest::SetStaticView);
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = VIEW_STATIC;
   _editState->_entity = entity;
@@ -233,7 +256,7 @@ inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, f
 }
 
 inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* target) {
-  appendBounded(_calls, std::string("setPlayerToTargetView"));
+  told(CameraRequest::SetPlayerToTargetView);
   _editState->_modeStartTime = time ? *time : 0.0;
   _editState->_mode = VIEW_PLAYER_TO_TARGET;
   _editState->_trackedEntity = target;
@@ -242,7 +265,7 @@ inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* t
 }
 
 inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, const WeaponAim*) {
-  appendBounded(_calls, std::string("setWeaponView"));
+  told(CameraRequest::SetWeaponView);
   if (!weapon) {
     if (_currentState->_mode != VIEW_WEAPON) resetToDefaultView();
     return;
@@ -256,7 +279,7 @@ inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, c
 }
 
 inline void CameraManager::resetToDefaultView() {
-  appendBounded(_calls, std::string("resetToDefaultView"));
+  told(CameraRequest::ResetToDefaultView);
   _editState->_hiddenEntity = nullptr;
   _editState->_trackedEntity = nullptr;
   _editState->_aimKind = 5;
@@ -272,10 +295,10 @@ inline void CameraManager::setLookAngles(const SimTime*, float heading, float pi
   if (scenePtr) scenePtr->bumpCameraStamp();
 }
 
-inline void CameraManager::moveCamera(const SimTime*, int command) { appendBounded(_calls, std::string("moveCamera " + std::to_string(command))); }
+inline void CameraManager::moveCamera(const SimTime*, int command) { told(CameraRequest::MoveCamera, command); }
 
 inline void CameraManager::panView(const SimTime*, int second, int first) {
-  appendBounded(_calls, std::string("panView " + std::to_string(second) + " " + std::to_string(first)));
+  told(CameraRequest::PanView, second, first);
 }
 
 inline SixDegFreedom CameraManager::update(const SimTime* time) {

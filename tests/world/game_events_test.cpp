@@ -7,6 +7,7 @@
 
 #include "cockpit/mcockpit.h"
 #include "cockpit/recording_cockpit.h"
+#include "view/recording_camera_watcher.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
 #include "entity/shape_registry.h"
@@ -104,6 +105,7 @@ class GameEventTest : public ::testing::Test {
  protected:
   void SetUp() override {
     manage = std::make_unique<ManageUnit>();
+    cameraSetPtr->main().setWatcher(&mainCameraCalls);
     // In place of the entity answers the world installed, and of the shell's.
     UpLink<EntityServices>::install(&entities);
     UpLink<ShellServices>::install(&shell);
@@ -137,6 +139,7 @@ class GameEventTest : public ::testing::Test {
   }
   void advance(double seconds) { clock.advanceMicroseconds(static_cast<std::uint64_t>(seconds * 1e6)); }
   CameraManager& mainCamera() { return cameraSetPtr->main(); }
+  RecordingCameraWatcher mainCameraCalls;
 
   kov::platform::ManualTimeSource clock{5'000'000};
   kov::platform::ScopedTimeSource scopedClock{clock};
@@ -301,7 +304,7 @@ TEST_F(GameEventTest, RoutingTable) {
   mainCamera().setViewMode(nullptr, 6, player);
   for (const auto& c : cases) {
     std::size_t cockpitBefore = playerCockpit->commands().size();
-    std::size_t cameraBefore = mainCamera().calls().size();
+    std::size_t cameraBefore = mainCameraCalls.calls().size();
     handle(c.code, c.d0, c.d1);
     if (c.cockpitFlag >= 0) {
       ASSERT_EQ(playerCockpit->commands().size(), cockpitBefore + 1) << c.code;
@@ -310,14 +313,14 @@ TEST_F(GameEventTest, RoutingTable) {
       EXPECT_EQ(playerCockpit->commands().size(), cockpitBefore) << c.code;
     }
     if (c.mainCameraCall) {
-      ASSERT_EQ(mainCamera().calls().size(), cameraBefore + 1) << c.code;
-      EXPECT_EQ(mainCamera().calls().back(), c.mainCameraCall) << c.code;
+      ASSERT_EQ(mainCameraCalls.calls().size(), cameraBefore + 1) << c.code;
+      EXPECT_EQ(mainCameraCalls.calls().back(), c.mainCameraCall) << c.code;
     } else {
-      EXPECT_EQ(mainCamera().calls().size(), cameraBefore) << c.code;
+      EXPECT_EQ(mainCameraCalls.calls().size(), cameraBefore) << c.code;
     }
   }
   handle(22, 0, -8);  // look direction key outside the cockpit: a camera move
-  EXPECT_EQ(mainCamera().calls().back(), "moveCamera 9");
+  EXPECT_EQ(mainCameraCalls.calls().back(), "moveCamera 9");
   handle(GEV_TOWER_CALL);
   EXPECT_EQ(towersManagerPtr->playerCalls(), 1);
   shell.calls.clear();
@@ -369,19 +372,19 @@ TEST_F(GameEventTest, ViewModeRequests) {
   // Target views need a designated target.
   CEntity* target = entities.add(0x14000002);
   request(25);
-  EXPECT_NE(mainCamera().calls().back(), "setTargetView");
+  EXPECT_NE(mainCameraCalls.calls().back(), "setTargetView");
   playerCockpit->setDesignatedTarget(target);
   request(25);
-  EXPECT_EQ(mainCamera().calls().back(), "setTargetView");
+  EXPECT_EQ(mainCameraCalls.calls().back(), "setTargetView");
   request(22);
   EXPECT_EQ(playerCockpit->_viewTarget, target);
   EXPECT_EQ(mainCamera().currentState()._mode, 22);
   EXPECT_EQ(gameEventRoutingState().lastViewModeRequest, 25);  // 22 is not remembered
   // A player that does not control its aircraft changes no view.
   entities.of(player).controlMode = 1;
-  std::size_t calls = mainCamera().calls().size();
+  std::size_t calls = mainCameraCalls.calls().size();
   request(6);
-  EXPECT_EQ(mainCamera().calls().size(), calls);
+  EXPECT_EQ(mainCameraCalls.calls().size(), calls);
 }
 
 TEST_F(GameEventTest, WeaponCameraHandOver) {
@@ -393,7 +396,7 @@ TEST_F(GameEventTest, WeaponCameraHandOver) {
   entities.of(target).motion->setInitialPose(0.0, {0, 500, 0}, {});
   mainCamera().setFlyByView(nullptr, weapon, 19);
   handle(GEV_WEAPON_DETONATED, static_cast<std::int32_t>(0x58000401));
-  EXPECT_EQ(mainCamera().calls().back(), "setFollowView 300");  // near its target: the target
+  EXPECT_EQ(mainCameraCalls.calls().back(), "setFollowView 300");  // near its target: the target
   EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0x58000401u);
   handle(GEV_WEAPON_DETONATED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(gameEventRoutingState().weaponCameraEntity, 0u);
@@ -402,16 +405,16 @@ TEST_F(GameEventTest, WeaponCameraHandOver) {
   mainCamera().setFlyByView(nullptr, weapon, 19);
   std::size_t pending = sim->pendingCount();
   handle(GEV_WEAPON_ANNOUNCED, static_cast<std::int32_t>(0x58000401));
-  EXPECT_EQ(mainCamera().calls().back(), "setFollowView 600");
+  EXPECT_EQ(mainCameraCalls.calls().back(), "setFollowView 600");
   EXPECT_EQ(sim->pendingCount(), pending + 1);  // the camera returns to the cockpit later
   advance(6.0);
   sim->step();
   EXPECT_EQ(mainCamera().currentState()._mode, 1);
   // A weapon the camera does not follow is left alone.
   gameEventRoutingState().weaponCameraEntity = 0;
-  std::size_t calls = mainCamera().calls().size();
+  std::size_t calls = mainCameraCalls.calls().size();
   handle(GEV_WEAPON_ANNOUNCED, static_cast<std::int32_t>(0x58000401));
-  EXPECT_EQ(mainCamera().calls().size(), calls);
+  EXPECT_EQ(mainCameraCalls.calls().size(), calls);
 }
 
 TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
