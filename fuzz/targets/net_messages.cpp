@@ -68,8 +68,8 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   seed("status_client", 1, StatusNetMessage(kTarget, 1.0f, 5, 0));
   seed("hit", 3, HitNetMessage(kTarget, 9, weapon, 1, 0.85f));
   seed("collision", 0, CollisionNetMessage(kTarget, 9, kLauncher.pack()));
-  seed("motion_script", 0, ScriptNetMessage(netmsg::kMotionScript, kTarget, 0, 2, position));
-  seed("trigger_script", 0, ScriptNetMessage(netmsg::kTriggerScript, kTarget, 1, 65535, position));
+  seed("motion_script", 0, ScriptNetMessage(NetMsg::kMotionScript, kTarget, 0, 2, position));
+  seed("trigger_script", 0, ScriptNetMessage(NetMsg::kTriggerScript, kTarget, 1, 65535, position));
   seed("revived", 2 | 8 | (1 << 4), RevivedNetMessage(kTarget));
   seed("direct_hit", 4 | (4 << 4), HitNetMessage(kTarget, 9, weapon, 0, 0.25f));
   seed("scenario_event", 12, ScenarioEventNetMessage(513));

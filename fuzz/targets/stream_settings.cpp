@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   fuzz::writeInput("stream.ini", data, size);
   streamSettings() = StreamSettings{};
-  bxStream().applyMemorySettings(64);
+  BXStream memoryTier;
+  memoryTier.applyMemorySettings(64);
   streamSettings().read(stream.c_str());
   StreamManager manager;
   if (!manager.open(stream)) return 0;
