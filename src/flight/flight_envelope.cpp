@@ -137,7 +137,6 @@ bool FlightEnvelope::load(const std::string& path) {
   if (stepFeet <= 0 || stepFeet > kMaxAltitudeStepFeet)
     return refuse(path, "[Params],AltitudeStep is missing or not above 0 at file");
 
-
   // The rows of the first minimum-velocity table, converted and checked.
   std::vector<Line> lines;
   bool inTable = false;
