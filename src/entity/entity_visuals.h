@@ -45,9 +45,7 @@ class EntityVisuals {
   float _maxDistance = 17000.0f;
   int32_t _displayState = 1;
   int32_t _visible = 1;
-  int32_t _slotCount = 0;
   std::array<const GraphicObject*, kSlots> _slots{};
   int32_t _redraw = 0;
   int32_t _tracked = 0;
-  int32_t _lastDrawnFrame = 0;
 };

@@ -33,7 +33,10 @@ void faceList(std::string& out, const std::vector<std::vector<int>>& faces, cons
   out += indent + std::to_string(faces.size()) + ";\n";
   for (std::size_t f = 0; f < faces.size(); ++f) {
     out += indent + std::to_string(faces[f].size()) + ";";
-    for (std::size_t i = 0; i < faces[f].size(); ++i) out += (i ? "," : "") + std::to_string(faces[f][i]);
+    for (std::size_t i = 0; i < faces[f].size(); ++i) {
+      if (i) out += ',';
+      out += std::to_string(faces[f][i]);
+    }
     out += f + 1 < faces.size() ? ";,\n" : ";;\n";
   }
 }

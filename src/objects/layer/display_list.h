@@ -96,7 +96,6 @@ class DisplayList : public InitDevice {
   DisplayListModules _modules;
   int _sortedCount = 0;
   int _childCount = 0;
-  int _cleared = 0;
   float _light[3] = {0, 0, -1.0f};
   int _shadowMode = 1;
   std::array<SortEntry, kMaxSortEntries> _sort{};
