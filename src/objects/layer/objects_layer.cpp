@@ -112,26 +112,30 @@ void ObjectsLayer::Shutdown() {
   _device.reset();
 }
 
-int ObjectsLayer::ProjectPoint(float x, float y, float z, int* sx, int* sy, float* depth) {
-  if (!check()) return 0;
+namespace {
+
+// The facade's projections take optional out-pointers; the camera's take references.
+int projectInto(int (*project)(float, float, float, int&, int&, float&), float x, float y, float z, int* sx, int* sy,
+                float* depth) {
   int px = 0, py = 0;
   float d = 0;
-  const int r = projectPointStrict(x, y, z, px, py, d);
+  const int r = project(x, y, z, px, py, d);
   if (sx) *sx = px;
   if (sy) *sy = py;
   if (depth) *depth = d;
   return r;
 }
 
+}  // namespace
+
+int ObjectsLayer::ProjectPoint(float x, float y, float z, int* sx, int* sy, float* depth) {
+  if (!check()) return 0;
+  return projectInto(projectPointStrict, x, y, z, sx, sy, depth);
+}
+
 int ObjectsLayer::ProjectPointClamped(float x, float y, float z, int* sx, int* sy, float* depth) {
   if (!check()) return 0;
-  int px = 0, py = 0;
-  float d = 0;
-  const int r = projectPointClamped(x, y, z, px, py, d);
-  if (sx) *sx = px;
-  if (sy) *sy = py;
-  if (depth) *depth = d;
-  return r;
+  return projectInto(projectPointClamped, x, y, z, sx, sy, depth);
 }
 
 int ObjectsLayer::ScreenToGround(int sx, int sy, float* x, float* y, float* z) {
