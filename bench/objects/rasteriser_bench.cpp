@@ -10,7 +10,6 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
@@ -18,18 +17,18 @@ enum class Kind { Flat, Textured, Keyed, Blended, Fogged };
 
 struct Bench {
   Surface target{640, 480, PixelFormat::RGB565, true};
-  d3d::ZBuffer zbuffer{640, 480, true};
-  d3d::Device3D device{d3d::enumerateDevices().back(), target};
-  d3d::Handle viewport = 0;
+  kov::platform::device3d::ZBuffer zbuffer{640, 480, true};
+  kov::platform::device3d::Device3D device{kov::platform::device3d::enumerateDevices().back(), target};
+  kov::platform::device3d::Handle viewport = 0;
 
   explicit Bench(Kind kind) {
     device.attachZBuffer(&zbuffer);
     device.createViewport(viewport);
     device.setViewport(viewport, {0, 0, 640, 480, 320, 320, 1, 1});
     device.setCurrentViewport(viewport);
-    device.setRenderState(d3d::RenderState::ZEnable, 1);
+    device.setRenderState(kov::platform::device3d::RenderState::ZEnable, 1);
     // Every triangle lies in front of the last, so each pixel passes the depth test.
-    device.setRenderState(d3d::RenderState::ZFunc, d3d::kCompareAlways);
+    device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareAlways);
     if (kind == Kind::Textured || kind == Kind::Keyed) {
       const PixelFormat format = kind == Kind::Keyed ? PixelFormat::Palette8 : PixelFormat::RGB565;
       std::shared_ptr<Surface> texture = Surface::create(64, 64, format);
@@ -38,22 +37,22 @@ struct Bench {
       for (int i = 0; i < 256; ++i) texture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010203u;
       if (kind == Kind::Keyed) {
         texture->setColorKey(0);
-        device.setRenderState(d3d::RenderState::ColourKeyEnable, 1);
+        device.setRenderState(kov::platform::device3d::RenderState::ColourKeyEnable, 1);
       }
-      d3d::Handle handle = 0;
+      kov::platform::device3d::Handle handle = 0;
       device.createTexture(texture, handle);
-      device.setRenderState(d3d::RenderState::TextureHandle, handle);
-      device.setRenderState(d3d::RenderState::TexturePerspective, 1);
-      device.setRenderState(d3d::RenderState::TextureMag, d3d::kFilterLinear);
+      device.setRenderState(kov::platform::device3d::RenderState::TextureHandle, handle);
+      device.setRenderState(kov::platform::device3d::RenderState::TexturePerspective, 1);
+      device.setRenderState(kov::platform::device3d::RenderState::TextureMag, kov::platform::device3d::kFilterLinear);
     }
     if (kind == Kind::Blended) {
-      device.setRenderState(d3d::RenderState::AlphaBlendEnable, 1);
-      device.setRenderState(d3d::RenderState::SourceBlend, d3d::kBlendSourceAlpha);
-      device.setRenderState(d3d::RenderState::DestinationBlend, d3d::kBlendInverseSourceAlpha);
+      device.setRenderState(kov::platform::device3d::RenderState::AlphaBlendEnable, 1);
+      device.setRenderState(kov::platform::device3d::RenderState::SourceBlend, kov::platform::device3d::kBlendSourceAlpha);
+      device.setRenderState(kov::platform::device3d::RenderState::DestinationBlend, kov::platform::device3d::kBlendInverseSourceAlpha);
     }
     if (kind == Kind::Fogged) {
-      device.setRenderState(d3d::RenderState::FogEnable, 1);
-      device.setRenderState(d3d::RenderState::FogColour, 0xDCDCDC);
+      device.setRenderState(kov::platform::device3d::RenderState::FogEnable, 1);
+      device.setRenderState(kov::platform::device3d::RenderState::FogColour, 0xDCDCDC);
     }
   }
 };
@@ -61,7 +60,7 @@ struct Bench {
 void drawTriangles(benchmark::State& state, Kind kind, float side) {
   Bench bench(kind);
   // A grid of right triangles with the given side, covering the screen again and again.
-  std::vector<d3d::TransformedVertex> vertices;
+  std::vector<kov::platform::device3d::TransformedVertex> vertices;
   const int across = std::max(1, static_cast<int>(640 / side)), down = std::max(1, static_cast<int>(480 / side));
   for (int j = 0; j < down; ++j)
     for (int i = 0; i < across; ++i) {
@@ -74,7 +73,7 @@ void drawTriangles(benchmark::State& state, Kind kind, float side) {
   const std::int64_t triangles = static_cast<std::int64_t>(vertices.size() / 3);
   const double pixelsPerTriangle = side * side * 0.5;
   for (auto _ : state) {
-    bench.device.drawPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::TransformedVertex>(vertices));
+    bench.device.drawPrimitive(kov::platform::device3d::PrimitiveType::TriangleList, std::span<const kov::platform::device3d::TransformedVertex>(vertices));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * triangles);

@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 
 // A hardware layer looking north from the origin, with a 10 m wide box model and its variants.
 struct ListRig {

@@ -6,11 +6,10 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::PixelFormat;
 
-d3d::DeviceProfile withMemory(std::uint32_t bytes, bool hardware = true) {
-  d3d::DeviceProfile p;
+kov::platform::device3d::DeviceProfile withMemory(std::uint32_t bytes, bool hardware = true) {
+  kov::platform::device3d::DeviceProfile p;
   p.localVideoMemory = bytes;
   p.reportHardware = hardware;
   return p;
@@ -19,7 +18,7 @@ d3d::DeviceProfile withMemory(std::uint32_t bytes, bool hardware = true) {
 TEST(InitDevice, DeviceChoiceFollowsVideoMemoryAndSeparateDevice) {
   struct Row {
     const char* what;
-    d3d::DeviceProfile profile;
+    kov::platform::device3d::DeviceProfile profile;
     int loadEmulation, separateDevice;
     int hardware;
   };
@@ -57,7 +56,7 @@ TEST(InitDevice, SurfaceLayoutAndRefusals) {
   EXPECT_EQ(f.device->setViewport({-1, 0, 32, 48}), 0);
   EXPECT_EQ(deviceState().viewport.right, 64);
   EXPECT_EQ(f.device->setViewport({8, 4, 40, 44}), 1);
-  d3d::ViewportData vp;
+  kov::platform::device3d::ViewportData vp;
   s.device->getViewport(s.mainViewport, vp);
   EXPECT_EQ(vp.x, 8);
   EXPECT_EQ(vp.width, 32);
@@ -81,10 +80,10 @@ TEST(InitDevice, FrameTimeLightAndClipPlanes) {
   EXPECT_FLOAT_EQ(s.lightDirection.y, -0.5f);
   EXPECT_FLOAT_EQ(s.lightDirection.z, -1.0f);
   EXPECT_EQ(s.lightColour, 0xFFFF7F3Fu);
-  EXPECT_EQ(s.device->lightStateWord(d3d::LightState::Ambient), 0x99994C26u);
+  EXPECT_EQ(s.device->lightStateWord(kov::platform::device3d::LightState::Ambient), 0x99994C26u);
   // Out-of-range colours stay inside their bytes.
   ASSERT_EQ(f.device->setLight(1, 0, 0, 3.0f, -1.0f, 0.5f, 2.0f), 1);
-  EXPECT_EQ(s.device->lightStateWord(d3d::LightState::Ambient), 0xFFFF00FFu);
+  EXPECT_EQ(s.device->lightStateWord(kov::platform::device3d::LightState::Ambient), 0xFFFF00FFu);
 
   f.device->setClipPlanes(22000.0f, 4.0f);
   EXPECT_FLOAT_EQ(s.depthScale, 22000.0f / 21996.0f);
@@ -112,9 +111,9 @@ TEST(InitDevice, SettingsAreCheckedClampedAndApplied) {
     EXPECT_EQ(s.lodMediumThreshold, 40);
     EXPECT_NEAR(s.windX, 6.0f, 1e-4);
     EXPECT_NEAR(s.windY, 0.0f, 1e-4);
-    EXPECT_EQ(s.device->renderState(d3d::RenderState::TextureMag), d3d::kFilterNearest);
-    EXPECT_EQ(s.device->renderState(d3d::RenderState::FogEnable), 1u);
-    EXPECT_FLOAT_EQ(s.device->lightStateFloat(d3d::LightState::FogEnd), 3000.0f);
+    EXPECT_EQ(s.device->renderState(kov::platform::device3d::RenderState::TextureMag), kov::platform::device3d::kFilterNearest);
+    EXPECT_EQ(s.device->renderState(kov::platform::device3d::RenderState::FogEnable), 1u);
+    EXPECT_FLOAT_EQ(s.device->lightStateFloat(kov::platform::device3d::LightState::FogEnd), 3000.0f);
   }
   {
     LayerFixture f(withMemory(32u << 20, false));
@@ -125,23 +124,23 @@ TEST(InitDevice, SettingsAreCheckedClampedAndApplied) {
     ASSERT_EQ(f.device->applySettings(settings), 1);
     for (int w : {3, 4, 6, 10, 11, 12, 13, 19}) EXPECT_EQ(deviceState().settings.word(w), 0) << "word " << w;
     EXPECT_EQ(deviceState().settings.word(ObjectsLayerSettings::kSmoothShading), 1);
-    EXPECT_EQ(deviceState().device->renderState(d3d::RenderState::FogEnable), 0u);
+    EXPECT_EQ(deviceState().device->renderState(kov::platform::device3d::RenderState::FogEnable), 0u);
   }
 }
 
 TEST(InitDevice, AttachingAnotherSurfaceKeepsTheTextures) {
   LayerFixture f;
   ASSERT_TRUE(f.start());
-  d3d::Handle texture = 0;
+  kov::platform::device3d::Handle texture = 0;
   ASSERT_EQ(deviceState().device->createTexture(kov::platform::Surface::create(4, 4, PixelFormat::RGB565), texture),
-            d3d::Result::Ok);
+            kov::platform::device3d::Result::Ok);
   kov::platform::Surface bigger(320, 200, PixelFormat::RGB565, true);
   ASSERT_EQ(f.device->attachSurface(&bigger), 1);
   EXPECT_TRUE(deviceState().device->isTexture(texture));
   EXPECT_EQ(&deviceState().device->target(), &bigger);
   EXPECT_EQ(deviceState().zbuffer->width(), 320);
-  d3d::ViewportData vp;
-  ASSERT_EQ(deviceState().device->getViewport(deviceState().mainViewport, vp), d3d::Result::Ok);
+  kov::platform::device3d::ViewportData vp;
+  ASSERT_EQ(deviceState().device->getViewport(deviceState().mainViewport, vp), kov::platform::device3d::Result::Ok);
   EXPECT_EQ(vp.width, 320);
   EXPECT_EQ(vp.height, 200);
 }

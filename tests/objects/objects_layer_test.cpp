@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 
 TEST(ObjectsLayerFacade, EveryOperationWaitsForInitAndASecondInitIsRefused) {
   ObjectsLayerRig rig({}, 320, 240, false);
@@ -47,7 +46,7 @@ TEST(ObjectsLayerFacade, EveryOperationWaitsForInitAndASecondInitIsRefused) {
   EXPECT_NE(Sprite::findAnimation(711), nullptr);
   EXPECT_EQ(Sprite::findAnimation(107), nullptr);
   EXPECT_EQ(deviceState().alphaWithFog, 1);
-  EXPECT_EQ(deviceState().device->renderState(d3d::RenderState::FogEnable), 1u);
+  EXPECT_EQ(deviceState().device->renderState(kov::platform::device3d::RenderState::FogEnable), 1u);
   EXPECT_EQ(textureState().firstNonAlphaHandle, 0u);
   EXPECT_FLOAT_EQ(deviceState().projectionScaleFactor, 0.5f / std::tan(40.0f * 3.14159265f / 360.0f));
   EXPECT_EQ(layer.GetDeviceInfo(info), 1);
@@ -92,7 +91,7 @@ TEST(ObjectsLayerFacade, LightsAreRecomputedWhenTheTimeOfDayMovesEitherWayOrAMis
   EXPECT_EQ(layer.CheckTimeOfDay(500), 1) << "a new mission relights";
 
   const float nearPlane = deviceState().nearPlane;
-  const d3d::Matrix4 before = deviceState().projection;
+  const kov::platform::device3d::Matrix4 before = deviceState().projection;
   EXPECT_EQ(layer.SetClipPlanes(nearPlane, deviceState().farPlane), 1);
   EXPECT_EQ(std::memcmp(&before, &deviceState().projection, sizeof before), 0);
   EXPECT_EQ(layer.SetClipPlanes(1.0f, 22000.0f), 1);
@@ -341,7 +340,7 @@ TEST(Models, BurnedCopiesNightColoursAndRemoval) {
   auto burned = [](const ModelRecord& m) {
     int n = 0, all = 0;
     for (const PrimitiveGroup& g : m.groups)
-      for (const d3d::LitVertex& v : g.prelit) n += v.colour == 0xFF141414, ++all;
+      for (const kov::platform::device3d::LitVertex& v : g.prelit) n += v.colour == 0xFF141414, ++all;
     return std::pair{n, all};
   };
   kov::platform::randomSeed(7);

@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::PixelFormat;
 
 // The modules ObjectsLayer::Init makes, over a started device with the built-in art.
@@ -25,7 +24,7 @@ struct SpriteScene {
   std::unique_ptr<AfterBurner> afterBurner;
   std::unique_ptr<Gun> gun;
 
-  explicit SpriteScene(const d3d::DeviceProfile& profile = {}, int width = 256, int height = 256)
+  explicit SpriteScene(const kov::platform::device3d::DeviceProfile& profile = {}, int width = 256, int height = 256)
       : f(profile, width, height) {
     EXPECT_TRUE(f.start());
     for (const texturewriters::ArtFile& file : texturewriters::builtinTextureFiles()) f.write(file.name, file.bytes);
@@ -58,14 +57,14 @@ struct SpriteScene {
 
   void clear() {
     const DeviceState& s = deviceState();
-    s.device->clear(s.mainViewport, d3d::kClearTarget | d3d::kClearZBuffer);
+    s.device->clear(s.mainViewport, kov::platform::device3d::kClearTarget | kov::platform::device3d::kClearZBuffer);
   }
 };
 
 TEST(DeviceTests, ColourKeyMasksProbeReadsAndAlphaWithFogIsNotWhite) {
   for (bool hardware : {true, false}) {
     SCOPED_TRACE(hardware ? "hardware device" : "software device");
-    d3d::DeviceProfile profile;
+    kov::platform::device3d::DeviceProfile profile;
     profile.reportHardware = hardware;
     SpriteScene scene(profile);
     scene.f.device->setFog(0, 0, 0, 10.0f);
@@ -75,7 +74,7 @@ TEST(DeviceTests, ColourKeyMasksProbeReadsAndAlphaWithFogIsNotWhite) {
     EXPECT_EQ(deviceState().powerVR, 0);
     EXPECT_EQ(scene.f.device->testColourKey(cyan->frameMaterial[0], cyan->frameTexture[0]), 0u);
     Sprite::removeAnimation(cyan);
-    scene.f.device->setFog(1, d3d::kFogLinear, 0xDCDCDC, 10.0f);
+    scene.f.device->setFog(1, kov::platform::device3d::kFogLinear, 0xDCDCDC, 10.0f);
     EXPECT_EQ(scene.f.device->testAlphaWithFog(), 1);
     EXPECT_EQ(deviceState().alphaWithFog, 1);
   }
@@ -87,7 +86,7 @@ TEST(DeviceTests, StartUpSequenceLeavesFogOnAndTheTestPictureGone) {
   EXPECT_EQ(Sprite::findAnimation(107), nullptr);
   EXPECT_EQ(deviceState().alphaWithFog, 1);
   EXPECT_EQ(deviceState().powerVR, 0);
-  EXPECT_EQ(deviceState().device->renderState(d3d::RenderState::FogEnable), 1u);
+  EXPECT_EQ(deviceState().device->renderState(kov::platform::device3d::RenderState::FogEnable), 1u);
   EXPECT_EQ(textureState().current.palette, 1);  // the key masked: no switch to 1555
 }
 
@@ -136,8 +135,8 @@ TEST(Sprite, OnePictureLoadsUnderTwoIds) {
   ASSERT_NE(second, nullptr);
   ASSERT_NE(first, second);
   EXPECT_EQ(second->frameCount, first->frameCount);
-  const d3d::Handle frame = second->frameTexture[0];
-  const d3d::Device3D& device = *deviceState().device;
+  const kov::platform::device3d::Handle frame = second->frameTexture[0];
+  const kov::platform::device3d::Device3D& device = *deviceState().device;
   ASSERT_EQ(Sprite::removeAnimation(first), 1);
   EXPECT_TRUE(device.isTexture(frame));
   setObjectCamera(0, 0, 0, 0, 0, 0);
@@ -239,7 +238,7 @@ TEST(Gun, ForeignHandlesAreRefusedAndOwnAnimationsGoWithTheModule) {
 
 TEST(Sprite, StripsOfMoreThanAHundredVerticesAreRefused) {
   SpriteScene scene;
-  std::vector<d3d::TransformedVertex> v(101, d3d::TransformedVertex{10, 10, 0, 1, 0xFFFFFFFF, 0xFF000000, 0, 0});
+  std::vector<kov::platform::device3d::TransformedVertex> v(101, kov::platform::device3d::TransformedVertex{10, 10, 0, 1, 0xFFFFFFFF, 0xFF000000, 0, 0});
   EXPECT_EQ(renderStrip(v.data(), 101, 100, 100), 0);
   for (int i = 0; i < 8; ++i) v[i] = {20.0f + 10 * (i / 2), 20.0f + 40 * (i % 2), 0, 0, 0xFFFF0000, 0xFF000000, 0, 0};
   EXPECT_EQ(renderStrip(v.data(), 8, 100, 100), 1);
@@ -298,12 +297,12 @@ TEST(Sprite, LaserPullsItsHiddenEndIntoView) {
 // textures on a hardware device, and with the keyed bitmaps a software device loads instead.
 void drawEverything(bool hardware, const char* pictureFile) {
   SCOPED_TRACE(pictureFile);
-  d3d::DeviceProfile profile;
+  kov::platform::device3d::DeviceProfile profile;
   profile.reportHardware = hardware;
   SpriteScene scene(profile, 320, 240);
   scene.loadBuiltIns();
   const DeviceState& s = deviceState();
-  d3d::MaterialData sky;
+  kov::platform::device3d::MaterialData sky;
   sky.diffuse = {0.25f, 0.35f, 0.6f, 1};
   s.device->setMaterial(s.background, sky);
   scene.clear();
@@ -352,7 +351,7 @@ void drawEverything(bool hardware, const char* pictureFile) {
   EXPECT_EQ(drawBullet(tracer), 1);
 
   // A contrail ribbon across the lower middle, fading towards its far end.
-  d3d::TransformedVertex ribbon[16];
+  kov::platform::device3d::TransformedVertex ribbon[16];
   for (int i = 0; i < 16; ++i) {
     const float x = 150.0f + 9.0f * (i / 2), y = 150.0f - 2.0f * (i / 2) + (i % 2 ? 5.0f : -5.0f);
     const std::uint32_t alpha = static_cast<std::uint32_t>(200 - 12 * (i / 2));
@@ -363,13 +362,13 @@ void drawEverything(bool hardware, const char* pictureFile) {
   // An engine pair with afterburner, and a gun firing, seen from behind and the side.
   EXPECT_EQ(renderAfterBurn(100, 3.0f, 0, 2.0f, 0.8f, 1.0f), 1);
   EXPECT_EQ(renderAfterBurn(85, 5.0f, 0, 2.0f, 0.8f, 1.0f), 1);
-  d3d::Matrix4 world;
+  kov::platform::device3d::Matrix4 world;
   world.m[3][0] = -4;
   world.m[3][1] = 5;
   world.m[3][2] = -2;
-  s.device->setTransform(d3d::TransformKind::World, world);
+  s.device->setTransform(kov::platform::device3d::TransformKind::World, world);
   EXPECT_EQ(Gun::drawFire(0, 0, 0, 3.0f), 1);
-  s.device->setTransform(d3d::TransformKind::World, d3d::Matrix4::identity());
+  s.device->setTransform(kov::platform::device3d::TransformKind::World, kov::platform::device3d::Matrix4::identity());
   kov::platform::setRandomSource(nullptr);
 
   const int drawn = scene.changedPixels(background);

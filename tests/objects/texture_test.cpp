@@ -10,7 +10,6 @@
 
 namespace {
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
@@ -44,7 +43,7 @@ TEST(Texture, FormatChoiceTable) {
   };
   for (const Row& row : {Row{true, 4, 3, 2, 1, 0, true}, Row{false, 0, 3, 2, 1, 0, false}}) {
     SCOPED_TRACE(row.palette ? "with palette textures" : "without palette textures");
-    d3d::DeviceProfile profile;
+    kov::platform::device3d::DeviceProfile profile;
     profile.offerPaletteTextures = row.palette;
     LayerFixture f(profile);
     ASSERT_TRUE(f.start());
@@ -77,7 +76,7 @@ TEST(Texture, ShrinkTable) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    d3d::DeviceProfile profile;
+    kov::platform::device3d::DeviceProfile profile;
     profile.reportHardware = row.hardware;
     profile.offerPaletteTextures = row.palette;
     profile.localVideoMemory = row.memory;
@@ -110,7 +109,7 @@ TEST(Texture, BitmapLoadsWithTheCyanKeyAndIsSharedByName) {
   EXPECT_EQ(s.pixel(1, 0), 3u);
   EXPECT_EQ(s.palette()[0] & 0xFFFFFF, 0xFF0000u);
 
-  const d3d::Handle immediate = Texture::immediateHandleOf(first);
+  const kov::platform::device3d::Handle immediate = Texture::immediateHandleOf(first);
   EXPECT_TRUE(deviceState().device->isTexture(immediate));
   Texture::releaseByImmediateHandle(immediate);
   EXPECT_EQ(Texture::findByName("small.bmp"), first);
@@ -149,7 +148,7 @@ TEST(Texture, ASeparateDeviceKeysOnAGreyNoColourComesNear) {
 }
 
 TEST(Texture, RgbTexturesKeyCyanAndThe1555SwitchUsesTheAlphaBit) {
-  d3d::DeviceProfile profile;
+  kov::platform::device3d::DeviceProfile profile;
   profile.offerPaletteTextures = false;
   LayerFixture f(profile);
   ASSERT_TRUE(f.start());
@@ -193,7 +192,7 @@ TEST(Texture, AlphaNamesFallBackToBitmapsAndPalBeatsTga) {
     EXPECT_EQ(s.pixel(1, 1), 0x8888u);
   }
   {
-    LayerFixture f(d3d::DeviceProfile{false});  // no hardware: no alpha textures
+    LayerFixture f(kov::platform::device3d::DeviceProfile{false});  // no hardware: no alpha textures
     ASSERT_TRUE(f.start());
     f.write("flame.tga", texturewriters::encodeTga32(gradient(4, 4)));
     f.write("flame.bmp", texturewriters::encodeBmp8(smallBitmap()));

@@ -15,7 +15,6 @@
 #include "platform/random.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::traceFormat;
 using kov::platform::traceMessage;
 
@@ -29,13 +28,13 @@ constexpr std::uint32_t kShadowColour = 0x64141414;  // the default material: (2
 // The material dictionary: every device material a model made, so that what is left at
 // shutdown can be reported and released.
 struct MaterialDict {
-  std::vector<d3d::Handle> entries;
-  void add(d3d::Handle h) { entries.push_back(h); }
-  void release(d3d::Handle h) {
+  std::vector<kov::platform::device3d::Handle> entries;
+  void add(kov::platform::device3d::Handle h) { entries.push_back(h); }
+  void release(kov::platform::device3d::Handle h) {
     const auto it = std::find(entries.begin(), entries.end(), h);
     if (it == entries.end()) return;
     entries.erase(it);
-    if (d3d::Device3D* device = deviceState().device.get()) device->releaseMaterial(h);
+    if (kov::platform::device3d::Device3D* device = deviceState().device.get()) device->releaseMaterial(h);
   }
 };
 
@@ -44,7 +43,7 @@ struct ClumpsState {
   bool sceneOpen = false;
   std::string folder;
   ModelRecord* head = nullptr;
-  d3d::Handle defaultMaterial = 0;
+  kov::platform::device3d::Handle defaultMaterial = 0;
   MaterialDict dictionary;
 };
 
@@ -128,10 +127,10 @@ bool setName(ModelRecord& model, const std::string& name) {
   return true;
 }
 
-d3d::Handle createMaterial(const d3d::MaterialData& data) {
-  d3d::Device3D* device = deviceState().device.get();
+kov::platform::device3d::Handle createMaterial(const kov::platform::device3d::MaterialData& data) {
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
   if (!device) return 0;
-  d3d::Handle h = 0;
+  kov::platform::device3d::Handle h = 0;
   if (!KOV_D3D_OK(device->createMaterial(h))) return 0;
   if (!KOV_D3D_OK(device->setMaterial(h, data))) {
     device->releaseMaterial(h);
@@ -141,7 +140,7 @@ d3d::Handle createMaterial(const d3d::MaterialData& data) {
   return h;
 }
 
-d3d::Vertex litVertex(const MeshVertex& v, bool mirrorV) {
+kov::platform::device3d::Vertex litVertex(const MeshVertex& v, bool mirrorV) {
   return {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, mirrorV ? 1.0f - v.v : v.v};
 }
 
@@ -175,13 +174,13 @@ std::vector<Fragment> makeFragments(const MeshGroup& group) {
           fragment.vertices.push_back(litVertex(group.vertices[i], false));
         }
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    for (const d3d::Vertex& v : fragment.vertices) {
+    for (const kov::platform::device3d::Vertex& v : fragment.vertices) {
       fragment.centre[0] += v.x, fragment.centre[1] += v.y, fragment.centre[2] += v.z;
       const float p[3] = {v.x, v.y, v.z};
       for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
     }
     for (float& c : fragment.centre) c /= static_cast<float>(fragment.vertices.size());
-    for (d3d::Vertex& v : fragment.vertices) v.x -= fragment.centre[0], v.y -= fragment.centre[1], v.z -= fragment.centre[2];
+    for (kov::platform::device3d::Vertex& v : fragment.vertices) v.x -= fragment.centre[0], v.y -= fragment.centre[1], v.z -= fragment.centre[2];
     const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
     fragment.radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
     for (std::size_t f : members) {
@@ -200,10 +199,10 @@ bool fillPrimitiveData(ModelRecord& model, const MeshData& mesh) {
   const DeviceState& device = deviceState();
   if (beginsWith(model.name, "LT_")) {
     model.flags |= kModelLights;
-    model.fillMode = d3d::kFillPoint;
+    model.fillMode = kov::platform::device3d::kFillPoint;
   } else {
     if (beginsWith(model.name, "UL_")) model.flags |= kModelUnlit;
-    model.fillMode = d3d::kFillSolid;
+    model.fillMode = kov::platform::device3d::kFillSolid;
   }
   const bool points = (model.flags & kModelLights) != 0, unlit = (model.flags & kModelUnlit) != 0;
   model.vertexType = points || unlit ? kVertexTypePrelit : kVertexTypeLit;
@@ -246,7 +245,7 @@ bool fillPrimitiveData(ModelRecord& model, const MeshData& mesh) {
     if ((colour >> 24) < 255 && thirdFlag) colour |= 0xFF000000;
     const float r = ((colour >> 16) & 0xFF) / 255.0f, gg = ((colour >> 8) & 0xFF) / 255.0f, b = (colour & 0xFF) / 255.0f,
                 a = (colour >> 24) / 255.0f;
-    d3d::MaterialData m;
+    kov::platform::device3d::MaterialData m;
     m.diffuse = {r, gg, b, a};
     m.ambient = {r * 0.8f, gg * 0.8f, b * 0.8f, a};
     if (emissive[0] >= 0.01f || emissive[1] >= 0.01f || emissive[2] >= 0.01f) {
@@ -418,7 +417,7 @@ ModelRecord* makeShadow(const ModelRecord& from, const ModelRecord& owner) {
   std::string name = std::string(owner.name).substr(0, kModelNameLength - 10) + "__Shadow";
   setName(*shadow, name);
   shadow->flags = kModelShadow;
-  shadow->fillMode = d3d::kFillSolid;
+  shadow->fillMode = kov::platform::device3d::kFillSolid;
   shadow->vertexType = kVertexTypePrelit;
   PrimitiveGroup g;
   g.material = clumps().defaultMaterial;
@@ -462,11 +461,11 @@ Clumps::Clumps(const std::string& folder) : Texture(folder) {
     traceMessage("Device not initialized.");
     return;
   }
-  if (!s.device->inScene() && d3d::succeeded(s.device->beginScene())) c.sceneOpen = true;
+  if (!s.device->inScene() && kov::platform::device3d::succeeded(s.device->beginScene())) c.sceneOpen = true;
   c.folder = folder;
   c.head = nullptr;
   c.dictionary.entries.clear();
-  d3d::MaterialData m;
+  kov::platform::device3d::MaterialData m;
   m.diffuse = m.ambient = {20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 100 / 255.0f};
   m.rampSize = 1;
   c.defaultMaterial = 0;
@@ -482,8 +481,8 @@ Clumps::~Clumps() {
     c.head = model->next;
     freeModel(model);
   }
-  d3d::Device3D* device = deviceState().device.get();
-  for (d3d::Handle h : c.dictionary.entries) {
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
+  for (kov::platform::device3d::Handle h : c.dictionary.entries) {
     traceFormat("Material leak %u", h);
     if (device) device->releaseMaterial(h);
   }
@@ -495,7 +494,7 @@ Clumps::~Clumps() {
   renderStateCache().forgetTextureAndMaterial();
 }
 
-d3d::Handle Clumps::defaultMaterial() { return clumps().defaultMaterial; }
+kov::platform::device3d::Handle Clumps::defaultMaterial() { return clumps().defaultMaterial; }
 
 ModelRecord* Clumps::head() { return clumps().head; }
 
@@ -608,10 +607,10 @@ ModelRecord* Clumps::createBurnedCopy(const void* handle, float fraction) {
   const std::string name = std::string(source->name).substr(0, kModelNameLength - 14) + "__BurnedCopy";
   setName(*copy, name);
   copy->flags = kModelBurned;
-  copy->fillMode = d3d::kFillSolid;
+  copy->fillMode = kov::platform::device3d::kFillSolid;
   copy->vertexType = kVertexTypePrelit;
   const float spread = std::max(source->extentX, source->extentY) * 0.0001f;
-  d3d::Device3D* device = deviceState().device.get();
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
   for (const PrimitiveGroup& from : source->groups) {
     PrimitiveGroup g;
     g.texture = from.texture;
@@ -622,17 +621,17 @@ ModelRecord* Clumps::createBurnedCopy(const void* handle, float fraction) {
       Texture::addUser(texture->name);
       g.textureRecord = texture->handle;
     }
-    d3d::MaterialData data;
-    if (device && d3d::succeeded(device->getMaterial(from.material, data))) g.material = createMaterial(data);
+    kov::platform::device3d::MaterialData data;
+    if (device && kov::platform::device3d::succeeded(device->getMaterial(from.material, data))) g.material = createMaterial(data);
     const bool textured = from.texture != 0;
     const std::size_t count = source->vertexType == kVertexTypeLit ? from.lit.size() : from.prelit.size();
     for (std::size_t i = 0; i < count; ++i) {
       float x, y, z, u, v;
       if (source->vertexType == kVertexTypeLit) {
-        const d3d::Vertex& s = from.lit[i];
+        const kov::platform::device3d::Vertex& s = from.lit[i];
         x = s.x, y = s.y, z = s.z, u = s.u, v = s.v;
       } else {
-        const d3d::LitVertex& s = from.prelit[i];
+        const kov::platform::device3d::LitVertex& s = from.prelit[i];
         x = s.x, y = s.y, z = s.z, u = s.u, v = s.v;
       }
       std::uint32_t colour = 0xFFC8C8C8;
@@ -697,21 +696,21 @@ void Clumps::updateUnlitedObjectsColors(int nightMode) {
   for (ModelRecord* m = clumps().head; m; m = m->next) {
     if (!(m->flags & (kModelUnlit | kModelBurned))) continue;
     for (PrimitiveGroup& g : m->groups)
-      for (d3d::LitVertex& v : g.prelit) v.colour = colour;
+      for (kov::platform::device3d::LitVertex& v : g.prelit) v.colour = colour;
   }
 }
 
-d3d::Matrix4 Clumps::worldMatrix(const DisplayRecord& r, bool root) {
-  d3d::Matrix4 m;
+kov::platform::device3d::Matrix4 Clumps::worldMatrix(const DisplayRecord& r, bool root) {
+  kov::platform::device3d::Matrix4 m;
   const bool angles = std::fabs(r.upX) < 0.005f && std::fabs(r.upY) < 0.005f && std::fabs(r.upZ) < 0.005f;
   if (angles) {
     const float h = root ? 3.14159265f - r.heading : -r.heading;
     m = modelRotationZ(r.roll) * modelRotationX(-r.pitch) * modelRotationY(h);
   } else {
-    d3d::Vector3 forward{-r.pitch, r.roll, -r.heading}, up{-r.upX, r.upZ, -r.upY};
-    const d3d::Vector3 side{up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+    kov::platform::device3d::Vector3 forward{-r.pitch, r.roll, -r.heading}, up{-r.upX, r.upZ, -r.upY};
+    const kov::platform::device3d::Vector3 side{up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
                             up.x * forward.y - up.y * forward.x};
-    const d3d::Vector3 rows[3] = {side, up, forward};
+    const kov::platform::device3d::Vector3 rows[3] = {side, up, forward};
     for (int i = 0; i < 3; ++i) m.m[i][0] = rows[i].x, m.m[i][1] = rows[i].y, m.m[i][2] = rows[i].z;
   }
   m.m[3][0] = -r.x, m.m[3][1] = r.z, m.m[3][2] = -r.y;
@@ -722,7 +721,7 @@ int Clumps::setWorldTransform(const DisplayRecord& record) {
   DeviceState& s = deviceState();
   if (!s.device) return 0;
   s.world = worldMatrix(record, record.parentUniqueID == 0);
-  return KOV_D3D_OK(s.device->setTransform(d3d::TransformKind::World, s.world)) ? 1 : 0;
+  return KOV_D3D_OK(s.device->setTransform(kov::platform::device3d::TransformKind::World, s.world)) ? 1 : 0;
 }
 
 int Clumps::drawModel(const DisplayRecord& record) {
@@ -734,28 +733,28 @@ int Clumps::drawModel(const ModelRecord& model) {
   DeviceState& s = deviceState();
   if (!s.device) return 0;
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setFillMode(static_cast<std::uint32_t>(model.fillMode));
+  kov::platform::device3d::Result r = cache.setFillMode(static_cast<std::uint32_t>(model.fillMode));
   const bool plain = s.settings.word(ObjectsLayerSettings::kPlainTexture) != 0;
   const bool points = model.flags & kModelLights, flat = model.flags & (kModelUnlit | kModelShadow);
   for (const PrimitiveGroup& g : model.groups) {
-    if (!d3d::succeeded(r)) break;
+    if (!kov::platform::device3d::succeeded(r)) break;
     const std::uint32_t texture = plain && !g.texture ? textureState().firstNonAlphaHandle : g.texture;
     r = cache.setMaterial(g.material);
-    if (d3d::succeeded(r)) r = cache.setTexture(texture);
-    if (d3d::succeeded(r)) r = cache.setDepthTest(s.depthSetting);
-    if (d3d::succeeded(r)) r = cache.setDepthWrites(points || flat ? 0 : s.depthSetting);
-    if (!d3d::succeeded(r)) break;
+    if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(texture);
+    if (kov::platform::device3d::succeeded(r)) r = cache.setDepthTest(s.depthSetting);
+    if (kov::platform::device3d::succeeded(r)) r = cache.setDepthWrites(points || flat ? 0 : s.depthSetting);
+    if (!kov::platform::device3d::succeeded(r)) break;
     if (points) {
       if (!g.prelit.empty())
-        r = s.device->drawPrimitive(d3d::PrimitiveType::PointList, std::span<const d3d::LitVertex>(g.prelit), d3d::kDrawWait);
+        r = s.device->drawPrimitive(kov::platform::device3d::PrimitiveType::PointList, std::span<const kov::platform::device3d::LitVertex>(g.prelit), kov::platform::device3d::kDrawWait);
     } else if (g.indices.empty()) {
       continue;
     } else if (model.vertexType == kVertexTypePrelit) {
-      r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::LitVertex>(g.prelit),
-                                         std::span<const std::uint16_t>(g.indices), d3d::kDrawWait);
+      r = s.device->drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleList, std::span<const kov::platform::device3d::LitVertex>(g.prelit),
+                                         std::span<const std::uint16_t>(g.indices), kov::platform::device3d::kDrawWait);
     } else {
-      r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::Vertex>(g.lit),
-                                         std::span<const std::uint16_t>(g.indices), d3d::kDrawWait);
+      r = s.device->drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleList, std::span<const kov::platform::device3d::Vertex>(g.lit),
+                                         std::span<const std::uint16_t>(g.indices), kov::platform::device3d::kDrawWait);
     }
   }
   if (!KOV_D3D_OK(r)) return 0;
@@ -765,5 +764,5 @@ int Clumps::drawModel(const ModelRecord& model) {
 int Clumps::clearViewport() {
   DeviceState& s = deviceState();
   if (!s.device) return 0;
-  return KOV_D3D_OK(s.device->clear(s.mainViewport, d3d::kClearTarget | d3d::kClearZBuffer)) ? 1 : 0;
+  return KOV_D3D_OK(s.device->clear(s.mainViewport, kov::platform::device3d::kClearTarget | kov::platform::device3d::kClearZBuffer)) ? 1 : 0;
 }

@@ -9,7 +9,6 @@
 #include "objects/layer/sprite.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::LockedRect;
 using kov::platform::SurfaceResult;
 
@@ -20,22 +19,22 @@ constexpr int kCyanAnimationId = 107;
 
 bool clearMain() {
   DeviceState& s = deviceState();
-  return d3d::succeeded(s.device->clear(s.mainViewport, d3d::kClearTarget | d3d::kClearZBuffer));
+  return kov::platform::device3d::succeeded(s.device->clear(s.mainViewport, kov::platform::device3d::kClearTarget | kov::platform::device3d::kClearZBuffer));
 }
 
-d3d::Result drawQuad(float depth, float rhw, std::uint32_t colour, bool indexed) {
-  const d3d::TransformedVertex quad[4] = {{0, 0, depth, rhw, colour, 0xFF000000, 0, 0},
+kov::platform::device3d::Result drawQuad(float depth, float rhw, std::uint32_t colour, bool indexed) {
+  const kov::platform::device3d::TransformedVertex quad[4] = {{0, 0, depth, rhw, colour, 0xFF000000, 0, 0},
                                           {kQuadSide, 0, depth, rhw, colour, 0xFF000000, 1, 0},
                                           {kQuadSide, kQuadSide, depth, rhw, colour, 0xFF000000, 1, 1},
                                           {0, kQuadSide, depth, rhw, colour, 0xFF000000, 0, 1}};
-  d3d::Device3D& dev = *deviceState().device;
+  kov::platform::device3d::Device3D& dev = *deviceState().device;
   if (indexed) {
     static constexpr std::uint16_t kFan[4] = {0, 1, 2, 3};
-    return dev.drawIndexedPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad),
-                                    std::span<const std::uint16_t>(kFan), d3d::kDrawWait);
+    return dev.drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleFan, std::span<const kov::platform::device3d::TransformedVertex>(quad),
+                                    std::span<const std::uint16_t>(kFan), kov::platform::device3d::kDrawWait);
   }
-  return dev.drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad),
-                           d3d::kDrawWait);
+  return dev.drawPrimitive(kov::platform::device3d::PrimitiveType::TriangleFan, std::span<const kov::platform::device3d::TransformedVertex>(quad),
+                           kov::platform::device3d::kDrawWait);
 }
 
 // Ends the scene, begins the next, and reads one pixel of the 3-D surface.
@@ -66,7 +65,7 @@ bool ready() {
 
 }  // namespace
 
-int InitDevice::testPowerVR(d3d::Handle material, d3d::Handle texture) {
+int InitDevice::testPowerVR(kov::platform::device3d::Handle material, kov::platform::device3d::Handle texture) {
   DeviceState& s = deviceState();
   if (!ready()) return 0;
   clearMain();
@@ -81,11 +80,11 @@ int InitDevice::testPowerVR(d3d::Handle material, d3d::Handle texture) {
   s.target->unlock();
 
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setMaterial(material);
-  if (d3d::succeeded(r)) r = cache.setTexture(texture);
-  if (d3d::succeeded(r)) r = s.device->setRenderState(d3d::RenderState::FogEnable, 0);
-  if (d3d::succeeded(r)) r = drawQuad(0.5f, 1.0f / (2.0f * s.nearPlane), 0xFFC8C8C8, false);
-  s.device->setRenderState(d3d::RenderState::FogEnable, s.settings.word(ObjectsLayerSettings::kFogOn) ? 1 : 0);
+  kov::platform::device3d::Result r = cache.setMaterial(material);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(texture);
+  if (kov::platform::device3d::succeeded(r)) r = s.device->setRenderState(kov::platform::device3d::RenderState::FogEnable, 0);
+  if (kov::platform::device3d::succeeded(r)) r = drawQuad(0.5f, 1.0f / (2.0f * s.nearPlane), 0xFFC8C8C8, false);
+  s.device->setRenderState(kov::platform::device3d::RenderState::FogEnable, s.settings.word(ObjectsLayerSettings::kFogOn) ? 1 : 0);
   if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(0, 0, pixel, false)) return 0;
@@ -94,16 +93,16 @@ int InitDevice::testPowerVR(d3d::Handle material, d3d::Handle texture) {
   return s.powerVR;
 }
 
-std::uint32_t InitDevice::testColourKey(d3d::Handle material, d3d::Handle texture) {
+std::uint32_t InitDevice::testColourKey(kov::platform::device3d::Handle material, kov::platform::device3d::Handle texture) {
   DeviceState& s = deviceState();
   if (!ready()) return 0;
   clearMain();
   const float distance = s.nearPlane + 0.1f;
   const float depth = (s.farPlane / (s.farPlane - s.nearPlane)) * (1.0f - s.nearPlane / distance);
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setMaterial(material);
-  if (d3d::succeeded(r)) r = cache.setTexture(texture);
-  if (d3d::succeeded(r)) r = drawQuad(depth, 1.0f / distance, 0xFFC8C8C8, true);
+  kov::platform::device3d::Result r = cache.setMaterial(material);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(texture);
+  if (kov::platform::device3d::succeeded(r)) r = drawQuad(depth, 1.0f / distance, 0xFFC8C8C8, true);
   if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(20, 0, pixel, false)) return 0;
@@ -116,13 +115,13 @@ int InitDevice::testAlphaWithFog() {
   if (!ready()) return 0;
   clearMain();
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setDepthTest(0);
-  if (d3d::succeeded(r)) r = cache.setDepthWrites(0);
-  if (d3d::succeeded(r)) r = cache.setFillMode(d3d::kFillSolid);
-  if (d3d::succeeded(r)) r = cache.setMaterial(0);
-  if (d3d::succeeded(r)) r = cache.setTexture(0);
+  kov::platform::device3d::Result r = cache.setDepthTest(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setDepthWrites(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setFillMode(kov::platform::device3d::kFillSolid);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setMaterial(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(0);
   const float distance = 2.0f * s.nearPlane;
-  if (d3d::succeeded(r)) r = drawQuad(0.5f * s.farPlane / (s.farPlane - s.nearPlane), 1.0f / distance, 0x00FFFFFF, false);
+  if (kov::platform::device3d::succeeded(r)) r = drawQuad(0.5f * s.farPlane / (s.farPlane - s.nearPlane), 1.0f / distance, 0x00FFFFFF, false);
   if (!KOV_D3D_OK(r)) return 0;
   std::uint16_t pixel = 0;
   if (!readPixel(0, 0, pixel, true)) return 0;
@@ -135,7 +134,7 @@ int InitDevice::testAlphaWithFog() {
 int runStartUpDeviceTests(InitDevice& device) {
   DeviceState& s = deviceState();
   if (!ready()) return 0;
-  device.setFog(0, d3d::kFogNone, 0, 10.0f);
+  device.setFog(0, kov::platform::device3d::kFogNone, 0, 10.0f);
   Animation* cyan = Sprite::LoadAnimation("", "cyan.bmp", kCyanAnimationId, 1.0f, 0, 1);
   if (cyan) {
     const int powerVR = device.testPowerVR(cyan->frameMaterial[0], cyan->frameTexture[0]);
@@ -150,7 +149,7 @@ int runStartUpDeviceTests(InitDevice& device) {
     if (cyan) Sprite::removeAnimation(cyan);
     s.powerVR = powerVR;
   }
-  device.setFog(1, d3d::kFogLinear, 0xDCDCDC, 10.0f);
+  device.setFog(1, kov::platform::device3d::kFogLinear, 0xDCDCDC, 10.0f);
   if (s.powerVR) {
     kov::platform::traceMessage("PowerVR detected - no fog-alpha test");
   } else if (!device.testAlphaWithFog()) {

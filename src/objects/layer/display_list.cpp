@@ -12,7 +12,6 @@
 #include "objects/layer/trails.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::traceFormat;
 using kov::platform::traceMessage;
 
@@ -284,9 +283,9 @@ int DisplayList::draw(DisplayListRender* render) {
       case BX_GO_POLYGON: {
         ModelRecord* model = Clumps::find(r.handle);
         if (model && r.visible) {
-          const d3d::Matrix4 world = Clumps::worldMatrix(r, true);
+          const kov::platform::device3d::Matrix4 world = Clumps::worldMatrix(r, true);
           s.world = world;
-          s.device->setTransform(d3d::TransformKind::World, world);
+          s.device->setTransform(kov::platform::device3d::TransformKind::World, world);
           Clumps::drawModel(*model);
           if (r.children == 1 && render) render->drawChildren(r, world, _children.data(), _childCount, 1);
           const ModelRecord& main = model->mainModel ? *model->mainModel : *model;
@@ -329,7 +328,7 @@ int DisplayList::draw(DisplayListRender* render) {
   return 1;
 }
 
-int DisplayListRender::drawChildren(const DisplayRecord& parent, const d3d::Matrix4& parentWorld, DisplayRecord* children,
+int DisplayListRender::drawChildren(const DisplayRecord& parent, const kov::platform::device3d::Matrix4& parentWorld, DisplayRecord* children,
                                     int childCount, int level) {
   DeviceState& s = deviceState();
   if (!s.device) return 0;
@@ -341,9 +340,9 @@ int DisplayListRender::drawChildren(const DisplayRecord& parent, const d3d::Matr
     c.visible = 0;  // drawn once
     const ModelRecord* model = Clumps::find(c.handle);
     if (!model) continue;
-    const d3d::Matrix4 world = Clumps::worldMatrix(c, false) * parentWorld;
+    const kov::platform::device3d::Matrix4 world = Clumps::worldMatrix(c, false) * parentWorld;
     s.world = world;
-    s.device->setTransform(d3d::TransformKind::World, world);
+    s.device->setTransform(kov::platform::device3d::TransformKind::World, world);
     Clumps::drawModel(*model);
     if (c.children == 1) {
       if (level >= kMaxHierarchyLevel)
@@ -352,7 +351,7 @@ int DisplayListRender::drawChildren(const DisplayRecord& parent, const d3d::Matr
         drawChildren(c, world, children, childCount, level + 1);
     }
     s.world = parentWorld;
-    s.device->setTransform(d3d::TransformKind::World, parentWorld);
+    s.device->setTransform(kov::platform::device3d::TransformKind::World, parentWorld);
   }
   if (!found && level == 2) traceFormat("Child not found for ParentUniqueID %d", parent.uniqueID);
   return 1;

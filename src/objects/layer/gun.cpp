@@ -9,7 +9,6 @@
 #include "platform/random.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::randomNext;
 using kov::platform::traceMessage;
 
@@ -45,12 +44,12 @@ struct AngleTable {
   }
 };
 
-d3d::Result flameStates(const Animation& animation) {
+kov::platform::device3d::Result flameStates(const Animation& animation) {
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setFillMode(d3d::kFillSolid);
-  if (d3d::succeeded(r)) r = cache.setDepthTest(deviceState().depthSetting);
-  if (d3d::succeeded(r)) r = cache.setDepthWrites(0);
-  if (d3d::succeeded(r)) r = cache.setTexture(animation.frameTexture[0]);
+  kov::platform::device3d::Result r = cache.setFillMode(kov::platform::device3d::kFillSolid);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setDepthTest(deviceState().depthSetting);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setDepthWrites(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(animation.frameTexture[0]);
   return r;
 }
 
@@ -94,15 +93,15 @@ int Gun::drawFire(float x, float y, float z, float scale) {
   const float w = 0.3f * scale;
   const float length = (0.85f + static_cast<float>(randomNext() % 31) * 0.01f) * scale;
   const float v0 = g.fire->vFlip ? 1.0f : 0.0f, v1 = 1.0f - v0;
-  const d3d::LitVertex flash[8] = {
+  const kov::platform::device3d::LitVertex flash[8] = {
       {x - w, y, z, 0xFFFFFFFF, 0xFF000000, 0, v0},          {x + w, y, z, 0xFFFFFFFF, 0xFF000000, 1, v0},
       {x + w, y, z + length, 0xFFFFFFFF, 0xFF000000, 1, v1}, {x - w, y, z + length, 0xFFFFFFFF, 0xFF000000, 0, v1},
       {x, y - w, z, 0xFFFFFFFF, 0xFF000000, 0, v0},          {x, y + w, z, 0xFFFFFFFF, 0xFF000000, 1, v0},
       {x, y + w, z + length, 0xFFFFFFFF, 0xFF000000, 1, v1}, {x, y - w, z + length, 0xFFFFFFFF, 0xFF000000, 0, v1},
   };
-  d3d::Result r = flameStates(*g.fire);
-  if (d3d::succeeded(r))
-    r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::LitVertex>(flash),
+  kov::platform::device3d::Result r = flameStates(*g.fire);
+  if (kov::platform::device3d::succeeded(r))
+    r = s.device->drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleList, std::span<const kov::platform::device3d::LitVertex>(flash),
                                        std::span<const std::uint16_t>(kFlashIndices));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
@@ -142,10 +141,10 @@ int renderAfterBurn(int throttle, float x, float y, float z, float radius, float
   const int firstLayer = hardware ? 2 : 3;
   const float jitter = static_cast<float>(randomNext() % 21 - 10) * 0.01f;
   float r = hardware ? radius * 0.7f : radius;
-  d3d::Result result = flameStates(*flame);
-  for (int layer = firstLayer; layer <= 3 && d3d::succeeded(result); ++layer, r += 0.3f * radius) {
+  kov::platform::device3d::Result result = flameStates(*flame);
+  for (int layer = firstLayer; layer <= 3 && kov::platform::device3d::succeeded(result); ++layer, r += 0.3f * radius) {
     const float farEnd = z - ((3.5f + jitter) * stage * scale + 1.5f * layer);
-    d3d::LitVertex ring[2 * kRingPoints];
+    kov::platform::device3d::LitVertex ring[2 * kRingPoints];
     float u = static_cast<float>(randomNext()) / 32767.0f;
     const float vOuter = flame->vFlip ? 0.0f : 0.9999f, vInner = flame->vFlip ? 0.9999f : 0.0f;
     for (int i = 0; i < kRingPoints; ++i, u += 1.0f / 12.0f) {
@@ -154,10 +153,10 @@ int renderAfterBurn(int throttle, float x, float y, float z, float radius, float
       ring[kRingPoints + i] = {x + r * (0.25f + jitter) * c, y + r * (0.25f + jitter) * sn, farEnd, 0xFFFFFFFF,
                                0xFF000000, u, vInner};
     }
-    result = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleList, std::span<const d3d::LitVertex>(ring),
+    result = s.device->drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleList, std::span<const kov::platform::device3d::LitVertex>(ring),
                                             std::span<const std::uint16_t>(indices));
   }
-  if (!d3d::succeeded(result)) {
+  if (!kov::platform::device3d::succeeded(result)) {
     traceMessage("afterburner DrawIndexedPrimitive failed");
     KOV_REPORT_D3D(result);
     return 0;

@@ -7,7 +7,6 @@
 #include "objects/layer/render_state_cache.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::traceFormat;
 using kov::platform::traceMessage;
 
@@ -27,8 +26,8 @@ float fogEndDistance(float farPlane, float nearPlane, float fogValue) {
   return (farPlane / fogValue) * (4.0f / nearPlane);
 }
 
-d3d::ViewportData wholeViewport(int x, int y, int width, int height) {
-  d3d::ViewportData data;
+kov::platform::device3d::ViewportData wholeViewport(int x, int y, int width, int height) {
+  kov::platform::device3d::ViewportData data;
   data.x = x;
   data.y = y;
   data.width = width;
@@ -45,7 +44,7 @@ DeviceState& deviceState() {
   return state;
 }
 
-std::uint32_t bitDepthFlag(int bitsPerPixel) { return d3d::depthFlag(bitsPerPixel); }
+std::uint32_t bitDepthFlag(int bitsPerPixel) { return kov::platform::device3d::depthFlag(bitsPerPixel); }
 
 InitDevice::InitDevice(int reset) {
   DeviceState& s = deviceState();
@@ -88,12 +87,12 @@ int InitDevice::setObjectsFolder(const std::string& folder) {
 
 bool InitDevice::chooseDevice() {
   DeviceState& s = deviceState();
-  for (const d3d::DeviceIdentity& device : d3d::enumerateDevices()) {
-    const bool hardware = device.hardware.colourModel != d3d::kColourModelNone;
-    const d3d::DeviceDescription& description = hardware ? device.hardware : device.software;
+  for (const kov::platform::device3d::DeviceIdentity& device : kov::platform::device3d::enumerateDevices()) {
+    const bool hardware = device.hardware.colourModel != kov::platform::device3d::kColourModelNone;
+    const kov::platform::device3d::DeviceDescription& description = hardware ? device.hardware : device.software;
     if (hardware && s.softwareOnly != 0) continue;
     if (!(description.renderDepths & s.wantedDepthFlag)) continue;
-    if (s.softwareOnly != 2 && !hardware && s.chosen && description.colourModel == d3d::kColourModelRgb) continue;
+    if (s.softwareOnly != 2 && !hardware && s.chosen && description.colourModel == kov::platform::device3d::kColourModelRgb) continue;
     s.chosenDevice = device;
     s.chosen = true;
     if (hardware) break;
@@ -107,14 +106,14 @@ int InitDevice::startUp(kov::platform::Display* display, kov::platform::Surface*
   if (s.ready) return 0;
   s.separateDevice = separateDevice;
   if (!display || !surface) {
-    KOV_REPORT_D3D(d3d::Result::InvalidParameters);
+    KOV_REPORT_D3D(kov::platform::device3d::Result::InvalidParameters);
     return 0;
   }
   s.display = display;
   s.target = surface;
-  const d3d::VideoMemory nonLocal = d3d::queryVideoMemory(true);
+  const kov::platform::device3d::VideoMemory nonLocal = kov::platform::device3d::queryVideoMemory(true);
   s.agp = nonLocal.total != 0 ? 1 : 0;
-  const d3d::VideoMemory local = d3d::queryVideoMemory(false);
+  const kov::platform::device3d::VideoMemory local = kov::platform::device3d::queryVideoMemory(false);
   s.totalVideoMemory = local.total;
   traceFormat("video memory - Total:%u  Free:%u", local.total, local.free);
 
@@ -127,7 +126,7 @@ int InitDevice::startUp(kov::platform::Display* display, kov::platform::Surface*
   s.wantedDepthFlag = bitDepthFlag(surface->bitsPerPixel());
   s.chosen = false;
   if (!chooseDevice()) {
-    KOV_REPORT_D3D(d3d::Result::NoDevice);
+    KOV_REPORT_D3D(kov::platform::device3d::Result::NoDevice);
     return 0;
   }
   return 1;
@@ -136,15 +135,15 @@ int InitDevice::startUp(kov::platform::Display* display, kov::platform::Surface*
 int InitDevice::attachSurface(kov::platform::Surface* surface) {
   DeviceState& s = deviceState();
   if (!s.display || !surface || !s.chosen) {
-    KOV_REPORT_D3D(d3d::Result::InvalidParameters);
+    KOV_REPORT_D3D(kov::platform::device3d::Result::InvalidParameters);
     return 0;
   }
   s.target = surface;
   s.surfaceWidth = surface->width();
   s.surfaceHeight = surface->height();
   s.viewport = {0, 0, s.surfaceWidth, s.surfaceHeight};
-  s.hardware = s.chosenDevice.hardware.colourModel != d3d::kColourModelNone ? 1 : 0;
-  const d3d::DeviceDescription& description = s.hardware ? s.chosenDevice.hardware : s.chosenDevice.software;
+  s.hardware = s.chosenDevice.hardware.colourModel != kov::platform::device3d::kColourModelNone ? 1 : 0;
+  const kov::platform::device3d::DeviceDescription& description = s.hardware ? s.chosenDevice.hardware : s.chosenDevice.software;
 
   const kov::platform::PixelFormatInfo pixel = pixelFormatInfo(surface->format());
   if (pixel.palettised) {
@@ -160,12 +159,12 @@ int InitDevice::attachSurface(kov::platform::Surface* surface) {
   if (description.zBufferDepths) {
     int depth = 0;
     for (int bits : {1, 2, 4, 8, 16, 24, 32})
-      if (description.zBufferDepths & d3d::depthFlag(bits)) {
+      if (description.zBufferDepths & kov::platform::device3d::depthFlag(bits)) {
         depth = bits;
         break;
       }
     if (depth != 16) traceFormat("ZBufferBitDepth is %d.", depth);
-    s.zbuffer = std::make_unique<d3d::ZBuffer>(s.surfaceWidth, s.surfaceHeight, s.hardware != 0);
+    s.zbuffer = std::make_unique<kov::platform::device3d::ZBuffer>(s.surfaceWidth, s.surfaceHeight, s.hardware != 0);
   }
 
   // A device already made keeps its textures and materials and only moves to the surface.
@@ -177,7 +176,7 @@ int InitDevice::attachSurface(kov::platform::Surface* surface) {
     s.device->releaseMaterial(s.background);
     s.light = s.mainViewport = s.secondViewport = s.background = 0;
   } else {
-    s.device = std::make_unique<d3d::Device3D>(s.chosenDevice, *surface);
+    s.device = std::make_unique<kov::platform::device3d::Device3D>(s.chosenDevice, *surface);
   }
   s.device->attachZBuffer(s.zbuffer.get());
   if (!s.hardware) traceMessage("Device not accelerated !");
@@ -192,9 +191,9 @@ int InitDevice::attachSurface(kov::platform::Surface* surface) {
 
 int InitDevice::setUpScene() {
   DeviceState& s = deviceState();
-  d3d::Device3D& dev = *s.device;
-  s.world = s.view = s.projection = d3d::Matrix4::identity();
-  d3d::LightData light;
+  kov::platform::device3d::Device3D& dev = *s.device;
+  s.world = s.view = s.projection = kov::platform::device3d::Matrix4::identity();
+  kov::platform::device3d::LightData light;
   light.colour = {0.9f, 0.9f, 0.9f, 1.0f};
   light.direction = {1, -1, 0};
   light.attenuation0 = 1.0f;
@@ -202,48 +201,48 @@ int InitDevice::setUpScene() {
   light.attenuation2 = 0.0f;
   if (!KOV_D3D_OK(dev.createLight(s.light)) || !KOV_D3D_OK(dev.setLight(s.light, light))) return 0;
   if (!KOV_D3D_OK(dev.createViewport(s.mainViewport))) return 0;
-  const d3d::ViewportData whole = wholeViewport(0, 0, s.surfaceWidth, s.surfaceHeight);
+  const kov::platform::device3d::ViewportData whole = wholeViewport(0, 0, s.surfaceWidth, s.surfaceHeight);
   if (!KOV_D3D_OK(dev.setViewport(s.mainViewport, whole)) ||
       !KOV_D3D_OK(dev.setCurrentViewport(s.mainViewport)) || !KOV_D3D_OK(dev.addLight(s.mainViewport, s.light)))
     return 0;
   if (!KOV_D3D_OK(dev.createViewport(s.secondViewport))) return 0;
-  d3d::MaterialData background;
+  kov::platform::device3d::MaterialData background;
   background.rampSize = 1;
   if (!KOV_D3D_OK(dev.createMaterial(s.background)) || !KOV_D3D_OK(dev.setMaterial(s.background, background)) ||
       !KOV_D3D_OK(dev.setBackground(s.mainViewport, s.background)))
     return 0;
   if (!KOV_D3D_OK(dev.setViewport(s.secondViewport, whole))) return 0;
-  dev.clear(s.mainViewport, d3d::kClearTarget | d3d::kClearZBuffer);
-  dev.clear(s.secondViewport, d3d::kClearTarget | d3d::kClearZBuffer);
-  if (!KOV_D3D_OK(dev.setTransform(d3d::TransformKind::World, s.world)) ||
-      !KOV_D3D_OK(dev.setTransform(d3d::TransformKind::View, s.view)) ||
-      !KOV_D3D_OK(dev.setTransform(d3d::TransformKind::Projection, s.projection)))
+  dev.clear(s.mainViewport, kov::platform::device3d::kClearTarget | kov::platform::device3d::kClearZBuffer);
+  dev.clear(s.secondViewport, kov::platform::device3d::kClearTarget | kov::platform::device3d::kClearZBuffer);
+  if (!KOV_D3D_OK(dev.setTransform(kov::platform::device3d::TransformKind::World, s.world)) ||
+      !KOV_D3D_OK(dev.setTransform(kov::platform::device3d::TransformKind::View, s.view)) ||
+      !KOV_D3D_OK(dev.setTransform(kov::platform::device3d::TransformKind::Projection, s.projection)))
     return 0;
-  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::Ambient, std::uint32_t{0xB4B4B4B4}))) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(kov::platform::device3d::LightState::Ambient, std::uint32_t{0xB4B4B4B4}))) return 0;
 
-  using RS = d3d::RenderState;
+  using RS = kov::platform::device3d::RenderState;
   const std::pair<RS, std::uint32_t> initial[] = {
-      {RS::FillMode, d3d::kFillSolid},
-      {RS::ShadeMode, d3d::kShadeGouraud},
+      {RS::FillMode, kov::platform::device3d::kFillSolid},
+      {RS::ShadeMode, kov::platform::device3d::kShadeGouraud},
       {RS::TexturePerspective, 1},
       {RS::Dithering, 1},
       {RS::SpecularEnable, 1},
-      {RS::ZFunc, d3d::kCompareLess},
+      {RS::ZFunc, kov::platform::device3d::kCompareLess},
       {RS::ZWriteEnable, 1},
       {RS::ZEnable, 1},
-      {RS::TextureMag, d3d::kFilterLinear},
-      {RS::TextureMin, d3d::kFilterLinear},
+      {RS::TextureMag, kov::platform::device3d::kFilterLinear},
+      {RS::TextureMin, kov::platform::device3d::kFilterLinear},
       {RS::ColourKeyEnable, 1},
-      {RS::SourceBlend, d3d::kBlendSourceAlpha},
-      {RS::DestinationBlend, d3d::kBlendInverseSourceAlpha},
+      {RS::SourceBlend, kov::platform::device3d::kBlendSourceAlpha},
+      {RS::DestinationBlend, kov::platform::device3d::kBlendInverseSourceAlpha},
       {RS::AlphaBlendEnable, 1},
       {RS::TextureHandle, 0},
   };
   for (const auto& [state, value] : initial)
     if (!KOV_D3D_OK(dev.setRenderState(state, value))) return 0;
-  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::Material, std::uint32_t{0}))) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(kov::platform::device3d::LightState::Material, std::uint32_t{0}))) return 0;
   if (!KOV_D3D_OK(dev.setRenderState(RS::FogEnable, 0))) return 0;
-  if (!KOV_D3D_OK(dev.setLightState(d3d::LightState::FogStart, 100.0f))) return 0;
+  if (!KOV_D3D_OK(dev.setLightState(kov::platform::device3d::LightState::FogStart, 100.0f))) return 0;
   renderStateCache().reset();
   return 1;
 }
@@ -256,7 +255,7 @@ int InitDevice::setViewport(const DeviceRect& rect) {
   }
   if (!s.device) return 0;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  const d3d::Result r = s.device->setViewport(s.mainViewport, wholeViewport(rect.left, rect.top, width, height));
+  const kov::platform::device3d::Result r = s.device->setViewport(s.mainViewport, wholeViewport(rect.left, rect.top, width, height));
   if (!KOV_D3D_OK(r)) return 0;
   s.viewport = rect;
   s.projectionScale = float(width) / (0.5f / s.projectionScaleFactor);
@@ -266,20 +265,20 @@ int InitDevice::setViewport(const DeviceRect& rect) {
 int InitDevice::setLight(float x, float y, float z, float red, float green, float blue, float intensity) {
   DeviceState& s = deviceState();
   if (!s.device) return 0;
-  d3d::LightData light;
+  kov::platform::device3d::LightData light;
   light.direction = {-x, z, -y};
   light.colour = {red, green, blue, 0.0f};
   light.attenuation0 = 1.0f;
   light.attenuation1 = 0.1f;
   light.attenuation2 = 0.0f;
-  d3d::Result r = s.device->setLight(s.light, light);
+  kov::platform::device3d::Result r = s.device->setLight(s.light, light);
   if (!KOV_D3D_OK(r)) return 0;
   s.lightColour = 0xFF000000u | colourByte(red) << 16 | colourByte(green) << 8 | colourByte(blue);
   s.lightDirection = light.direction;
   s.lightIntensity = intensity;
   const std::uint32_t ambient = colourByte(intensity) << 24 | colourByte(red * intensity) << 16 |
                                 colourByte(green * intensity) << 8 | colourByte(blue * intensity);
-  r = s.device->setLightState(d3d::LightState::Ambient, ambient);
+  r = s.device->setLightState(kov::platform::device3d::LightState::Ambient, ambient);
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
@@ -293,7 +292,7 @@ void InitDevice::setClipPlanes(float farPlane, float nearPlane) {
   s.depthScale = farPlane / (farPlane - nearPlane);
   const float fogValue = s.settings.floatWord(ObjectsLayerSettings::kFogValue);
   if (s.settings.word(ObjectsLayerSettings::kFogOn) && fogValue > 0 && s.device)
-    s.device->setLightState(d3d::LightState::FogEnd, fogEndDistance(farPlane, nearPlane, fogValue));
+    s.device->setLightState(kov::platform::device3d::LightState::FogEnd, fogEndDistance(farPlane, nearPlane, fogValue));
 }
 
 void InitDevice::setFieldOfView(float degrees) {
@@ -314,11 +313,11 @@ int InitDevice::setFog(int enable, std::uint32_t mode, std::uint32_t colour, flo
   DeviceState& s = deviceState();
   if (!s.device) return 0;
   if (!s.hardware) enable = 0, mode = 0;
-  d3d::Result r = s.device->setRenderState(d3d::RenderState::FogEnable, enable ? 1 : 0);
-  if (d3d::succeeded(r)) r = s.device->setLightState(d3d::LightState::FogMode, mode);
-  if (d3d::succeeded(r)) r = s.device->setRenderState(d3d::RenderState::FogColour, colour & 0xFFFFFF);
-  if (d3d::succeeded(r) && enable && fogValue > 0)
-    r = s.device->setLightState(d3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
+  kov::platform::device3d::Result r = s.device->setRenderState(kov::platform::device3d::RenderState::FogEnable, enable ? 1 : 0);
+  if (kov::platform::device3d::succeeded(r)) r = s.device->setLightState(kov::platform::device3d::LightState::FogMode, mode);
+  if (kov::platform::device3d::succeeded(r)) r = s.device->setRenderState(kov::platform::device3d::RenderState::FogColour, colour & 0xFFFFFF);
+  if (kov::platform::device3d::succeeded(r) && enable && fogValue > 0)
+    r = s.device->setLightState(kov::platform::device3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
@@ -328,7 +327,7 @@ int InitDevice::setFogColour(std::uint32_t colour) {
   if (!s.settings.word(ObjectsLayerSettings::kFogOn)) return 1;
   if (!s.device) return 0;
   s.settings.setWord(ObjectsLayerSettings::kFogColour, static_cast<std::int32_t>(colour));
-  const d3d::Result r = s.device->setRenderState(d3d::RenderState::FogColour, colour & 0xFFFFFF);
+  const kov::platform::device3d::Result r = s.device->setRenderState(kov::platform::device3d::RenderState::FogColour, colour & 0xFFFFFF);
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
@@ -355,12 +354,12 @@ int InitDevice::applySettings(const ObjectsLayerSettings& given) {
   s.lodMediumThreshold = kThresholds[settings.word(W::kLevelOfDetail)][1];
 
   if (!s.device) return 0;
-  using RS = d3d::RenderState;
-  d3d::Device3D& dev = *s.device;
-  const std::uint32_t filter = settings.word(W::kTextureFiltering) ? d3d::kFilterLinear : d3d::kFilterNearest;
+  using RS = kov::platform::device3d::RenderState;
+  kov::platform::device3d::Device3D& dev = *s.device;
+  const std::uint32_t filter = settings.word(W::kTextureFiltering) ? kov::platform::device3d::kFilterLinear : kov::platform::device3d::kFilterNearest;
   const std::uint32_t depth = settings.word(W::kDepthTest) != 0 ? 1 : 0;
   const std::pair<RS, std::uint32_t> states[] = {
-      {RS::ShadeMode, settings.word(W::kSmoothShading) ? d3d::kShadeGouraud : d3d::kShadeFlat},
+      {RS::ShadeMode, settings.word(W::kSmoothShading) ? kov::platform::device3d::kShadeGouraud : kov::platform::device3d::kShadeFlat},
       {RS::SpecularEnable, settings.word(W::kSpecular) != 0 ? 1u : 0u},
       {RS::Dithering, settings.word(W::kDithering) != 0 ? 1u : 0u},
       {RS::TextureMag, filter},
@@ -369,24 +368,24 @@ int InitDevice::applySettings(const ObjectsLayerSettings& given) {
       {RS::ZEnable, depth},
   };
   for (const auto& [state, value] : states) {
-    const d3d::Result r = dev.setRenderState(state, value);
+    const kov::platform::device3d::Result r = dev.setRenderState(state, value);
     if (!KOV_D3D_OK(r)) return 0;
   }
   renderStateCache().noteDepth(depth, depth);
   s.depthSetting = depth;
 
-  d3d::Result r;
+  kov::platform::device3d::Result r;
   if (!settings.word(W::kFogOn)) {
     r = dev.setRenderState(RS::FogEnable, 0);
-    if (d3d::succeeded(r)) r = dev.setLightState(d3d::LightState::FogMode, std::uint32_t{d3d::kFogNone});
+    if (kov::platform::device3d::succeeded(r)) r = dev.setLightState(kov::platform::device3d::LightState::FogMode, std::uint32_t{kov::platform::device3d::kFogNone});
   } else {
     r = dev.setRenderState(RS::FogEnable, 1);
-    if (d3d::succeeded(r)) r = dev.setLightState(d3d::LightState::FogMode, std::uint32_t{d3d::kFogLinear});
-    if (d3d::succeeded(r))
+    if (kov::platform::device3d::succeeded(r)) r = dev.setLightState(kov::platform::device3d::LightState::FogMode, std::uint32_t{kov::platform::device3d::kFogLinear});
+    if (kov::platform::device3d::succeeded(r))
       r = dev.setRenderState(RS::FogColour, static_cast<std::uint32_t>(settings.word(W::kFogColour)) & 0xFFFFFF);
     const float fogValue = settings.floatWord(W::kFogValue);
-    if (d3d::succeeded(r) && fogValue > 0)
-      r = dev.setLightState(d3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
+    if (kov::platform::device3d::succeeded(r) && fogValue > 0)
+      r = dev.setLightState(kov::platform::device3d::LightState::FogEnd, fogEndDistance(s.farPlane, s.nearPlane, fogValue));
   }
   if (!KOV_D3D_OK(r)) return 0;
   return 1;

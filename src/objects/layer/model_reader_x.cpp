@@ -12,7 +12,6 @@
 #include "objects/layer/model_readers.h"
 #include "platform/checked_number.h"
 
-namespace d3d = kov::platform::device3d;
 
 namespace {
 
@@ -259,7 +258,7 @@ class XParser {
     return true;
   }
 
-  bool matrix(d3d::Matrix4& m) {
+  bool matrix(kov::platform::device3d::Matrix4& m) {
     for (auto& row : m.m)
       for (float& v : row)
         if (!readFloat(v)) return false;
@@ -548,8 +547,8 @@ bool readXModel(std::span<const std::uint8_t> bytes, FrameData& root, std::strin
 
 namespace {
 
-void appendPlaced(const FrameData& frame, const d3d::Matrix4& above, MeshData& out, bool isRoot) {
-  const d3d::Matrix4 placed = isRoot ? above : frame.transform * above;
+void appendPlaced(const FrameData& frame, const kov::platform::device3d::Matrix4& above, MeshData& out, bool isRoot) {
+  const kov::platform::device3d::Matrix4 placed = isRoot ? above : frame.transform * above;
   for (const MeshData& mesh : frame.visuals)
     for (const MeshGroup& group : mesh.groups) {
       MeshGroup g = group;
@@ -574,7 +573,7 @@ void appendPlaced(const FrameData& frame, const d3d::Matrix4& above, MeshData& o
 
 MeshData flattenFrames(const FrameData& root) {
   MeshData out;
-  appendPlaced(root, d3d::Matrix4::identity(), out, true);
+  appendPlaced(root, kov::platform::device3d::Matrix4::identity(), out, true);
   return out;
 }
 

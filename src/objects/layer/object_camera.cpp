@@ -7,14 +7,13 @@
 #include "objects/layer/model_rotation.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 
 namespace {
 
 constexpr float kDegrees = 3.14159265f / 180.0f;
 constexpr float kGuardBand = 150.0f;
 
-float dot(const d3d::Vector3& a, float x, float y, float z) { return a.x * x + a.y * y + a.z * z; }
+float dot(const kov::platform::device3d::Vector3& a, float x, float y, float z) { return a.x * x + a.y * y + a.z * z; }
 
 float pixelScale() {
   const DeviceState& s = deviceState();
@@ -22,7 +21,7 @@ float pixelScale() {
 }
 
 // A device-space axis in world coordinates.
-d3d::Vector3 toWorld(float a, float b, float c) { return {-a, -c, b}; }
+kov::platform::device3d::Vector3 toWorld(float a, float b, float c) { return {-a, -c, b}; }
 
 }  // namespace
 
@@ -34,14 +33,14 @@ ObjectCamera& objectCamera() {
 void updateObjectProjection() {
   DeviceState& s = deviceState();
   const float n = s.nearPlane, f = s.farPlane, k = s.projectionScaleFactor;
-  d3d::Matrix4 projection = d3d::Matrix4::zero();
+  kov::platform::device3d::Matrix4 projection = kov::platform::device3d::Matrix4::zero();
   projection.m[0][0] = k / n;
   projection.m[1][1] = k / n;
   projection.m[2][2] = (f / (f - n)) * (0.5f / n);
   projection.m[2][3] = 0.5f / n;
   projection.m[3][2] = -0.5f * f / (f - n);
   s.projection = projection;
-  if (s.device) s.device->setTransform(d3d::TransformKind::Projection, projection);
+  if (s.device) s.device->setTransform(kov::platform::device3d::TransformKind::Projection, projection);
 }
 
 void setObjectCamera(float x, float y, float z, float pitch, float heading, float roll) {
@@ -50,14 +49,14 @@ void setObjectCamera(float x, float y, float z, float pitch, float heading, floa
   c.pitch = pitch, c.heading = heading, c.roll = roll;
   c.sinRoll = std::sin(roll * kDegrees);
   c.cosRoll = std::cos(roll * kDegrees);
-  const d3d::Matrix4 r = modelRotationZ(-roll * kDegrees) * modelRotationX(pitch * kDegrees) *
+  const kov::platform::device3d::Matrix4 r = modelRotationZ(-roll * kDegrees) * modelRotationX(pitch * kDegrees) *
                          modelRotationY((-heading - 180.0f) * kDegrees);
   // Device-space axes: forward and up from the rotation, the third their cross product.
-  const d3d::Vector3 f{r.m[2][0], r.m[2][1], r.m[2][2]}, u{r.m[1][0], r.m[1][1], r.m[1][2]};
-  const d3d::Vector3 side{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
-  const d3d::Vector3 eye{-x, z, -y};
-  d3d::Matrix4 view;
-  const d3d::Vector3* axes[3] = {&side, &u, &f};
+  const kov::platform::device3d::Vector3 f{r.m[2][0], r.m[2][1], r.m[2][2]}, u{r.m[1][0], r.m[1][1], r.m[1][2]};
+  const kov::platform::device3d::Vector3 side{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+  const kov::platform::device3d::Vector3 eye{-x, z, -y};
+  kov::platform::device3d::Matrix4 view;
+  const kov::platform::device3d::Vector3* axes[3] = {&side, &u, &f};
   for (int j = 0; j < 3; ++j) {
     view.m[0][j] = axes[j]->x;
     view.m[1][j] = axes[j]->y;
@@ -69,7 +68,7 @@ void setObjectCamera(float x, float y, float z, float pitch, float heading, floa
   c.forward = toWorld(f.x, f.y, f.z);
   DeviceState& s = deviceState();
   s.view = view;
-  if (s.device) s.device->setTransform(d3d::TransformKind::View, view);
+  if (s.device) s.device->setTransform(kov::platform::device3d::TransformKind::View, view);
   updateObjectProjection();
 }
 
@@ -139,7 +138,7 @@ int screenToGround(int screenX, int screenY, float& x, float& y, float& z) {
   const float scale = pixelScale();
   if (!(scale > 0)) return 0;
   const float a = (float(screenX) - centreX) / scale, b = (centreY - float(screenY)) / scale;
-  const d3d::Vector3 ray{c.forward.x + a * c.right.x + b * c.up.x, c.forward.y + a * c.right.y + b * c.up.y,
+  const kov::platform::device3d::Vector3 ray{c.forward.x + a * c.right.x + b * c.up.x, c.forward.y + a * c.right.y + b * c.up.y,
                          c.forward.z + a * c.right.z + b * c.up.z};
   if (std::fabs(ray.z) < 1e-9f) {
     kov::platform::traceMessage("Suspicious terrain mesurment");

@@ -15,7 +15,6 @@
 #include "platform/time.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::traceFormat;
 using kov::platform::traceMessage;
 
@@ -26,7 +25,7 @@ constexpr std::int32_t kDayMs = 86400000;
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
 void restartScene() {
-  if (d3d::Device3D* device = deviceState().device.get()) {
+  if (kov::platform::device3d::Device3D* device = deviceState().device.get()) {
     if (device->inScene()) device->endScene();
     device->beginScene();
   }
@@ -414,6 +413,6 @@ int ObjectsLayer::UpdateTrail(void* trail, float x, float y, float z) {
   return _trails->addPoint(trail, x, y, z);
 }
 
-int ObjectsLayer::RenderStrip(d3d::TransformedVertex* vertices, int count, float oddDepth, float evenDepth) {
+int ObjectsLayer::RenderStrip(kov::platform::device3d::TransformedVertex* vertices, int count, float oddDepth, float evenDepth) {
   return renderStrip(vertices, count, oddDepth, evenDepth);
 }

@@ -13,7 +13,6 @@
 #include "platform/random.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::LockedRect;
 using kov::platform::Rect;
 using kov::platform::Surface;
@@ -67,7 +66,7 @@ std::uint32_t newFrameHandle() {
 }
 
 void releaseFrames(Animation& a) {
-  d3d::Device3D* device = deviceState().device.get();
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
   for (int i = 0; i < 30; ++i) {
     if (a.frameMaterial[i] && device) device->releaseMaterial(a.frameMaterial[i]);
     if (a.frameTexture[i]) {
@@ -86,8 +85,8 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   if (!s.device) return false;
   std::shared_ptr<Surface> texture = copyFrame(picture, rect, s.hardware != 0);
   if (!texture) return false;
-  d3d::Handle handle = 0;
-  d3d::Result r = s.device->createTexture(texture, handle);
+  kov::platform::device3d::Handle handle = 0;
+  kov::platform::device3d::Result r = s.device->createTexture(texture, handle);
   if (!KOV_D3D_OK(r)) return false;
   const std::string name = fileName + std::to_string(index);
   const std::uint32_t id = newFrameHandle();
@@ -100,14 +99,14 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   }
   a.frameTexture[index] = handle;
   a.frameRecord[index] = registered ? id : 0;
-  d3d::MaterialData material;
+  kov::platform::device3d::MaterialData material;
   material.diffuse = material.ambient = {0.7f, 0.7f, 0.7f, 1.0f};
   material.emissive = {0.1f, 0.1f, 0.1f, 0.0f};
   material.power = 0;
   material.texture = handle;
   material.rampSize = 16;
   r = s.device->createMaterial(a.frameMaterial[index]);
-  if (d3d::succeeded(r)) r = s.device->setMaterial(a.frameMaterial[index], material);
+  if (kov::platform::device3d::succeeded(r)) r = s.device->setMaterial(a.frameMaterial[index], material);
   return KOV_D3D_OK(r);
 }
 
@@ -265,14 +264,14 @@ void screenDepth(float depth, float& z, float& rhw, std::uint32_t& specular) {
   specular = static_cast<std::uint32_t>(fog * 255.0f) << 24;
 }
 
-d3d::Result useFrame(const Animation& animation, int frame) {
+kov::platform::device3d::Result useFrame(const Animation& animation, int frame) {
   RenderStateCache& cache = renderStateCache();
   const DeviceState& s = deviceState();
-  d3d::Result r = cache.setDepthTest(s.depthSetting);
-  if (d3d::succeeded(r)) r = cache.setDepthWrites(0);
-  if (d3d::succeeded(r)) r = cache.setFillMode(d3d::kFillSolid);
-  if (d3d::succeeded(r) && !s.hardware) r = cache.setMaterial(animation.frameMaterial[frame]);
-  if (d3d::succeeded(r)) r = cache.setTexture(animation.frameTexture[frame]);
+  kov::platform::device3d::Result r = cache.setDepthTest(s.depthSetting);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setDepthWrites(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setFillMode(kov::platform::device3d::kFillSolid);
+  if (kov::platform::device3d::succeeded(r) && !s.hardware) r = cache.setMaterial(animation.frameMaterial[frame]);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(animation.frameTexture[frame]);
   return r;
 }
 
@@ -296,16 +295,16 @@ int Sprite::drawScreenSprite(Animation* animation, float screenX, float screenY,
   const ObjectCamera& camera = objectCamera();
   const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
   const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  d3d::TransformedVertex quad[4];
+  kov::platform::device3d::TransformedVertex quad[4];
   for (int i = 0; i < 4; ++i) {
     const float cx = corner[i][0] * camera.cosRoll - corner[i][1] * camera.sinRoll;
     const float cy = corner[i][0] * camera.sinRoll + corner[i][1] * camera.cosRoll;
     const float v = animation->vFlip ? 1.0f - uv[i][1] : uv[i][1];
     quad[i] = {screenX + cx, screenY + cy, z, rhw, colour, specular, uv[i][0], v};
   }
-  d3d::Result r = useFrame(*animation, index);
-  if (d3d::succeeded(r))
-    r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad));
+  kov::platform::device3d::Result r = useFrame(*animation, index);
+  if (kov::platform::device3d::succeeded(r))
+    r = s.device->drawPrimitive(kov::platform::device3d::PrimitiveType::TriangleFan, std::span<const kov::platform::device3d::TransformedVertex>(quad));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
@@ -343,7 +342,7 @@ int Sprite::drawLaser(LaserRecord& laser) {
   const float dx = laser.screen[1][0] - laser.screen[0][0], dy = laser.screen[1][1] - laser.screen[0][1];
   const float length = std::sqrt(dx * dx + dy * dy);
   const float nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
-  d3d::TransformedVertex quad[4];
+  kov::platform::device3d::TransformedVertex quad[4];
   for (int e = 0; e < 2; ++e) {
     const float depth = std::max(laser.depth[e], s.nearPlane);
     float z, rhw;
@@ -356,14 +355,14 @@ int Sprite::drawLaser(LaserRecord& laser) {
     quad[e * 2 + 1] = {laser.screen[e][0] - sign * nx * half, laser.screen[e][1] - sign * ny * half, z, rhw,
                        0xFFFFFFFF, specular, float(e), 1};
   }
-  d3d::Result r = useFrame(*laser.animation, frameIndex(*laser.animation, laser.frameCounter));
-  if (d3d::succeeded(r))
-    r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad));
+  kov::platform::device3d::Result r = useFrame(*laser.animation, frameIndex(*laser.animation, laser.frameCounter));
+  if (kov::platform::device3d::succeeded(r))
+    r = s.device->drawPrimitive(kov::platform::device3d::PrimitiveType::TriangleFan, std::span<const kov::platform::device3d::TransformedVertex>(quad));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
 }
 
-int renderStrip(d3d::TransformedVertex* vertices, int count, float oddDepth, float evenDepth) {
+int renderStrip(kov::platform::device3d::TransformedVertex* vertices, int count, float oddDepth, float evenDepth) {
   if (count > kStripMax) {
     traceFormat("NumVertices to renderStrip is more then %d", kStripMax);
     return 0;
@@ -379,11 +378,11 @@ int renderStrip(d3d::TransformedVertex* vertices, int count, float oddDepth, flo
   }
   static const std::array<std::uint16_t, kStripMax> indices = stripIndices();
   RenderStateCache& cache = renderStateCache();
-  d3d::Result r = cache.setTexture(0);
-  if (d3d::succeeded(r)) r = cache.setMaterial(0);
-  if (d3d::succeeded(r))
-    r = s.device->drawIndexedPrimitive(d3d::PrimitiveType::TriangleStrip,
-                                       std::span<const d3d::TransformedVertex>(vertices, count),
+  kov::platform::device3d::Result r = cache.setTexture(0);
+  if (kov::platform::device3d::succeeded(r)) r = cache.setMaterial(0);
+  if (kov::platform::device3d::succeeded(r))
+    r = s.device->drawIndexedPrimitive(kov::platform::device3d::PrimitiveType::TriangleStrip,
+                                       std::span<const kov::platform::device3d::TransformedVertex>(vertices, count),
                                        std::span<const std::uint16_t>(indices.data(), count));
   if (!KOV_D3D_OK(r)) return 0;
   return 1;
@@ -398,8 +397,8 @@ int drawBullet(const DisplayRecord& record) {
   }
   DeviceState& s = deviceState();
   if (!s.device) return 0;
-  d3d::Result r = s.device->setTransform(d3d::TransformKind::World, d3d::Matrix4::identity());
-  if (d3d::succeeded(r)) r = useFrame(*gun.haze, 0);
+  kov::platform::device3d::Result r = s.device->setTransform(kov::platform::device3d::TransformKind::World, kov::platform::device3d::Matrix4::identity());
+  if (kov::platform::device3d::succeeded(r)) r = useFrame(*gun.haze, 0);
   if (!KOV_D3D_OK(r)) return 0;
   const float h = bullet->heading - 3.14159265f, p = bullet->pitch;
   const float dir[3] = {std::sin(h) * std::cos(p) * 26.0f, std::cos(h) * std::cos(p) * 26.0f, std::sin(p) * 26.0f};
@@ -417,7 +416,7 @@ int drawBullet(const DisplayRecord& record) {
     if ((!visible[0] && !visible[1]) || depth[0] < s.nearPlane || depth[1] < s.nearPlane) continue;
     const float angle = std::atan2(sy[1] - sy[0], sx[1] - sx[0]);
     const float px = -std::sin(angle), py = std::cos(angle);
-    d3d::TransformedVertex quad[4];
+    kov::platform::device3d::TransformedVertex quad[4];
     for (int e = 0; e < 2; ++e) {
       float z, rhw;
       std::uint32_t fog;
@@ -428,9 +427,9 @@ int drawBullet(const DisplayRecord& record) {
       quad[e * 2 + 1] = {sx[e] - sign * px * half, sy[e] - sign * py * half, z, rhw, 0xFFDCDCDC, 0xFF000000, float(e), 1};
     }
     r = useFrame(*gun.haze, 0);
-    if (d3d::succeeded(r))
-      r = s.device->drawPrimitive(d3d::PrimitiveType::TriangleFan, std::span<const d3d::TransformedVertex>(quad),
-                                  d3d::kDrawWait);
+    if (kov::platform::device3d::succeeded(r))
+      r = s.device->drawPrimitive(kov::platform::device3d::PrimitiveType::TriangleFan, std::span<const kov::platform::device3d::TransformedVertex>(quad),
+                                  kov::platform::device3d::kDrawWait);
     if (!KOV_D3D_OK(r)) return 0;
     if (visible[1]) Sprite::drawScreenSprite(gun.bullet, sx[1], sy[1], depth[1], 0.05f, 220, 0);
   }

@@ -11,7 +11,6 @@
 #include "platform/paths.h"
 #include "platform/trace.h"
 
-namespace d3d = kov::platform::device3d;
 using kov::platform::BmpImage;
 using kov::platform::LockedRect;
 using kov::platform::PixelFormat;
@@ -62,7 +61,7 @@ void drawBitmap(Surface& surface, const BmpImage& bitmap) {
         surface.setPixel(x, y, index);
       } else {
         const std::uint32_t c = bitmap.palette[index];
-        surface.setPixel(x, y, d3d::packPixel(surface.format(), c & 0x00FFFFFF));
+        surface.setPixel(x, y, kov::platform::device3d::packPixel(surface.format(), c & 0x00FFFFFF));
       }
     }
 }
@@ -97,7 +96,7 @@ Texture::~Texture() {
   TextureModuleState& t = textureState();
   if (--t.referenceCount > 0) return;
   t.referenceCount = 0;
-  d3d::Device3D* device = deviceState().device.get();
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
   for (auto& r : t.records) {
     if (r->immediate) {
       traceFormat("Texture leak %s - %d users", r->name.c_str(), r->users);
@@ -114,16 +113,16 @@ int Texture::enumerateFormats() {
   TextureModuleState& t = textureState();
   t.formats.clear();
   t.defaultFormat = t.format4444 = t.format1555 = t.format555 = t.format565 = -1;
-  for (const d3d::TextureFormatDescription& d : d3d::enumerateTextureFormats()) {
+  for (const kov::platform::device3d::TextureFormatDescription& d : kov::platform::device3d::enumerateTextureFormats()) {
     TextureFormatEntry e;
     e.description = d;
     if (d.palette && (d.paletteBits == 8 || d.paletteBits == 4)) {
       e.palette = 1;
       e.paletteBits = d.paletteBits;
     } else if (!d.palette) {
-      e.redBits = d3d::maskBits(d.masks.red);
-      e.greenBits = d3d::maskBits(d.masks.green);
-      e.blueBits = d3d::maskBits(d.masks.blue);
+      e.redBits = kov::platform::device3d::maskBits(d.masks.red);
+      e.greenBits = kov::platform::device3d::maskBits(d.masks.green);
+      e.blueBits = kov::platform::device3d::maskBits(d.masks.blue);
     }
     const int index = static_cast<int>(t.formats.size());
     t.formats.push_back(e);
@@ -342,13 +341,13 @@ int Texture::loadTexture(std::string& name, std::uint32_t& handle) {
   std::shared_ptr<Surface> image = loadImageSurface(file, width, height, hasAlpha);
   if (!image) return 0;
   std::shared_ptr<Surface> texture = copyOfSurface(*image, true);
-  d3d::Device3D* device = deviceState().device.get();
+  kov::platform::device3d::Device3D* device = deviceState().device.get();
   if (!texture || !device) {
-    KOV_REPORT_D3D(d3d::Result::NoDevice);
+    KOV_REPORT_D3D(kov::platform::device3d::Result::NoDevice);
     return 0;
   }
-  d3d::Handle immediate = 0;
-  const d3d::Result r = device->createTexture(texture, immediate);
+  kov::platform::device3d::Handle immediate = 0;
+  const kov::platform::device3d::Result r = device->createTexture(texture, immediate);
   if (!KOV_D3D_OK(r)) return 0;
   auto record = std::make_unique<TextureRecord>();
   record->name = name;
@@ -364,7 +363,7 @@ int Texture::loadTexture(std::string& name, std::uint32_t& handle) {
 }
 
 int Texture::registerTexture(std::uint32_t handle, const std::string& name, std::shared_ptr<Surface> surface,
-                             d3d::Handle immediate, int transparency) {
+                             kov::platform::device3d::Handle immediate, int transparency) {
   TextureModuleState& t = textureState();
   if (!handle || handleTaken(handle)) return 0;
   if (findByName(name)) {
@@ -396,17 +395,17 @@ void Texture::addUser(const std::string& name) {
   if (TextureRecord* r = findRecord(findByName(name))) r->users++;
 }
 
-void Texture::releaseByImmediateHandle(d3d::Handle immediate) {
+void Texture::releaseByImmediateHandle(kov::platform::device3d::Handle immediate) {
   if (!immediate) return;
   for (auto& r : textureState().records) {
     if (r->immediate != immediate) continue;
     if (--r->users > 0) return;
     r->users = 0;
     r->name.clear();
-    if (d3d::Device3D* device = deviceState().device.get()) {
+    if (kov::platform::device3d::Device3D* device = deviceState().device.get()) {
       device->releaseTexture(immediate);
-      device->setRenderState(d3d::RenderState::TextureHandle, 0);
-      device->setLightState(d3d::LightState::Material, std::uint32_t{0});
+      device->setRenderState(kov::platform::device3d::RenderState::TextureHandle, 0);
+      device->setLightState(kov::platform::device3d::LightState::Material, std::uint32_t{0});
     }
     r->surface.reset();
     r->immediate = 0;
@@ -418,7 +417,7 @@ void Texture::releaseByImmediateHandle(d3d::Handle immediate) {
   }
 }
 
-d3d::Handle Texture::immediateHandleOf(std::uint32_t handle) {
+kov::platform::device3d::Handle Texture::immediateHandleOf(std::uint32_t handle) {
   const TextureRecord* r = findRecord(handle);
   return r ? r->immediate : 0;
 }
