@@ -53,50 +53,166 @@ SimUnit::~SimUnit() {
   deleteAllEvents();
 }
 
+std::uint32_t SimUnit::RecordPool::take() {
+  if (_free.empty()) {
+    const auto base = static_cast<std::uint32_t>(_chunks.size() * kRecordsPerChunk);
+    _chunks.push_back(std::make_unique<Record[]>(kRecordsPerChunk));
+    _free.reserve(_chunks.size() * kRecordsPerChunk);
+    // Handed out from the lowest slot up, so a fresh chunk is walked in order.
+    for (std::uint32_t slot = base + kRecordsPerChunk; slot > base; --slot) _free.push_back(slot - 1);
+  }
+  std::uint32_t slot = _free.back();
+  _free.pop_back();
+  return slot;
+}
+
+std::unique_ptr<SimEvent> SimUnit::RecordPool::release(std::uint32_t slot) {
+  Record& record = (*this)[slot];
+  std::unique_ptr<SimEvent> event = std::move(record.event);
+  record.sequence = kFreeSequence;
+  record.id = 0;
+  _free.push_back(slot);
+  return event;
+}
+
+std::size_t SimUnit::SlotIndex::home(std::uint32_t id) const {
+  // Fibonacci hashing spreads the rising ids over the table.
+  return static_cast<std::size_t>((id * 0x9E3779B9u) >> _shift);
+}
+
+std::uint32_t SimUnit::SlotIndex::find(std::uint32_t id) const {
+  if (_table.empty()) return kNoSlot;
+  const std::size_t mask = _table.size() - 1;
+  for (std::size_t i = home(id);; i = (i + 1) & mask) {
+    const Entry& entry = _table[i];
+    if (entry.id == id) return entry.slot;
+    if (entry.id == 0) return kNoSlot;
+  }
+}
+
+void SimUnit::SlotIndex::grow() {
+  std::vector<Entry> old;
+  old.swap(_table);
+  const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
+  _table.assign(capacity, Entry{});
+  _shift = 32;
+  for (std::size_t c = capacity; c > 1; c >>= 1) --_shift;
+  _size = 0;
+  for (const Entry& entry : old) {
+    if (entry.id != 0) insert(entry.id, entry.slot);
+  }
+}
+
+void SimUnit::SlotIndex::insert(std::uint32_t id, std::uint32_t slot) {
+  // Kept at most half full, so probe runs stay short.
+  if (2 * (_size + 1) > _table.size()) grow();
+  const std::size_t mask = _table.size() - 1;
+  std::size_t i = home(id);
+  while (_table[i].id != 0) i = (i + 1) & mask;
+  _table[i] = {id, slot};
+  ++_size;
+}
+
+void SimUnit::SlotIndex::erase(std::uint32_t id) {
+  if (_table.empty()) return;
+  const std::size_t mask = _table.size() - 1;
+  std::size_t i = home(id);
+  while (_table[i].id != id) {
+    if (_table[i].id == 0) return;
+    i = (i + 1) & mask;
+  }
+  // Backward shift: every following entry of the run that may move into the hole does.
+  for (std::size_t j = (i + 1) & mask; _table[j].id != 0; j = (j + 1) & mask) {
+    const std::size_t want = home(_table[j].id);
+    // The entry at j stays when its home lies cyclically in (i, j].
+    const bool stays = (i <= j) ? (i < want && want <= j) : (i < want || want <= j);
+    if (!stays) {
+      _table[i] = _table[j];
+      i = j;
+    }
+  }
+  _table[i] = Entry{};
+  --_size;
+}
+
+void SimUnit::SlotIndex::clear() {
+  std::fill(_table.begin(), _table.end(), Entry{});
+  _size = 0;
+}
+
 std::uint32_t SimUnit::takeId() {
   for (;;) {
     std::uint32_t id = processNextEventId++;
     if (processNextEventId == 0) processNextEventId = 1;
     // After a wrap of the counter an id still in use is skipped.
-    if (id != 0 && !(_executing && id == _executingId) && _records.count(id) == 0) return id;
+    if (id != 0 && !(_executing && id == _executingId) && _index.find(id) == kNoSlot) return id;
   }
 }
 
 namespace {
 
-// Orders the heap so that the earliest (time, sequence) is on top.
-struct LaterFirst {
-  template <typename Entry>
-  bool operator()(const Entry& a, const Entry& b) const {
-    return a.time > b.time || (a.time == b.time && a.sequence > b.sequence);
-  }
-};
+constexpr std::size_t kHeapArity = 4;
+
+template <typename Entry>
+bool earlier(const Entry& a, const Entry& b) {
+  return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
+}
 
 }  // namespace
 
-void SimUnit::push(std::uint32_t id, Record& record, SimTime time) {
+void SimUnit::push(std::uint32_t slot, SimTime time) {
+  Record& record = _pool[slot];
   record.time = time;
   record.sequence = _nextSequence++;
-  _heap.push_back({time, record.sequence, id});
-  std::push_heap(_heap.begin(), _heap.end(), LaterFirst{});
+  HeapEntry entry{time, record.sequence, slot};
+  // Sift up from the new leaf.
+  std::size_t hole = _heap.size();
+  _heap.push_back(entry);
+  while (hole > 0) {
+    std::size_t parent = (hole - 1) / kHeapArity;
+    if (!earlier(entry, _heap[parent])) break;
+    _heap[hole] = _heap[parent];
+    hole = parent;
+  }
+  _heap[hole] = entry;
 }
 
-bool SimUnit::topIsStale() const {
-  const HeapEntry& top = _heap.front();
-  auto found = _records.find(top.id);
-  return found == _records.end() || found->second.sequence != top.sequence;
+void SimUnit::siftDown(std::size_t hole, HeapEntry entry) {
+  const std::size_t count = _heap.size();
+  for (;;) {
+    std::size_t first = hole * kHeapArity + 1;
+    if (first >= count) break;
+    std::size_t last = std::min(first + kHeapArity, count);
+    std::size_t best = first;
+    for (std::size_t child = first + 1; child < last; ++child) {
+      if (earlier(_heap[child], _heap[best])) best = child;
+    }
+    if (!earlier(_heap[best], entry)) break;
+    _heap[hole] = _heap[best];
+    hole = best;
+  }
+  _heap[hole] = entry;
 }
+
+bool SimUnit::isStale(const HeapEntry& entry) { return _pool[entry.slot].sequence != entry.sequence; }
 
 void SimUnit::popTop() {
-  std::pop_heap(_heap.begin(), _heap.end(), LaterFirst{});
+  HeapEntry last = _heap.back();
   _heap.pop_back();
+  if (!_heap.empty()) siftDown(0, last);
 }
 
 void SimUnit::compactIfStale() {
-  if (_heap.size() <= 2 * _records.size() + 64) return;
-  _heap.clear();
-  for (const auto& [id, record] : _records) _heap.push_back({record.time, record.sequence, id});
-  std::make_heap(_heap.begin(), _heap.end(), LaterFirst{});
+  if (_heap.size() <= 2 * _index.size() + 64) return;
+  std::size_t kept = 0;
+  for (const HeapEntry& entry : _heap) {
+    if (!isStale(entry)) _heap[kept++] = entry;
+  }
+  _heap.resize(kept);
+  // Rebuilt bottom-up from the last parent.
+  for (std::size_t i = kept / kHeapArity + 1; i-- > 0;) {
+    if (i < kept) siftDown(i, _heap[i]);
+  }
 }
 
 std::uint32_t SimUnit::schedule(std::unique_ptr<SimEvent>&& event, const SimTime& time, const SimTime& period) {
@@ -104,11 +220,20 @@ std::uint32_t SimUnit::schedule(std::unique_ptr<SimEvent>&& event, const SimTime
   if (!event || !(time >= 0.0)) return 0;
   std::uint32_t id = takeId();
   SimTime due = (period != 0.0 && time == 0.0) ? currentSimTime() : time;
-  Record& record = _records[id];
+  std::uint32_t slot = _pool.take();
+  Record& record = _pool[slot];
   record.event = std::move(event);
   record.period = period;
-  push(id, record, due);
+  record.id = id;
+  _index.insert(id, slot);
+  push(slot, due);
   return id;
+}
+
+std::size_t SimUnit::pendingCount() const {
+  std::size_t count = _index.size();
+  if (_executing && _executingId != 0 && _index.find(_executingId) != kNoSlot) --count;
+  return count;
 }
 
 std::uint32_t SimUnit::scheduleNow(std::unique_ptr<SimEvent>&& event) {
@@ -121,10 +246,13 @@ int SimUnit::cancelEvent(const std::uint32_t& id) {
     _cancelMark = id;
     return 0;
   }
-  auto found = _records.find(id);
-  if (found != _records.end()) {
-    auto node = _records.extract(found);  // the record and its event go here
+  std::uint32_t slot = _index.find(id);
+  if (slot != kNoSlot) {
+    _index.erase(id);
+    // The event is deleted after the record is free again: its destructor may schedule.
+    std::unique_ptr<SimEvent> doomed = _pool.release(slot);
     compactIfStale();
+    doomed.reset();
     return 1;
   }
   kov::platform::traceMessage("SimUnit::cancelEvent() - Event to be cancelled is not being processed right now");
@@ -144,32 +272,44 @@ void SimUnit::step() {
   if (clock) clock->update();
   SimTime now = currentSimTime();
 
-  if (!_records.empty()) {
+  if (_index.size() != 0) {
     _executingId = 0;
     while (_state == kRunning) {
       _cancelMark = 0;
-      while (!_heap.empty() && topIsStale()) popTop();
+      while (!_heap.empty() && isStale(_heap.front())) popTop();
       if (_heap.empty() || _heap.front().time > now) break;
-      std::uint32_t id = _heap.front().id;
+      const std::uint32_t slot = _heap.front().slot;
       popTop();
-      // The executing record is held here, outside the list: a stop or a cancel from
-      // inside the event cannot delete the event under its own feet.
-      auto node = _records.extract(id);
-      Record& record = node.mapped();
+      // The executing record is out of the heap but keeps its slot and its index entry
+      // (hidden by _executing): a stop or a cancel from inside the event cannot delete the
+      // event under its own feet, the pool's chunks never move, so the record stays where
+      // it is while the event schedules others, and a periodic event goes back into the
+      // heap without touching the index.
+      Record& record = _pool[slot];
+      const std::uint32_t id = record.id;
+      record.sequence = kFreeSequence;
       _executingId = id;
       _executing = true;
       std::uint64_t stopsBefore = _stopCount;
       record.event->execute();
       _executing = false;
+      bool again = false;
       if (_cancelMark != 0) {
         _cancelMark = 0;
         _executingId = 0;
       } else if (_stopCount != stopsBefore) {
         // The event stopped the simulation: like every other pending event it goes.
       } else if (record.period >= kMinimumEventPeriod) {
-        SimTime next = record.time + record.period;
-        auto inserted = _records.insert(std::move(node));
-        push(id, inserted.position->second, next);
+        again = true;
+      }
+      if (again) {
+        push(slot, record.time + record.period);
+      } else {
+        // After a stop the index was cleared: the entry goes only while it is still this
+        // record's.
+        if (_index.find(id) == slot) _index.erase(id);
+        std::unique_ptr<SimEvent> done = _pool.release(slot);
+        done.reset();
       }
     }
   }
@@ -215,22 +355,22 @@ void SimUnit::deleteAllEvents() {
   // in a further round, so the list is empty afterwards. The bound keeps destructors that
   // always schedule again from holding the program here.
   constexpr int kMaxRounds = 64;
-  for (int round = 0; round < kMaxRounds && !_records.empty(); ++round) {
+  for (int round = 0; round < kMaxRounds && _index.size() != 0; ++round) {
     // Taken out first, so that an event's destructor that schedules or cancels sees a
     // consistent list.
     std::vector<HeapEntry> order;
     order.swap(_heap);
-    RecordMap doomed;
-    doomed.swap(_records);
+    std::erase_if(order, [this](const HeapEntry& entry) { return isStale(entry); });
     // Deleted in due order, the earliest first.
-    std::sort(order.begin(), order.end(), [](const HeapEntry& a, const HeapEntry& b) { return LaterFirst{}(b, a); });
-    for (const HeapEntry& entry : order) {
-      auto found = doomed.find(entry.id);
-      if (found != doomed.end() && found->second.sequence == entry.sequence) doomed.erase(found);
-    }
+    std::sort(order.begin(), order.end(), [](const HeapEntry& a, const HeapEntry& b) { return earlier(a, b); });
+    std::vector<std::unique_ptr<SimEvent>> doomed;
+    doomed.reserve(order.size());
+    for (const HeapEntry& entry : order) doomed.push_back(_pool.release(entry.slot));
+    _index.clear();
+    for (std::unique_ptr<SimEvent>& event : doomed) event.reset();
   }
-  if (!_records.empty()) {
-    kov::platform::traceFormat("SimUnit - %zu events scheduled by deleted events are left", _records.size());
+  if (_index.size() != 0) {
+    kov::platform::traceFormat("SimUnit - %zu events scheduled by deleted events are left", _index.size());
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,8 +45,12 @@ class SimUnit {
   int stop();
 
   int state() const { return _state; }
-  bool isScheduled(std::uint32_t id) const { return _records.count(id) != 0; }
-  std::size_t pendingCount() const { return _records.size(); }
+  // The executing event counts as neither scheduled nor pending until it is back in the
+  // list.
+  bool isScheduled(std::uint32_t id) const {
+    return id != 0 && !(_executing && id == _executingId) && _index.find(id) != kNoSlot;
+  }
+  std::size_t pendingCount() const;
   std::uint32_t executingId() const { return _executingId; }
 
   // Game events: gate by the current state, run the state codes at once, queue the rest.
@@ -62,32 +65,79 @@ class SimUnit {
   void createWorldManagers();
 
  private:
-  // The pending list: a binary min-heap of (due time, insertion sequence) entries beside
-  // the records by id. A cancelled record leaves a stale heap entry behind (its sequence
-  // no longer matches), skipped when it comes to the top and dropped by compaction.
-  struct HeapEntry {
-    SimTime time;
-    std::uint64_t sequence;
-    std::uint32_t id;
-  };
+  static constexpr std::uint32_t kNoSlot = 0xffffffffu;
+
+  // A pending (or executing) event. Records live in a pool of fixed chunks, so a record
+  // never moves while an event runs, and scheduling takes a free record instead of
+  // allocating one.
   struct Record {
     std::unique_ptr<SimEvent> event;
     SimTime time = 0.0;
     SimTime period = 0.0;
-    std::uint64_t sequence = 0;
+    std::uint64_t sequence = kFreeSequence;
+    std::uint32_t id = 0;
   };
-  using RecordMap = std::unordered_map<std::uint32_t, Record>;
+  static constexpr std::uint64_t kFreeSequence = ~std::uint64_t{0};
+  static constexpr std::uint32_t kRecordsPerChunk = 1024;
+
+  class RecordPool {
+   public:
+    Record& operator[](std::uint32_t slot) {
+      return _chunks[slot / kRecordsPerChunk][slot % kRecordsPerChunk];
+    }
+    std::uint32_t take();
+    // Empties the record (its event goes back to the caller) and keeps it for reuse.
+    std::unique_ptr<SimEvent> release(std::uint32_t slot);
+
+   private:
+    std::vector<std::unique_ptr<Record[]>> _chunks;
+    std::vector<std::uint32_t> _free;
+  };
+
+  // Event id to record slot, open addressing with linear probing over a power-of-two
+  // table; removal shifts the following entries back, so there are no tombstones.
+  class SlotIndex {
+   public:
+    std::uint32_t find(std::uint32_t id) const;
+    void insert(std::uint32_t id, std::uint32_t slot);
+    void erase(std::uint32_t id);
+    void clear();
+    std::size_t size() const { return _size; }
+
+   private:
+    struct Entry {
+      std::uint32_t id = 0;  // 0: empty
+      std::uint32_t slot = 0;
+    };
+    std::size_t home(std::uint32_t id) const;
+    void grow();
+    std::vector<Entry> _table;
+    std::size_t _size = 0;
+    std::uint32_t _shift = 32;
+  };
+
+  // The pending list is a 4-ary min-heap of (due time, insertion sequence) entries that
+  // name their record's slot. A cancelled record leaves a stale entry behind (the record's
+  // sequence no longer matches), skipped when it comes to the top and dropped by
+  // compaction.
+  struct HeapEntry {
+    SimTime time;
+    std::uint64_t sequence;
+    std::uint32_t slot;
+  };
 
   std::uint32_t takeId();
-  void push(std::uint32_t id, Record& record, SimTime time);
-  bool topIsStale() const;
+  void push(std::uint32_t slot, SimTime time);
+  bool isStale(const HeapEntry& entry);
   void popTop();
+  void siftDown(std::size_t hole, HeapEntry entry);
   void compactIfStale();
   void deleteAllEvents();
 
   int _state = kStopped;
   std::vector<HeapEntry> _heap;
-  RecordMap _records;
+  RecordPool _pool;
+  SlotIndex _index;
   std::uint64_t _nextSequence = 0;
   std::uint32_t _cancelMark = 0;
   std::uint32_t _executingId = 0;

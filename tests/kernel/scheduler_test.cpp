@@ -162,4 +162,42 @@ TEST_F(SchedulerTest, ManyEventsComeOutInTimeThenInsertionOrder) {
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], std::to_string(expected[i].second));
 }
 
+TEST_F(SchedulerTest, CancelsAmongThousandsLeaveTheRestInOrder) {
+  // Enough events to grow the id table and the record pool several times, cancels in a
+  // scrambled order (leaving stale heap entries and forcing compaction), then new events
+  // that reuse the freed records.
+  constexpr int kCount = 3000;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::pair<int, int>> expected;  // (time step, insertion order)
+  for (int i = 0; i < kCount; ++i) {
+    int t = (i * 7919) % 97;
+    ids.push_back(sim->schedule(probe(std::to_string(i)), 1.0 + t * 0.01, 0.0));
+  }
+  std::vector<bool> cancelled(kCount, false);
+  for (int k = 0; k < kCount; ++k) {
+    int i = (k * 1103) % kCount;
+    if (i % 3 == 0) {
+      EXPECT_EQ(sim->cancelEvent(ids[i]), 1);
+      cancelled[i] = true;
+    }
+  }
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(sim->isScheduled(ids[i]), !cancelled[i]) << i;
+    if (!cancelled[i]) expected.emplace_back((i * 7919) % 97, i);
+  }
+  for (int i = kCount; i < kCount + 500; ++i) {
+    int t = (i * 31) % 97;
+    sim->schedule(probe(std::to_string(i)), 1.0 + t * 0.01, 0.0);
+    expected.emplace_back(t, i);
+  }
+  EXPECT_EQ(sim->pendingCount(), expected.size());
+  std::sort(expected.begin(), expected.end());
+  advance(2.0);
+  sim->step();
+  Strings order = runs();
+  ASSERT_EQ(order.size(), expected.size());
+  for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], std::to_string(expected[i].second)) << i;
+  EXPECT_EQ(sim->pendingCount(), 0u);
+}
+
 }  // namespace
