@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,54 @@ TEST(ComposeCopy, ViewsOverTheSurfaceEdgeAreClipped) {
   compose->CopyRotated(other, {640, 480, 320, 0, 640, 480});
   compose->CopyRotated(other, {64, 48, -64, -48, 64, 48});
   for (std::uint16_t p : untouched) ASSERT_EQ(p, 0xBEEF);
+}
+
+// The turned copy written the plain way, one clamped 64-bit step per pixel: the fast copy
+// must give exactly its pixels.
+void referenceCopy(const Compose& compose, const SurfaceView16& s, const ViewGeometry& v) {
+  if (v.viewLeft + v.viewWidth <= 0 || v.viewTop + v.viewHeight <= 0 || v.viewLeft >= s.width || v.viewTop >= s.height) return;
+  const int x0 = std::max(0, -v.viewLeft), x1 = std::min(v.viewWidth, s.width - v.viewLeft);
+  const int y0 = std::max(0, -v.viewTop), y1 = std::min(v.viewHeight, s.height - v.viewTop);
+  const int width = (x1 - x0) & ~7;
+  const std::int64_t c = compose.rollCos(), sn = compose.rollSin();
+  const std::int64_t rw = v.renderWidth, rh = v.renderHeight, vw = v.viewWidth, vh = v.viewHeight;
+  for (int y = y0; y < y1; ++y) {
+    const std::int64_t dx = x0 - vw / 2, dy = y - vh / 2;
+    std::int64_t fx = (dx * c - dy * sn) * rw / vw + (static_cast<std::int64_t>(kCentreX) << 16);
+    std::int64_t fy = (dx * sn + dy * c) * rh / vh + (static_cast<std::int64_t>(kCentreY) << 16);
+    for (int i = 0; i < width; ++i) {
+      const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
+      const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
+      s.pixels[(v.viewTop + y) * s.pitchPixels + v.viewLeft + x0 + i] =
+          compose.frame()[py * kFrameWidthPixels + (px >> 1)];
+      fx += c * rw / vw;
+      fy += sn * rw / vw;
+    }
+  }
+}
+
+TEST(ComposeCopy, EveryRollAndGeometryGivesThePlainCopysPixels) {
+  auto compose = std::make_unique<Compose>();
+  for (int i = 0; i < kFrameWidthPixels * kFrameRows; ++i) compose->frame()[i] = static_cast<std::uint16_t>(i * 40503u >> 3);
+  const float rolls[] = {0.0f, 0.7f, 3.0f, 13.7f, 45.0f, 89.5f, 90.0f, 121.0f, 179.5f, -0.3f, -33.0f, -90.0f, -150.0f};
+  const ViewGeometry views[] = {
+      {640, 480, 0, 0, 640, 480},   {640, 480, 0, 0, 320, 240},  {640, 480, -40, -20, 640, 480},
+      {333, 211, 17, 9, 640, 480},  {640, 480, 0, 0, 1280, 960}, {800, 600, 0, 0, 800, 600},
+      {320, 240, 300, 200, 640, 480}, {64, 48, 0, 0, 2000, 1500},
+  };
+  constexpr int kWidth = 640, kHeight = 480;
+  for (float roll : rolls) {
+    compose->SetupRoll(roll);
+    for (const ViewGeometry& view : views) {
+      std::vector<std::uint16_t> fast(kWidth * kHeight, 0xBEEF), plain(kWidth * kHeight, 0xBEEF);
+      compose->CopyRotated({fast.data(), kWidth, kWidth, kHeight}, view);
+      referenceCopy(*compose, {plain.data(), kWidth, kWidth, kHeight}, view);
+      int wrong = 0;
+      for (std::size_t i = 0; i < fast.size(); ++i) wrong += fast[i] != plain[i];
+      EXPECT_EQ(wrong, 0) << "roll " << roll << " view " << view.viewWidth << "x" << view.viewHeight << " at "
+                          << view.viewLeft << "," << view.viewTop << " render " << view.renderWidth;
+    }
+  }
 }
 
 TEST(ComposeSky, GradientFromHorizonToZenithWithDitheredRows) {

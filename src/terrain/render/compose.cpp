@@ -154,6 +154,31 @@ void Compose::RasteriseRows(TerrainRaycaster& raycaster) {
   for (const TerrainRow& row : raycaster.rows()) RasteriseRow(row, raycaster);
 }
 
+namespace {
+
+// Floor and ceiling of a / b for b > 0.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+// The steps i in [0, count) for which start + i * step lies in [0, limit): a linear
+// function leaves the range at most once on each side.
+void inRangeSteps(std::int64_t start, std::int64_t step, std::int64_t limit, int count, int& first, int& end) {
+  std::int64_t lo = 0, hi = count;
+  if (step == 0) {
+    if (start < 0 || start >= limit) hi = 0;
+  } else if (step > 0) {
+    lo = std::max<std::int64_t>(lo, ceilDiv(-start, step));
+    hi = std::min<std::int64_t>(hi, floorDiv(limit - 1 - start, step) + 1);
+  } else {
+    lo = std::max<std::int64_t>(lo, ceilDiv(start - (limit - 1), -step));
+    hi = std::min<std::int64_t>(hi, floorDiv(start, -step) + 1);
+  }
+  first = static_cast<int>(std::clamp<std::int64_t>(lo, 0, count));
+  end = static_cast<int>(std::clamp<std::int64_t>(hi, first, count));
+}
+
+}  // namespace
+
 void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
   if (!s.pixels || v.viewWidth <= 0 || v.viewHeight <= 0) return;
   if (v.viewLeft + v.viewWidth <= 0 || v.viewTop + v.viewHeight <= 0 || v.viewLeft >= s.width || v.viewTop >= s.height) return;
@@ -166,18 +191,52 @@ void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
   const std::int64_t c = _rollCos, sn = _rollSin;
   const std::int64_t rw = v.renderWidth, rh = v.renderHeight, vw = v.viewWidth, vh = v.viewHeight;
   const std::int64_t stepX = c * rw / vw, stepY = sn * rw / vw;
+  constexpr std::int64_t kLimitX = static_cast<std::int64_t>(kVirtualWidth) << 16;
+  constexpr std::int64_t kLimitY = static_cast<std::int64_t>(kFrameRows) << 16;
+  // Inside the frame the positions stay below 2^27, so the inner loop can step them in
+  // 32 bits when the steps are that small too.
+  const bool narrowSteps = std::abs(stepX) < (std::int64_t{1} << 30) && std::abs(stepY) < (std::int64_t{1} << 30);
+  const std::uint16_t* frame = _frame.data();
   for (int y = y0; y < y1; ++y) {
     const std::int64_t dx = x0 - vw / 2, dy = y - vh / 2;
-    std::int64_t fx = (dx * c - dy * sn) * rw / vw + (static_cast<std::int64_t>(kCentreX) << 16);
-    std::int64_t fy = (dx * sn + dy * c) * rh / vh + (static_cast<std::int64_t>(kCentreY) << 16);
+    const std::int64_t fx0 = (dx * c - dy * sn) * rw / vw + (static_cast<std::int64_t>(kCentreX) << 16);
+    const std::int64_t fy0 = (dx * sn + dy * c) * rh / vh + (static_cast<std::int64_t>(kCentreY) << 16);
     std::uint16_t* out = s.pixels + static_cast<std::ptrdiff_t>(v.viewTop + y) * s.pitchPixels + v.viewLeft + x0;
-    for (int i = 0; i < width; ++i) {
-      const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
-      const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
-      out[i] = _frame[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
-      fx += stepX;
-      fy += stepY;
+    // The pixels whose source lies inside the frame need no clamping; only the ends of
+    // the line, where the turned view reaches past the frame, do.
+    int first = 0, end = 0;
+    if (narrowSteps) {
+      int firstX, endX, firstY, endY;
+      inRangeSteps(fx0, stepX, kLimitX, width, firstX, endX);
+      inRangeSteps(fy0, stepY, kLimitY, width, firstY, endY);
+      first = std::max(firstX, firstY);
+      end = std::max(first, std::min(endX, endY));
     }
+    auto clamped = [&](int from, int to) {
+      std::int64_t fx = fx0 + stepX * from, fy = fy0 + stepY * from;
+      for (int i = from; i < to; ++i) {
+        const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
+        const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
+        out[i] = frame[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
+        fx += stepX;
+        fy += stepY;
+      }
+    };
+    clamped(0, first);
+    if (end > first) {
+      auto fx = static_cast<std::int32_t>(fx0 + stepX * first);
+      auto fy = static_cast<std::int32_t>(fy0 + stepY * first);
+      const auto sx = static_cast<std::int32_t>(stepX), sy = static_cast<std::int32_t>(stepY);
+      if (sy == 0) {
+        // A level line reads one frame row.
+        const std::uint16_t* line = frame + static_cast<std::ptrdiff_t>(fy >> 16) * kFrameWidthPixels;
+        for (int i = first; i < end; ++i, fx += sx) out[i] = line[fx >> 17];
+      } else {
+        for (int i = first; i < end; ++i, fx += sx, fy += sy) {
+          out[i] = frame[(fy >> 16) * kFrameWidthPixels + (fx >> 17)];
+        }
+      }
+    }
+    clamped(end, width);
   }
 }
-
