@@ -13,7 +13,7 @@ namespace {
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
-enum class Kind { Flat, Textured, Keyed, Blended, Fogged };
+enum class Kind { Flat, ZTested, Textured, Keyed, Blended, Fogged };
 
 struct Bench {
   Surface target{640, 480, PixelFormat::RGB565, true};
@@ -29,6 +29,9 @@ struct Bench {
     device.setRenderState(kov::platform::device3d::RenderState::ZEnable, 1);
     // Every triangle lies in front of the last, so each pixel passes the depth test.
     device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareAlways);
+    // The z-tested kind compares and writes each pixel's depth; at equal depths every one passes.
+    if (kind == Kind::ZTested)
+      device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareLessEqual);
     if (kind == Kind::Textured || kind == Kind::Keyed) {
       const PixelFormat format = kind == Kind::Keyed ? PixelFormat::Palette8 : PixelFormat::RGB565;
       std::shared_ptr<Surface> texture = Surface::create(64, 64, format);
@@ -87,7 +90,7 @@ void registerAll() {
     const char* name;
     Kind kind;
   };
-  for (const Named& n : {Named{"flat", Kind::Flat}, Named{"textured", Kind::Textured}, Named{"keyed", Kind::Keyed},
+  for (const Named& n : {Named{"flat", Kind::Flat}, Named{"ztested", Kind::ZTested}, Named{"textured", Kind::Textured}, Named{"keyed", Kind::Keyed},
                          Named{"blended", Kind::Blended}, Named{"fogged", Kind::Fogged}}) {
     benchmark::RegisterBenchmark((std::string("Triangles/") + n.name + "/small30").c_str(),
                                  [kind = n.kind](benchmark::State& s) { drawTriangles(s, kind, 30.0f); });
@@ -97,5 +100,57 @@ void registerAll() {
 }
 
 const int registered = (registerAll(), 0);
+
+}  // namespace
+
+namespace {
+
+// The least a triangle filler can do: the same grid of right triangles filled as plain
+// scan lines of one colour into the same 640 x 480 16-bit target (and, for the z-tested
+// figure, with a 16-bit depth test and write per pixel), with no attributes at all.
+void referenceFill(benchmark::State& state, float side, bool depth) {
+  std::vector<std::uint16_t> target(640 * 480), zbuffer(640 * 480, 0xFFFF);
+  const int across = std::max(1, static_cast<int>(640 / side)), down = std::max(1, static_cast<int>(480 / side));
+  const int n = static_cast<int>(side);
+  std::uint16_t z = 0x8000;
+  for (auto _ : state) {
+    for (int j = 0; j < down; ++j)
+      for (int i = 0; i < across; ++i) {
+        const std::uint16_t colour = static_cast<std::uint16_t>(i * 37 + j * 91);
+        const int left = i * n, top = j * n;
+        // Rows of the right triangle shrink by one pixel per row.
+        for (int r = 0; r < n && top + r < 480; ++r) {
+          const int width = std::min(n - r, 640 - left);
+          std::uint16_t* row = target.data() + (top + r) * 640 + left;
+          if (depth) {
+            std::uint16_t* zrow = zbuffer.data() + (top + r) * 640 + left;
+            for (int x = 0; x < width; ++x)
+              if (z <= zrow[x]) {
+                zrow[x] = z;
+                row[x] = colour;
+              }
+          } else {
+            for (int x = 0; x < width; ++x) row[x] = colour;
+          }
+        }
+      }
+    ++z;
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  const std::int64_t triangles = static_cast<std::int64_t>(across) * down;
+  state.SetItemsProcessed(state.iterations() * triangles);
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations() * triangles) * side * side * 0.5,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_ReferenceFill_small30(benchmark::State& state) { referenceFill(state, 30.0f, false); }
+void BM_ReferenceFill_large(benchmark::State& state) { referenceFill(state, 480.0f, false); }
+void BM_ReferenceFillZ_small30(benchmark::State& state) { referenceFill(state, 30.0f, true); }
+void BM_ReferenceFillZ_large(benchmark::State& state) { referenceFill(state, 480.0f, true); }
+BENCHMARK(BM_ReferenceFill_small30);
+BENCHMARK(BM_ReferenceFill_large);
+BENCHMARK(BM_ReferenceFillZ_small30);
+BENCHMARK(BM_ReferenceFillZ_large);
 
 }  // namespace

@@ -71,6 +71,33 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     _keyed = _state.colourKey && key.has_value();
     _key = key ? static_cast<std::uint16_t>(*key) : 0;
   }
+  PixelSetup& p = _pixel;
+  switch (_state.zFunc) {
+    case 1: p.zBias = -0x20000; break;  // never
+    case 2: p.zBias = 0; break;         // nearer
+    case 4: p.zBias = 1; break;         // nearer or equal
+    default: p.zBias = 0x20000; break;  // always
+  }
+  p.zWrite = _state.zWrite;
+  p.specular = _state.specular;
+  p.fog = _state.fog;
+  p.fogRed = static_cast<int>((_state.fogColour >> 16) & 0xFF);
+  p.fogGreen = static_cast<int>((_state.fogColour >> 8) & 0xFF);
+  p.fogBlue = static_cast<int>(_state.fogColour & 0xFF);
+  auto factor = [](std::uint32_t blend, int& base, int& slope) {
+    switch (blend) {
+      case 1: base = 0, slope = 0; break;
+      case 2: base = 255, slope = 0; break;
+      case 5: base = 0, slope = 1; break;
+      case 6: base = 255, slope = -1; break;
+      default: base = 255, slope = 0; break;
+    }
+  };
+  factor(_state.sourceBlend, p.sourceBase, p.sourceSlope);
+  factor(_state.destinationBlend, p.destinationBase, p.destinationSlope);
+  p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
+  p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
+  _varyingSpan = spanFor(false);
 }
 
 template <PixelFormat F>
@@ -138,26 +165,25 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   return out;
 }
 
-void Rasteriser::shade(int x, int y, const float* a) {
+template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& p) {
   std::uint16_t depth = 0;
   std::uint16_t* zcell = nullptr;
-  if (_state.zTest && _zbuffer) {
+  if constexpr (kDepth) {
     // Written so that a depth that is not a number also lands inside the range.
     const float z = a[kZ] > 0.0f ? (a[kZ] < 1.0f ? a[kZ] : 1.0f) : 0.0f;
     depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
     zcell = _zbuffer->row(y) + x;
-    bool pass = false;
-    switch (_state.zFunc) {
-      case 1: pass = false; break;
-      case 2: pass = depth < *zcell; break;
-      case 4: pass = depth <= *zcell; break;
-      default: pass = true; break;
-    }
-    if (!pass) return;
+    if (!(int{depth} < int{*zcell} + p.zBias)) return;
   }
 
-  int r = toByte(a[kRed]), g = toByte(a[kGreen]), b = toByte(a[kBlue]), alpha = toByte(a[kAlpha]);
-  if (_state.texture) {
+  int r, g, b, alpha;
+  if constexpr (kVaryingColour) {
+    r = toByte(a[kRed]), g = toByte(a[kGreen]), b = toByte(a[kBlue]), alpha = toByte(a[kAlpha]);
+  } else {
+    r = p.red, g = p.green, b = p.blue, alpha = p.alpha;
+  }
+  if constexpr (kTexture) {
     float u = a[kU], v = a[kV];
     if (_state.perspective && a[kRhw] > 0) {
       u /= a[kRhw];
@@ -169,40 +195,107 @@ void Rasteriser::shade(int x, int y, const float* a) {
     r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
-    if (hasAlphaChannel(_state.texture->format())) alpha = static_cast<int>(texel >> 24);
+    if (p.textureAlpha) alpha = static_cast<int>(texel >> 24);
   }
-  if (_state.specular) {
+  if (p.specular) {
     r = std::min(255, r + toByte(a[kSpecRed]));
     g = std::min(255, g + toByte(a[kSpecGreen]));
     b = std::min(255, b + toByte(a[kSpecBlue]));
   }
-  if (_state.fog) {
+  if (p.fog) {
     const int f = toByte(std::clamp(a[kFog], 0.0f, 1.0f) * 255.0f);
-    const int fr = (_state.fogColour >> 16) & 0xFF, fg = (_state.fogColour >> 8) & 0xFF, fb = _state.fogColour & 0xFF;
-    r = (r * f + fr * (255 - f) + 127) / 255;
-    g = (g * f + fg * (255 - f) + 127) / 255;
-    b = (b * f + fb * (255 - f) + 127) / 255;
+    r = (r * f + p.fogRed * (255 - f) + 127) / 255;
+    g = (g * f + p.fogGreen * (255 - f) + 127) / 255;
+    b = (b * f + p.fogBlue * (255 - f) + 127) / 255;
   }
   std::uint16_t* pixel = _target.row16(y) + x;
-  const PixelFormat format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
-  if (_state.alphaBlend) {
-    auto factor = [alpha](std::uint32_t blend) {
-      switch (blend) {
-        case 1: return 0;
-        case 2: return 255;
-        case 5: return alpha;
-        case 6: return 255 - alpha;
-        default: return 255;
-      }
-    };
-    const int sf = factor(_state.sourceBlend), df = factor(_state.destinationBlend);
-    const std::uint32_t dst = unpackPixel(format, *pixel);
+  if constexpr (kBlend) {
+    const int sf = p.sourceBase + p.sourceSlope * alpha, df = p.destinationBase + p.destinationSlope * alpha;
+    const std::uint32_t dst = unpackPixel(p.format, *pixel);
     r = std::min(255, (r * sf + int((dst >> 16) & 0xFF) * df + 127) / 255);
     g = std::min(255, (g * sf + int((dst >> 8) & 0xFF) * df + 127) / 255);
     b = std::min(255, (b * sf + int(dst & 0xFF) * df + 127) / 255);
   }
-  *pixel = packPixel(format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
-  if (zcell && _state.zWrite) *zcell = depth;
+  *pixel = packPixel(p.format, 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
+  if constexpr (kDepth) {
+    if (p.zWrite) *zcell = depth;
+  }
+}
+
+template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  // Held in locals so that the compiler keeps them in registers, and stepped only where
+  // the pixel reads them; every value still takes the same float additions in the same
+  // order, so the pixels do not change.
+  float a[kCount], d[kCount];
+  std::copy(values, values + kCount, a);
+  std::copy(step, step + kCount, d);
+  const bool specular = p.specular, fog = p.fog;
+  if constexpr (!kTexture && !kBlend && !kVaryingColour) {
+    if (!specular && !fog) {
+      // One colour for the whole span: only the depth changes from pixel to pixel.
+      const std::uint16_t colour = packPixel(
+          p.format, 0xFF000000u | std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | std::uint32_t(p.blue));
+      std::uint16_t* pixel = _target.row16(y);
+      if constexpr (kDepth) {
+        std::uint16_t* zrow = _zbuffer->row(y);
+        float z = a[kZ];
+        const float dz = d[kZ];
+        const int bias = p.zBias;
+        const bool write = p.zWrite;
+        for (int x = xl; x <= xr; ++x, z += dz) {
+          const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+          const auto depth = static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
+          if (!(int{depth} < int{zrow[x]} + bias)) continue;
+          pixel[x] = colour;
+          if (write) zrow[x] = depth;
+        }
+      } else {
+        std::fill(pixel + xl, pixel + xr + 1, colour);
+      }
+      return;
+    }
+  }
+  for (int x = xl; x <= xr; ++x) {
+    shadeAs<kDepth, kTexture, kBlend, kVaryingColour>(x, y, a, p);
+    if constexpr (kDepth) a[kZ] += d[kZ];
+    if constexpr (kTexture) {
+      a[kRhw] += d[kRhw];
+      a[kU] += d[kU];
+      a[kV] += d[kV];
+    }
+    if constexpr (kVaryingColour) {
+      for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
+    }
+    if (specular) {
+      for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
+    }
+    if (fog) a[kFog] += d[kFog];
+  }
+}
+
+Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
+  // Every combination of the four choices, indexed by their bits.
+  static constexpr SpanFunction kSpans[16] = {
+      &Rasteriser::spanAs<false, false, false, true>, &Rasteriser::spanAs<true, false, false, true>,
+      &Rasteriser::spanAs<false, true, false, true>,  &Rasteriser::spanAs<true, true, false, true>,
+      &Rasteriser::spanAs<false, false, true, true>,  &Rasteriser::spanAs<true, false, true, true>,
+      &Rasteriser::spanAs<false, true, true, true>,   &Rasteriser::spanAs<true, true, true, true>,
+      &Rasteriser::spanAs<false, false, false, false>, &Rasteriser::spanAs<true, false, false, false>,
+      &Rasteriser::spanAs<false, true, false, false>,  &Rasteriser::spanAs<true, true, false, false>,
+      &Rasteriser::spanAs<false, false, true, false>,  &Rasteriser::spanAs<true, false, true, false>,
+      &Rasteriser::spanAs<false, true, true, false>,   &Rasteriser::spanAs<true, true, true, false>,
+  };
+  const bool depth = _state.zTest && _zbuffer;
+  const int index = (depth ? 1 : 0) | (_state.texture ? 2 : 0) | (_state.alphaBlend ? 4 : 0) | (constantColour ? 8 : 0);
+  return kSpans[index];
+}
+
+void Rasteriser::shade(int x, int y, const float* a) {
+  float values[kCount];
+  std::copy(a, a + kCount, values);
+  static constexpr float kNoStep[kCount] = {};
+  (this->*_varyingSpan)(y, x, x, values, kNoStep, _pixel);
 }
 
 void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
@@ -246,42 +339,78 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
   }
 
-  struct Edge {
-    std::int64_t dx, dy, xj, yj, bias;
-  } edges[3];
-  for (int e = 0; e < 3; ++e) {
-    const int j = e, k = (e + 1) % 3;
-    const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    edges[e] = {dx, dy, X[j], Y[j], topLeft ? 0 : 1};
-  }
-
   const Rect& s = _state.scissor;
   const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
   const std::int64_t yStart = std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top);
   const std::int64_t yEnd = std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1);
+  if (yStart > yEnd) return;
+
+  // Each edge, as the line dx * (py - yj) - dy * (px - xj) = 0 with the fill rule's bias,
+  // bounds the span from the left (dy < 0) or the right (dy > 0). Its bound is the floor
+  // of P(y) / |dy| for P(y) = dx * (py - yj) + dy * xj - bias, a value that grows by
+  // dx * kSub per row: the quotient and remainder are carried from row to row, so each
+  // edge divides twice per triangle, not on every row.
+  struct EdgeWalk {
+    int side;  // -1 left, 1 right, 0 horizontal
+    std::int64_t p, step;  // P(y) and its step, for horizontal edges
+    std::int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
+  } walks[3];
+  const std::int64_t pyStart = yStart * kSub + kSub / 2;
+  for (int e = 0; e < 3; ++e) {
+    const int j = e, k = (e + 1) % 3;
+    const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    const std::int64_t bias = topLeft ? 0 : 1;
+    EdgeWalk& w = walks[e];
+    w.p = dx * (pyStart - Y[j]) + dy * X[j] - bias;
+    w.step = dx * kSub;
+    w.side = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
+    if (w.side != 0) {
+      w.divisor = dy < 0 ? -dy : dy;
+      w.quotient = floorDiv(w.p, w.divisor);
+      w.remainder = w.p - w.quotient * w.divisor;
+      w.stepQuotient = floorDiv(w.step, w.divisor);
+      w.stepRemainder = w.step - w.stepQuotient * w.divisor;
+    }
+  }
+
+  // Colours that do not vary over the triangle are turned into bytes once.
+  bool constantColour = true;
+  for (int k = kRed; k <= kAlpha; ++k) constantColour = constantColour && dadx[k] == 0 && dady[k] == 0;
+  PixelSetup pixel = _pixel;
+  if (constantColour) {
+    pixel.red = toByte(attr[0][kRed]);
+    pixel.green = toByte(attr[0][kGreen]);
+    pixel.blue = toByte(attr[0][kBlue]);
+    pixel.alpha = toByte(attr[0][kAlpha]);
+  }
+  const SpanFunction span = constantColour ? spanFor(true) : _varyingSpan;
+
   float values[kCount];
   for (std::int64_t y = yStart; y <= yEnd; ++y) {
-    const std::int64_t py = y * kSub + kSub / 2;
     std::int64_t xl = s.left, xr = s.right - 1;
-    for (const Edge& e : edges) {
-      const std::int64_t a = -e.dy;
-      const std::int64_t c = e.dx * (py - e.yj) + e.dy * e.xj;
-      if (a > 0) {
-        xl = std::max(xl, ceilDiv(ceilDiv(e.bias - c, a) - kSub / 2, kSub));
-      } else if (a < 0) {
-        xr = std::min(xr, floorDiv(floorDiv(c - e.bias, -a) - kSub / 2, kSub));
-      } else if (c - e.bias < 0) {
+    for (EdgeWalk& w : walks) {
+      if (w.side < 0) {
+        xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
+      } else if (w.side > 0) {
+        xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
+      } else if (w.p < 0) {
         xr = xl - 1;
+      }
+      w.p += w.step;
+      if (w.side != 0) {
+        w.quotient += w.stepQuotient;
+        w.remainder += w.stepRemainder;
+        if (w.remainder >= w.divisor) {
+          w.remainder -= w.divisor;
+          ++w.quotient;
+        }
       }
     }
     if (xl > xr) continue;
     const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
     for (int k = 0; k < kCount; ++k) values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
-    for (std::int64_t x = xl; x <= xr; ++x) {
-      shade(static_cast<int>(x), static_cast<int>(y), values);
-      for (int k = 0; k < kCount; ++k) values[k] += dadx[k];
-    }
+    (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
   }
 }
 

@@ -47,7 +47,29 @@ class Rasteriser {
   void point(const RasterVertex& a);
 
  private:
-  struct Attributes;
+  // What a pixel needs of the state, resolved once per primitive: the depth test as a
+  // bias on "nearer than", the blend factors as base + slope * alpha, and the colour
+  // bytes of a primitive whose colour does not vary.
+  struct PixelSetup {
+    int zBias = 0;
+    bool zWrite = false;
+    bool specular = false, fog = false;
+    int fogRed = 0, fogGreen = 0, fogBlue = 0;
+    int sourceBase = 255, sourceSlope = 0, destinationBase = 0, destinationSlope = 0;
+    int red = 0, green = 0, blue = 0, alpha = 0;
+    bool textureAlpha = false;
+    PixelFormat format = PixelFormat::RGB565;
+  };
+  using SpanFunction = void (Rasteriser::*)(int y, int xl, int xr, float* values, const float* step,
+                                            const PixelSetup& setup);
+
+  // The span loop for this state; with constantColour the colour bytes come from the
+  // setup instead of the attributes.
+  SpanFunction spanFor(bool constantColour) const;
+  template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+  void shadeAs(int x, int y, const float* attributes, const PixelSetup& setup);
+  template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+  void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   void shade(int x, int y, const float* attributes);
   std::uint32_t sample(float u, float v, bool& discard) const;
   template <PixelFormat F>
@@ -65,6 +87,8 @@ class Rasteriser {
   PixelFormat _textureFormat = PixelFormat::RGB565;
   bool _keyed = false;
   std::uint16_t _key = 0;
+  PixelSetup _pixel;
+  SpanFunction _varyingSpan = nullptr;
 };
 
 }  // namespace kov::platform::device3d
