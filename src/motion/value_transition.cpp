@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kernel/math_types.h"
+#include "kernel/message_stream.h"
 
 namespace {
 
@@ -70,4 +71,19 @@ void ValueTransition::copyStateFrom(const ValueTransition& other) {
   _to = other._to;
   _startTime = other._startTime;
   _duration = other._duration;
+}
+
+void ValueTransition::write(MessageStream& out) const {
+  out.writeFloat(_startTime).writeFloat(_from).writeFloat(_to).writeFloat(_duration);
+}
+
+bool ValueTransition::read(MessageStream& in) {
+  float startTime = 0.0f, from = 0.0f, to = 0.0f, duration = 0.0f;
+  if (!in.readFloat(startTime) || !in.readFloat(from) || !in.readFloat(to) || !in.readFloat(duration)) return false;
+  if (duration < 0.0f) return false;
+  _startTime = startTime;
+  _from = clamp(from);
+  _to = clamp(to);
+  _duration = duration;
+  return true;
 }

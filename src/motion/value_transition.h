@@ -6,6 +6,8 @@
 
 #include "kernel/sim_time.h"
 
+class MessageStream;
+
 class ValueTransition {
  public:
   // Elapsed times are taken within [0, kMaxElapsed] seconds.
@@ -34,6 +36,14 @@ class ValueTransition {
   // Takes the four moving fields of another transition; the bounds, factor and threshold
   // stay this transition's own.
   void copyStateFrom(const ValueTransition& other);
+
+  // The four moving fields as tagged floats: start time, start value, target, time
+  // constant. A reader keeps its own bounds, factor and threshold.
+  void write(MessageStream& out) const;
+  // Takes a transition written by a peer: false, and nothing changed, for a record that is
+  // cut short, not finite or has a negative time constant; values outside the bounds are
+  // clamped into them.
+  bool read(MessageStream& in);
 
   float from() const { return _from; }
   float to() const { return _to; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/message_stream.h"
 #include "motion/value_transition.h"
 
 namespace {
@@ -76,6 +77,37 @@ TEST(ValueTransitionTest, StateCopyKeepsTheReceiversConfiguration) {
   EXPECT_EQ(receiver.max(), 0.3f);
   EXPECT_EQ(receiver.factor(), 60.0f);
   EXPECT_EQ(receiver.threshold(), 0.01f);
+}
+
+TEST(ValueTransitionTest, StreamsItsMovingFieldsAndRefusesBadRecords) {
+  const ValueTransition sent(0.1f, 0.9f, 42.5f, 20.0f, 1.0f, -1.0f, 0.01f);
+  MessageStream stream;
+  sent.write(stream);
+  ValueTransition received(0.0f, 0.0f, 0.0f, 20.0f, 0.5f, -0.5f, 0.01f);
+  ASSERT_TRUE(received.read(stream));
+  EXPECT_EQ(received.startTime(), 42.5f);
+  EXPECT_EQ(received.from(), 0.1f);
+  EXPECT_EQ(received.to(), 0.5f);  // clamped into the receiver's own bounds
+  EXPECT_EQ(received.duration(), sent.duration());
+
+  struct Bad {
+    const char* name;
+    float fields[4];
+    int count;
+  };
+  const Bad bad[] = {
+      {"cut short", {1.0f, 0.0f, 0.5f, 0.0f}, 3},
+      {"not finite", {1.0f, std::nanf(""), 0.5f, 0.5f}, 4},
+      {"negative time constant", {1.0f, 0.0f, 0.5f, -1.0f}, 4},
+  };
+  for (const Bad& b : bad) {
+    MessageStream in;
+    for (int i = 0; i < b.count; ++i) in.writeFloat(b.fields[i]);
+    ValueTransition kept(0.3f, 0.3f, 7.0f, 20.0f, 1.0f, -1.0f, 0.01f);
+    EXPECT_FALSE(kept.read(in)) << b.name;
+    EXPECT_EQ(kept.from(), 0.3f) << b.name;
+    EXPECT_EQ(kept.startTime(), 7.0f) << b.name;
+  }
 }
 
 }  // namespace
