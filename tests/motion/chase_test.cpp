@@ -361,6 +361,40 @@ TEST_F(DogFightTest, RunsAwayFromATargetOnItsTailAndLevelsAircraftPitch) {
   EXPECT_NEAR(hover.readState()._pitchTrans.to(), -0.215f, 1e-6f);
 }
 
+// The two motions differ in how they fly the same record: the dogfight keeps 50 m over
+// the terrain in altitude mode (the smart chase 100 m) and fades its bank over 2 s after a
+// planned turn (the smart chase over 5 s).
+TEST_F(DogFightTest, KeepsHalfTheClearanceAndFadesItsBankFaster) {
+  struct Case {
+    const char* name;
+    int code;
+    float lowZ;
+    float rollAfter1s;
+    float rollAfter2s;
+  };
+  const Case cases[] = {{"smart chase", MT_SMART_CHASE, 100.0f, 0.48f, 0.36f}, {"dogfight", MT_DOGFIGHT, 50.0f, 0.3f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MMotion unit(nullptr, EK_HELICOPTER);
+    auto& motion = dynamic_cast<SmartChaseEntity&>(*unit.setMotionType(c.code));
+    const SimTime t = now();
+    SmartChaseEntityState& w = motion.writeState();
+    w._time = t;
+    w._curVel = w._finalVel = 100.0f;
+    w._velRampTime = 1.0e8f;
+    w._motionStatus = 3;
+    w._turnRadius = 500.0f;
+    w._turnTime = 1.0f;
+    w._rollTrans.restart(t, 0.6f, 0.6f);
+    w._altTrans.restart(t, 49.0f, 49.0f);
+    motion.flipStates();
+    EXPECT_NEAR(motion.location(t).linVec.z, c.lowZ, 1e-3f);
+    EXPECT_NEAR(motion.rollAt(t + 1.0), 0.6f, 1e-6f);
+    EXPECT_NEAR(motion.rollAt(t + 2.0), c.rollAfter1s, 1e-5f);
+    EXPECT_NEAR(motion.rollAt(t + 3.0), c.rollAfter2s, 1e-5f);
+  }
+}
+
 // One engagement flown in a fresh world: the brain's combat switch against a target
 // flying a straight line, the poses sampled every half second for a minute.
 std::vector<SixDegFreedom> flyEngagement() {
