@@ -270,63 +270,39 @@ void SmartChaseEntity::startScriptEntry(const SimTime& t, const ChaseScriptEntry
       setVelRamp(0.0f, _wStt->_curVel);
       fixedSpeed = true;
       break;
-    case DVM_REACHVEL:
-      setVelRamp(entry._velTime, entry._vel);
-      break;
-    case DVM_REACHTGTVEL:
-      setVelRamp(entry._velTime, enemyAbsVelocity(t));
-      break;
-    default:
-      break;
+    case DVM_REACHVEL: setVelRamp(entry._velTime, entry._vel); break;
+    case DVM_REACHTGTVEL: setVelRamp(entry._velTime, enemyAbsVelocity(t)); break;
+    default: break;
   }
   switch (entry._altHatMode) {
-    case DAHM_ALTMODE:
-      setAltitudeReference(t, 0);
-      break;
-    case DAHM_HATMODE:
-      setAltitudeReference(t, 1);
-      break;
-    default:
-      break;
+    case DAHM_ALTMODE: setAltitudeReference(t, 0); break;
+    case DAHM_HATMODE: setAltitudeReference(t, 1); break;
+    default: break;
   }
   const Vector3 here = _wStt->_location.linVec;
   switch (entry._altMode) {
-    case DAM_CONSTALT:
-      _wStt->_altTrans.retarget(t, altitudeValueFor(here.z, here));
-      break;
-    case DAM_REACHALT:
-      _wStt->_altTrans.retarget(t, entry._alt);
-      break;
+    case DAM_CONSTALT: _wStt->_altTrans.retarget(t, altitudeValueFor(here.z, here)); break;
+    case DAM_REACHALT: _wStt->_altTrans.retarget(t, entry._alt); break;
     case DAM_REACHTGTALT: {
       const Vector3 enemy = enemyLocation(t).linVec;
       _wStt->_altTrans.retarget(t, altitudeValueFor(enemy.z - kUnderTarget, enemy));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   switch (entry._steerMode) {
     case DSM_CONSTAZIM:
       _wStt->_motionStatus = 1;
       _wStt->_turnRadius = 0.0f;
       break;
-    case DSM_REACHAZIM:
-      reachAzimuth(t, entry._azim, fixedSpeed ? _wStt->_curVel : entry._vel);
-      break;
-    case DSM_TURNTOPOINT:
-      turnToPoint(t, entry._point.linVec);
-      break;
-    case DSM_CIRCLE:
-      constantTurn(_wStt->_minTurnRadius * entry._radiusFactor);
-      break;
-    case DSM_DOGCHASE:
-      chaseMotion(t);
-      break;
+    case DSM_REACHAZIM: reachAzimuth(t, entry._azim, fixedSpeed ? _wStt->_curVel : entry._vel); break;
+    case DSM_TURNTOPOINT: turnToPoint(t, entry._point.linVec); break;
+    case DSM_CIRCLE: constantTurn(_wStt->_minTurnRadius * entry._radiusFactor); break;
+    case DSM_DOGCHASE: chaseMotion(t); break;
     case DSM_RUNAWAY:
       if (runsRunawaySteps()) runawayMotion(t);
       break;
-    default:
-      break;
+    default: break;
   }
   _wStt->_rollTrans.retarget(t, rollForRadius(_wStt->_turnRadius));
   _wStt->_pitchTrans.retarget(t, pitchTargetFor(_wStt->_finalVel));
@@ -467,12 +443,9 @@ float SmartChaseEntity::altitudeAt(const SimTime& t) const { return _rStt->_altT
 float SmartChaseEntity::azimuthAt(const SimTime& t) const {
   const SmartChaseEntityState& r = *_rStt;
   switch (r._motionStatus) {
-    case 2:
-      return r._azimuth + turnAngleAt(t);
-    case 3:
-      return elapsed(t) > r._turnTime ? r._exitAzim : r._azimuth + turnAngleAt(t);
-    default:
-      return r._azimuth;
+    case 2: return r._azimuth + turnAngleAt(t);
+    case 3: return elapsed(t) > r._turnTime ? r._exitAzim : r._azimuth + turnAngleAt(t);
+    default: return r._azimuth;
   }
 }
 
@@ -480,17 +453,10 @@ SixDegFreedom SmartChaseEntity::location(const SimTime& t) {
   const SmartChaseEntityState& r = *_rStt;
   SixDegFreedom pose = r._location;
   switch (r._motionStatus) {
-    case 1:
-      pose.linVec += straightOffsetAt(t);
-      break;
-    case 2:
-      pose = circlePose(turnAngleAt(t));
-      break;
-    case 3:
-      pose = turnThenStraightPose(t);
-      break;
-    default:
-      break;
+    case 1: pose.linVec += straightOffsetAt(t); break;
+    case 2: pose = circlePose(turnAngleAt(t)); break;
+    case 3: pose = turnThenStraightPose(t); break;
+    default: break;
   }
   float z = altitudeAt(t);
   const float ground = terrainHeightUnder(pose);
@@ -640,15 +606,9 @@ float SmartChaseEntity::rollForRadius(float radius) { return radius == 0.0f ? 0.
 void ChaseMotionEvent::execute() {
   const SimTime now = currentSimTime();
   switch (_step) {
-    case kEntryEnd:
-      _owner->handleScriptEntryEnd(now);
-      break;
-    case kChaseUpdate:
-      _owner->chaseMotion(now);
-      break;
-    case kRunawayUpdate:
-      _owner->runawayMotion(now);
-      break;
+    case kEntryEnd: _owner->handleScriptEntryEnd(now); break;
+    case kChaseUpdate: _owner->chaseMotion(now); break;
+    case kRunawayUpdate: _owner->runawayMotion(now); break;
   }
 }
 

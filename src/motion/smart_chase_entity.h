@@ -132,12 +132,12 @@ class SmartChaseEntity : public ModelMotion {
  protected:
   // What the dogfight motion changes of the shared machinery.
   struct Style {
-    float rollFactor;          // the bank transition's time factor
-    std::int32_t firstState;   // the dogfight state a start begins in
-    float terrainClearance;    // least height above the terrain in altitude mode
-    float rollFadeTime;        // the bank fades out over this after a planned turn
-    bool levelAircraftPitch;   // fixed-wing aircraft fly with a pitch target of 0
-    bool randomStart;          // a start draws its script and entry at random
+    float rollFactor;         // the bank transition's time factor
+    std::int32_t firstState;  // the dogfight state a start begins in
+    float terrainClearance;   // least height above the terrain in altitude mode
+    float rollFadeTime;       // the bank fades out over this after a planned turn
+    bool levelAircraftPitch;  // fixed-wing aircraft fly with a pitch target of 0
+    bool randomStart;         // a start draws its script and entry at random
   };
 
   SmartChaseEntity(int motionType, int entityKind, MMotion* owner, const Style& style);

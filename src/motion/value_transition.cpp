@@ -63,8 +63,12 @@ void ValueTransition::begin(const SimTime& t, float from, float to) {
 void ValueTransition::retarget(const SimTime& t, float to) { begin(t, valueAt(t), clamp(to)); }
 void ValueTransition::restart(const SimTime& t, float from, float to) { begin(t, clamp(from), clamp(to)); }
 void ValueTransition::rebase(const SimTime& t) { begin(t, valueAt(t), _to); }
-void ValueTransition::raiseTarget(const SimTime& t, float amount) { begin(t, valueAt(t), std::min(_to + amount, _max)); }
-void ValueTransition::lowerTarget(const SimTime& t, float amount) { begin(t, valueAt(t), std::max(_to - amount, _min)); }
+void ValueTransition::raiseTarget(const SimTime& t, float amount) {
+  begin(t, valueAt(t), std::min(_to + amount, _max));
+}
+void ValueTransition::lowerTarget(const SimTime& t, float amount) {
+  begin(t, valueAt(t), std::max(_to - amount, _min));
+}
 
 void ValueTransition::copyStateFrom(const ValueTransition& other) {
   _from = other._from;

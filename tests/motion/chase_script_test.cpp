@@ -28,9 +28,19 @@ struct TableCase {
 TEST(ChaseScriptTest, TheThreeTablesHoldTheirStepsCirclesAndTurns) {
   const TableCase cases[] = {
       {"smart chase", smartChaseScripts, DSM_DOGCHASE, DAHM_HATMODE, 10.0f, {4, 4, 0, 0, 0}, {0, 0, 0, 0, 0}},
-      {"dogfight chase", dogfightChaseScripts, DSM_DOGCHASE, DAHM_ALTMODE, 10.0f, {4, 4, 0, 0, 0},
+      {"dogfight chase",
+       dogfightChaseScripts,
+       DSM_DOGCHASE,
+       DAHM_ALTMODE,
+       10.0f,
+       {4, 4, 0, 0, 0},
        {200, 100, 300, 100, 400}},
-      {"dogfight runaway", dogfightRunawayScripts, DSM_RUNAWAY, DAHM_ALTMODE, 8.0f, {0, 0, 0, 0, 0},
+      {"dogfight runaway",
+       dogfightRunawayScripts,
+       DSM_RUNAWAY,
+       DAHM_ALTMODE,
+       8.0f,
+       {0, 0, 0, 0, 0},
        {100, 400, 100, 200, 400}},
   };
   for (const TableCase& c : cases) {

@@ -147,10 +147,10 @@ TEST_F(SmartChaseTest, TurnRadiiTowardAPointAndTheirBank) {
     float radius;
   };
   const Case cases[] = {
-      {4000.0f, 30.0f * kDeg, 4000.0f},   // a right turn through the point
-      {4000.0f, -30.0f * kDeg, -4000.0f}, // a left one
-      {500.0f, -30.0f * kDeg, 750.0f},    // tighter than the least radius: 750 to the right
-      {4000.0f, 0.0f, 750.0f},            // dead ahead
+      {4000.0f, 30.0f * kDeg, 4000.0f},    // a right turn through the point
+      {4000.0f, -30.0f * kDeg, -4000.0f},  // a left one
+      {500.0f, -30.0f * kDeg, 750.0f},     // tighter than the least radius: 750 to the right
+      {4000.0f, 0.0f, 750.0f},             // dead ahead
   };
   SmartChaseEntity motion(EK_AIRCRAFT, nullptr);
   motion.startDogFight(nullptr);
@@ -372,7 +372,8 @@ TEST_F(DogFightTest, KeepsHalfTheClearanceAndFadesItsBankFaster) {
     float rollAfter1s;
     float rollAfter2s;
   };
-  const Case cases[] = {{"smart chase", MT_SMART_CHASE, 100.0f, 0.48f, 0.36f}, {"dogfight", MT_DOGFIGHT, 50.0f, 0.3f, 0.0f}};
+  const Case cases[] = {{"smart chase", MT_SMART_CHASE, 100.0f, 0.48f, 0.36f},
+                        {"dogfight", MT_DOGFIGHT, 50.0f, 0.3f, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MMotion unit(nullptr, EK_HELICOPTER);
