@@ -6,6 +6,7 @@
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/straight_line_motion.h"
+#include "motion/dogfight_motion.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<StationaryMotion>(_entityKind, this);
     case MT_STRAIGHT_LINE:
       return std::make_unique<StraightLineMotion>(_entityKind, this);
+    case MT_SMART_CHASE:
+      return std::make_unique<SmartChaseEntity>(_entityKind, this);
+    case MT_DOGFIGHT:
+    case MT_DOGFIGHT_19:
+      return std::make_unique<DogFightMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;
@@ -158,12 +164,13 @@ ModelMotion* MMotion::startDestruction(const SimTime& t) {
   return m;
 }
 
-ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity*) {
+ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity* target) {
   ModelMotion* m = nullptr;
   switch (_entityKind) {
     case EK_AIRCRAFT:
     case EK_HELICOPTER:
       m = setMotionType(MT_DOGFIGHT);
+      if (auto* dogfight = dynamic_cast<DogFightMotion*>(m)) dogfight->startDogFight(target);
       break;
     case EK_GROUND:
     case EK_HUMAN:

@@ -1,6 +1,7 @@
 #include "world/world_links.h"
 
 #include "entity/animation_manager.h"
+#include "entity/chase_targets.h"
 #include "entity/collision_manager.h"
 #include "entity/explosion_manager.h"
 #include "entity/motion_owner.h"
@@ -128,6 +129,7 @@ struct WorldLinks::Implementations {
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
   SoundViewModeListener viewModeListener;
+  EntityChaseTargets chaseTargets;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -140,10 +142,12 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
+  installLink<ChaseTargets>(links.chaseTargets);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<ChaseTargets>(links.chaseTargets);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);

@@ -5,6 +5,7 @@
 
 #include "kernel/uplink.h"
 #include "kernel/message_stream.h"
+#include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
 #include "motion/stationary_motion.h"
 #include "motion/straight_line_motion.h"
@@ -69,7 +70,7 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
       {1, 1, false},  {2, 1, false},  {6, 1, false},  {8, 1, false},  {15, 1, false}, {21, 1, false},
       {13, 13, false}, {29, 1, true},
       // The classes of the motions not built yet stand in as the embedded motion.
-      {3, 1, true},   {9, 1, true},   {11, 1, true},  {20, 1, true},  {24, 1, true},  {31, 1, true},
+      {3, 1, true},   {9, 1, true},   {20, 1, true},  {24, 1, true},  {31, 1, true},
   };
   for (const auto& c : cases) {
     MMotion fresh(nullptr, EK_BOAT);
@@ -122,7 +123,8 @@ TEST_F(MMotionTest, TheInstalledFactoryBuildsItsCodesFirst) {
     EXPECT_EQ(dynamic_cast<StationaryMotion*>(unit.setMotionType(MT_STATIONARY_2))->owner(), &unit);
   }
   EXPECT_EQ(flightModels.asked, (std::vector<int>{MT_DOGFIGHT, MT_STATIONARY, MT_PATH, MT_STATIONARY_2}));
-  EXPECT_EQ(unit.setMotionType(MT_DOGFIGHT), &unit.embeddedMotion());
+  // Without it the unit builds its own class of the code.
+  EXPECT_NE(dynamic_cast<DogFightMotion*>(unit.setMotionType(MT_DOGFIGHT)), nullptr);
 }
 
 TEST_F(MMotionTest, ASwitchStartsThePendingMotionWhereTheCurrentOneIs) {
