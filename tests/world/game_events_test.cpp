@@ -10,6 +10,7 @@
 #include "view/recording_camera_watcher.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/entity_kinds.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "flight/aircraft_motion.h"
@@ -34,7 +35,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Opaque entity handles: the kernel only compares and forwards entity pointers.
+// The routing's answers about an entity, beside a real entity that the cameras find again
+// by its id.
 struct FakeEntity {
   int controlMode = 3;
   int status = 1;
@@ -43,7 +45,8 @@ struct FakeEntity {
   int destroyed = 0;
   bool nullParent = true;
   CEntity* target = nullptr;
-  std::unique_ptr<MMotion> motion;
+  std::unique_ptr<CEntity> entity;
+  MMotion* motion = nullptr;
 };
 
 class FakeEntities final : public EntityServices {
@@ -51,8 +54,9 @@ class FakeEntities final : public EntityServices {
   CEntity* add(std::uint32_t key) {
     auto entity = std::make_unique<FakeEntity>();
     entity->key = key;
-    auto* handle = reinterpret_cast<CEntity*>(entity.get());
-    entity->motion = std::make_unique<MMotion>(nullptr, 3);  // no real entity behind the handle
+    entity->entity = std::make_unique<UnarmedObject>(EntityId::fromKey(key));
+    CEntity* handle = entity->entity.get();
+    entity->motion = handle->motion();
     _entities[handle] = std::move(entity);
     return handle;
   }
@@ -69,7 +73,7 @@ class FakeEntities final : public EntityServices {
   bool hasLocalAuthority(const CEntity& e) const override { return get(e).authority; }
   int timesDestroyed(const CEntity& e) const override { return get(e).destroyed; }
   void revivePlayer(CEntity& e) override { calls.push_back("revive " + std::to_string(get(e).key)); }
-  MMotion* motion(const CEntity& e) const override { return get(e).motion.get(); }
+  MMotion* motion(const CEntity& e) const override { return get(e).motion; }
   MBrain* brain(const CEntity&) const override { return brainOfPlayer; }
   void enableCollision(CEntity& e) override { calls.push_back("collision " + std::to_string(get(e).key)); }
   void refreshVisuals(CEntity& e) override { calls.push_back("refresh " + std::to_string(get(e).key)); }
@@ -201,8 +205,10 @@ TEST_F(GameEventTest, StartSequence) {
   EXPECT_TRUE(collisionManagerPtr->running());
   EXPECT_NE(towersManagerPtr->timerId(), 0u);
   EXPECT_NE(flightControllerPtr->timerId(), 0u);
-  EXPECT_EQ(cameraSetPtr->second().currentState()._mode, 1);
+  // The cockpit view without an entity is the default pose.
+  EXPECT_EQ(cameraSetPtr->second().currentState()._mode, VIEW_DEFAULT);
   EXPECT_EQ(cameraSetPtr->second().getEntity(), nullptr);
+  EXPECT_EQ(mainCamera().currentState()._mode, VIEW_COCKPIT);
   EXPECT_EQ(mainCamera().getEntity(), player);
   EXPECT_EQ(shell.calls, (Strings{"deleteProgressBar", "createEffects"}));
   EXPECT_EQ(entities.calls, (Strings{"collision 201326593"}));
