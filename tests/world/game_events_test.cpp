@@ -393,6 +393,32 @@ TEST_F(GameEventTest, ViewModeRequests) {
   EXPECT_EQ(mainCameraCalls.calls().size(), calls);
 }
 
+TEST_F(GameEventTest, CameraEventsPostedByTheKeysReachTheCameras) {
+  startFlight();
+  auto runPosted = [&](int code, std::int32_t d0) {
+    ASSERT_GT(post(code, d0), 0) << code;  // queued, run by the next step
+    sim->step();
+  };
+  runPosted(GEV_SET_VIEW_MODE, VIEW_ORBIT);
+  EXPECT_EQ(mainCamera().currentState()._mode, VIEW_ORBIT);
+  EXPECT_EQ(mainCamera().getTrackedEntity(), player);
+  // The chase keys start and stop the chase camera's turn.
+  runPosted(GEV_SET_VIEW_MODE, VIEW_CHASE);
+  runPosted(GEV_CAMERA_RIGHT, 1);
+  EXPECT_GT(mainCamera().currentState()._azimuth.rate(), 0.0f);
+  runPosted(GEV_CAMERA_RIGHT, 0);
+  EXPECT_EQ(mainCamera().currentState()._azimuth.rate(), 0.0f);
+  // In the cockpit the hat looks through the third camera.
+  runPosted(GEV_SET_VIEW_MODE, VREQ_COCKPIT);
+  ASSERT_EQ(mainCamera().currentState()._mode, VIEW_COCKPIT);
+  runPosted(GEV_LOOK_DIRECTION, 90);
+  EXPECT_EQ(cameraSetPtr->_current, 2);
+  const SimTime now = currentSimTime();
+  float heading = 0.0f;
+  cameraSetPtr->third().getViewAngles(&now, &heading, nullptr);
+  EXPECT_NEAR(heading, kPiF / 2.0f, 1e-5f);
+}
+
 TEST_F(GameEventTest, WeaponCameraHandOver) {
   startFlight();
   CEntity* weapon = entities.add(0x58000401);
