@@ -5,6 +5,8 @@
 #include "entity/entity_kinds.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
+#include "motion/motion_terrain.h"
+#include "terrain/brix_api.h"
 
 namespace {
 
@@ -32,3 +34,8 @@ SixDegFreedom playerAircraftPose(const SimTime& t) {
 }
 
 float largestObjectDimension(const CEntity&) { return kDefaultObjectSize; }
+
+float cameraTerrainHeight(float x, float y) {
+  BrixAPI* terrain = motionTerrain();
+  return terrain ? terrain->GetHeight(x, y) : 0.0f;
+}

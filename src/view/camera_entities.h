@@ -1,5 +1,6 @@
-// How the cameras find the entities they are about: by id in the entity directory at
-// every use, so a camera never reads an entity that was destroyed or removed.
+// What the cameras ask of the world below them: the entities they are about, found by id
+// in the entity directory at every use (so a camera never reads an entity that was
+// destroyed or removed), and the terrain height under an eye.
 #pragma once
 
 #include "entity/entity_id.h"
@@ -18,3 +19,5 @@ SixDegFreedom cameraEntityPose(CEntity* entity, const SimTime& t);
 SixDegFreedom playerAircraftPose(const SimTime& t);
 // The largest of the three dimensions of the entity's 3-D object, in metres.
 float largestObjectDimension(const CEntity& entity);
+// The terrain height under a point; 0 while no terrain facade is installed.
+float cameraTerrainHeight(float x, float y);

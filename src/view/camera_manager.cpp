@@ -13,11 +13,9 @@
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
-#include "motion/motion_terrain.h"
 #include "motion/weapon_motion_table.h"
 #include "net/net_game.h"
 #include "platform/random.h"
-#include "terrain/brix_api.h"
 #include "view/camera_entities.h"
 #include "view/scene.h"
 
@@ -75,11 +73,6 @@ constexpr LookDirection kLookDirections[] = {
 
 float randomFactor() { return 0.5f + static_cast<float>(kov::platform::randomNext()) / 32767.0f; }
 float randomSign() { return static_cast<float>(kov::platform::randomNext()) > 16383.5f ? 1.0f : -1.0f; }
-
-float terrainHeight(float x, float y) {
-  BrixAPI* terrain = motionTerrain();
-  return terrain ? terrain->GetHeight(x, y) : 0.0f;
-}
 
 }  // namespace
 
@@ -265,7 +258,7 @@ void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const C
       offset.z *= randomFactor();
     }
     Vector3 start = transformPoint(offset, poseTransform(pose));
-    start.z = std::max(start.z, terrainHeight(start.x, start.y) + 15.0f);
+    start.z = std::max(start.z, cameraTerrainHeight(start.x, start.y) + 15.0f);
     _path->setPathDistance(edit._distance.valueAt(now));
     edit._flyIn.init(_path->sample(now, pose), start, now);
     stored = VIEW_FLY_BY;

@@ -224,7 +224,8 @@ class CameraManager {
   Vector3 eyeOf(const SimTime& now, Poses& poses, SixDegFreedom& eyePose);
   SixDegFreedom weaponEyePose(const SimTime& now, Poses& poses);
   void addShake(const SimTime& now, float& heading, float& pitch);
-  Vector3 cockpitLook(const SixDegFreedom& eyePose, float heading, float pitch, Vector3& up) const;
+  // The cockpit view's direction and up vector from the eye pose and the view angles.
+  Vector3 cockpitLook(const SimTime* time, const SixDegFreedom& eyePose, Vector3& up);
 
   std::array<CameraState, 2> _states;
   CameraState* _currentState = &_states[0];

@@ -22,13 +22,8 @@ constexpr float kDegree = kPiF / 180.0f;
 // The type code of a weapon whose camera stays at its station.
 constexpr std::int32_t kStationCameraWeapon = 650;
 
-float terrainHeight(float x, float y) {
-  BrixAPI* terrain = motionTerrain();
-  return terrain ? terrain->GetHeight(x, y) : 0.0f;
-}
-
 void keepClearOfGround(Vector3& eye, float clearance) {
-  eye.z = std::max(eye.z, terrainHeight(eye.x, eye.y) + clearance);
+  eye.z = std::max(eye.z, cameraTerrainHeight(eye.x, eye.y) + clearance);
 }
 
 bool hasMotion(const CEntity* entity) { return entity && entity->motion(); }
@@ -168,11 +163,14 @@ Vector3 CameraManager::eyeOf(const SimTime& now, Poses& poses, SixDegFreedom& ey
   return eye;
 }
 
-Vector3 CameraManager::cockpitLook(const SixDegFreedom& eyePose, float heading, float pitch, Vector3& up) const {
+Vector3 CameraManager::cockpitLook(const SimTime* time, const SixDegFreedom& eyePose, Vector3& up) {
   // The look turns in the aircraft's own frame: by the heading about its up axis, then by
-  // the pitch about the turned side axis.
+  // the pitch (above its floor) about the turned side axis.
+  float heading;
+  float pitch;
+  getViewAngles(time, &heading, &pitch);
   SixDegFreedom look;
-  look.angVec = Orientation(pitch, 0.0f, heading);
+  look.angVec = Orientation(pitchFloor(pitch, heading), 0.0f, heading);
   const Transform4x4 local = poseAttitude(look);
   const Transform4x4 body = poseAttitude(eyePose);
   up = transformPoint(local.row(2), body);
@@ -201,14 +199,10 @@ SixDegFreedom CameraManager::update(const SimTime* time) {
   Vector3 lookPoint = eye;
   bool hasDirection = false;
   switch (s._aimKind) {
-    case AimKind::kCockpitLook: {
-      float h;
-      float p;
-      getViewAngles(time, &h, &p);
-      direction = cockpitLook(eyePose, h, pitchFloor(p, h), up);
+    case AimKind::kCockpitLook:
+      direction = cockpitLook(time, eyePose, up);
       hasDirection = true;
       break;
-    }
     case AimKind::kWeaponSteered:
     case AimKind::kWeaponAimed: {
       const SixDegFreedom base = s._weaponEyePoseValid ? s._weaponEyePose : eyePose;
@@ -237,10 +231,7 @@ SixDegFreedom CameraManager::update(const SimTime* time) {
         p = 0.0f;
       }
       setSmoothedTargetAngles(time, h, p);
-      float vh;
-      float vp;
-      getViewAngles(time, &vh, &vp);
-      direction = cockpitLook(eyePose, vh, pitchFloor(vp, vh), up);
+      direction = cockpitLook(time, eyePose, up);
       hasDirection = true;
       break;
     }
