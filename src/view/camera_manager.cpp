@@ -67,8 +67,8 @@ struct LookDirection {
   float pitch;
 };
 constexpr LookDirection kLookDirections[] = {
-    {0.0f, 15.0f * kDegree},    {0.2f * kPiF, 0.0f},  {0.5f * kPiF, 0.0f},  {0.8f * kPiF, 0.0f},
-    {kPiF, 12.0f * kDegree},    {-0.8f * kPiF, 0.0f}, {-0.5f * kPiF, 0.0f}, {-0.2f * kPiF, 0.0f},
+    {0.0f, 15.0f * kDegree}, {0.2f * kPiF, 0.0f},  {0.5f * kPiF, 0.0f},  {0.8f * kPiF, 0.0f},
+    {kPiF, 12.0f * kDegree}, {-0.8f * kPiF, 0.0f}, {-0.5f * kPiF, 0.0f}, {-0.2f * kPiF, 0.0f},
 };
 
 float randomFactor() { return 0.5f + static_cast<float>(kov::platform::randomNext()) / 32767.0f; }
@@ -457,18 +457,10 @@ void CameraManager::freeLook(const SimTime& now, int command) {
   edit._mode = VIEW_COCKPIT_FREE_LOOK;
   edit._freeLookStart = now;
   switch (command) {
-    case CAM_RIGHT:
-      edit._freeLookRate[0] = kQuarterTurnRate;
-      break;
-    case CAM_LEFT:
-      edit._freeLookRate[0] = -kQuarterTurnRate;
-      break;
-    case CAM_UP:
-      edit._freeLookRate[1] = kQuarterTurnRate;
-      break;
-    case CAM_DOWN:
-      edit._freeLookRate[1] = -kQuarterTurnRate;
-      break;
+    case CAM_RIGHT: edit._freeLookRate[0] = kQuarterTurnRate; break;
+    case CAM_LEFT: edit._freeLookRate[0] = -kQuarterTurnRate; break;
+    case CAM_UP: edit._freeLookRate[1] = kQuarterTurnRate; break;
+    case CAM_DOWN: edit._freeLookRate[1] = -kQuarterTurnRate; break;
     case CAM_STOP_RIGHT:
     case CAM_STOP_LEFT:
     case CAM_STOP_UP:
@@ -481,8 +473,7 @@ void CameraManager::freeLook(const SimTime& now, int command) {
       edit._lookEndTime = now;
       edit._freeLook = 0.0f;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -494,38 +485,19 @@ void CameraManager::moveCamera(const SimTime* time, int command) {
   bool bump = false;
   if (mode == VIEW_CHASE || mode == VIEW_FLY_BY) {
     switch (command) {
-      case CAM_RIGHT:
-        edit._azimuth.start(now, kQuarterTurnRate);
-        break;
-      case CAM_LEFT:
-        edit._azimuth.start(now, -kQuarterTurnRate);
-        break;
-      case CAM_UP:
-        edit._elevation.start(now, kQuarterTurnRate);
-        break;
-      case CAM_DOWN:
-        edit._elevation.start(now, -kQuarterTurnRate);
-        break;
-      case CAM_ZOOM_IN:
-        edit._distance.start(now, -kChaseDistanceRate);
-        break;
-      case CAM_ZOOM_OUT:
-        edit._distance.start(now, kChaseDistanceRate);
-        break;
+      case CAM_RIGHT: edit._azimuth.start(now, kQuarterTurnRate); break;
+      case CAM_LEFT: edit._azimuth.start(now, -kQuarterTurnRate); break;
+      case CAM_UP: edit._elevation.start(now, kQuarterTurnRate); break;
+      case CAM_DOWN: edit._elevation.start(now, -kQuarterTurnRate); break;
+      case CAM_ZOOM_IN: edit._distance.start(now, -kChaseDistanceRate); break;
+      case CAM_ZOOM_OUT: edit._distance.start(now, kChaseDistanceRate); break;
       case CAM_STOP_RIGHT:
-      case CAM_STOP_LEFT:
-        edit._azimuth.stop(now);
-        break;
+      case CAM_STOP_LEFT: edit._azimuth.stop(now); break;
       case CAM_STOP_UP:
-      case CAM_STOP_DOWN:
-        edit._elevation.stop(now);
-        break;
+      case CAM_STOP_DOWN: edit._elevation.stop(now); break;
       case CAM_STOP_ZOOM_IN:
-      case CAM_STOP_ZOOM_OUT:
-        edit._distance.stop(now);
-        break;
-      default:
-        break;
+      case CAM_STOP_ZOOM_OUT: edit._distance.stop(now); break;
+      default: break;
     }
   } else if (mode == VIEW_WEAPON) {
     if (command == CAM_ZOOM_IN || command == CAM_ZOOM_OUT) {

@@ -6,9 +6,7 @@
 
 Vector3 forwardAxis(const SixDegFreedom& pose) { return poseAttitude(pose).row1(); }
 
-void CameraPath::reset(const SimTime& t, MMotion* motion) {
-  resetAt(t, motion ? motion->position(t) : Vector3{});
-}
+void CameraPath::reset(const SimTime& t, MMotion* motion) { resetAt(t, motion ? motion->position(t) : Vector3{}); }
 
 void CameraPath::resetAt(const SimTime& t, const Vector3& position) {
   _interval = 0.1f;

@@ -39,7 +39,9 @@ bool weaponFlying(const CEntity& weapon) {
 // the launcher's origin until the weapon flies.
 Vector3 stationLaunchPosition(const CEntity&, const CEntity*) { return Vector3{}; }
 
-Vector3 unitOr(const Vector3& v, const Vector3& fallback) { return v.lengthSquared() > 0.0f ? v.normalized() : fallback; }
+Vector3 unitOr(const Vector3& v, const Vector3& fallback) {
+  return v.lengthSquared() > 0.0f ? v.normalized() : fallback;
+}
 
 }  // namespace
 
@@ -72,8 +74,7 @@ bool CameraManager::resolvePoses(const SimTime& now, Poses& poses) {
     case EyeKind::kWeapon:
       if (!hasMotion(poses.weapon) && !hasMotion(poses.launcher)) return false;
       break;
-    default:
-      break;
+    default: break;
   }
   if ((s._aimKind == AimKind::kLookAtTarget || s._aimKind == AimKind::kPlayerToTarget) && !hasMotion(poses.target)) {
     return false;
@@ -215,9 +216,7 @@ SixDegFreedom CameraManager::update(const SimTime* time) {
       lookPoint = eye + direction.scaled(5000.0f);
       break;
     }
-    case AimKind::kLookAtTarget:
-      lookPoint = poses.targetPose.linVec;
-      break;
+    case AimKind::kLookAtTarget: lookPoint = poses.targetPose.linVec; break;
     case AimKind::kPlayerToTarget: {
       // The target's direction in the aircraft's frame.
       const Vector3 d = unitOr(poses.targetPose.linVec - eyePose.linVec, Vector3{});
@@ -235,8 +234,7 @@ SixDegFreedom CameraManager::update(const SimTime* time) {
       hasDirection = true;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   // Looking far to the side from the cockpit brings the near plane closer, so the
@@ -294,8 +292,7 @@ void CameraManager::getViewAngles(const SimTime* time, float* heading, float* pi
     const double t = std::max(0.0, now - s._freeLookStart);
     const double f = 2.0 * t * (1.0 - std::pow(0.9, t));
     h = wrapAngle(static_cast<float>(s._freeLookBase[0] + s._freeLookRate[0] * f));
-    p = std::clamp(static_cast<float>(s._freeLookBase[1] + s._freeLookRate[1] * f), -12.0f * kDegree,
-                   85.0f * kDegree);
+    p = std::clamp(static_cast<float>(s._freeLookBase[1] + s._freeLookRate[1] * f), -12.0f * kDegree, 85.0f * kDegree);
   } else if (now < s._lookEndTime) {
     const double remaining = std::min(s._lookEndTime - now, s._lookEndTime - s._modeStartTime);
     h = static_cast<float>(s._lookTarget[0] - s._lookRate[0] * remaining);
@@ -341,13 +338,13 @@ void CameraManager::getViewOffsets(const SimTime* time, float* heading, float* p
   if (pitch) *pitch = o[1];
 }
 
-void CameraManager::getTargetAngles(const SimTime* time, float* heading, float* pitch,
-                                    const SixDegFreedom* eyePose) {
+void CameraManager::getTargetAngles(const SimTime* time, float* heading, float* pitch, const SixDegFreedom* eyePose) {
   const SimTime now = time ? *time : 0.0;
   const CameraState& s = *_currentState;
   float a[2] = {s._weaponAngles[0], s._weaponAngles[1]};
   if (s._aimKind == AimKind::kWeaponSteered) {
-    for (int i = 0; i < 2; ++i) a[i] = static_cast<float>(s._weaponAngles[i] + s._weaponRates[i] * (now - s._weaponSteerStart));
+    for (int i = 0; i < 2; ++i)
+      a[i] = static_cast<float>(s._weaponAngles[i] + s._weaponRates[i] * (now - s._weaponSteerStart));
   } else if (s._aimKind == AimKind::kWeaponAimed) {
     if (eyePose) {
       CEntity* target = findCameraEntity(s._targetEntity);

@@ -7,8 +7,8 @@
 
 #include "cockpit/mcockpit.h"
 #include "entity/animation_manager.h"
-#include "entity/entity.h"
 #include "entity/collision_manager.h"
+#include "entity/entity.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"

@@ -7,7 +7,6 @@
 
 #include "cockpit/mcockpit.h"
 #include "cockpit/recording_cockpit.h"
-#include "view/recording_camera_watcher.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
 #include "entity/entity_kinds.h"
@@ -27,6 +26,7 @@
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
+#include "view/recording_camera_watcher.h"
 #include "world/game_event_routing.h"
 #include "world/manage_unit.h"
 #include "world/sim_services.h"
