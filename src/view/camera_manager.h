@@ -1,16 +1,25 @@
 // The three cameras and their view modes. Each CameraManager keeps a double-buffered
-// camera state: setters write the edit record and commit it. The eye-pose computation
-// arrives with the camera subsystem; until then the cameras keep their mode records.
+// camera state: every setter writes the edit record and commits it, so the pose
+// computation never sees a half-set mode. CameraManager::update turns the current record
+// into the eye pose of its view at a simulation time.
+//
+// The entities a camera is about are held by their EntityId and found again in the entity
+// directory at every use; a camera whose entity has gone falls back to its default pose.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "entity/entity_id.h"
 #include "kernel/math_types.h"
+#include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
 #include "kernel/uplink.h"
 #include "kernel/view_modes.h"
-#include "view/scene.h"
+#include "view/camera_controls.h"
+#include "view/camera_path.h"
 
 class CEntity;
 class MMotion;
@@ -46,6 +55,29 @@ class ViewModeListener {
   virtual void viewModeChanged(int mode) = 0;
 };
 
+// How the direction of view is found.
+struct AimKind {
+  static constexpr std::int32_t kCockpitLook = 0;
+  static constexpr std::int32_t kWeaponSteered = 1;
+  static constexpr std::int32_t kWeaponAimed = 2;
+  static constexpr std::int32_t kLookAtTarget = 3;
+  static constexpr std::int32_t kFixedPose = 5;
+  static constexpr std::int32_t kPlayerToTarget = 8;
+};
+
+// Where the eye is.
+struct EyeKind {
+  static constexpr std::int32_t kFixedPoint = 0;
+  static constexpr std::int32_t kAnchor = 1;
+  static constexpr std::int32_t kChase = 3;
+  static constexpr std::int32_t kWeapon = 4;
+  static constexpr std::int32_t kFixedPose = 5;
+  static constexpr std::int32_t kOrbit = 6;
+  static constexpr std::int32_t kTargetFraming = 8;
+};
+
+// Offsets (x, y, z) used only for a random start, then the initial elevation, an angle
+// the cameras do not read and the initial azimuth (radians).
 struct ChaseParams {
   float offset[3] = {0.0f, 0.0f, 0.0f};
   float elevation = 0.0f;
@@ -53,24 +85,64 @@ struct ChaseParams {
   float azimuth = 0.0f;
 };
 
+// What a weapon camera aims at: the entity's motion when set, else the point.
 struct WeaponAim {
   float point[3] = {0.0f, 0.0f, 0.0f};
   CEntity* entity = nullptr;
 };
 
+// The parameters of one view mode.
 struct CameraState {
+  CameraState();
+
   SimTime _modeStartTime = 0.0;
   std::int32_t _mode = VIEW_DEFAULT;
+  // The field of view is 50 / zoom degrees.
   float _zoom = 1.0f;
-  std::int32_t _aimKind = 5;
-  std::int32_t _eyeKind = 5;
-  CEntity* _entity = nullptr;
-  CEntity* _hiddenEntity = nullptr;
-  CEntity* _trackedEntity = nullptr;
-  CEntity* _weaponEntity = nullptr;
-  float _offset[2] = {0.0f, 0.0f};
+  SimTime _lookEndTime = 0.0;
+  float _lookRate[2] = {0.0f, 0.0f};
   float _lookTarget[2] = {0.0f, 0.0f};
+  std::int32_t _aimKind = AimKind::kFixedPose;
+  // The entity whose motion's position is looked at (aim kind 3, the weapon aim).
+  EntityId _targetEntity;
+  // The entity the view is about.
+  EntityId _entity;
+  std::int32_t _eyeKind = EyeKind::kFixedPose;
+  // The fixed eye point (eye kind 0); for the orbit only z, the height above the entity.
+  Vector3 _eyePoint{100.0f, 100.0f, 250.0f};
+  // The entity whose motion the eye rides or follows.
+  EntityId _anchorEntity;
+  // The entity the view must not draw (the one the eye sits in).
+  EntityId _hiddenEntity;
+  // The entity the view follows; drawn even when the visibility test drops it.
+  EntityId _trackedEntity;
+  EntityId _weaponEntity;
+  std::int32_t _orbitZoomIn = 0;
+  SimTime _offsetStartTime = 0.0;
+  SimTime _offsetEndTime = 0.0;
+  float _offsetRate[2] = {0.0f, 0.0f};
+  float _offset[2] = {0.0f, 0.0f};
   SixDegFreedom _fixedPose;
+  float _freeLook = 0.0f;
+  float _freeLookBase[2] = {0.0f, 0.0f};
+  float _freeLookRate[2] = {0.0f, 0.0f};
+  SimTime _freeLookStart = 0.0;
+  ClampedRamp _elevation;
+  ClampedRamp _azimuth;
+  ClampedRamp _distance;
+  FlyInOffset _flyIn{0.3f};
+  float _p2tTarget[2] = {0.0f, 0.0f};
+  float _p2tSmoothed[2] = {0.0f, 0.0f};
+  float _p2tTime = 0.0f;
+  SimTime _weaponSteerStart = 0.0;
+  Vector3 _weaponAimPoint;
+  float _weaponAngles[2] = {0.0f, 0.0f};
+  float _weaponRates[2] = {0.0f, 0.0f};
+  // Limit of the heading offset (plus or minus), maximum and minimum of the pitch offset.
+  float _weaponLimits[3] = {0.0f, 0.0f, 0.0f};
+  SixDegFreedom _weaponEyePose;
+  std::int32_t _weaponEyePoseValid = 0;
+  EntityId _launcherEntity;
 };
 
 class CameraManager {
@@ -80,6 +152,7 @@ class CameraManager {
   CameraManager(const CameraManager&) = delete;
   CameraManager& operator=(const CameraManager&) = delete;
 
+  // Swaps the records; the new edit record starts as a copy of the new current one.
   void commit();
   void setViewMode(const SimTime* time, int mode, CEntity* entity);
   void attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams* params, float scale, int mode,
@@ -94,16 +167,27 @@ class CameraManager {
   void setLookAngles(const SimTime* time, float heading, float pitch);
   void moveCamera(const SimTime* time, int command);
   void panView(const SimTime* time, int second, int first);
-  // The eye pose at that time.
+
+  // The eye pose at that time, computed once per time.
   SixDegFreedom update(const SimTime* time);
+  // The direction of view relative to the aircraft (heading, pitch), with the shake.
   void getViewAngles(const SimTime* time, float* heading, float* pitch);
+  // The view offsets the cockpit model reads (aim kind 0 only).
   void getViewOffsets(const SimTime* time, float* heading, float* pitch);
-  void getTargetAngles(const SimTime* time, float* heading, float* pitch, SixDegFreedom* eyePose);
-  CEntity* getHiddenEntity() const { return _currentState->_hiddenEntity; }
-  CEntity* getEntity() const { return _currentState->_entity; }
+  // The weapon camera's steering angles, clamped to its limits.
+  void getTargetAngles(const SimTime* time, float* heading, float* pitch, const SixDegFreedom* eyePose);
+  void setSmoothedTargetAngles(const SimTime* time, float heading, float pitch);
+
+  // The entities of the current record, found again in the entity directory (null when
+  // unset or gone).
+  CEntity* getHiddenEntity() const;
+  CEntity* getEntity() const;
+  CEntity* getTrackedEntity() const;
 
   const CameraState& currentState() const { return *_currentState; }
   CameraState& editState() { return *_editState; }
+  CameraPath& path() { return *_path; }
+  // Terrain view index: -1 until ManageUnit binds the camera.
   std::int32_t _view = -1;
 
   // The watcher told of every request (none when null).
@@ -117,19 +201,47 @@ class CameraManager {
   void told(CameraRequest request, int first = 0, int second = 0) {
     if (_watcher) _watcher->cameraRequested(request, first, second);
   }
+  // Writes the mode start time and clears what a new mode must not inherit.
+  void beginMode(const SimTime& now);
+  void setCockpitMode(const SimTime& now, int mode, CEntity* entity);
+  void setWeaponAim(const SimTime& now, const WeaponAim* aim);
+  void freeLook(const SimTime& now, int command);
+
+  // The entities of the current record found again, and their poses at one time.
+  struct Poses {
+    CEntity* tracked = nullptr;
+    CEntity* target = nullptr;
+    CEntity* anchor = nullptr;
+    CEntity* weapon = nullptr;
+    CEntity* launcher = nullptr;
+    SixDegFreedom player;
+    SixDegFreedom anchorPose;
+    SixDegFreedom targetPose;
+    SixDegFreedom trackedPose;
+  };
+  // Pose computation (camera_pose.cpp). False when an entity the view needs is gone.
+  bool resolvePoses(const SimTime& now, Poses& poses);
+  Vector3 eyeOf(const SimTime& now, Poses& poses, SixDegFreedom& eyePose);
+  SixDegFreedom weaponEyePose(const SimTime& now, Poses& poses);
+  void addShake(const SimTime& now, float& heading, float& pitch);
+  // The cockpit view's direction and up vector from the eye pose and the view angles.
+  Vector3 cockpitLook(const SimTime* time, const SixDegFreedom& eyePose, Vector3& up);
 
   std::array<CameraState, 2> _states;
   CameraState* _currentState = &_states[0];
   CameraState* _editState = &_states[1];
   std::int32_t _stateIndex = 0;
+  std::unique_ptr<CameraPath> _path;
   SixDegFreedom _cachedPose;
   SimTime _cachedTime = 1.0e7;
+  std::int32_t _cacheValid = 1;
   CameraWatcher* _watcher = nullptr;
 };
 
 class CameraSet {
  public:
   CameraSet();
+  // The camera shown in the main view: 0, or 2 while the hat looks in a direction.
   std::int32_t _current = 0;
   std::array<CameraManager, 3> cameras;
 
@@ -137,6 +249,7 @@ class CameraSet {
   CameraManager& main() { return cameras[0]; }
   CameraManager& second() { return cameras[1]; }
   CameraManager& third() { return cameras[2]; }
+  CameraManager& current() { return cameras[static_cast<std::size_t>(_current)]; }
   // The state of the camera selected by the current index.
   const CameraState& currentState() const { return cameras[static_cast<std::size_t>(_current)].currentState(); }
 };
@@ -148,190 +261,15 @@ inline CameraSet* cameraSetPtr = nullptr;
 // VIEW_COCKPIT_FREE_LOOK or VIEW_PLAYER_TO_TARGET).
 bool isCockpitViewMode(const CameraManager& camera);
 
-// The zoom a view mode starts with (the current zoom for the modes that keep it).
-inline float viewModeZoom(int mode, float current) {
-  switch (mode) {
-    case VIEW_COCKPIT:
-    case VIEW_COCKPIT_EYE:
-    case VIEW_PLAYER_TO_TARGET:
-      return 0.75f;
-    case VIEW_CHASE:
-    case VIEW_FIXED_POINT:
-    case VIEW_FLY_BY:
-      return 0.5f;
-    case VIEW_ORBIT_CLOSING:
-    case VIEW_ORBIT:
-    case VIEW_STATIC:
-    case VIEW_FOLLOW:
-      return 1.0f;
-    default:
-      return current;
-  }
-}
+// Returns the main camera to the cockpit when the current camera still follows the entity
+// (a chase, fly-by or follow view of it), some time after a weapon camera handed over.
+class ChangeCameraModeEvent final : public SimEvent {
+ public:
+  explicit ChangeCameraModeEvent(const EntityId& entity) : _entity(entity) {}
+  void execute() override;
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<ChangeCameraModeEvent>(*this); }
+  std::string describe() const override { return "Change Camera Mode Event."; }
 
-inline CameraManager::CameraManager() = default;
-inline CameraManager::~CameraManager() = default;
-
-inline void CameraManager::commit() {
-  _stateIndex = 1 - _stateIndex;
-  _currentState = &_states[static_cast<std::size_t>(_stateIndex)];
-  _editState = &_states[static_cast<std::size_t>(1 - _stateIndex)];
-  *_editState = *_currentState;
-}
-
-inline void CameraManager::commitToScene() {
-  if (scenePtr) scenePtr->setZoom(_editState->_zoom, _view);
-  commit();
-  if (scenePtr) scenePtr->bumpCameraStamp();
-}
-
-inline void CameraManager::notify(int mode) {
-  commitToScene();
-  if (ViewModeListener* listener = UpLink<ViewModeListener>::get()) listener->viewModeChanged(mode);
-}
-
-inline void CameraManager::setViewMode(const SimTime* time, int mode, CEntity* entity) {
-  told(CameraRequest::SetViewMode, mode);
-  _editState->_modeStartTime = time ? *time : 0.0;
-  int stored = mode;
-  if (mode >= VIEW_LOOK_0 && mode <= VIEW_LOOK_315) stored = VIEW_COCKPIT;
-  if (mode == VIEW_COCKPIT_EYE_REQUEST) stored = VIEW_COCKPIT_EYE;
-  if (mode == VIEW_CHASE_FLY_IN) stored = VIEW_FLY_BY;
-  if (mode < VIEW_COCKPIT || mode > VIEW_LOOK_315) {
-    notify(_editState->_mode);
-    return;
-  }
-  _editState->_mode = stored;
-  _editState->_entity = entity;
-  _editState->_hiddenEntity = stored == VIEW_COCKPIT_EYE ? entity : nullptr;
-  _editState->_trackedEntity = nullptr;
-  _editState->_zoom = viewModeZoom(stored, _editState->_zoom);
-  notify(stored);
-}
-
-inline void CameraManager::attachToEntity(const SimTime* time, CEntity* entity, const ChaseParams*, float, int mode, bool) {
-  told(CameraRequest::AttachToEntity, mode);
-  _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = mode == VIEW_CHASE_FLY_IN ? VIEW_FLY_BY : mode;
-  _editState->_entity = entity;
-  _editState->_trackedEntity = entity;
-  _editState->_hiddenEntity = nullptr;
-  _editState->_zoom = 0.5f;
-  notify(_editState->_mode);
-}
-
-inline void CameraManager::setFlyByView(const SimTime* time, CEntity* entity, int mode) {
-  told(CameraRequest::SetFlyByView, mode);
-  ChaseParams params;
-  attachToEntity(time, entity, &params, 1.0f, mode, true);
-}
-
-inline void CameraManager::setTargetView(const SimTime* time, CEntity* entity, CEntity* target) {
-  told(CameraRequest::SetTargetView);
-  _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = VIEW_CHASE;
-  _editState->_entity = entity;
-  _editState->_trackedEntity = target;
-  _editState->_zoom = 0.5f;
-  notify(VIEW_CHASE);
-}
-
-inline void CameraManager::setFollowView(const SimTime* time, CEntity* entity, float height) {
-  told(CameraRequest::SetFollowView, static_cast<int>(height));
-  _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = VIEW_FOLLOW;
-  _editState->_entity = entity;
-  _editState->_trackedEntity = entity;
-  _editState->_zoom = 1.0f;
-  notify(VIEW_FOLLOW);
-}
-
-inline void CameraManager::setStaticView(const SimTime* time, CEntity* entity, float) {
-  told(CameraRequest::SetStaticView);
-  _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = VIEW_STATIC;
-  _editState->_entity = entity;
-  _editState->_zoom = 1.0f;
-  notify(VIEW_STATIC);
-}
-
-inline void CameraManager::setPlayerToTargetView(const SimTime* time, CEntity* target) {
-  told(CameraRequest::SetPlayerToTargetView);
-  _editState->_modeStartTime = time ? *time : 0.0;
-  _editState->_mode = VIEW_PLAYER_TO_TARGET;
-  _editState->_trackedEntity = target;
-  _editState->_zoom = 0.75f;
-  notify(VIEW_PLAYER_TO_TARGET);
-}
-
-inline void CameraManager::setWeaponView(const SimTime* time, CEntity* weapon, const WeaponAim*) {
-  told(CameraRequest::SetWeaponView);
-  if (!weapon) {
-    if (_currentState->_mode != VIEW_WEAPON) resetToDefaultView();
-    return;
-  }
-  _editState->_modeStartTime = time ? *time : 0.0;
-  if (_currentState->_mode != VIEW_WEAPON) _editState->_zoom = 1.0f;
-  _editState->_mode = VIEW_WEAPON;
-  _editState->_entity = nullptr;
-  _editState->_weaponEntity = weapon;
-  commitToScene();
-}
-
-inline void CameraManager::resetToDefaultView() {
-  told(CameraRequest::ResetToDefaultView);
-  _editState->_hiddenEntity = nullptr;
-  _editState->_trackedEntity = nullptr;
-  _editState->_aimKind = 5;
-  _editState->_eyeKind = 5;
-  _editState->_mode = VIEW_DEFAULT;
-  commit();
-}
-
-inline void CameraManager::setLookAngles(const SimTime*, float heading, float pitch) {
-  _editState->_lookTarget[0] = heading;
-  _editState->_lookTarget[1] = pitch;
-  commit();
-  if (scenePtr) scenePtr->bumpCameraStamp();
-}
-
-inline void CameraManager::moveCamera(const SimTime*, int command) { told(CameraRequest::MoveCamera, command); }
-
-inline void CameraManager::panView(const SimTime*, int second, int first) {
-  told(CameraRequest::PanView, second, first);
-}
-
-inline SixDegFreedom CameraManager::update(const SimTime* time) {
-  SimTime t = time ? *time : 0.0;
-  if (t != _cachedTime) {
-    _cachedPose = _currentState->_fixedPose;
-    _cachedTime = t;
-  }
-  return _cachedPose;
-}
-
-inline void CameraManager::getViewAngles(const SimTime*, float* heading, float* pitch) {
-  if (heading) *heading = _currentState->_lookTarget[0];
-  if (pitch) *pitch = _currentState->_lookTarget[1];
-}
-
-inline void CameraManager::getViewOffsets(const SimTime*, float* heading, float* pitch) {
-  if (heading) *heading = _currentState->_offset[0];
-  if (pitch) *pitch = _currentState->_offset[1];
-}
-
-inline void CameraManager::getTargetAngles(const SimTime* time, float* heading, float* pitch, SixDegFreedom* eyePose) {
-  getViewAngles(time, heading, pitch);
-  if (eyePose) *eyePose = update(time);
-}
-
-inline CameraSet::CameraSet() {
-  cameras[0]._view = 0;
-  cameras[1]._view = 1;
-  cameras[2]._view = 0;
-}
-
-inline bool isCockpitViewMode(const CameraManager& camera) {
-  int mode = camera.currentState()._mode;
-  return mode == VIEW_COCKPIT || mode == VIEW_COCKPIT_FREE_LOOK || mode == VIEW_PLAYER_TO_TARGET;
-}
+ private:
+  EntityId _entity;
+};

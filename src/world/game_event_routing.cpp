@@ -8,6 +8,7 @@
 #include "cockpit/mcockpit.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/entity.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
@@ -229,26 +230,6 @@ void viewModeRequest(int request, const SimTime& now) {
   if (request != VREQ_PLAYER_TO_TARGET) routing.lastViewModeRequest = request;
 }
 
-// Returns the camera to the cockpit once the weapon it followed is gone.
-class ChangeCameraModeEvent final : public SimEvent {
- public:
-  explicit ChangeCameraModeEvent(std::uint32_t entityKey) : _entityKey(entityKey) {}
-  void execute() override {
-    if (!cameraSetPtr || !entityServices()) return;
-    CEntity* entity = entityServices()->findByPackedId(_entityKey);
-    CameraManager& main = cameraSetPtr->main();
-    if (entity && main.currentState()._trackedEntity == entity) {
-      SimTime now = currentSimTime();
-      main.setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
-    }
-  }
-  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<ChangeCameraModeEvent>(*this); }
-  std::string describe() const override { return describeEventClass("rnd.CameraManager", "ChangeCameraModeEvent"); }
-
- private:
-  std::uint32_t _entityKey;
-};
-
 // GEV_WEAPON_DETONATED and GEV_WEAPON_ANNOUNCED carry the weapon's packed id (a 32-bit word cannot hold a pointer).
 void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
   GameEventRoutingState& routing = gameEventRoutingState();
@@ -262,7 +243,7 @@ void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
   if (!weapon) return;
   const CameraState& state = cameraSetPtr->currentState();
   bool weaponView = state._mode == VIEW_CHASE || state._mode == VIEW_FLY_BY || state._mode == VIEW_CHASE_FLY_IN;
-  if (!weaponView || state._entity != weapon || !entities->hasNullParentId(*weapon)) return;
+  if (!weaponView || !(state._trackedEntity == weapon->id()) || !entities->hasNullParentId(*weapon)) return;
 
   CEntity* target = entities->weaponTarget(*weapon);
   bool farFromTarget = true;
@@ -274,7 +255,7 @@ void weaponCameraHandOver(std::uint32_t weaponKey, const SimTime& now) {
   CameraManager& main = cameraSetPtr->main();
   if (!target || farFromTarget) {
     main.setFollowView(&now, weapon, 600.0f);
-    scheduleSimEvent(std::make_unique<ChangeCameraModeEvent>(weaponKey), now + 6.0, 0.0);
+    scheduleSimEvent(std::make_unique<ChangeCameraModeEvent>(weapon->id()), now + 6.0, 0.0);
   } else {
     main.setFollowView(&now, target, 300.0f);
   }

@@ -3,7 +3,7 @@
 #include "view/camera_manager.h"
 
 CEntity* WorldEntityHooks::currentCameraSecondEntity() {
-  return cameraSetPtr ? cameraSetPtr->currentState()._hiddenEntity : nullptr;
+  return cameraSetPtr ? cameraSetPtr->current().getHiddenEntity() : nullptr;
 }
 
 int WorldEntityHooks::currentCameraViewMode() { return cameraSetPtr ? cameraSetPtr->currentState()._mode : -1; }

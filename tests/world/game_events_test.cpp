@@ -7,9 +7,9 @@
 
 #include "cockpit/mcockpit.h"
 #include "cockpit/recording_cockpit.h"
-#include "view/recording_camera_watcher.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/entity_kinds.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "flight/aircraft_motion.h"
@@ -26,6 +26,7 @@
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
+#include "view/recording_camera_watcher.h"
 #include "world/game_event_routing.h"
 #include "world/manage_unit.h"
 #include "world/sim_services.h"
@@ -34,7 +35,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Opaque entity handles: the kernel only compares and forwards entity pointers.
+// The routing's answers about an entity, beside a real entity that the cameras find again
+// by its id.
 struct FakeEntity {
   int controlMode = 3;
   int status = 1;
@@ -43,7 +45,8 @@ struct FakeEntity {
   int destroyed = 0;
   bool nullParent = true;
   CEntity* target = nullptr;
-  std::unique_ptr<MMotion> motion;
+  std::unique_ptr<CEntity> entity;
+  MMotion* motion = nullptr;
 };
 
 class FakeEntities final : public EntityServices {
@@ -51,8 +54,9 @@ class FakeEntities final : public EntityServices {
   CEntity* add(std::uint32_t key) {
     auto entity = std::make_unique<FakeEntity>();
     entity->key = key;
-    auto* handle = reinterpret_cast<CEntity*>(entity.get());
-    entity->motion = std::make_unique<MMotion>(nullptr, 3);  // no real entity behind the handle
+    entity->entity = std::make_unique<UnarmedObject>(EntityId::fromKey(key));
+    CEntity* handle = entity->entity.get();
+    entity->motion = handle->motion();
     _entities[handle] = std::move(entity);
     return handle;
   }
@@ -69,7 +73,7 @@ class FakeEntities final : public EntityServices {
   bool hasLocalAuthority(const CEntity& e) const override { return get(e).authority; }
   int timesDestroyed(const CEntity& e) const override { return get(e).destroyed; }
   void revivePlayer(CEntity& e) override { calls.push_back("revive " + std::to_string(get(e).key)); }
-  MMotion* motion(const CEntity& e) const override { return get(e).motion.get(); }
+  MMotion* motion(const CEntity& e) const override { return get(e).motion; }
   MBrain* brain(const CEntity&) const override { return brainOfPlayer; }
   void enableCollision(CEntity& e) override { calls.push_back("collision " + std::to_string(get(e).key)); }
   void refreshVisuals(CEntity& e) override { calls.push_back("refresh " + std::to_string(get(e).key)); }
@@ -201,8 +205,10 @@ TEST_F(GameEventTest, StartSequence) {
   EXPECT_TRUE(collisionManagerPtr->running());
   EXPECT_NE(towersManagerPtr->timerId(), 0u);
   EXPECT_NE(flightControllerPtr->timerId(), 0u);
-  EXPECT_EQ(cameraSetPtr->second().currentState()._mode, 1);
+  // The cockpit view without an entity is the default pose.
+  EXPECT_EQ(cameraSetPtr->second().currentState()._mode, VIEW_DEFAULT);
   EXPECT_EQ(cameraSetPtr->second().getEntity(), nullptr);
+  EXPECT_EQ(mainCamera().currentState()._mode, VIEW_COCKPIT);
   EXPECT_EQ(mainCamera().getEntity(), player);
   EXPECT_EQ(shell.calls, (Strings{"deleteProgressBar", "createEffects"}));
   EXPECT_EQ(entities.calls, (Strings{"collision 201326593"}));
@@ -385,6 +391,32 @@ TEST_F(GameEventTest, ViewModeRequests) {
   std::size_t calls = mainCameraCalls.calls().size();
   request(6);
   EXPECT_EQ(mainCameraCalls.calls().size(), calls);
+}
+
+TEST_F(GameEventTest, CameraEventsPostedByTheKeysReachTheCameras) {
+  startFlight();
+  auto runPosted = [&](int code, std::int32_t d0) {
+    ASSERT_GT(post(code, d0), 0) << code;  // queued, run by the next step
+    sim->step();
+  };
+  runPosted(GEV_SET_VIEW_MODE, VIEW_ORBIT);
+  EXPECT_EQ(mainCamera().currentState()._mode, VIEW_ORBIT);
+  EXPECT_EQ(mainCamera().getTrackedEntity(), player);
+  // The chase keys start and stop the chase camera's turn.
+  runPosted(GEV_SET_VIEW_MODE, VIEW_CHASE);
+  runPosted(GEV_CAMERA_RIGHT, 1);
+  EXPECT_GT(mainCamera().currentState()._azimuth.rate(), 0.0f);
+  runPosted(GEV_CAMERA_RIGHT, 0);
+  EXPECT_EQ(mainCamera().currentState()._azimuth.rate(), 0.0f);
+  // In the cockpit the hat looks through the third camera.
+  runPosted(GEV_SET_VIEW_MODE, VREQ_COCKPIT);
+  ASSERT_EQ(mainCamera().currentState()._mode, VIEW_COCKPIT);
+  runPosted(GEV_LOOK_DIRECTION, 90);
+  EXPECT_EQ(cameraSetPtr->_current, 2);
+  const SimTime now = currentSimTime();
+  float heading = 0.0f;
+  cameraSetPtr->third().getViewAngles(&now, &heading, nullptr);
+  EXPECT_NEAR(heading, kPiF / 2.0f, 1e-5f);
 }
 
 TEST_F(GameEventTest, WeaponCameraHandOver) {

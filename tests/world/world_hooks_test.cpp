@@ -37,7 +37,13 @@ class WorldHooksTest : public ::testing::Test {
   void setMainView(int mode, CEntity* entity) {
     const SimTime now = currentSimTime();
     cameraSetPtr->_current = 0;
-    cameraSetPtr->main().setViewMode(&now, mode, entity);
+    CameraManager& camera = cameraSetPtr->main();
+    camera.setViewMode(&now, mode, entity);
+    // The modes that only other setters reach are written into the record directly.
+    if (camera.currentState()._mode != mode) {
+      camera.editState()._mode = mode;
+      camera.commit();
+    }
   }
 
   kov::platform::ManualTimeSource clock{1'000'000};
@@ -59,7 +65,7 @@ TEST_F(WorldHooksTest, AHitPlayerIsOrbitedByTheCurrentCamera) {
   setMainView(kCockpitViewMode, player.get());
   player->status()->setStatus(0.3f, LifeStatus::kHit, nullEntityId());
   EXPECT_EQ(cameraSetPtr->currentState()._mode, kOrbitViewMode);
-  EXPECT_EQ(cameraSetPtr->currentState()._entity, player.get());
+  EXPECT_EQ(cameraSetPtr->current().getEntity(), player.get());
   EXPECT_EQ(player->visuals()->displayState(), 1);
 }
 
@@ -67,7 +73,7 @@ TEST_F(WorldHooksTest, ACameraInAParachuteKeepsItsViewWhenThePlayerIsHit) {
   UnarmedObject parachute(makeEntityId(4, 1));
   // View mode 5 sits the eye in its entity (the camera's second entity).
   setMainView(5, &parachute);
-  ASSERT_EQ(cameraSetPtr->currentState()._hiddenEntity, &parachute);
+  ASSERT_EQ(cameraSetPtr->current().getHiddenEntity(), &parachute);
   player->status()->setStatus(0.3f, LifeStatus::kHit, nullEntityId());
   EXPECT_EQ(cameraSetPtr->currentState()._mode, 5);
 }
