@@ -1,8 +1,10 @@
 #include "world/world_links.h"
 
+#include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
 #include "entity/explosion_manager.h"
+#include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
@@ -97,6 +99,18 @@ class WorldMissionScene final : public MissionScene {
   }
 };
 
+// The entities find their graphic objects and effect objects in the Scene's library.
+class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObjectLibrary {
+ public:
+  AircraftGraphicObject* findObject(int id) override { return scenePtr ? scenePtr->findObject(id) : nullptr; }
+  bool find(int key, int32_t* resourceId) override {
+    const AircraftGraphicObject* object = findObject(key);
+    if (!object) return false;
+    if (resourceId) *resourceId = object->objectId();
+    return true;
+  }
+};
+
 // The simulation's sound follows the cameras' view mode.
 class SoundViewModeListener final : public ViewModeListener {
  public:
@@ -128,6 +142,7 @@ struct WorldLinks::Implementations {
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
   SoundViewModeListener viewModeListener;
+  WorldSceneObjects sceneObjects;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -140,10 +155,14 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
+  installLink<GraphicObjectLibrary>(links.sceneObjects);
+  setAnimationObjectLibrary(&links.sceneObjects);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
+  removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
