@@ -185,7 +185,9 @@ TEST_F(SceneObjects, TheFileKindChoosesTheLoadAndTheObject) {
     EXPECT_EQ(object->frameCount(), 1);
     EXPECT_NE(object->modelHandle(), nullptr);
     EXPECT_FLOAT_EQ(object->farDistance(), 5000.0f);
-    if (c.kind == GraphicKind::kPolygon) EXPECT_EQ(object->name(), c.file) << "models are named after their file";
+    if (c.kind == GraphicKind::kPolygon) {
+      EXPECT_EQ(object->name(), c.file) << "models are named after their file";
+    }
     EXPECT_EQ(scene.findObject(id), object);
     ++id;
   }
