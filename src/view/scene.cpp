@@ -132,23 +132,23 @@ AircraftGraphicObject* SceneObjectMap::add(int id, std::unique_ptr<AircraftGraph
   AircraftGraphicObject* raw = object.get();
   if (!raw) return nullptr;
   _owned.push_back(std::move(object));
+  put(id, raw);
+  return raw;
+}
+
+void SceneObjectMap::put(int id, AircraftGraphicObject* object) {
   const auto it = _byId.find(id);
   AircraftGraphicObject* replaced = it != _byId.end() ? it->second : nullptr;
-  _byId[id] = raw;
-  if (replaced && std::none_of(_byId.begin(), _byId.end(), [&](const auto& e) { return e.second == replaced; }))
+  _byId[id] = object;
+  // An object that stands under no id any more goes.
+  if (replaced && replaced != object &&
+      std::none_of(_byId.begin(), _byId.end(), [&](const auto& e) { return e.second == replaced; }))
     release(replaced);
-  return raw;
 }
 
 void SceneObjectMap::alias(int id, AircraftGraphicObject* object) {
   const bool ours = std::any_of(_owned.begin(), _owned.end(), [&](const auto& o) { return o.get() == object; });
-  if (!object || !ours) return;
-  const auto it = _byId.find(id);
-  AircraftGraphicObject* replaced = it != _byId.end() ? it->second : nullptr;
-  _byId[id] = object;
-  if (replaced && replaced != object &&
-      std::none_of(_byId.begin(), _byId.end(), [&](const auto& e) { return e.second == replaced; }))
-    release(replaced);
+  if (object && ours) put(id, object);
 }
 
 AircraftGraphicObject* SceneObjectMap::find(int id) const {

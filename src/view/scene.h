@@ -150,6 +150,7 @@ class SceneObjectMap {
   const std::map<int, AircraftGraphicObject*>& entries() const { return _byId; }
 
  private:
+  void put(int id, AircraftGraphicObject* object);
   void release(AircraftGraphicObject* object);
 
   std::map<int, AircraftGraphicObject*> _byId;
@@ -225,6 +226,8 @@ class Scene {
 };
 
 inline Scene* scenePtr = nullptr;
+// The one Scene, or null.
+inline Scene* getScene() { return scenePtr; }
 // Bumped on every camera change; each view compares it with the value it last saw.
 inline std::int32_t cameraChangeStamp = 0;
 // The pose the flight window overwrites with the player aircraft's pose every frame.
