@@ -9,12 +9,16 @@
 #include <tuple>
 #include <vector>
 
+#include "entity/animation_component.h"
+#include "entity/entity.h"
+#include "entity/entity_visuals.h"
 #include "entity/entity_visuals_fixture.h"
 #include "kernel/settings.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "test_folder.h"
 #include "view/scene.h"
+#include "world/world_links.h"
 
 namespace {
 
@@ -339,6 +343,22 @@ TEST_F(SceneObjects, AMissingBuiltInFileIsReportedOnceAndLeftOut) {
   EXPECT_NE(lines[1].find("chaff.bmp"), std::string::npos);
   EXPECT_EQ(scene.findObject(30015), nullptr) << "an animation that did not load is not registered";
   EXPECT_EQ(scene.findObject(30043)->modelHandle(), scene.findObject(30002)->modelHandle());
+  scene.unloadBuiltInObjects();
+}
+
+TEST_F(SceneObjects, TheWorldLinksLetEntitiesAndEffectsFindTheScenesObjects) {
+  WorldLinks links;
+  scene.loadBuiltInObjects();
+  AircraftGraphicObject* truck = scene.loadObject("Vehicles\\Truck\\Truck_h.xfr", "Truck", 120, 0, 1.0f, 0);
+  CEntity entity;
+  EXPECT_EQ(entity.visuals()->slot(1), scene.findObject(30002));
+  entity.visuals()->setModel(0, 120, 1);
+  EXPECT_EQ(entity.visuals()->slot(1), truck);
+  std::int32_t resource = 0;
+  ASSERT_NE(animationObjectLibrary(), nullptr);
+  EXPECT_TRUE(animationObjectLibrary()->find(30030, &resource));
+  EXPECT_EQ(resource, 30030);
+  EXPECT_FALSE(animationObjectLibrary()->find(39999, &resource));
   scene.unloadBuiltInObjects();
 }
 
