@@ -9,7 +9,9 @@
 #include "cockpit/mcockpit.h"
 #include "entity/effect_terrain.h"
 #include "entity/entity.h"
+#include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
+#include "entity/weapon.h"
 #include "entity/subpart_motion.h"
 #include "entity_visuals_fixture.h"
 #include "weapon_fixture.h"
@@ -294,6 +296,20 @@ TEST_F(VisualsTest, EffectsReadTheModelIdAndSubpartsFromTheVisuals) {
   EXPECT_TRUE(plain.subpartOffset(entity, 58, &offset));
   EXPECT_EQ(offset, Vector3(0, -6, 0.5f));
   EXPECT_FALSE(plain.subpartOffset(entity, 59, &offset));
+}
+
+TEST_F(VisualsTest, ALoadedWeaponTakesItsModelIdIntoItsFirstSlot) {
+  ArmedObject launcher(makeEntityId(ObjectTypes::ArmedVehicle, 3));
+  std::unique_ptr<CEntity> entity = CEntity::Creator::createEntity(EntityId(launcher.id(), 22, 1), 0);
+  ASSERT_NE(entity, nullptr);
+  MWeapon* weapon = entity->asWeapon();
+  ASSERT_NE(weapon, nullptr);
+  weapon->load(5.0f, 10.0f, 0.0f, 0.0f, 0.0f, 100, nullptr);
+  EXPECT_EQ(weapon->visuals()->slot(1), jet);
+  EXPECT_EQ(weapon->visuals()->slotCount(), 1);
+  EXPECT_FALSE(weapon->visuals()->visible()) << "it waits hidden on its pylon";
+  EXPECT_EQ(effectTerrain().entityModelId(*weapon), 100u);
+  EXPECT_EQ(effectTerrain().entityModel(*weapon), jet->modelHandle());
 }
 
 }  // namespace
