@@ -1,5 +1,7 @@
 #include "entity/effect_terrain.h"
 
+#include "entity/entity.h"
+#include "entity/entity_visuals.h"
 #include "kernel/uplink.h"
 
 namespace {
@@ -17,6 +19,27 @@ class NullEffectTerrain final : public EffectTerrain {
 NullEffectTerrain nullTerrain;
 
 }  // namespace
+
+ModelHandle EffectTerrain::entityModel(const CEntity& entity) {
+  const EntityVisuals* visuals = entity.visuals();
+  const GraphicObject* object = visuals ? visuals->slot(1) : nullptr;
+  return object ? object->modelHandle() : nullptr;
+}
+
+std::uint32_t EffectTerrain::entityModelId(const CEntity& entity) {
+  const EntityVisuals* visuals = entity.visuals();
+  const GraphicObject* object = visuals ? visuals->slot(1) : nullptr;
+  return object ? static_cast<std::uint32_t>(object->objectId()) : 0;
+}
+
+bool EffectTerrain::subpartOffset(const CEntity& entity, int subpart, Vector3* offset) {
+  const EntityVisuals* visuals = entity.visuals();
+  const AircraftGraphicObject* model = visuals ? visuals->model() : nullptr;
+  const SubpartGraphicObject* part = model ? model->findSubpart(subpart) : nullptr;
+  if (!part || !offset) return false;
+  *offset = part->offset();
+  return true;
+}
 
 EffectTerrain& effectTerrain() {
   EffectTerrain* installed = UpLink<EffectTerrain>::get();

@@ -19,21 +19,13 @@ class EffectTerrain {
  public:
   virtual ~EffectTerrain() = default;
   // The 3-D model of the entity's first display slot, and the id the effect records
-  // carry for it (null and 0 while the entity shows no model the layer knows).
-  virtual ModelHandle entityModel(const CEntity& entity) {
-    (void)entity;
-    return nullptr;
-  }
-  virtual std::uint32_t entityModelId(const CEntity& entity) {
-    (void)entity;
-    return 0;
-  }
+  // carry for it (null and 0 while the entity shows no model the layer knows). By
+  // default both are read from the entity's visuals.
+  virtual ModelHandle entityModel(const CEntity& entity);
+  virtual std::uint32_t entityModelId(const CEntity& entity);
   // The offset of a sub-part of the model in the entity's first display slot; false
   // when the model has no such sub-part.
-  virtual bool subpartOffset(const CEntity& entity, int subpart, Vector3* offset) {
-    (void)entity, (void)subpart, (void)offset;
-    return false;
-  }
+  virtual bool subpartOffset(const CEntity& entity, int subpart, Vector3* offset);
   virtual float GetHeight(float x, float y) = 0;
   virtual int IsTerrainOfKind(int x, int y, int kind) = 0;
   // 1 when the line is clear; 0 when blocked, with the blocking point in (hx, hy, hz).

@@ -216,7 +216,10 @@ ModelMotion* MWeapon::currentMotion() const {
 void MWeapon::load(float p1, float p2, float p3, float p4, float p5, int32_t modelId, WeaponExplosionListener* listener) {
   _mount = {p1, p3, p4, p5, p2};
   _modelId = modelId;
-  if (EntityVisuals* v = visuals()) v->hide();
+  if (EntityVisuals* v = visuals()) {
+    v->setModel(0, modelId, 1);
+    v->hide();
+  }
   _hitRadius = p2 + kHitRadiusMargin;
   if (MMotion* unit = motion()) {
     const int motionType = motionTypeFor(objectType());

@@ -1,9 +1,11 @@
 #include "world/world_links.h"
 
+#include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/chase_targets.h"
 #include "entity/collision_manager.h"
 #include "entity/explosion_manager.h"
+#include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
@@ -98,6 +100,18 @@ class WorldMissionScene final : public MissionScene {
   }
 };
 
+// The entities find their graphic objects and effect objects in the Scene's library.
+class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObjectLibrary {
+ public:
+  AircraftGraphicObject* findObject(int id) override { return scenePtr ? scenePtr->findObject(id) : nullptr; }
+  bool find(int key, int32_t* resourceId) override {
+    const AircraftGraphicObject* object = findObject(key);
+    if (!object) return false;
+    if (resourceId) *resourceId = object->objectId();
+    return true;
+  }
+};
+
 // The simulation's sound follows the cameras' view mode.
 class SoundViewModeListener final : public ViewModeListener {
  public:
@@ -130,6 +144,7 @@ struct WorldLinks::Implementations {
   WorldEntityHooks entityHooks;
   SoundViewModeListener viewModeListener;
   EntityChaseTargets chaseTargets;
+  WorldSceneObjects sceneObjects;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -143,10 +158,14 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
   installLink<ChaseTargets>(links.chaseTargets);
+  installLink<GraphicObjectLibrary>(links.sceneObjects);
+  setAnimationObjectLibrary(&links.sceneObjects);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
+  removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ChaseTargets>(links.chaseTargets);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<EntityWorldHooks>(links.entityHooks);

@@ -164,10 +164,20 @@ Frame subPart(const std::string& name, Mesh mesh, Vec3 pivot) {
   return f;
 }
 
+// A point of the model (gun station, engine exhaust, wing tip): a frame with a marker, a
+// triangle of 2 cm, so that the frame loader finds it like a sub-part and hands its
+// position on.
+constexpr const char* kMarkerMaterial = "Marker";
+
 Frame point(const std::string& name, Vec3 at) {
   Frame f;
   f.name = name;
   f.matrix = translationMatrix(at.x, at.y, at.z);
+  Mesh marker;
+  marker.positions = {{0, 0, 0}, {0.02f, 0, 0}, {0, 0.02f, 0}};
+  marker.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  marker.faces = {{0, 1, 2}};
+  f.meshes.push_back(withMaterial(marker, material(kMarkerMaterial, 0.5f, 0.5f, 0.5f)));
   return f;
 }
 
@@ -206,6 +216,7 @@ void addModel(std::vector<ModelFile>& out, const Model& model) {
   Mesh medium = model.body;
   for (const Frame& part : model.parts)
     for (const Mesh& mesh : part.meshes) {
+      if (!mesh.materials.empty() && mesh.materials[0].name == kMarkerMaterial) continue;  // points are not drawn
       Mesh placed = mesh;
       for (Vec3& p : placed.positions) p = p + Vec3{part.matrix[12], part.matrix[13], part.matrix[14]};
       medium.append(placed);
@@ -577,17 +588,20 @@ std::vector<DemoFrameModel> demoFrameModels() {
   const std::vector<std::string> jet = {"x3ds_AilerR", "x3ds_AilerL", "x3ds_FlapR", "x3ds_FlapL", "x3ds_ElevaR",
                                         "x3ds_ElevaL", "x3ds_Rudde", "x3ds_canopy", "x3ds_LdgL", "x3ds_LdgR",
                                         "x3ds_LdgF", "x3ds_StationA", "x3ds_StationB", "x3ds_StationC",
-                                        "x3ds_StationD", "x3ds_StationE"};
+                                        "x3ds_StationD", "x3ds_StationE", "x3ds_EngineR", "x3ds_EngineL",
+                                        "x3ds_StationGun", "x3ds_EndWingL", "x3ds_EndWingR"};
   return {
       {"Aircraft\\Viper\\Viper_h.xfr", jet, true, true},
       {"Aircraft\\Hornet\\Hornet_h.xfr", jet, true, true},
       {"Aircraft\\Hauler\\Hauler_h.xfr",
-       {"x3ds_AilerR", "x3ds_AilerL", "x3ds_Rudde", "x3ds_canopy", "x3ds_LdgL", "x3ds_LdgR", "x3ds_LdgF"}, false, false},
-      {"Helicopters\\Cobra\\Cobra_h.xfr", {"x3ds_RotorA", "x3ds_RotorB"}, false, true},
+       {"x3ds_AilerR", "x3ds_AilerL", "x3ds_Rudde", "x3ds_canopy", "x3ds_LdgL", "x3ds_LdgR", "x3ds_LdgF", "x3ds_EndWingL",
+        "x3ds_EndWingR"},
+       false, false},
+      {"Helicopters\\Cobra\\Cobra_h.xfr", {"x3ds_RotorA", "x3ds_RotorB", "x3ds_StationGun"}, false, true},
       {"Vehicles\\Truck\\Truck_h.xfr", {"x3ds_WheelsA", "x3ds_WheelsB"}, false, false},
       {"Vehicles\\Tank\\Tank_h.xfr", {"x3ds_Turret"}, false, false},
       {"Vehicles\\SamLauncher\\SamLauncher_h.xfr", {"x3ds_Turret", "x3ds_Launcher", "x3ds_Missile"}, false, false},
-      {"Vehicles\\AAA\\AAA_h.xfr", {"x3ds_Turret"}, false, true},
+      {"Vehicles\\AAA\\AAA_h.xfr", {"x3ds_Turret", "x3ds_StationGun"}, false, true},
       {"Ships\\Frigate\\Frigate_h.xfr", {"x3ds_Radar", "x3ds_Turret"}, false, false},
   };
 }
