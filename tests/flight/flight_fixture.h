@@ -67,6 +67,13 @@ class FlightDataFixture : public ::testing::Test {
 
 namespace flight_test {
 
+inline ::testing::AssertionResult vectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-3f) {
+  if (distance(actual, expected) <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within "
+                                       << tolerance << " of (" << expected.x << ", " << expected.y << ", "
+                                       << expected.z << ")";
+}
+
 class RecordingAircraftServices final : public AircraftServices {
  public:
   bool failureSet(const CEntity&, int failure) override { return failures.count(failure) != 0; }
