@@ -272,6 +272,8 @@ void AircraftMotion::startModelMotion(const SimTime& t, const SixDegFreedom& pos
     s._speedBrake.setTargetAndRate(t, speedBrake, speedBrake, kConfigurationRate);
   };
   if (onGround) {
+    // A model started again on the ground after flying must not stay flagged airborne.
+    s._onGround = 1;
     setAttitude(o.pitch.value(), 0.0f, o.yaw.value(), s);
     const float size = services && entity ? std::fabs(services->modelSize(*entity)) : 0.0f;
     float z = pose.linVec.z + size;
