@@ -179,29 +179,12 @@ float AircraftParameters::sideslipTarget(float rudderDemand, float storesDragSpl
 
 AeroResults AircraftParameters::aeroForces(const AeroInputs& in) const {
   if (in.onGround != 0) return groundForces(in);
-  AeroResults out;
   const bool autopilotFlown = in.autopilotCommand != 0;
-  float mach = 0.0f, density = 0.0f;
-  atmosphere(in.altitude, in.speed, mach, 0.0f, density);
-  const float dynamic = dynamicForce(in.speed, density);
-
   // Waypoint and go-home flights use the afterburner detents like a pilot.
   const bool linearLaw =
       _hasAfterBurner == 0 || (autopilotFlown && in.autopilotCommand != 7 && in.autopilotCommand != 8);
-  EngineOutput engine;
-  out.thrust = engineThrust(in.altitude, mach, in.throttle, in.engineOn, linearLaw, in.flags, engine);
-  out.engineDemand = engine.demand;
-  out.fuelFlow = engine.fuelFlow;
-  out.afterburnerStage = engine.afterburnerStage;
-  out.mass = _emptyWeight + in.storesAndFuel;
-
-  const LoadDemand load = demandedLoad(in.speed, in.altitude, out.mass, in.pitchDemand, in.pitch, in.roll,
-                                       in.configuration, in.recentStall, autopilotFlown, in.hostile);
-  out.normalForce = load.normalForce;
-  out.aoaForce = load.aoaForce;
-  out.envelopeExcess = load.envelopeExcess;
-  out.stall = load.stall;
-  out.buffet = load.buffet;
+  float dynamic = 0.0f;
+  AeroResults out = engineAndLoad(in, linearLaw, in.recentStall, dynamic);
 
   float alpha = 0.0f;
   if (out.stall == 0 && dynamic > 0.0f && _liftPerAlpha != 0.0f) {
@@ -213,6 +196,28 @@ AeroResults AircraftParameters::aeroForces(const AeroInputs& in) const {
   out.drag = dragForce(loadFactor, dynamic, alpha, in.configuration, in.storesDrag, autopilotFlown, out.mass);
   out.side = sideslipTarget(in.rudderDemand, in.storesDragSplit);
   out.rollCommand = _maxRollRate * in.rollDemand;
+  return out;
+}
+
+AeroResults AircraftParameters::engineAndLoad(const AeroInputs& in, bool linearLaw, std::int32_t recentStall,
+                                              float& dynamic) const {
+  AeroResults out;
+  float mach = 0.0f, density = 0.0f;
+  atmosphere(in.altitude, in.speed, mach, 0.0f, density);
+  dynamic = dynamicForce(in.speed, density);
+  EngineOutput engine;
+  out.thrust = engineThrust(in.altitude, mach, in.throttle, in.engineOn, linearLaw, in.flags, engine);
+  out.engineDemand = engine.demand;
+  out.fuelFlow = engine.fuelFlow;
+  out.afterburnerStage = engine.afterburnerStage;
+  out.mass = _emptyWeight + in.storesAndFuel;
+  const LoadDemand load = demandedLoad(in.speed, in.altitude, out.mass, in.pitchDemand, in.pitch, in.roll,
+                                       in.configuration, recentStall, in.autopilotCommand != 0, in.hostile);
+  out.normalForce = load.normalForce;
+  out.aoaForce = load.aoaForce;
+  out.envelopeExcess = load.envelopeExcess;
+  out.stall = load.stall;
+  out.buffet = load.buffet;
   return out;
 }
 

@@ -97,27 +97,22 @@ float horizontalDistance(const Vector3& a, const Vector3& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-class UpdateAeroDataEvent final : public SimEvent {
+// The two periodic update events: each runs one step of its flight model.
+template <void (AircraftMotion::*Step)(), const char* Name>
+class UpdateStepEvent final : public SimEvent {
  public:
-  explicit UpdateAeroDataEvent(AircraftMotion* motion) : _motion(motion) {}
-  void execute() override { _motion->updateAeroDataNow(); }
-  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<UpdateAeroDataEvent>(_motion); }
-  std::string describe() const override { return describeEventClass(kHeader, "UpdateAeroDataEvent"); }
+  explicit UpdateStepEvent(AircraftMotion* motion) : _motion(motion) {}
+  void execute() override { (_motion->*Step)(); }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<UpdateStepEvent>(_motion); }
+  std::string describe() const override { return describeEventClass(kHeader, Name); }
 
  private:
   AircraftMotion* _motion;
 };
-
-class UpdateAccelAndRatesEvent final : public SimEvent {
- public:
-  explicit UpdateAccelAndRatesEvent(AircraftMotion* motion) : _motion(motion) {}
-  void execute() override { _motion->updateAccelAndRates(); }
-  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<UpdateAccelAndRatesEvent>(_motion); }
-  std::string describe() const override { return describeEventClass(kHeader, "UpdateAccelAndRatesEvent"); }
-
- private:
-  AircraftMotion* _motion;
-};
+constexpr char kAeroEventName[] = "UpdateAeroDataEvent";
+constexpr char kRatesEventName[] = "UpdateAccelAndRatesEvent";
+using UpdateAeroDataEvent = UpdateStepEvent<&AircraftMotion::updateAeroDataNow, kAeroEventName>;
+using UpdateAccelAndRatesEvent = UpdateStepEvent<&AircraftMotion::updateAccelAndRates, kRatesEventName>;
 
 class AfterBurnerEvent final : public SimEvent {
  public:

@@ -246,6 +246,8 @@ class AircraftParameters {
   LinearMap _sideslipRateMap;
 
  private:
+  // The atmosphere, the engine, the mass and the stick's load of an evaluation.
+  AeroResults engineAndLoad(const AeroInputs& in, bool linearLaw, std::int32_t recentStall, float& dynamic) const;
   float liftAlpha(float speed, float altitude, float lift, std::int32_t onGround, bool visualLimit) const;
   bool readSection(std::string_view section);
   void fitLiftCurve(std::string& problems);

@@ -29,26 +29,13 @@ const TaxiSettings& taxiSettings() {
 }
 
 AeroResults AircraftParameters::groundForces(const AeroInputs& in) const {
-  AeroResults out;
   const bool autopilotFlown = in.autopilotCommand != 0;
-  float mach = 0.0f, density = 0.0f;
-  atmosphere(in.altitude, in.speed, mach, 0.0f, density);
-  const float dynamic = dynamicForce(in.speed, density);
-
-  EngineOutput engine;
-  out.thrust = engineThrust(in.altitude, mach, in.throttle, in.engineOn, autopilotFlown, in.flags, engine);
-  out.engineDemand = engine.demand;
-  out.fuelFlow = engine.fuelFlow;
-  out.afterburnerStage = engine.afterburnerStage;
-  out.mass = _emptyWeight + in.storesAndFuel;
-
-  const LoadDemand load = demandedLoad(in.speed, in.altitude, out.mass, in.pitchDemand, in.pitch, in.roll,
-                                       in.configuration, 0, autopilotFlown, in.hostile);
-  float normal = 0.5f * load.normalForce;
+  // The autopilot taxis with the plain throttle law, a pilot with the detents.
+  float dynamic = 0.0f;
+  AeroResults out = engineAndLoad(in, autopilotFlown, 0, dynamic);
+  out.buffet = 0;
+  float normal = 0.5f * out.normalForce;
   normal += std::fabs(normal) * _flapsLiftCoef * in.configuration.flaps / kFullFlaps;
-  out.aoaForce = load.aoaForce;
-  out.envelopeExcess = load.envelopeExcess;
-  out.stall = load.stall;
 
   const bool gearDown = in.configuration.gearDown != 0;
   // Only a player who asked for it may slide on the belly without being stopped.

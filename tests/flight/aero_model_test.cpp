@@ -14,16 +14,8 @@ constexpr float kDeg = kPiF / 180.0f;
 constexpr float g = AircraftParameters::kGravity;
 
 // A record with the constructor values; the options are reset around every test.
-class AeroModelTest : public flight_test::FlightDataFixture {
+class AeroModelTest : public flight_test::OptionsFixture {
  public:
-  void SetUp() override {
-    FlightDataFixture::SetUp();
-    SimPreferences::instance().reset();
-  }
-  void TearDown() override {
-    SimPreferences::instance().reset();
-    FlightDataFixture::TearDown();
-  }
   // An envelope needing 30 kn for 0 g, 100 kn for 1 g and 150 kn for 2 g at sea level.
   void loadSmallEnvelope() {
     flightwriters::EnvelopeTable t;

@@ -11,23 +11,7 @@ using flight_test::vectorNear;
 
 constexpr float g = AircraftParameters::kGravity;
 
-class AircraftMotionTest : public flight_test::FlightWorld {
- public:
-  void SetUp() override {
-    FlightWorld::SetUp();
-    aircraft = makeAircraft();
-    aircraft->selectAircraftType(100);
-  }
-  void TearDown() override {
-    aircraft.reset();
-    FlightWorld::TearDown();
-  }
-  void startAt(float x, float y, float z, float yaw = 0.0f, Vector3 velocity = Vector3(0.0f, 150.0f, 0.0f)) {
-    aircraft->startModelMotion(now(), SixDegFreedom{Vector3(x, y, z), Orientation(0.0f, 0.0f, yaw)}, velocity);
-  }
-
-  std::unique_ptr<AircraftMotion> aircraft;
-};
+class AircraftMotionTest : public flight_test::AircraftWorld {};
 
 TEST_F(AircraftMotionTest, CommitFlipsOnceAndQueriesReadTheCommittedSide) {
   startAt(0.0f, 0.0f, 3000.0f);

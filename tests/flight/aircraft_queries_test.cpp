@@ -11,28 +11,15 @@ namespace {
 
 constexpr float g = AircraftParameters::kGravity;
 
-class AircraftQueriesTest : public flight_test::FlightWorld {
+class AircraftQueriesTest : public flight_test::AircraftWorld {
  public:
-  void SetUp() override {
-    FlightWorld::SetUp();
-    aircraft = makeAircraft();
-    aircraft->selectAircraftType(100);
-  }
-  void TearDown() override {
-    aircraft.reset();
-    FlightWorld::TearDown();
-  }
-  void startAt(float z, Vector3 velocity) {
-    aircraft->startModelMotion(now(), SixDegFreedom{Vector3(0.0f, 0.0f, z), Orientation()}, velocity);
-  }
+  void startAt(float z, Vector3 velocity) { AircraftWorld::startAt(0.0f, 0.0f, z, 0.0f, velocity); }
   void setPitchDemand(float d) {
     aircraft->writeState()._pitchDemand = d;
     aircraft->markChanged();
     aircraft->commitState();
   }
   float p(int id) { return aircraft->parameter(id, now()); }
-
-  std::unique_ptr<AircraftMotion> aircraft;
 };
 
 TEST_F(AircraftQueriesTest, ParameterTable) {

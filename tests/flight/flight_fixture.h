@@ -121,11 +121,23 @@ class FixedAutopilot final : public FlightAutopilot {
   SimTime _since;
 };
 
-class FlightWorld : public FlightDataFixture {
+// The player options at their defaults for every test, and after it.
+class OptionsFixture : public FlightDataFixture {
  public:
   void SetUp() override {
     FlightDataFixture::SetUp();
     SimPreferences::instance().reset();
+  }
+  void TearDown() override {
+    SimPreferences::instance().reset();
+    FlightDataFixture::TearDown();
+  }
+};
+
+class FlightWorld : public OptionsFixture {
+ public:
+  void SetUp() override {
+    OptionsFixture::SetUp();
     _scopedTime = std::make_unique<kov::platform::ScopedTimeSource>(_time);
     _realTime.start();
     realTimeSourcePtr = &_realTime;
@@ -141,8 +153,7 @@ class FlightWorld : public FlightDataFixture {
     _unit.reset();
     realTimeSourcePtr = nullptr;
     _scopedTime.reset();
-    SimPreferences::instance().reset();
-    FlightDataFixture::TearDown();
+    OptionsFixture::TearDown();
   }
   // A flight model owned by the test whose owner is the entity's motion unit.
   std::unique_ptr<AircraftMotion> makeAircraft() {
@@ -164,6 +175,25 @@ class FlightWorld : public FlightDataFixture {
   RealTimeSource _realTime;
   std::unique_ptr<SimUnit> _unit;
   std::unique_ptr<CEntity> _entity;
+};
+
+// A world with one F-16 flight model, started where a test says.
+class AircraftWorld : public FlightWorld {
+ public:
+  void SetUp() override {
+    FlightWorld::SetUp();
+    aircraft = makeAircraft();
+    aircraft->selectAircraftType(100);
+  }
+  void TearDown() override {
+    aircraft.reset();
+    FlightWorld::TearDown();
+  }
+  void startAt(float x, float y, float z, float yaw = 0.0f, Vector3 velocity = Vector3(0.0f, 150.0f, 0.0f)) {
+    aircraft->startModelMotion(now(), SixDegFreedom{Vector3(x, y, z), Orientation(0.0f, 0.0f, yaw)}, velocity);
+  }
+
+  std::unique_ptr<AircraftMotion> aircraft;
 };
 
 }  // namespace flight_test

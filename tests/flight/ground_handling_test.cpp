@@ -12,19 +12,14 @@ namespace {
 constexpr float kDeg = kPiF / 180.0f;
 constexpr float g = AircraftParameters::kGravity;
 
-class GroundForcesTest : public flight_test::FlightDataFixture {
+class GroundForcesTest : public flight_test::OptionsFixture {
  public:
   void SetUp() override {
-    FlightDataFixture::SetUp();
-    SimPreferences::instance().reset();
+    OptionsFixture::SetUp();
     in.onGround = 1;
     in.altitude = 10.0f;
     in.configuration.gearDown = 1;
     in.storesAndFuel = 1000.0f;
-  }
-  void TearDown() override {
-    SimPreferences::instance().reset();
-    FlightDataFixture::TearDown();
   }
   // The friction coefficient behind a ground drag at a standstill without lift.
   float frictionOf(const AeroResults& out) const {
