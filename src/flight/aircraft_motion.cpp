@@ -396,8 +396,10 @@ void AircraftMotion::updateAeroData(const SimTime& t) {
   s._drag = out.drag;
   s._aeroValue18 = out.envelopeExcess;
   // Until the forces are integrated the aircraft keeps its velocity.
-  for (AcceleratedValue* c : {&s._posX, &s._posY, &s._posZ}) c->advanceSetRate(t, static_cast<float>(c->rate + c->accel * dt));
-  for (AcceleratedValue* c : {&s._posX, &s._posY, &s._posZ}) c->accel = 0.0f;
+  for (AcceleratedValue* c : {&s._posX, &s._posY, &s._posZ}) {
+    c->advanceSetRate(t, static_cast<float>(c->rate + c->accel * dt));
+    c->accel = 0.0f;
+  }
   s._fuel.setTargetAndRate(t, fuel, s._fuel.target, out.fuelFlow);
   s._engineRpm.setTarget(t, s._engineRpm.valueAt(s._engineRpm.elapsed(t)), s._engineRpm.max * out.engineDemand);
   if (services && entity) services->setFuelGauge(*entity, fuel * 2.20463f);
@@ -473,8 +475,7 @@ void AircraftMotion::scheduleAfterBurner(const MotionInput& input, const SimTime
 void AircraftMotion::fireAfterBurner(const MotionInput& input) {
   if (_afterBurnerEventId == 0) return;
   _nextState->_throttle = std::isfinite(input.value1) ? std::clamp(input.value1, 0.0f, 1.0f) : 0.0f;
+  // The update commits what it and the throttle wrote.
   updateAeroDataNow();
-  markChanged();
-  commitState();
   _afterBurnerEventId = 0;
 }
