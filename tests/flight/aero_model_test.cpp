@@ -163,6 +163,14 @@ TEST_F(AeroModelTest, EnvelopeCodesDecideTheLoad) {
   d = demand(5.0f, 1.0f, true);
   EXPECT_NEAR(d.aoaForce, 0.4f * mass * g, 1.0f);
   EXPECT_EQ(d.stall, 0);
+  // Above the top of the envelope's lists: the same stall, or 0.4 g without limits.
+  SimPreferences::instance().setWord(PlayerOption::kNoFlightLimits, 0);
+  d = record.demandedLoad(300.0f, 25000.0f, mass, 1.0f, 0.0f, 0.0f, clean, 0, false, false);
+  EXPECT_EQ(d.stall, 1);
+  EXPECT_FLOAT_EQ(d.envelopeExcess, 1.2f);
+  SimPreferences::instance().setWord(PlayerOption::kNoFlightLimits, 1);
+  d = record.demandedLoad(300.0f, 25000.0f, mass, 0.1f, 0.0f, 0.0f, clean, 0, false, false);
+  EXPECT_NEAR(d.aoaForce, 0.4f * mass * g, 1.0f);
   // Limited: the envelope gives less than the full pull asks.
   d = demand(63.0f, 1.0f, false);
   const float limited = d.aoaForce / (mass * g);
