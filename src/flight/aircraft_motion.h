@@ -1,15 +1,19 @@
 // The player and AI flight models: the fixed-wing model (motion type 30) and the simpler
-// player models given to the controlled aircraft. Until the flight dynamics exist they
-// hold the pose and velocity they were started with.
+// player models given to the controlled aircraft. The simpler models still hold the pose
+// and velocity they were started with.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "flight/aircraft_parameters.h"
+#include "flight/aircraft_services.h"
+#include "flight/aircraft_state.h"
+#include "flight/motion_regime.h"
 #include "motion/mmotion.h"
 #include "motion/model_motion.h"
 
-// The kinematics the flight models share until they fly: the start pose and velocity.
+// The kinematics of the simpler player models until they fly: the start pose and velocity.
 class FlightModelStandIn : public ModelMotion {
  public:
   FlightModelStandIn(int motionType, int entityKind, MMotion* owner) : ModelMotion(motionType, entityKind, owner) {}
@@ -32,34 +36,149 @@ class FlightModelStandIn : public ModelMotion {
   Vector3 _velocity;
 };
 
-class AircraftMotion : public FlightModelStandIn {
+// The fixed-wing flight model (motion type 30) that every aircraft flies under brain or
+// player control. Its dynamics are closed-form kinematic channels in two state records:
+// queries read the committed read side, inputs and updates change the write side, and a
+// commit makes the written record the read side. Pose queries go to the regime the read
+// side names.
+class AircraftMotion : public ModelMotion {
  public:
+  enum RegimeKind : int { kFlight = 0, kSpin = 1, kTornado = 2, kRemote = 3, kGroundTurn = 4 };
+  // Periods of the two update events (s).
+  static constexpr double kAeroPeriod = 1.0;
+  static constexpr double kRatesPeriod = 0.2;
+  // The answer of the time queries that never end.
+  static constexpr double kNever = 1.0e8;
+  // Highest speed the model reports (m/s).
+  static constexpr float kMaxReportedSpeed = 1200.0f;
+  // The type code before one is selected.
+  static constexpr int kNoAircraftType = 100;
+
   AircraftMotion(int entityKind, MMotion* owner);
-  // Loads the aircraft's parameter record.
+  ~AircraftMotion() override;
+
+  // Life cycle.
+  void startModelMotion(const SimTime& t) override;
+  void startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) override;
+  void startModelMotion(const SimTime& t, const Vector3& location, const Orientation& orientation,
+                        const Vector3& velocity) override;
+  void initNonStateMemebers() override;
+  void stopModelMotion(const SimTime& t) override;
+
+  // Queries of the read side.
+  SixDegFreedom location(const SimTime& t) override;
+  Vector3 linVelocity(const SimTime& t) override;
+  float absVelocity(const SimTime& t) override;
+  Orientation angVelocity(const SimTime& t) override;
+  Vector3 linAcceleration(const SimTime& t) override;
+  Orientation angAcceleration(const SimTime& t) override;
+  int inMotion(const SimTime& t) override;
+  Vector3 linLocation(const SimTime& t) override;
+  Orientation angLocation(const SimTime& t) override;
+  int calcAircraftMotionMode(const SimTime&) override { return 1; }
+  // The cockpit shake: pitch amplitude first, roll second.
+  float* vibrationLevels(float* first, float* second) override;
+  float parameter(std::int32_t id, const SimTime& t) override;
+  SimTime lastTimeToUse() override { return kNever; }
+  SimTime timeLeftToUse(const SimTime&) override { return kNever; }
+  SimTime timeToPass(const SimTime& t, float distance) override;
+
+  // The flight-model queries of the cockpit and the control laws.
+  float alphaAt(const SimTime& t) const;
+  // The pitch stick (-1 full pull .. 1 full push) that commands load factor g at a speed.
+  float stickForG(float speed, float g) const;
+  // Engine gauges of the flight window, 0 .. 100.
+  float engineValue1(const SimTime& t) const;
+  float engineValue2(const SimTime& t) const;
+  int isDogChasing(std::int32_t a, std::int32_t b);
+  // 1 when a ground contact may not crash the aircraft now.
+  int isCrashImmune(const SimTime& t) const;
+
+  // Chooses the aircraft type: loads its shared parameter record and gives both state
+  // records its rates, bounds, stores and fuel capacity.
   void selectAircraftType(int aircraftTypeCode);
   int aircraftType() const { return _aircraftType; }
+  // The parameter record of the type; the constructor values before a type is chosen.
+  const AircraftParameters& aircraftData() const;
+  bool hasAircraftData() const { return _aircraftData != nullptr; }
+
+  // Write, then commit: makes the written record the read side when it changed.
+  void commitState();
+  void markChanged() { _stateChanged = 1; }
+  bool stateChangedFlag() const { return _stateChanged != 0; }
+  const AircraftState& readState() const { return *_curState; }
+  AircraftState& writeState() { return *_nextState; }
+  int readSideIndex() const { return _curStateIndex; }
+  MotionRegime* regime(RegimeKind kind) const { return _regimes[kind].get(); }
+
+  // The update at t on the write side, then a commit; updateAeroDataNow at the clock's time.
+  void updateAeroData(const SimTime& t);
+  void updateAeroDataNow();
+  // The 0.2 s step at the clock's time, then a commit.
+  void updateAccelAndRates();
+  // Stores an attitude and its left-wing axis into a state record.
+  static void setAttitude(float pitch, float roll, float yaw, AircraftState& state);
+  // The attitude while rolling on the ground (the nose settles; rough ground jitters).
+  Orientation groundAttitude(float dt, const Vector3& velocity, float bank, float alpha, float sideslip,
+                             const AircraftState& state);
+  // ORs the cockpit's failures into an AeroFlag word.
+  std::int32_t collectFailureFlags(std::int32_t flags) const;
+
+  // Cockpit shake: a vibration of the amplitude decays over VibeTime.
+  void startVibration(const SimTime& t, float amplitude);
+  void decayShake();
+  void stopVibration();
+  // The afterburner is lit a moment after the throttle enters its range.
+  void scheduleAfterBurner(const MotionInput& input, const SimTime& when);
+  void fireAfterBurner(const MotionInput& input);
+  std::uint32_t afterBurnerEventId() const { return _afterBurnerEventId; }
+  std::uint32_t vibrationEventId() const { return _vibrationEventId; }
+  std::uint32_t aeroEventId() const { return _aeroEventId; }
+  std::uint32_t ratesEventId() const { return _ratesEventId; }
+
+  void setAutopilot(std::unique_ptr<FlightAutopilot> autopilot) { _autopilot = std::move(autopilot); }
+  FlightAutopilot* autopilot() const { return _autopilot.get(); }
+
   // Starts reading the input device into motion inputs for the player's aircraft.
   void readPlayerControls(const SimTime& t);
   bool readsPlayerControls() const { return _playerControls; }
-  // Afterburner of the first and second engine, 0..100.
-  float engineValue1(const SimTime&) const { return _engine1; }
-  float engineValue2(const SimTime&) const { return _engine2; }
-  void setEngineValues(float first, float second) {
-    _engine1 = first;
-    _engine2 = second;
-  }
   std::int32_t debugFlag() const { return _debug; }
   void setDebugFlag(std::int32_t flag) { _debug = flag; }
-  float* vibrationLevels(float* first, float* second) override;
-  float absVelocity(const SimTime& t) override;
+
+  // [FlightModel] CyclicVibe and VibeTime as the last constructor read them.
+  static double cyclicVibe();
+  static double vibeTime();
 
  private:
-  int _aircraftType = 0;
+  CEntity* ownerEntity() const;
+  void restartEvents(const SimTime& t);
+  void cancelUpdateEvents();
+  std::int32_t autopilotCommand() const { return _autopilot ? _autopilot->currentCommand() : 0; }
+  float liftLoad(const SimTime& t) const;
+  float commandedLoad(const SimTime& t);
+  float indicatedAirspeed(const SimTime& t);
+  float engineValue(const SimTime& t, int failure) const;
+  // The centre load of the stick at a speed.
+  float stickCentre(float speed) const;
+
+  AircraftState _state[2];
+  AircraftState* _curState = &_state[0];
+  AircraftState* _nextState = &_state[1];
+  int _curStateIndex = 0;
+  int _stateChanged = 0;
+  AircraftParameters* _aircraftData = nullptr;
+  bool _holdsRecord = false;  // counted as a user of _aircraftData
+  std::unique_ptr<FlightAutopilot> _autopilot;
+  int _aircraftType = kNoAircraftType;
+  std::uint32_t _aeroEventId = 0;
+  std::uint32_t _ratesEventId = 0;
+  std::uint32_t _vibrationEventId = 0;
+  std::uint32_t _tornadoEventId = 0;
+  std::uint32_t _afterBurnerEventId = 0;
+  std::unique_ptr<MotionRegime> _regimes[5];
+  std::uint32_t _jitterSeed = 1;
   bool _playerControls = false;
-  float _engine1 = 0.0f;
-  float _engine2 = 0.0f;
   std::int32_t _debug = 0;
-  float _vibration[2] = {0.0f, 0.0f};
 };
 
 class RealFlightMotion : public FlightModelStandIn {

@@ -16,6 +16,7 @@
 
 #include "flight/flight_envelope.h"
 #include "flight/kinematic_channels.h"
+#include "kernel/math_types.h"
 
 // BD.IBX as named by KOV.ibx [Path] AircraftDB_Path.
 class AircraftDatabase {
@@ -49,6 +50,87 @@ class AircraftDatabase {
 // One value from BD.IBX (the default when it is missing or not a number).
 float readDatabaseFloat(std::string_view section, std::string_view key, float defaultValue);
 
+// The configuration the aerodynamics see: the flap angle (0 .. 0.29275 rad) and whether
+// the speed brake (the wheel brake on the ground), the gear, the hook and the chute are out.
+struct AeroConfiguration {
+  float flaps = 0.0f;
+  std::int32_t speedBrake = 0;
+  std::int32_t gearDown = 0;
+  std::int32_t hook = 0;
+  std::int32_t chute = 0;
+};
+
+// Bits of the engine and controls flag word of the aerodynamic evaluation.
+struct AeroFlag {
+  static constexpr std::int32_t kOutOfFuel = 2;
+  static constexpr std::int32_t kFirstEngineOut = 4;
+  static constexpr std::int32_t kSecondEngineOut = 8;
+  static constexpr std::int32_t kControlsDamaged = 16;
+  static constexpr std::int32_t kControlsLost = 32;
+  static constexpr std::int32_t kFuelLeak = 64;
+  static constexpr std::int32_t kFirstAfterburnerOut = 128;
+  static constexpr std::int32_t kSecondAfterburnerOut = 256;
+};
+
+// One aerodynamic evaluation's inputs. Who flies the aircraft is given by the autopilot's
+// current command (0: nobody), whether it is hostile to the player, and whether the
+// player's crash-immunity options spare it.
+struct AeroInputs {
+  float altitude = 0.0f;  // m
+  float speed = 0.0f;     // m/s
+  float pitch = 0.0f;
+  float roll = 0.0f;
+  float yaw = 0.0f;
+  std::int32_t onGround = 0;
+  std::int32_t recentStall = 0;
+  std::int32_t engineOn = 1;
+  AeroConfiguration configuration;
+  float storesAndFuel = 0.0f;     // kg
+  float storesDrag = 0.0f;        // drag index x 0.0001, both sides
+  float storesDragSplit = 0.0f;   // right minus left
+  std::int32_t flags = 0;         // AeroFlag bits
+  float throttle = 0.0f;          // 0 .. 1
+  float pitchDemand = 0.0f;       // pull positive, -1 .. 1
+  float rollDemand = 0.0f;
+  float rudderDemand = 0.0f;
+  std::int32_t autopilotCommand = 0;
+  bool hostile = false;
+  bool spared = false;
+};
+
+// What an evaluation gives.
+struct AeroResults {
+  float side = 0.0f;          // sideslip target in the air, nose-wheel angle on the ground (rad)
+  float rollCommand = 0.0f;   // rad/s
+  float engineDemand = 0.0f;  // fraction of the engine speed range
+  float fuelFlow = 0.0f;      // kg/s
+  std::int32_t afterburnerStage = 0;
+  float normalForce = 0.0f;   // N
+  float envelopeExcess = 0.0f;
+  std::int32_t stall = 0;
+  std::int32_t buffet = 0;
+  float aoaForce = 0.0f;      // N
+  float thrust = 0.0f;        // N
+  float drag = 0.0f;          // N
+  float mass = 0.0f;          // kg
+};
+
+// The engine's answer besides the thrust.
+struct EngineOutput {
+  float demand = 0.0f;
+  float fuelFlow = 0.0f;
+  std::int32_t afterburnerStage = 0;
+};
+
+// The load the stick asks for and the envelope allows.
+struct LoadDemand {
+  float normalForce = 0.0f;  // N, with the flaps' extra lift
+  float aoaForce = 0.0f;     // N
+  float envelopeExcess = 0.0f;
+  std::int32_t stall = 0;
+  std::int32_t buffet = 0;
+};
+
 // The record of an aircraft type.
 class AircraftParameters {
  public:
@@ -70,6 +152,29 @@ class AircraftParameters {
   void atmosphere(float altitude, float speed, float& mach, float temperatureOffset, float& density) const;
   // 0.5 x wing area x density x speed^2.
   float dynamicForce(float speed, float density) const;
+
+  // The aerodynamic and engine model. Forces in newtons, angles in radians.
+  // The full evaluation; on the ground it is groundForces.
+  AeroResults aeroForces(const AeroInputs& in) const;
+  AeroResults groundForces(const AeroInputs& in) const;
+  // Thrust (N) of the engine at an altitude and Mach number; linearLaw picks the throttle
+  // law without the afterburner detents.
+  float engineThrust(float altitude, float mach, float throttle, std::int32_t engineOn, bool linearLaw,
+                     std::int32_t flags, EngineOutput& out) const;
+  LoadDemand demandedLoad(float speed, float altitude, float mass, float pitchDemand, float pitch, float roll,
+                          const AeroConfiguration& configuration, std::int32_t recentStall, bool autopilotFlown,
+                          bool hostile) const;
+  float dragForce(float loadFactor, float dynamic, float alpha, const AeroConfiguration& configuration,
+                  float storesDrag, bool autopilotFlown, float mass) const;
+  float sideslipTarget(float rudderDemand, float storesDragSplit) const;
+  // The angle of attack that gives a lift force at a speed and altitude (0 on the ground).
+  float alphaForLift(float speed, float altitude, float lift, std::int32_t onGround) const;
+  float alphaForLiftUnlimited(float speed, float altitude, float lift, std::int32_t onGround) const;
+  // The world acceleration (m/s^2) of the forces at an attitude; on the ground the pitch
+  // and roll count as 0 and bodyAcceleration receives the acceleration in heading axes.
+  Vector3 worldAcceleration(float lift, float thrust, float drag, float mass, float speed, float sideslip,
+                            float alpha, float pitch, float roll, float yaw, std::int32_t onGround,
+                            Vector3* bodyAcceleration) const;
 
   FlightEnvelope _envelope;
   float _wingSpan = 9.7536f;
@@ -141,6 +246,9 @@ class AircraftParameters {
   LinearMap _sideslipRateMap;
 
  private:
+  // The atmosphere, the engine, the mass and the stick's load of an evaluation.
+  AeroResults engineAndLoad(const AeroInputs& in, bool linearLaw, std::int32_t recentStall, float& dynamic) const;
+  float liftAlpha(float speed, float altitude, float lift, std::int32_t onGround, bool visualLimit) const;
   bool readSection(std::string_view section);
   void fitLiftCurve(std::string& problems);
   void updateSpeedMaps();

@@ -1,14 +1,17 @@
 #include "world/world_links.h"
 
 #include "entity/animation_component.h"
+#include "cockpit/mcockpit.h"
 #include "entity/animation_manager.h"
 #include "entity/chase_targets.h"
 #include "entity/collision_manager.h"
+#include "entity/entity_name.h"
 #include "entity/explosion_manager.h"
 #include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
+#include "entity/status.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
 #include "kernel/game_events.h"
@@ -109,6 +112,34 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
     if (!object) return false;
     if (resourceId) *resourceId = object->objectId();
     return true;
+// What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
+// failures, gauges or stores yet and the towers have no places yet: those answer as for an
+// intact aircraft without stores far from any airbase.
+class WorldAircraftServices final : public AircraftServices {
+ public:
+  bool failureSet(const CEntity&, int) override { return false; }
+  bool twinEngine(const CEntity&) override { return false; }
+  void cockpitCommand(CEntity& aircraft, int code, std::int32_t state) override {
+    const std::int32_t data[2] = {state, 0};
+    MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
+  }
+  StoresSummary stores(CEntity&) override { return {}; }
+  void setFuelGauge(CEntity&, float) override {}
+  int afterburnerStage(const CEntity&) override { return 0; }
+  bool nearestTower(const Vector3&, TowerPlaces&) override { return false; }
+  float modelSize(const CEntity&) override { return 0.0f; }
+  bool hostileToPlayer(const CEntity& aircraft) override {
+    const EntityName* name = aircraft.entityName();
+    if (!name) return false;
+    if (const EntityName* player = playerEntityPtr ? playerEntityPtr->entityName() : nullptr)
+      return name->isEnemy(player->side());
+    return name->side() == 2 || name->side() == 3;
+  }
+  int controlMode(const CEntity& aircraft) override {
+    return aircraft.status() ? aircraft.status()->controlMode() : 0;
+  }
+  float damageFraction(const CEntity& aircraft) override {
+    return aircraft.status() ? aircraft.status()->damage() : 0.0f;
   }
 };
 
@@ -138,6 +169,7 @@ struct WorldLinks::Implementations {
   WorldSimulation simulation;
   NetClockLink clockNetwork;
   FlightMotionModels motionModels;
+  WorldAircraftServices aircraftServices;
   EntityMotionOwner motionOwner;
   WorldMissionScene missionScene;
   WorldEntityServices entityServices;
@@ -152,6 +184,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<SimWorld>(links.simulation);
   installLink<ClockNetwork>(links.clockNetwork);
   installLink<MotionModelFactory>(links.motionModels);
+  installLink<AircraftServices>(links.aircraftServices);
   installLink<MotionOwner>(links.motionOwner);
   installLink<MissionScene>(links.missionScene);
   installLink<EntityServices>(links.entityServices);
@@ -172,6 +205,7 @@ WorldLinks::~WorldLinks() {
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);
   removeLink<MotionOwner>(links.motionOwner);
+  removeLink<AircraftServices>(links.aircraftServices);
   removeLink<MotionModelFactory>(links.motionModels);
   removeLink<ClockNetwork>(links.clockNetwork);
   removeLink<SimWorld>(links.simulation);

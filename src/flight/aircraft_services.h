@@ -1,0 +1,60 @@
+// What the fixed-wing flight model asks of the parts above it: the aircraft's cockpit
+// (failures, engine gauges, stores, configuration commands), the airbase towers, the
+// entity's model size, side, control mode and damage, and the aircraft's autopilot. The
+// world layer installs the answers (UpLink<AircraftServices>); while none is installed
+// the aircraft has no failures, no stores, no tower nearby, no size and no control mode.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/math_types.h"
+#include "kernel/sim_time.h"
+
+class CEntity;
+
+// The stores summary of the weapon stations: drag indices of each side, the weight of the
+// weapons and the fuel in external tanks (kg).
+struct StoresSummary {
+  float leftDrag = 0.0f;
+  float rightDrag = 0.0f;
+  float weight = 0.0f;
+  float externalFuel = 0.0f;
+};
+
+// An airbase tower: where it stands and the line-up point on its runway.
+struct TowerPlaces {
+  Vector3 location;
+  Vector3 lineup;
+};
+
+class AircraftServices {
+ public:
+  virtual ~AircraftServices() = default;
+  // Cockpit failure bit 0 .. 24 of the aircraft.
+  virtual bool failureSet(const CEntity& aircraft, int failure) = 0;
+  virtual bool twinEngine(const CEntity& aircraft) = 0;
+  // A configuration command (gear 14, flaps 12, brakes 17) with the wanted state.
+  virtual void cockpitCommand(CEntity& aircraft, int code, std::int32_t state) = 0;
+  virtual StoresSummary stores(CEntity& aircraft) = 0;
+  virtual void setFuelGauge(CEntity& aircraft, float pounds) = 0;
+  virtual int afterburnerStage(const CEntity& aircraft) = 0;
+  // The tower whose line-up point is nearest; false when there is no tower.
+  virtual bool nearestTower(const Vector3& point, TowerPlaces& tower) = 0;
+  // The absolute size of the entity's model (m).
+  virtual float modelSize(const CEntity& aircraft) = 0;
+  // Hostile to the player (with no player: on side 2 or 3).
+  virtual bool hostileToPlayer(const CEntity& aircraft) = 0;
+  virtual int controlMode(const CEntity& aircraft) = 0;
+  virtual float damageFraction(const CEntity& aircraft) = 0;
+};
+
+// The aircraft's autopilot as the flight model sees it.
+class FlightAutopilot {
+ public:
+  virtual ~FlightAutopilot() = default;
+  // The command it flies (0 none) and when that command began.
+  virtual std::int32_t currentCommand() const = 0;
+  virtual SimTime commandStartTime() const = 0;
+  virtual void stop(const SimTime& t) = 0;
+  virtual int isDogChasing(std::int32_t a, std::int32_t b) = 0;
+};
