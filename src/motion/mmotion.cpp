@@ -5,7 +5,12 @@
 #include "kernel/message_stream.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "motion/banked_turn_motion.h"
+#include "motion/circle_motion.h"
+#include "motion/path_motion.h"
 #include "motion/straight_line_motion.h"
+#include "motion/turn_to_point_motion.h"
+#include "motion/vertical_profile_motion.h"
 
 namespace {
 
@@ -58,6 +63,16 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<StationaryMotion>(_entityKind, this);
     case MT_STRAIGHT_LINE:
       return std::make_unique<StraightLineMotion>(_entityKind, this);
+    case MT_PATH:
+      return std::make_unique<PathMotion>(_entityKind, this);
+    case MT_VERTICAL_PROFILE:
+      return std::make_unique<VerticalProfileMotion>(_entityKind, this);
+    case MT_BANKED_TURN:
+      return std::make_unique<BankedTurnMotion>(_entityKind, this);
+    case MT_CIRCLE:
+      return std::make_unique<CircleMotion>(_entityKind, this);
+    case MT_TURN_TO_POINT:
+      return std::make_unique<TurnToPointMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;
