@@ -8,9 +8,11 @@
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
 #include "motion/path_motion.h"
+#include "motion/run_away_motion.h"
 #include "motion/straight_line_motion.h"
 #include "motion/turn_to_point_motion.h"
 #include "motion/vertical_profile_motion.h"
+#include "motion/yaw_motion.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<CircleMotion>(_entityKind, this);
     case MT_TURN_TO_POINT:
       return std::make_unique<TurnToPointMotion>(_entityKind, this);
+    case MT_YAW:
+    case MT_YAW_TO_TARGET:
+    case MT_YAW_TO_TARGET_22:
+      return std::make_unique<YawMotion>(code, _entityKind, this);
+    case MT_RUN_AWAY:
+      return std::make_unique<RunAwayMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;
@@ -173,7 +181,7 @@ ModelMotion* MMotion::startDestruction(const SimTime& t) {
   return m;
 }
 
-ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity*) {
+ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity* target) {
   ModelMotion* m = nullptr;
   switch (_entityKind) {
     case EK_AIRCRAFT:
@@ -183,6 +191,7 @@ ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity*) {
     case EK_GROUND:
     case EK_HUMAN:
       m = setMotionType(MT_YAW_TO_TARGET);
+      if (auto* yaw = dynamic_cast<YawMotion*>(m)) yaw->faceTarget(target);
       break;
     default:
       m = setMotionType(MT_STATIONARY);

@@ -4,6 +4,7 @@
 #include "entity/collision_manager.h"
 #include "entity/explosion_manager.h"
 #include "entity/motion_owner.h"
+#include "entity/motion_target_directory.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/world_hooks.h"
@@ -124,6 +125,7 @@ struct WorldLinks::Implementations {
   NetClockLink clockNetwork;
   FlightMotionModels motionModels;
   EntityMotionOwner motionOwner;
+  EntityMotionTargets motionTargets;
   WorldMissionScene missionScene;
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
@@ -136,6 +138,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<ClockNetwork>(links.clockNetwork);
   installLink<MotionModelFactory>(links.motionModels);
   installLink<MotionOwner>(links.motionOwner);
+  installLink<MotionTargets>(links.motionTargets);
   installLink<MissionScene>(links.missionScene);
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
@@ -148,6 +151,7 @@ WorldLinks::~WorldLinks() {
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);
+  removeLink<MotionTargets>(links.motionTargets);
   removeLink<MotionOwner>(links.motionOwner);
   removeLink<MotionModelFactory>(links.motionModels);
   removeLink<ClockNetwork>(links.clockNetwork);
