@@ -36,7 +36,11 @@ void RunAwayMotion::cancelUpdateEvent() {
 }
 
 void RunAwayMotion::setMotionParams(CEntity* threat) {
-  if (threat) _threat = motionTargetIdOf(threat);
+  if (threat) setThreat(motionTargetIdOf(threat));
+}
+
+void RunAwayMotion::setThreat(const MotionTargetId& threat) {
+  if (threat.valid) _threat = threat;
 }
 
 void RunAwayMotion::startModelMotion(const SimTime& t) { _state.startTime = t; }

@@ -57,6 +57,8 @@ class RunAwayMotion : public ModelMotion {
   // Appended operations.
   // The entity to flee from (null changes nothing), used from the next start.
   virtual void setMotionParams(CEntity* threat);
+  // The same by the threat's identity (an invalid one changes nothing).
+  void setThreat(const MotionTargetId& threat);
   virtual void setLocation(const SimTime& t, const Vector3& location);
   virtual void setOrientation(const SimTime& t, const Orientation& orientation);
   virtual void ignoreTimedValue(const SimTime& t, const void* value);

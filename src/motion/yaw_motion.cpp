@@ -45,14 +45,20 @@ void YawMotion::setMotionParams(CEntity* target, int mode, float azimuthDegrees,
   _state._maxYawRate = maxYawRate;
   _state._yawAccelLimit = yawAccel;
   _state._updatePeriod = updatePeriod;
-  if (mode != YawMode::kTarget) return;
-  _target = motionTargetIdOf(target);
+  if (mode == YawMode::kTarget) setTarget(motionTargetIdOf(target));
+}
+
+void YawMotion::setTarget(const MotionTargetId& target) {
+  _target = target;
   _hasTarget = _target.valid ? 1 : 0;
   _targetIsRadid = isPlayerAircraftTarget(_target) ? 1 : 0;
 }
 
-void YawMotion::faceTarget(CEntity* target) {
-  setMotionParams(target, YawMode::kTarget, 0.0f, kCombatYawRate, kCombatYawAccel, kCombatPeriod);
+void YawMotion::faceTarget(CEntity* target) { faceTarget(motionTargetIdOf(target)); }
+
+void YawMotion::faceTarget(const MotionTargetId& target) {
+  setMotionParams(nullptr, YawMode::kTarget, 0.0f, kCombatYawRate, kCombatYawAccel, kCombatPeriod);
+  setTarget(target);
 }
 
 void YawMotion::startModelMotion(const SimTime& t) { _state._startTime = t; }

@@ -74,6 +74,7 @@ class YawMotion : public ModelMotion {
                                double updatePeriod);
   // Keep turning toward the target at the combat limits.
   void faceTarget(CEntity* target);
+  void faceTarget(const MotionTargetId& target);
   // One aim at the target: the turn that closes the difference within one period.
   void cyclicStateUpdate(const SimTime& now);
 
@@ -91,6 +92,7 @@ class YawMotion : public ModelMotion {
   // The yaw turned since the last update; without further updates it ends at the aim.
   float turnedSinceUpdate(const SimTime& t, bool* reached = nullptr) const;
   void cancelUpdateEvent();
+  void setTarget(const MotionTargetId& target);
 
   YawMotionState _state;
   std::uint32_t _updateEventId = 0;
