@@ -35,17 +35,7 @@ void BankedTurnMotion::startModelMotion(const SimTime& t, const Vector3& at, con
   } else {
     s._turnTime = angle / std::fabs(s._turnRate);
     if (s._speed > 0.0f) {
-      s._turnRadius = s._speed / std::fabs(s._turnRate);
-      Vector3 u = Vector3(h.y, -h.x, 0.0f).scaled(1.0f / s._speed);
-      s._bankAngle = turnBankAngle(s._speed * s._speed / s._turnRadius);
-      if (s._turnRate < 0.0f) {
-        u = -u;
-        s._bankAngle = -s._bankAngle;
-      }
-      s._rollTime = std::fabs(wrapToPi(s._bankAngle - startRoll)) / kTurnRollRate;
-      const Vector3 r = u.scaled(s._turnRadius);
-      s._turnCenter = s._startLocation + r;
-      s._phase = static_cast<float>(safeAtan2(-r.x, -r.y));
+      planTurnCircle(s, h, s._startLocation);
       s._exitPose = location(s._startTime + s._turnTime);
       s._exitVelocity = linVelocity(s._startTime + s._turnTime);
       s._rollOutTime = std::fabs(s._bankAngle) / kTurnRollRate;

@@ -31,17 +31,8 @@ void CircleMotion::startModelMotion(const SimTime& t, const Vector3& at, const O
     s._bankAngle = startRoll;
     s._rollTime = 0.0;
   } else {
-    s._turnRadius = s._speed / std::fabs(s._turnRate);
-    Vector3 u = Vector3(h.y, -h.x, 0.0f).scaled(1.0f / s._speed);
-    s._bankAngle = turnBankAngle(s._speed * s._speed / s._turnRadius);
-    if (s._turnRate < 0.0f) {
-      u = -u;
-      s._bankAngle = -s._bankAngle;
-    }
-    s._rollTime = std::fabs(wrapToPi(s._bankAngle - startRoll)) / kTurnRollRate;
-    const Vector3 r = u.scaled(s._turnRadius);
-    s._turnCenter = at + r;
-    s._phase = static_cast<float>(safeAtan2(-r.x, -r.y));
+    // The centre lies off the start as it was given, before any lift.
+    planTurnCircle(s, h, at);
   }
   onMotionStarted();
 }

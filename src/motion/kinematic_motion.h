@@ -5,6 +5,7 @@
 // circle law.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "kernel/math_types.h"
@@ -68,6 +69,24 @@ TurnCircle turnCircleOf(const State& s, bool wrapRollIn = true) {
   c.rollTime = s._rollTime;
   c.wrapRollIn = wrapRollIn;
   return c;
+}
+
+// The circle of a moving start with horizontal velocity h: the radius from the speed and
+// rate, the bank toward the turn with its roll-in, the centre on the turn side of
+// centerFrom and the polar angle of the start seen from it.
+template <class State>
+void planTurnCircle(State& s, const Vector3& h, const Vector3& centerFrom) {
+  s._turnRadius = s._speed / std::fabs(s._turnRate);
+  Vector3 u = Vector3(h.y, -h.x, 0.0f).scaled(1.0f / s._speed);
+  s._bankAngle = turnBankAngle(s._speed * s._speed / s._turnRadius);
+  if (s._turnRate < 0.0f) {
+    u = -u;
+    s._bankAngle = -s._bankAngle;
+  }
+  s._rollTime = std::fabs(wrapToPi(s._bankAngle - s._startOrientation.roll.value())) / kTurnRollRate;
+  const Vector3 r = u.scaled(s._turnRadius);
+  s._turnCenter = centerFrom + r;
+  s._phase = static_cast<float>(safeAtan2(-r.x, -r.y));
 }
 
 template <class State>
