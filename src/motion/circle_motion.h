@@ -39,5 +39,4 @@ class CircleMotion : public KinematicMotion<CircleMotionState> {
 
   // The turn rate in rad/s (> 0 toward increasing yaw), used from the next start.
   virtual void setMotionParams(float turnRate);
-
 };

@@ -31,7 +31,8 @@ const PathLeg& noLeg() {
 
 }  // namespace
 
-MotionPath::MotionPath(int numPoints) : _points(static_cast<std::size_t>(std::max(numPoints, 0))), _serial(nextSerial()) {}
+MotionPath::MotionPath(int numPoints)
+    : _points(static_cast<std::size_t>(std::max(numPoints, 0))), _serial(nextSerial()) {}
 
 void MotionPath::setVertex(int i, const Vector3& point) {
   if (isVertex(i)) _points[static_cast<std::size_t>(i)] = point;

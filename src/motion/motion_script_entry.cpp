@@ -60,8 +60,7 @@ void MotionScriptEntry::execute(MMotion& unit, const SimTime& t) const {
                                 timed ? static_cast<double>(pathDuration) : kLongDuration);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   unit.switchToPendingMotion(t);
 }

@@ -30,14 +30,14 @@ struct MotionScriptEntry {
   float first = 0.0f;
   float second = 0.0f;
   float third = 0.0f;
-  float azimuthDegrees = 0.0f;      // yaw to an azimuth
-  float duration = kNoDuration;     // straight line
-  float speed = 0.0f;               // straight line
-  MotionTargetId target;            // face a target, run away from a threat
+  float azimuthDegrees = 0.0f;       // yaw to an azimuth
+  float duration = kNoDuration;      // straight line
+  float speed = 0.0f;                // straight line
+  MotionTargetId target;             // face a target, run away from a threat
   const MotionPath* path = nullptr;  // follow a path (the table's; not owned)
-  int directionValue = 1;           // -1 runs the path backwards
-  Vector3 endPoint;                 // (0, 0, 0) ends at the path's end
-  std::int32_t pathDuration = -1;   // seconds, -1 for the start speed
+  int directionValue = 1;            // -1 runs the path backwards
+  Vector3 endPoint;                  // (0, 0, 0) ends at the path's end
+  std::int32_t pathDuration = -1;    // seconds, -1 for the start speed
 
   // Runs the entry on the unit at t.
   void execute(MMotion& unit, const SimTime& t) const;

@@ -62,9 +62,7 @@ void PathMotion::startModelMotion(const SimTime& t, const Vector3& location, con
   if (_state._endType == PathEndType::kPathEnd) {
     switch (_state._directionType) {
       case PathDirection::kForward:
-      case PathDirection::kReverse:
-        _state.pathDirection = _state._directionType;
-        break;
+      case PathDirection::kReverse: _state.pathDirection = _state._directionType; break;
       case kPathDirectionFromVelocity:
         if (_path->travelDirection(PathDirection::kForward, _state.startVertex).dot(velocity) < 0.0f) {
           _state.pathDirection = PathDirection::kReverse;
@@ -75,16 +73,14 @@ void PathMotion::startModelMotion(const SimTime& t, const Vector3& location, con
         }
         _state.endOffset = 0.0f;
         break;
-      default:
-        return;
+      default: return;
     }
   } else if (_state.startVertex < _state.endVertex) {
     _state.pathDirection = PathDirection::kForward;
   } else if (_state.endVertex < _state.startVertex) {
     _state.pathDirection = PathDirection::kReverse;
   } else {
-    _state.pathDirection =
-        _state.endOffset < _state.startOffset ? PathDirection::kReverse : PathDirection::kForward;
+    _state.pathDirection = _state.endOffset < _state.startOffset ? PathDirection::kReverse : PathDirection::kForward;
   }
   calcStartMotionState(orientation, _state.pathDirection);
 }
@@ -96,8 +92,7 @@ float PathMotion::pathDistance() const {
 }
 
 void PathMotion::calcStartMotionState(const Orientation& orientation, int pathDirection) {
-  _state.startOrientation =
-      _path->orientationAt(pathDirection, _state.startVertex, _state.startOffset, _entityKind);
+  _state.startOrientation = _path->orientationAt(pathDirection, _state.startVertex, _state.startOffset, _entityKind);
   const float D = pathDistance();
   _state.distanceToGo = D;
   switch (_state._velocityType) {
@@ -143,8 +138,7 @@ void PathMotion::calcStartMotionState(const Orientation& orientation, int pathDi
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   _state.initialDeltaYaw = wrapAngleDifference(_state.startOrientation.yaw.value(), orientation.yaw.value());
 }
@@ -158,14 +152,9 @@ float PathMotion::distanceMade(double e) const {
   float s = 0.0f;
   switch (_state._velocityType) {
     case PathVelocityType::kStartSpeed:
-    case PathVelocityType::kInDuration:
-      s = ef * _state.velocity0;
-      break;
-    case PathVelocityType::kAccelerateInDuration:
-      s = ef * _state.velocity0 + ef * (ef * _state.accel) / 2.0f;
-      break;
-    default:
-      break;
+    case PathVelocityType::kInDuration: s = ef * _state.velocity0; break;
+    case PathVelocityType::kAccelerateInDuration: s = ef * _state.velocity0 + ef * (ef * _state.accel) / 2.0f; break;
+    default: break;
   }
   const float D = _state.distanceToGo;
   if (s > D - kEndMargin) {
@@ -276,12 +265,10 @@ Vector3 PathMotion::linVelocity(const SimTime& t) {
 float PathMotion::absVelocity(const SimTime& t) {
   switch (_state._velocityType) {
     case PathVelocityType::kStartSpeed:
-    case PathVelocityType::kInDuration:
-      return _state.velocity0;
+    case PathVelocityType::kInDuration: return _state.velocity0;
     case PathVelocityType::kAccelerateInDuration:
       return _state.velocity0 + _state.accel * static_cast<float>(elapsed(t));
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 

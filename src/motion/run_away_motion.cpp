@@ -96,8 +96,7 @@ SixDegFreedom RunAwayMotion::location(const SimTime& t) {
   const float v = absVelocity(s.lastUpdateTime);
   const float distance = v * dt + a * dt * dt / 2.0f;
   const Vector3 position = s.lastPose.linVec + s.fleeDirection.scaled(distance);
-  return placeByEntityKind(_entityKind, position, Orientation(0.0f, 0.0f, yaw), s.fleeDirection,
-                           s.heightAboveTerrain);
+  return placeByEntityKind(_entityKind, position, Orientation(0.0f, 0.0f, yaw), s.fleeDirection, s.heightAboveTerrain);
 }
 
 // The speed changes toward the target speed, up or down, and holds it from then on.
@@ -113,7 +112,8 @@ Vector3 RunAwayMotion::linVelocity(const SimTime& t) {
 }
 
 Vector3 RunAwayMotion::linAcceleration(const SimTime& t) {
-  if (!_stopped && _state.startTime + _state.accelDuration > t) return _state.fleeDirection.scaled(speedChangeSign() * kAcceleration);
+  if (!_stopped && _state.startTime + _state.accelDuration > t)
+    return _state.fleeDirection.scaled(speedChangeSign() * kAcceleration);
   return zeroVector();
 }
 

@@ -53,7 +53,8 @@ void TurnToPointMotion::startModelMotion(const SimTime& t, const Vector3& at, co
     if (dist < kNearPoint) {
       // The circle tangent to the heading through the point; for a point abeam or behind,
       // half its sideways offset.
-      R = angle < kHalfPi ? (dist / 2.0f) / std::fabs(std::sin(angle)) : (D + f.scaled(std::fabs(D.dot(f)))).length() / 2.0f;
+      R = angle < kHalfPi ? (dist / 2.0f) / std::fabs(std::sin(angle))
+                          : (D + f.scaled(std::fabs(D.dot(f)))).length() / 2.0f;
     }
     s._turnRadius = std::min(R, kMaxTurnRadius);
     s._speed = std::fabs(s._turnRate) * s._turnRadius;
@@ -156,8 +157,7 @@ SixDegFreedom TurnToPointMotion::location(const SimTime& t) {
     const double e = dt - s._turnTime;
     pose.angVec = s._exitPose.angVec;
     const float exitRoll = s._exitPose.angVec.roll.value();
-    pose.angVec.roll =
-        Angle(e < s._rollOutTime ? exitRoll - exitRoll * static_cast<float>(e / s._rollOutTime) : 0.0f);
+    pose.angVec.roll = Angle(e < s._rollOutTime ? exitRoll - exitRoll * static_cast<float>(e / s._rollOutTime) : 0.0f);
     pose.linVec = s._exitPose.linVec + s._exitVelocity.scaled(static_cast<float>(e));
   } else {
     pose.linVec = s._startLocation + s._exitVelocity.scaled(static_cast<float>(dt));

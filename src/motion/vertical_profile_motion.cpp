@@ -67,8 +67,8 @@ SixDegFreedom VerticalProfileMotion::location(const SimTime& t) {
   const double dt = t - _state._startTime;
   const Profile p = profileAt(dt);
   SixDegFreedom pose;
-  pose.linVec = _state._startLocation + Vector3(_state._startVelocity.x, _state._startVelocity.y, 0.0f)
-                                            .scaled(static_cast<float>(dt));
+  pose.linVec = _state._startLocation +
+                Vector3(_state._startVelocity.x, _state._startVelocity.y, 0.0f).scaled(static_cast<float>(dt));
   pose.linVec.z = p.height + terrainHeightOrZero(pose.linVec);
   pose.angVec = _state._startOrientation;
   if (dt < _state._duration) {

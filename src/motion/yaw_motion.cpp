@@ -178,8 +178,7 @@ SixDegFreedom YawMotion::location(const SimTime& t) {
       yaw = yaw0 + static_cast<float>(s._turnSign * s._yawAccelLimit * tau * tau / 2.0);
     } else {
       const double T = s._accelDuration;
-      yaw = yaw0 + static_cast<float>(s._turnSign *
-                                      ((tau - T) * s._maxYawRate + s._yawAccelLimit * T * T / 2.0));
+      yaw = yaw0 + static_cast<float>(s._turnSign * ((tau - T) * s._maxYawRate + s._yawAccelLimit * T * T / 2.0));
     }
   } else {
     yaw = yaw0 + turnedSinceUpdate(t);

@@ -39,10 +39,15 @@ TEST_F(MotionPathTest, LegsSplitEachVertexTurnIntoTwoHalvesBlendedByTurnStyle) {
     float yaw;
   } cases[] = {
       // A ground vehicle blends over 10 m on each side of the vertex.
-      {EK_GROUND, 1, 0.0f, kPi / 4},      {EK_GROUND, 1, 5.0f, 3 * kPi / 8}, {EK_GROUND, 1, 10.0f, kPi / 2},
-      {EK_GROUND, 0, 95.0f, kPi / 8},     {EK_GROUND, 0, 50.0f, 0.0f},
+      {EK_GROUND, 1, 0.0f, kPi / 4},
+      {EK_GROUND, 1, 5.0f, 3 * kPi / 8},
+      {EK_GROUND, 1, 10.0f, kPi / 2},
+      {EK_GROUND, 0, 95.0f, kPi / 8},
+      {EK_GROUND, 0, 50.0f, 0.0f},
       // An aircraft over half of each 100 m leg.
-      {EK_AIRCRAFT, 0, 50.0f, 0.0f},      {EK_AIRCRAFT, 0, 75.0f, kPi / 8},  {EK_AIRCRAFT, 1, 0.0f, kPi / 4},
+      {EK_AIRCRAFT, 0, 50.0f, 0.0f},
+      {EK_AIRCRAFT, 0, 75.0f, kPi / 8},
+      {EK_AIRCRAFT, 1, 0.0f, kPi / 4},
       {EK_AIRCRAFT, 1, 50.0f, kPi / 2},
       // The last vertex is the end of the last leg.
       {EK_GROUND, 2, 0.0f, kPi / 2},
@@ -76,9 +81,10 @@ TEST_F(MotionPathTest, ClosestPlaceOnThePath) {
     float offset;
     Vector3 point;
   } cases[] = {
-      {{5, 40, 0}, 0, 40.0f, {0, 40, 0}},       {{60, 103, 0}, 1, 60.0f, {60, 100, 0}},
+      {{5, 40, 0}, 0, 40.0f, {0, 40, 0}},
+      {{60, 103, 0}, 1, 60.0f, {60, 100, 0}},
       {{150, 120, 0}, 1, 100.0f, {100, 100, 0}},  // beyond the last point
-      {{-5, -30, 0}, 0, 0.0f, {0, 0, 0}},          // before the first point
+      {{-5, -30, 0}, 0, 0.0f, {0, 0, 0}},         // before the first point
   };
   for (const auto& c : cases) {
     int vertex = -1;
@@ -188,10 +194,10 @@ TEST_F(PathMotionTest, PlacesAlongThePathBothWays) {
     SimTime t;
     Vector3 at;
   } cases[] = {
-      {1, {0, 0, 0}, 3.0, {0, 30, 0}},     {1, {0, 0, 0}, 5.0, {10, 40, 0}},   {1, {0, 0, 0}, 11.0, {60, 50, 0}},
-      {1, {0, 20, 0}, 2.0, {0, 40, 0}},    {1, {0, 20, 0}, 14.0, {60, 90, 0}},
-      {2, {60, 70, 0}, 1.0, {60, 60, 0}},  {2, {60, 70, 0}, 4.0, {50, 40, 0}},  {2, {60, 70, 0}, 9.0, {0, 40, 0}},
-      {2, {60, 70, 0}, 10.0, {0, 30, 0}},  {2, {60, 70, 0}, 13.0, {0, 0, 0}},   {2, {60, 70, 0}, 20.0, {0, 0, 0}},
+      {1, {0, 0, 0}, 3.0, {0, 30, 0}},    {1, {0, 0, 0}, 5.0, {10, 40, 0}},   {1, {0, 0, 0}, 11.0, {60, 50, 0}},
+      {1, {0, 20, 0}, 2.0, {0, 40, 0}},   {1, {0, 20, 0}, 14.0, {60, 90, 0}}, {2, {60, 70, 0}, 1.0, {60, 60, 0}},
+      {2, {60, 70, 0}, 4.0, {50, 40, 0}}, {2, {60, 70, 0}, 9.0, {0, 40, 0}},  {2, {60, 70, 0}, 10.0, {0, 30, 0}},
+      {2, {60, 70, 0}, 13.0, {0, 0, 0}},  {2, {60, 70, 0}, 20.0, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     MMotion unit(nullptr, EK_BOAT);
@@ -216,8 +222,8 @@ TEST_F(PathMotionTest, DirectionFromTheStartVelocityAndEndNearestToAPoint) {
 
   // The end place nearest to (3, 70, 0) lies behind the start: the motion runs back to it.
   MMotion other(nullptr, EK_GROUND);
-  PathMotion& toPoint = follow(other, line.get(), 1, PathVelocityType::kInDuration, 10.0, poseAt(0, 90, 0),
-                               Vector3(), PathEndType::kNearestToPoint, Vector3(3, 70, 0));
+  PathMotion& toPoint = follow(other, line.get(), 1, PathVelocityType::kInDuration, 10.0, poseAt(0, 90, 0), Vector3(),
+                               PathEndType::kNearestToPoint, Vector3(3, 70, 0));
   EXPECT_EQ(toPoint.state().pathDirection, PathDirection::kReverse);
   EXPECT_FLOAT_EQ(toPoint.state().velocity0, 2.0f);
   EXPECT_TRUE(nearVector(other.location(10.0).linVec, Vector3(0, 70, 0), 1e-3f));

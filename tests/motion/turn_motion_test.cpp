@@ -130,8 +130,10 @@ TEST_F(BankedTurnTest, TheShorterWayRound) {
     float angle;
     float rateSign;
   } cases[] = {
-      {0.0f, 270.0f, kPi / 2, -1.0f},          {170.0f, -170.0f, 20.0f * kPi / 180, 1.0f},
-      {-170.0f, 350.0f, 160.0f * kPi / 180, 1.0f}, {0.0f, 180.0f, kPi, 1.0f},
+      {0.0f, 270.0f, kPi / 2, -1.0f},
+      {170.0f, -170.0f, 20.0f * kPi / 180, 1.0f},
+      {-170.0f, 350.0f, 160.0f * kPi / 180, 1.0f},
+      {0.0f, 180.0f, kPi, 1.0f},
       {0.0f, -180.0f, kPi, -1.0f},
   };
   for (const auto& c : cases) {
