@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "entity/entity_id.h"
+#include "mission/scenario_manager.h"
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
 #include "motion/mmotion.h"
@@ -58,10 +59,15 @@ TEST_F(YawMotionTest, ASiteSwingsToFaceItsTargetAndThenMayFire) {
   advance(2.0);
   EXPECT_FLOAT_EQ(unit.location(now()).angVec.yaw.value(), held);
 
-  // A target straight ahead: on target at once, no turn.
+  EXPECT_FALSE(yaw->targetIsPlayerAircraft());
+
+  // A target straight ahead: on target at once, no turn. It is the player's aircraft here.
   CEntity& other = addEntity(ObjectTypes::Human, {0, 0, 0});
-  CEntity& ahead = addEntity(ObjectTypes::Vehicle, {0, 500, 0});
+  CEntity& ahead = addEntity(ObjectTypes::Aircraft, {0, 500, 0});
+  playerAircraftPtr = &ahead;
   ModelMotion* m = other.motion()->enterCombat(now(), &ahead);
+  playerAircraftPtr = nullptr;
+  EXPECT_TRUE(static_cast<YawMotion*>(m)->targetIsPlayerAircraft());
   EXPECT_EQ(m->goodFireConditions(now()), 1);
   advance(6.0);
   EXPECT_EQ(other.motion()->location(now()).angVec.yaw.value(), 0.0f);
