@@ -35,6 +35,7 @@ void ScenarioManager::resetForFlight() { ++_resets; }
 void ScenarioManager::endMission() {
   ++_ends;
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
+  _paths.deletePaths();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
+#include "motion/motion_path_table.h"
 
 class CEntity;
 class ScenarioManager;
@@ -49,6 +50,9 @@ class ScenarioManager {
   // Sets the player globals to the player aircraft (leader of formation 1, else 2 to 4).
   void bindPlayerAircraft(CEntity* playerAircraft);
 
+  // The mission's paths by path number, read at the mission load and emptied at its end.
+  MotionPathTable& paths() { return _paths; }
+
   // The mission's start time of day, handed to setMissionStartTime after a load.
   SimTime _missionStartTime = 0.0;
 
@@ -68,6 +72,7 @@ class ScenarioManager {
   int _resets = 0;
   int _ends = 0;
   std::vector<std::int32_t> _evoked;
+  MotionPathTable _paths;
 };
 
 // The scenario manager (built first among the world managers); null when none exists.

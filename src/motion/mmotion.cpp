@@ -5,8 +5,15 @@
 #include "kernel/message_stream.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "motion/banked_turn_motion.h"
+#include "motion/circle_motion.h"
+#include "motion/path_motion.h"
+#include "motion/run_away_motion.h"
 #include "motion/straight_line_motion.h"
 #include "motion/dogfight_motion.h"
+#include "motion/turn_to_point_motion.h"
+#include "motion/vertical_profile_motion.h"
+#include "motion/yaw_motion.h"
 
 namespace {
 
@@ -64,6 +71,22 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
     case MT_DOGFIGHT:
     case MT_DOGFIGHT_19:
       return std::make_unique<DogFightMotion>(_entityKind, this);
+    case MT_PATH:
+      return std::make_unique<PathMotion>(_entityKind, this);
+    case MT_VERTICAL_PROFILE:
+      return std::make_unique<VerticalProfileMotion>(_entityKind, this);
+    case MT_BANKED_TURN:
+      return std::make_unique<BankedTurnMotion>(_entityKind, this);
+    case MT_CIRCLE:
+      return std::make_unique<CircleMotion>(_entityKind, this);
+    case MT_TURN_TO_POINT:
+      return std::make_unique<TurnToPointMotion>(_entityKind, this);
+    case MT_YAW:
+    case MT_YAW_TO_TARGET:
+    case MT_YAW_TO_TARGET_22:
+      return std::make_unique<YawMotion>(code, _entityKind, this);
+    case MT_RUN_AWAY:
+      return std::make_unique<RunAwayMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;
@@ -175,6 +198,7 @@ ModelMotion* MMotion::enterCombat(const SimTime& t, CEntity* target) {
     case EK_GROUND:
     case EK_HUMAN:
       m = setMotionType(MT_YAW_TO_TARGET);
+      if (auto* yaw = dynamic_cast<YawMotion*>(m)) yaw->faceTarget(target);
       break;
     default:
       m = setMotionType(MT_STATIONARY);

@@ -9,6 +9,7 @@
 #include "entity/explosion_manager.h"
 #include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
+#include "entity/motion_target_directory.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
@@ -171,6 +172,7 @@ struct WorldLinks::Implementations {
   FlightMotionModels motionModels;
   WorldAircraftServices aircraftServices;
   EntityMotionOwner motionOwner;
+  EntityMotionTargets motionTargets;
   WorldMissionScene missionScene;
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
@@ -186,6 +188,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MotionModelFactory>(links.motionModels);
   installLink<AircraftServices>(links.aircraftServices);
   installLink<MotionOwner>(links.motionOwner);
+  installLink<MotionTargets>(links.motionTargets);
   installLink<MissionScene>(links.missionScene);
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
@@ -204,6 +207,7 @@ WorldLinks::~WorldLinks() {
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);
+  removeLink<MotionTargets>(links.motionTargets);
   removeLink<MotionOwner>(links.motionOwner);
   removeLink<AircraftServices>(links.aircraftServices);
   removeLink<MotionModelFactory>(links.motionModels);

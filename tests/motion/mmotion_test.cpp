@@ -70,7 +70,7 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
       {1, 1, false},  {2, 1, false},  {6, 1, false},  {8, 1, false},  {15, 1, false}, {21, 1, false},
       {13, 13, false}, {29, 1, true},
       // The classes of the motions not built yet stand in as the embedded motion.
-      {3, 1, true},   {9, 1, true},   {20, 1, true},  {24, 1, true},  {31, 1, true},
+      {20, 1, true},  {24, 1, true},  {31, 1, true},
   };
   for (const auto& c : cases) {
     MMotion fresh(nullptr, EK_BOAT);
@@ -119,10 +119,10 @@ TEST_F(MMotionTest, TheInstalledFactoryBuildsItsCodesFirst) {
     UpLink<MotionModelFactory>::Scope link(&flightModels);
     EXPECT_NE(dynamic_cast<StraightLineMotion*>(unit.setMotionType(MT_DOGFIGHT)), nullptr);
     EXPECT_NE(dynamic_cast<StraightLineMotion*>(unit.setMotionType(MT_STATIONARY)), nullptr);
-    EXPECT_EQ(unit.setMotionType(MT_PATH), &unit.embeddedMotion());
+    EXPECT_EQ(unit.setMotionType(MT_EMBEDDED), &unit.embeddedMotion());
     EXPECT_EQ(dynamic_cast<StationaryMotion*>(unit.setMotionType(MT_STATIONARY_2))->owner(), &unit);
   }
-  EXPECT_EQ(flightModels.asked, (std::vector<int>{MT_DOGFIGHT, MT_STATIONARY, MT_PATH, MT_STATIONARY_2}));
+  EXPECT_EQ(flightModels.asked, (std::vector<int>{MT_DOGFIGHT, MT_STATIONARY, MT_EMBEDDED, MT_STATIONARY_2}));
   // Without it the unit builds its own class of the code.
   EXPECT_NE(dynamic_cast<DogFightMotion*>(unit.setMotionType(MT_DOGFIGHT)), nullptr);
 }

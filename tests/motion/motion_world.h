@@ -25,6 +25,7 @@
 
 #include "entity/entity.h"
 #include "entity/motion_owner.h"
+#include "entity/motion_target_directory.h"
 #include "kernel/real_time_source.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
@@ -131,6 +132,8 @@ class MotionWorld : public ::testing::Test {
   // A new entity of the ObjectType with a motion unit whose entity kind follows the type,
   // standing at the pose (owned by the world).
   CEntity& addEntity(int objectType, const Vector3& at, const Orientation& orientation = Orientation());
+  // Deletes an entity the world made (it leaves the entity directory with it).
+  void removeEntity(CEntity& entity);
 
   // Advances the clock and runs one scheduler step.
   void advance(double seconds);
@@ -139,10 +142,12 @@ class MotionWorld : public ::testing::Test {
   RecordingMotionServices services;
 
  private:
-  // The links the world installs: the entities answer their motion units, the recorder the
-  // motions' calls upward.
+  // The links the world installs: the entities answer their motion units and the motions'
+  // targets, the recorder the motions' calls upward.
   EntityMotionOwner _owners;
   UpLink<MotionOwner>::Scope _ownerLink{&_owners};
+  EntityMotionTargets _targets;
+  UpLink<MotionTargets>::Scope _targetsLink{&_targets};
   UpLink<MotionServices>::Scope _servicesLink{&services};
   kov::platform::ManualTimeSource _time{1000000};
   kov::platform::ScopedTimeSource _scopedTime;
