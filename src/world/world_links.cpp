@@ -1,7 +1,7 @@
 #include "world/world_links.h"
 
-#include "entity/animation_component.h"
 #include "cockpit/mcockpit.h"
+#include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/chase_targets.h"
 #include "entity/collision_manager.h"
@@ -113,6 +113,9 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
     if (!object) return false;
     if (resourceId) *resourceId = object->objectId();
     return true;
+  }
+};
+
 // What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
 // failures, gauges or stores yet and the towers have no places yet: those answer as for an
 // intact aircraft without stores far from any airbase.
