@@ -326,7 +326,6 @@ void CDirectInput::processRecord(const InputRecord& record) {
   if (held == _held.end()) return;
   if (modifier) {
     // Releasing a modifier releases the keys pressed after it, with that modifier.
-    _modifier = modifier;
     const auto index = static_cast<std::size_t>(held - _held.begin());
     std::vector<InputRecord> later(_held.begin() + static_cast<std::ptrdiff_t>(index) + 1, _held.end());
     _held.erase(_held.begin() + static_cast<std::ptrdiff_t>(index));
@@ -337,6 +336,8 @@ void CDirectInput::processRecord(const InputRecord& record) {
                                  [&](const InputRecord& h) { return h.source == r.source && h.offset == r.offset; }),
                   _held.end());
     }
+    // A key pressed later in the frame has the modifiers still held, not the released one.
+    _modifier = currentModifier();
     return;
   }
   const int before = modifierBefore(static_cast<std::size_t>(held - _held.begin()));
