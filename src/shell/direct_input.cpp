@@ -79,8 +79,10 @@ bool CDirectInput::DirectInputCreate() {
   // Each stick found replaces the one before: the last one reported is used.
   for (kov::platform::JoystickDevice* joystick : system.joysticks()) setUpJoystick(joystick);
   _created = true;
-  const bool inFront = mainWindowPtr && mainWindowPtr->exists() &&
-                       kov::platform::windowSystem().active() == mainWindowPtr->handle();
+  // In front: the active window, or no window is active at all (a display without a
+  // window manager never activates one).
+  const kov::platform::WindowHandle active = kov::platform::windowSystem().active();
+  const bool inFront = mainWindowPtr && mainWindowPtr->exists() && (active == 0 || active == mainWindowPtr->handle());
   if (inFront || _active) setActive(true);
   return true;
 }
