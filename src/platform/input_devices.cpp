@@ -25,6 +25,15 @@ class EmptyInputSystem final : public InputSystem {
 
 std::uint32_t nextInputSequence() { return ++g_sequence; }
 
+int scanCodeOfLetter(char letter) {
+  static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  static const int kRowStart[] = {0x10, 0x1E, 0x2C};
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; kRows[row][i]; ++i)
+      if (kRows[row][i] == letter) return kRowStart[row] + i;
+  return 0;
+}
+
 std::int32_t scaleNativeAxis(int native, int deadZone) {
   constexpr double kCentre = 32767.5;
   const double value = static_cast<double>(std::clamp(native, -32768, 32767)) + 32768.0;
@@ -67,9 +76,7 @@ bool BufferedKeyboard::readState(std::array<std::uint8_t, 256>* state) {
 ReadResult BufferedKeyboard::readEvents(std::vector<KeyEvent>* out, std::size_t max) {
   if (!_acquired) return ReadResult::kNotAcquired;
   if (_lost) return ReadResult::kInputLost;
-  const std::size_t n = std::min(max, _buffer.size());
-  out->insert(out->end(), _buffer.begin(), _buffer.begin() + static_cast<std::ptrdiff_t>(n));
-  _buffer.erase(_buffer.begin(), _buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  takeOldest(&_buffer, out, max);
   const bool overflow = _overflow;
   _overflow = false;
   return overflow ? ReadResult::kOverflow : ReadResult::kOk;

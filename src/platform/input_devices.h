@@ -28,6 +28,9 @@ struct ScanCode {
   static constexpr int kRightWindows = 220;
 };
 
+// The scan code of a letter key 'A'..'Z' (0 for any other character).
+int scanCodeOfLetter(char letter);
+
 // One buffered key or button change. Sequence numbers come from one counter for every
 // device, so events of different devices can be put back in the order they happened.
 struct KeyEvent {
@@ -159,6 +162,14 @@ class InputSystem {
   // The attached joysticks in the order they were found (owned by the system).
   virtual std::vector<JoystickDevice*> joysticks() = 0;
 };
+
+// Moves up to max of the oldest buffered events to the end of out.
+template <class Event>
+void takeOldest(std::vector<Event>* buffer, std::vector<Event>* out, std::size_t max) {
+  const auto n = static_cast<std::ptrdiff_t>(max < buffer->size() ? max : buffer->size());
+  out->insert(out->end(), buffer->begin(), buffer->begin() + n);
+  buffer->erase(buffer->begin(), buffer->begin() + n);
+}
 
 // A joystick value of the native signed range -32768..32767 in the range 0..65535, with a
 // centred dead zone in ten-thousandths of the range that reads as the centre (32767); the

@@ -1,13 +1,12 @@
 #include "platform/scripted_input.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/display.h"
 #include "platform/file_io.h"
+#include "platform/text.h"
 #include "platform/trace.h"
 
 namespace kov::platform {
@@ -16,32 +15,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxScriptBytes = 4u << 20;
 constexpr std::int64_t kMaxFrame = 0x7FFFFFFF;
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-std::optional<std::int64_t> integer(std::string_view text, std::int64_t lowest, std::int64_t highest) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < lowest || value > highest) return std::nullopt;
-  return value;
-}
 
 std::string trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -96,15 +69,9 @@ const std::vector<KeyName>& keyNames() {
         {"Down", 0xD0, kVkDown},      {"PageDown", 0xD1, kVkNext}, {"Insert", 0xD2, kVkInsert},
         {"Delete", 0xD3, kVkDelete},  {"LWin", 0xDB, 0},           {"RWin", 0xDC, 0},
     };
-    static const char* const kLetterRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     static const char kLetters[26][2] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
                                          "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
-    static const int kRowStart[] = {0x10, 0x1E, 0x2C};
-    for (int row = 0; row < 3; ++row)
-      for (int i = 0; kLetterRows[row][i]; ++i) {
-        const char letter = kLetterRows[row][i];
-        names.push_back({kLetters[letter - 'A'], kRowStart[row] + i, letter});
-      }
+    for (int i = 0; i < 26; ++i) names.push_back({kLetters[i], scanCodeOfLetter(static_cast<char>('A' + i)), 'A' + i});
     static const char kDigits[10][2] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
     for (int i = 0; i < 10; ++i) names.push_back({kDigits[i], 0x02 + i, kDigits[i][0]});
     static const char kFunctionKeys[10][4] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
@@ -134,7 +101,7 @@ std::optional<InputScript> parseInputScript(std::string_view text, std::string* 
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string_view> w = words(line);
+    const std::vector<std::string_view> w = splitWords(line);
     if (equalsNoCase(w[0], "joystick")) {
       const std::string name = trimmed(std::string_view(line).substr(8));
       if (name.empty()) return fail("joystick needs a product name");
@@ -146,7 +113,7 @@ std::optional<InputScript> parseInputScript(std::string_view text, std::string* 
       script.forceFeedback = true;
       continue;
     }
-    const auto frame = integer(w[0], 0, kMaxFrame);
+    const auto frame = parseInteger(w[0], 0, kMaxFrame);
     if (!frame) return fail("expected a frame number 0.." + std::to_string(kMaxFrame) + ", joystick or force-feedback");
     if (w.size() < 2) return fail("a frame number needs an action after it");
     InputScriptEvent ev;
@@ -155,7 +122,7 @@ std::optional<InputScript> parseInputScript(std::string_view text, std::string* 
     if (equalsNoCase(action, "key") && w.size() == 4) {
       ev.kind = InputScriptEvent::Kind::kKey;
       if (w[2].size() > 1 && w[2][0] == '#') {
-        const auto code = integer(w[2].substr(1), 1, 255);
+        const auto code = parseInteger(w[2].substr(1), 1, 255);
         if (!code) return fail("a scan code is #1..#255");
         ev.code = static_cast<int>(*code);
       } else {
@@ -168,7 +135,7 @@ std::optional<InputScript> parseInputScript(std::string_view text, std::string* 
       ev.kind = InputScriptEvent::Kind::kAxis;
       ev.code = axisOfName(w[2]);
       if (ev.code < 0) return fail("unknown axis " + std::string(w[2]) + " (x, y, z, rz, slider)");
-      const auto value = integer(w[3], -32768, 32767);
+      const auto value = parseInteger(w[3], -32768, 32767);
       if (!value) return fail("an axis value is -32768..32767");
       ev.value = static_cast<int>(*value);
     } else if (equalsNoCase(action, "hat") && w.size() == 3) {
@@ -177,7 +144,7 @@ std::optional<InputScript> parseInputScript(std::string_view text, std::string* 
       if (ev.value == -2) return fail("unknown hat position " + std::string(w[2]));
     } else if (equalsNoCase(action, "button") && w.size() == 4) {
       ev.kind = InputScriptEvent::Kind::kButton;
-      const auto button = integer(w[2], 0, kJoystickButtonCount - 1);
+      const auto button = parseInteger(w[2], 0, kJoystickButtonCount - 1);
       if (!button) return fail("a button is 0..127");
       ev.code = static_cast<int>(*button);
       ev.value = changeOfName(w[3], false);
@@ -247,9 +214,7 @@ class ScriptedInputSystem::Stick final : public JoystickDevice {
   ReadResult readButtons(std::vector<ButtonEvent>* out, std::size_t max) override {
     if (!_acquired) return ReadResult::kNotAcquired;
     if (_lost) return ReadResult::kInputLost;
-    const std::size_t n = std::min(max, _pending.size());
-    out->insert(out->end(), _pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(n));
-    _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(n));
+    takeOldest(&_pending, out, max);
     return ReadResult::kOk;
   }
   ForceDevice* forceFeedback() override { return _force.get(); }

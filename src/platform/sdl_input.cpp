@@ -16,23 +16,9 @@
 
 namespace kov::platform {
 
-namespace {
-
-int letterScanCode(char letter) {
-  static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-  static const int kRowStart[] = {0x10, 0x1E, 0x2C};
-  for (int row = 0; row < 3; ++row) {
-    const char* found = std::strchr(kRows[row], letter);
-    if (found) return kRowStart[row] + static_cast<int>(found - kRows[row]);
-  }
-  return 0;
-}
-
-}  // namespace
-
 int scanCodeOfSdl(int sdlScancode) {
   const auto code = static_cast<SDL_Scancode>(sdlScancode);
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return letterScanCode(static_cast<char>('A' + (code - SDL_SCANCODE_A)));
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return scanCodeOfLetter(static_cast<char>('A' + (code - SDL_SCANCODE_A)));
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return 0x02 + (code - SDL_SCANCODE_1);  // 1..9, 0
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return 0x3B + (code - SDL_SCANCODE_F1);
   switch (code) {
@@ -301,9 +287,7 @@ class SdlJoystick final : public JoystickDevice {
 
   ReadResult readButtons(std::vector<ButtonEvent>* out, std::size_t max) override {
     if (!_acquired) return ReadResult::kNotAcquired;
-    const std::size_t n = std::min(max, _pending.size());
-    out->insert(out->end(), _pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(n));
-    _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(n));
+    takeOldest(&_pending, out, max);
     return ReadResult::kOk;
   }
 

@@ -3,9 +3,9 @@
 // project file "kovorce.ifr". An effect that was created keeps its parameters while the
 // device's copy may be unloaded (device memory freed); a start loads it again.
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "platform/text.h"
 #include "platform/trace.h"
 #include "shell/direct_input.h"
 #include "shell/force_project.h"
@@ -186,13 +186,9 @@ std::optional<ForceEffectParams> fitted(ForceEffectParams p, const kov::platform
 }  // namespace
 
 bool CDirectInput::isOwnEffectsDevice(const std::string& productName) {
+  // The first 33 characters of its name, in any letter case.
   static constexpr std::string_view kOwnDevice = "Microsoft SideWinder Force Feedback";
-  static constexpr std::size_t kCompared = 33;
-  if (productName.size() < kCompared) return false;
-  for (std::size_t i = 0; i < kCompared; ++i)
-    if (std::tolower(static_cast<unsigned char>(productName[i])) != std::tolower(static_cast<unsigned char>(kOwnDevice[i])))
-      return false;
-  return true;
+  return kov::platform::startsWithNoCase(productName, kOwnDevice.substr(0, 33));
 }
 
 kov::platform::ForceDevice* CDirectInput::forceDevice() const {

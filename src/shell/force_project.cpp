@@ -1,11 +1,11 @@
 #include "shell/force_project.h"
 
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/text.h"
 
 using kov::platform::ForceEffectParams;
 using kov::platform::ForceKind;
@@ -56,23 +56,9 @@ constexpr AxisKey kAxisKeys[] = {{"coefficient", AxisField::kCoefficient},
                                  {"deadband", AxisField::kDeadBand}};
 
 std::optional<std::int32_t> number(std::string_view text, std::int32_t lowest, std::int32_t highest) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < lowest || value > highest) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
+  const auto value = kov::platform::parseInteger(text, lowest, highest);
+  if (!value) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
 }
 
 // Sets one key; an empty result is success, otherwise the reason.
@@ -128,7 +114,7 @@ std::optional<ForceProject> ForceProject::parse(std::string_view text, std::stri
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
-    const std::vector<std::string_view> w = words(text.substr(0, end));
+    const std::vector<std::string_view> w = kov::platform::splitWords(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (w.empty() || w[0][0] == '#') continue;
     if (w[0] != "effect" || w.size() < 3) return fail("expected: effect NAME KIND key=value ...");

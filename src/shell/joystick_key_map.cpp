@@ -1,7 +1,6 @@
 #include "shell/joystick_key_map.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/input_devices.h"
+#include "platform/text.h"
 #include "platform/trace.h"
 
 namespace {
@@ -38,10 +38,7 @@ bool leadingNumber(std::string_view line, long* out) {
 }
 
 bool endsWithJoyNoCase(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext == ".JOY";
+  return name.size() >= 4 && kov::platform::equalsNoCase(std::string_view(name).substr(name.size() - 4), ".JOY");
 }
 
 }  // namespace

@@ -118,7 +118,10 @@ std::string forceEffectLine(const std::string& name, const ForceEffectParams& e)
   }
   if (!e.samples.empty()) {
     line += " samples=";
-    for (std::size_t i = 0; i < e.samples.size(); ++i) line += (i ? "," : "") + std::to_string(e.samples[i]);
+    for (std::size_t i = 0; i < e.samples.size(); ++i) {
+      if (i) line += ',';
+      line += std::to_string(e.samples[i]);
+    }
   }
   return line;
 }
