@@ -9,9 +9,11 @@
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/ini.h"
+#include "platform/input_devices.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/scripted_input.h"
 #include "platform/trace.h"
 #include "shell/kov_app.h"
 #include "shell/launch_options.h"
@@ -45,6 +47,23 @@ int main(int argc, char** argv) {
   if (!options.headless) display = kov::platform::createSdlDisplay();
   if (!display) display = std::make_unique<kov::platform::HeadlessDisplay>();
   kov::platform::setActiveDisplay(display.get());
+  // The game input: an input script drives a headless run; a window reads SDL's keyboard,
+  // joysticks and haptics; otherwise there are no keys and no joystick.
+  std::unique_ptr<kov::platform::InputSystem> input;
+  if (!options.inputScript.empty()) {
+    std::string why;
+    auto script = kov::platform::readInputScript(options.inputScript, &why);
+    if (!script) {
+      std::fprintf(stderr, "kovjets: %s: %s\n", options.inputScript.c_str(), why.c_str());
+      kov::platform::setActiveDisplay(nullptr);
+      return 2;
+    }
+    input = std::make_unique<kov::platform::ScriptedInputSystem>(
+        std::move(*script), dynamic_cast<kov::platform::HeadlessDisplay*>(display.get()));
+  } else if (!display->isHeadless()) {
+    input = kov::platform::createSdlInputSystem();
+  }
+  kov::platform::setActiveInputSystem(input.get());
 
   int code = 0;
   {
@@ -54,6 +73,7 @@ int main(int argc, char** argv) {
     CKOVApp app(std::move(startup));
     if (!app.InitInstance()) {
       app.ExitInstance();
+      kov::platform::setActiveInputSystem(nullptr);
       kov::platform::setActiveDisplay(nullptr);
       return 1;
     }
@@ -71,6 +91,8 @@ int main(int argc, char** argv) {
       result = result ? result : 1;
     }
   }
+  kov::platform::setActiveInputSystem(nullptr);
+  input.reset();
   kov::platform::setActiveDisplay(nullptr);
   display.reset();
   return result;

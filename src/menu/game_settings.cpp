@@ -12,7 +12,9 @@ void CGameSettings::setPlayerName(std::string_view name) {
 }
 
 bool CGameSettings::loadPreferences(const std::string& path) {
-  // The preferences pages write this file; until they exist its presence is all we check.
+  // The preferences pages write this file; until they exist its presence is all we check,
+  // and the keys are the defaults (with the buttons of a joystick key map).
+  keyTable = defaultKeyTable();
   std::ifstream in(path, std::ios::binary);
   return static_cast<bool>(in);
 }

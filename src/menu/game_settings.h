@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "menu/key_table.h"
+
 class CGameSettings {
  public:
   // The player-name field holds at most this many characters.
@@ -20,6 +22,9 @@ class CGameSettings {
   int rudderAxis = 0;
   int revivalLimit = 4;
   int revivalDelay = 1;
+  // The key assignments the input reads; the program's defaults until preferences say
+  // otherwise.
+  KeyTable keyTable = defaultKeyTable();
 
   const std::string& playerName() const { return _playerName; }
   // Copies the name into the field, cut to its size.

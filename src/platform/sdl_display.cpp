@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/sdl_input.h"
 #include "platform/trace.h"
 
 namespace kov::platform {
@@ -216,7 +217,10 @@ class SdlDisplay final : public Display {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: ev.type = InputEventType::CloseRequested; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = InputEventType::FocusGained; break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = InputEventType::FocusLost; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            sdlInputFocusLost();
+            ev.type = InputEventType::FocusLost;
+            break;
           case SDL_WINDOWEVENT_MINIMIZED: ev.type = InputEventType::Minimised; break;
           case SDL_WINDOWEVENT_RESTORED: ev.type = InputEventType::Restored; break;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -231,6 +235,8 @@ class SdlDisplay final : public Display {
         ev.scancode = e.key.keysym.scancode;
         ev.repeat = e.key.repeat != 0;
         ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        // The game input reads the same keys through its own buffer.
+        sdlKeyChanged(e.key.keysym.scancode, e.type == SDL_KEYDOWN, ev.repeat, e.key.timestamp);
         if (ev.type == InputEventType::KeyDown && ev.alt && e.key.keysym.sym == SDLK_F4) {
           ev = InputEvent{};
           ev.type = InputEventType::CloseRequested;

@@ -47,13 +47,16 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
     if (name == "--headless") {
       if (inlineValue) return fail("--headless takes no value");
       options->headless = true;
-    } else if (name == "--root" || name == "--capture" || name == "--frames") {
+    } else if (name == "--root" || name == "--capture" || name == "--frames" || name == "--input") {
       if (!takeValue()) return fail(name + " needs a value");
       if (value.empty()) return fail(name + " needs a value");
       if (name == "--root") {
         options->root = value;
       } else if (name == "--capture") {
         options->capture = value;
+      } else if (name == "--input") {
+        options->inputScript = value;
+        options->headless = true;
       } else if (!parseCount(value, &options->frames)) {
         return fail("--frames needs a whole number of frames, not '" + value + "'");
       }
@@ -65,13 +68,14 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
 }
 
 std::string launchUsage() {
-  return "usage: kovjets [--root DIR] [--headless] [--frames N] [--capture FILE] [switches]\n"
+  return "usage: kovjets [--root DIR] [--headless] [--frames N] [--capture FILE] [--input FILE] [switches]\n"
          "\n"
          "options (--opt value and --opt=value alike):\n"
          "  --root DIR      folder holding brix.ini and KOV.ibx (default: the program's folder)\n"
          "  --headless      no window and no sound (chosen by itself without a display)\n"
          "  --frames N      end through the normal shutdown after N idle passes\n"
          "  --capture FILE  write the last presented frame as a 24-bit BMP at the end\n"
+         "  --input FILE    run headless, keys and joystick from this input script\n"
          "  -h, --help      show this text and end\n"
          "\n"
          "switches (any letter case):\n"

@@ -1,4 +1,5 @@
-// The launcher's own options of kovjets (--root, --headless, --frames, --capture, --help)
+// The launcher's own options of kovjets (--root, --headless, --frames, --capture, --input,
+// --help)
 // and the usage text; everything else on the command line is the program's own switches
 // (host, join, mission), handed on as one command line.
 #pragma once
@@ -10,6 +11,7 @@ struct LaunchOptions {
   bool headless = false;
   long frames = -1;
   std::string capture;
+  std::string inputScript;  // --input: a headless run takes its keys and joystick from it
   std::string commandLine;  // every argument that is not one of our options, blank-separated
 };
 

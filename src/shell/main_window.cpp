@@ -499,7 +499,7 @@ void CMainWindow::onActivate(WPARAM wParam) {
   const unsigned state = static_cast<unsigned>(kov::platform::loWord(wParam));
   const bool minimised = kov::platform::hiWord(wParam) != 0;
   const bool active = !minimised && (state == kov::platform::WA_ACTIVE || state == kov::platform::WA_CLICKACTIVE);
-  _input->acquire(active);
+  _input->setActive(active);
   _chat->onActivateApp(active);
   _flight->checkSurfaces();
 }

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
+#include "shell/direct_input.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/text_table.h"
@@ -222,6 +223,8 @@ int CMsgBoxHolder::run(const Request& request) {
     return -2;
   }
   if (mainWindowPtr) mainWindowPtr->enableAppWindows(false);
+  // While the box is up only the pause key and the keyboard stick pass.
+  if (inputMngrPtr) inputMngrPtr->enableInput(-1);
   _ended = false;
   _result = -1;
   BoxWindow* box = _open.get();
@@ -248,6 +251,7 @@ void CMsgBoxHolder::answer(int code) {
   _open.reset();
   _ended = true;
   if (mainWindowPtr) mainWindowPtr->enableAppWindows(true);
+  if (inputMngrPtr) inputMngrPtr->enableInput(1);
   if (code != -1) {
     if (request.hasAnswer && request.answer.window) {
       kov::platform::sendMessage(request.answer.window, request.answer.message, request.answer.param, code);

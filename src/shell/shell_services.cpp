@@ -18,7 +18,9 @@ void KernelShellServices::sendGameEventToWindows(int code, std::int32_t value) {
 
 void KernelShellServices::setFlightWindowZoom(int, float) {}
 
-void KernelShellServices::createAllForceEffects() {}
+void KernelShellServices::createAllForceEffects() {
+  if (inputMngrPtr) inputMngrPtr->createAllEffects();
+}
 
 void KernelShellServices::stopAllForceEffects() {
   if (inputMngrPtr) inputMngrPtr->StopAllEffects();

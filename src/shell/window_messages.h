@@ -13,6 +13,7 @@ enum ShellMessage : unsigned {
   MSG_CHAT_FRAME = 1362,         // passed on to the chat frame
   MSG_HOST_ENDED_FLIGHT = 1363,  // -
   MSG_STARTUP_STAGE = 1364,      // stage
+  MSG_JOYSTICK_BUTTON = 1365,    // pressed data (bit 7), button number
   MSG_QUIT_ANSWER = 1366,        // -, answer
   MSG_END_FLIGHT_ANSWER = 1369,  // exit state, answer
   MSG_LEAVE_ANSWER = 1370,       // -, answer

@@ -1,6 +1,7 @@
 // The world's answers to the entity components' calls of world services: explosions and
-// smoke trails go to the world managers, the current camera is the camera set's. Force
-// feedback and the ejection manager's parachute reserve arrive with their services.
+// smoke trails go to the world managers, the current camera is the camera set's, force
+// feedback goes to the stick's effects (UpLink<ForceFeedback>). The ejection manager's
+// parachute reserve arrives with its service.
 #pragma once
 
 #include "entity/effect_world_hooks.h"
@@ -10,4 +11,5 @@ class WorldEntityHooks final : public EffectWorldHooks {
   CEntity* currentCameraSecondEntity() override;
   int currentCameraViewMode() override;
   void setCurrentCameraViewMode(const SimTime& t, int mode, CEntity* entity) override;
+  void forceFeedback(ForceEffect effect) override;
 };

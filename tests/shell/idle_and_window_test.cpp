@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, ActivationAcquiresInputOnlyWhenActiveAndNotMinimised) {
   for (const Case& c : {Case{kov::platform::WA_ACTIVE, 0, true}, Case{kov::platform::WA_CLICKACTIVE, 0, true},
                         Case{kov::platform::WA_INACTIVE, 0, false}, Case{kov::platform::WA_ACTIVE, 1, false}}) {
     main->sendMessage(kov::platform::WM_ACTIVATE, static_cast<kov::platform::WPARAM>(kov::platform::makeLParam(static_cast<int>(c.state), c.minimised)));
-    EXPECT_EQ(inputMngrPtr->acquired(), c.active) << c.state << " " << c.minimised;
+    EXPECT_EQ(inputMngrPtr->active(), c.active) << c.state << " " << c.minimised;
   }
 }
 

@@ -35,6 +35,10 @@ TEST(LaunchOptionsTest, BothValueFormsAndTheSwitchesLeftForTheProgram) {
   ASSERT_EQ(p.result, LaunchParse::Run);
   EXPECT_EQ(p.options.commandLine, "/J TCP 10.0.0.2 /NGoose");
   EXPECT_EQ(parse({}).options.frames, -1);
+  // An input script makes the run headless.
+  const Parsed scripted = parse({"--input=keys.txt"});
+  EXPECT_EQ(scripted.options.inputScript, "keys.txt");
+  EXPECT_TRUE(scripted.options.headless);
 }
 
 TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
@@ -54,6 +58,7 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
       {{"--frames=-3"}, "--frames needs a whole number of frames, not '-3'"},
       {{"--frames=99999999999999999999"}, "--frames needs a whole number of frames, not '99999999999999999999'"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--input"}, "--input needs a value"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
@@ -64,7 +69,7 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionSwitchAndExitCode) {
   const std::string usage = launchUsage();
-  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--help", "-h", "/H TCP", "/J TCP", "/G",
+  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--input", "--help", "-h", "/H TCP", "/J TCP", "/G",
                            "exit codes", "255", "Ctrl+C"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -1,0 +1,160 @@
+#include "inputwriters/input_writers.h"
+
+namespace inputwriters {
+
+namespace {
+
+using kov::platform::ForceEffectParams;
+using kov::platform::ForceKind;
+
+const char* kindName(ForceKind kind) {
+  switch (kind) {
+    case ForceKind::kSine: return "sine";
+    case ForceKind::kSquare: return "square";
+    case ForceKind::kTriangle: return "triangle";
+    case ForceKind::kSpring: return "spring";
+    case ForceKind::kConstant: return "constant";
+    case ForceKind::kCustom: return "custom";
+  }
+  return "sine";
+}
+
+void addKey(std::string* line, const char* key, std::int32_t value, std::int32_t unless) {
+  if (value != unless) *line += std::string(" ") + key + "=" + std::to_string(value);
+}
+
+// One demo effect: kind, duration, period, direction, magnitude, attack and fade times.
+struct DemoEffect {
+  const char* name;
+  ForceKind kind;
+  std::int32_t duration, period, direction, magnitude, attack, fade;
+};
+
+// Effects every force-feedback stick plays: waves, constant pushes and springs.
+constexpr DemoEffect kDemoEffects[] = {
+    {"Attack", ForceKind::kSine, 1500000, 250000, 9000, 9000, 0, 1500000},
+    {"AttackWeak", ForceKind::kSine, 1500000, 180000, 9000, 6000, 0, 1500000},
+    {"StallShake", ForceKind::kSine, -1, 120000, 4500, 9000, 3000000, 250000},
+    {"GEffect", ForceKind::kSpring, -1, 0, 0, 0, 0, 0},
+    {"OutRunway", ForceKind::kSine, -1, 70000, 0, 4000, 0, 0},
+    {"Vulcan", ForceKind::kSine, -1, 35000, 0, 6000, 0, 0},
+    {"Defa", ForceKind::kSine, -1, 70000, 0, 7500, 0, 0},
+    {"Bomb", ForceKind::kConstant, 120000, 0, 0, 8000, 0, 60000},
+    {"Land", ForceKind::kConstant, 150000, 0, 18000, 10000, 0, 100000},
+    {"Injured", ForceKind::kSine, -1, 650000, 9000, 9000, 0, 0},
+    {"Injured", ForceKind::kSine, -1, 280000, 0, 6000, 0, 0},
+    {"Missile", ForceKind::kConstant, 120000, 0, 0, 7000, 0, 60000},
+    {"Evl", ForceKind::kSpring, -1, 0, 0, 0, 0, 0},
+    {"Eil", ForceKind::kSpring, -1, 0, 0, 0, 0, 0},
+    {"Burner", ForceKind::kConstant, 450000, 0, 0, 7000, 150000, 200000},
+    {"Crash", ForceKind::kSine, 1200000, 40000, 0, 10000, 0, 600000},
+    {"Crash", ForceKind::kConstant, 1500000, 0, 18000, 9000, 200000, 800000},
+    {"Spin", ForceKind::kTriangle, -1, 300000, 0, 9000, 0, 0},
+    {"Spin", ForceKind::kTriangle, -1, 300000, 9000, 9000, 0, 0},
+};
+
+ForceEffectParams demoParams(const DemoEffect& d) {
+  ForceEffectParams p;
+  p.kind = d.kind;
+  p.durationUs = d.duration;
+  if (d.period > 0) p.periodUs = d.period;
+  p.direction = d.direction;
+  p.magnitude = d.magnitude;
+  p.attackUs = d.attack;
+  p.attackLevel = d.attack ? 0 : 10000;
+  p.fadeUs = d.fade;
+  p.fadeLevel = d.fade ? 0 : 10000;
+  if (d.kind == ForceKind::kSpring) {
+    const std::string name = d.name;
+    // GEffect pulls the stick back on Y; the locks hold one axis near the centre.
+    const std::size_t axis = name == "Eil" ? 0 : 1;
+    p.positiveCoefficient[axis] = p.negativeCoefficient[axis] = 10000;
+    p.saturation[axis] = 10000;
+    if (name != "GEffect") p.deadBand[axis] = 1500;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string joystickKeyMap(const std::string& nameFragment, const std::vector<int>& entryOfButton) {
+  std::string text = nameFragment + "\r\n";
+  for (int entry : entryOfButton) text += std::to_string(entry) + "\r\n";
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> demoJoystickKeyMaps() {
+  // Entries: 70 fire, 59 next radar target, 65 Tab, 72 flare, 71 chaff, 63 next radar
+  // range, 21 landing gear, 20 flaps, 23 brakes, 19 autopilot, 40 next steerpoint, 74 the
+  // cockpit view.
+  return {
+      {"EXTREME3D.JOY", joystickKeyMap("Extreme 3D", {70, 59, 65, 72, 71, 63, 21, 20, 23, 19, 40, 74})},
+      {"XBOXPAD.JOY", joystickKeyMap("Xbox", {70, 59, 65, 72, 71, 63, 74, 19, 23, 21, 20})},
+  };
+}
+
+std::string forceEffectLine(const std::string& name, const ForceEffectParams& e) {
+  const ForceEffectParams d;
+  std::string line = "effect " + name + " " + kindName(e.kind);
+  addKey(&line, "duration", e.durationUs, d.durationUs);
+  addKey(&line, "gain", e.gain, d.gain);
+  addKey(&line, "direction", e.direction, d.direction);
+  addKey(&line, "magnitude", e.magnitude, d.magnitude);
+  addKey(&line, "period", e.periodUs, d.periodUs);
+  addKey(&line, "offset", e.offset, d.offset);
+  addKey(&line, "phase", e.phase, d.phase);
+  addKey(&line, "attack-time", e.attackUs, d.attackUs);
+  addKey(&line, "attack-level", e.attackLevel, d.attackLevel);
+  addKey(&line, "fade-time", e.fadeUs, d.fadeUs);
+  addKey(&line, "fade-level", e.fadeLevel, d.fadeLevel);
+  addKey(&line, "sample-period", e.samplePeriodUs, d.samplePeriodUs);
+  static const char* const kAxis[] = {"x-", "y-"};
+  for (std::size_t a = 0; a < 2; ++a) {
+    const std::string axis = kAxis[a];
+    addKey(&line, (axis + "positive").c_str(), e.positiveCoefficient[a], 0);
+    addKey(&line, (axis + "negative").c_str(), e.negativeCoefficient[a], 0);
+    addKey(&line, (axis + "saturation").c_str(), e.saturation[a], 0);
+    addKey(&line, (axis + "deadband").c_str(), e.deadBand[a], 0);
+  }
+  if (!e.samples.empty()) {
+    line += " samples=";
+    for (std::size_t i = 0; i < e.samples.size(); ++i) {
+      if (i) line += ',';
+      line += std::to_string(e.samples[i]);
+    }
+  }
+  return line;
+}
+
+std::string forceProject(const std::vector<std::pair<std::string, ForceEffectParams>>& effects) {
+  std::string text = "# kovorce.ifr: the force-feedback effects by name (written by kovdata)\n";
+  for (const auto& [name, effect] : effects) text += forceEffectLine(name, effect) + "\n";
+  return text;
+}
+
+std::string demoForceProject() {
+  std::vector<std::pair<std::string, ForceEffectParams>> effects;
+  for (const DemoEffect& d : kDemoEffects) effects.emplace_back(d.name, demoParams(d));
+  return forceProject(effects);
+}
+
+std::string demoInputScript() {
+  return "# a short flight of keys and stick\n"
+         "joystick Scripted Extreme 3D\n"
+         "force-feedback\n"
+         "5 axis z -32768\n"
+         "10 key Space down\n"
+         "14 key Space up\n"
+         "20 axis x 20000\n"
+         "20 hat right\n"
+         "25 hat centre\n"
+         "30 key LShift down\n"
+         "31 key B down\n"
+         "32 key LShift up\n"
+         "40 button 0 down\n"
+         "42 button 0 up\n"
+         "50 lose-focus\n"
+         "60 key #57 repeat\n";
+}
+
+}  // namespace inputwriters

@@ -1,0 +1,31 @@
+// Writers of the input files for the demo world and for tests: joystick key maps
+// ("\Joy\*.JOY"), the force-feedback project file "kovorce.ifr" and input scripts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/input_devices.h"
+
+namespace inputwriters {
+
+// A key map for the sticks whose product names contain nameFragment: line k + 2 holds the
+// key-table entry (1..117) of button k, 0 for a button without one.
+std::string joystickKeyMap(const std::string& nameFragment, const std::vector<int>& entryOfButton);
+
+// The demo world's key maps: file name and text.
+std::vector<std::pair<std::string, std::string>> demoJoystickKeyMaps();
+
+// One effect line of a project file.
+std::string forceEffectLine(const std::string& name, const kov::platform::ForceEffectParams& effect);
+// A project file of the named effects, one line each, in order.
+std::string forceProject(const std::vector<std::pair<std::string, kov::platform::ForceEffectParams>>& effects);
+// The demo world's kovorce.ifr: all sixteen effects for any force-feedback stick.
+std::string demoForceProject();
+
+// A short input script: a joystick, the throttle forward, a burst of fire and a look
+// around with the hat.
+std::string demoInputScript();
+
+}  // namespace inputwriters

@@ -1,0 +1,17 @@
+// The input files of the demo world: joystick key maps for two common sticks under the
+// menu data root's Joy folder, and the force-feedback project file kovorce.ifr beside
+// brix.ini, so that every force-feedback stick has the sixteen effects.
+#include "inputwriters/input_writers.h"
+#include "kovdata/generator.h"
+
+namespace {
+
+bool writeInputFiles(const kovdata::WorldContext& world) {
+  for (const auto& [name, text] : inputwriters::demoJoystickKeyMaps())
+    if (!kovdata::writeFile(world.out / "Menu" / "Joy" / name, text)) return false;
+  return kovdata::writeFile(world.out / "kovorce.ifr", inputwriters::demoForceProject());
+}
+
+}  // namespace
+
+KOVDATA_GENERATOR("input", 11, writeInputFiles);
