@@ -6,6 +6,11 @@
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/straight_line_motion.h"
+#include "motion/ballistic_motion.h"
+#include "motion/cm_chase_motion.h"
+#include "motion/cm_guided_motion.h"
+#include "motion/fixed_weapon_motion.h"
+#include "motion/tv_missile_motion.h"
 
 namespace {
 
@@ -58,6 +63,17 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<StationaryMotion>(_entityKind, this);
     case MT_STRAIGHT_LINE:
       return std::make_unique<StraightLineMotion>(_entityKind, this);
+    case MT_FIXED_WEAPON:
+      return std::make_unique<FixedWeaponMotion>(code, this);
+    case MT_BALLISTIC:
+    case MT_BALLISTIC_28:
+      return std::make_unique<BallisticMotion>(code, this);
+    case MT_HOMING:
+      return std::make_unique<CmChaseMotion>(EK_WEAPON, this);
+    case MT_GUIDED:
+      return std::make_unique<CmGuidedMotion>(EK_WEAPON, this);
+    case MT_TV_MISSILE:
+      return std::make_unique<TvMissileMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;

@@ -6,6 +6,7 @@
 #include "entity/motion_owner.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
+#include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
 #include "kernel/game_events.h"
@@ -22,6 +23,7 @@
 #include "view/scene.h"
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
+#include "world/motion_services_link.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 
@@ -128,6 +130,8 @@ struct WorldLinks::Implementations {
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
   SoundViewModeListener viewModeListener;
+  EntityWeaponMotionHost weaponMotionHost;
+  WorldMotionServices motionServices;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -140,10 +144,14 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
+  installLink<WeaponMotionHost>(links.weaponMotionHost);
+  installLink<MotionServices>(links.motionServices);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<MotionServices>(links.motionServices);
+  removeLink<WeaponMotionHost>(links.weaponMotionHost);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);

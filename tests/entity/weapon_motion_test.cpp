@@ -20,7 +20,7 @@ class ScriptedWeaponModel final : public ModelMotion, public WeaponMotionControl
     return pose;
   }
   SimTime timeLeftToUse(const SimTime&) override { return timeToGo; }
-  void setTrajectory(const Vector3& point, const WeaponMotionRecord&) override { trajectory = point; }
+  void setTrajectory(const Vector3& point) override { trajectory = point; }
   bool recordedHit() const override { return true; }
 
   Vector3 trajectory;

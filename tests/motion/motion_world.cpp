@@ -140,6 +140,10 @@ CEntity& MotionWorld::addEntity(int objectType, const Vector3& at, const Orienta
   return entity;
 }
 
+void MotionWorld::removeEntity(CEntity& entity) {
+  std::erase_if(_entities, [&](const std::unique_ptr<CEntity>& e) { return e.get() == &entity; });
+}
+
 void MotionWorld::advance(double seconds) {
   _time.advanceMicroseconds(static_cast<std::uint64_t>(seconds * 1e6 + 0.5));
   _unit->step();

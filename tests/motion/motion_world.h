@@ -132,6 +132,9 @@ class MotionWorld : public ::testing::Test {
   // standing at the pose (owned by the world).
   CEntity& addEntity(int objectType, const Vector3& at, const Orientation& orientation = Orientation());
 
+  // Deletes an entity of the world (its motion unit and directory entry go with it).
+  void removeEntity(CEntity& entity);
+
   // Advances the clock and runs one scheduler step.
   void advance(double seconds);
   SimTime now() const { return currentSimTime(); }
