@@ -156,9 +156,11 @@ void CmChaseMotion::cyclicStateUpdate(const SimTime& now) {
   const double e = now - _chaseStartTime;
   const double W = _flightTime + kOvertime;
   const Vector3 vel = linVelocity(now);
-  // A target that can no longer be found is flown at no more: the missile goes on unguided.
+  // A target that can no longer be found is flown at no more: the missile goes on unguided
+  // until the ground or its time ends the flight, with nothing to pass or come near.
   MMotion* target = targetMotion();
-  if (_targetFlag && !target) _guidanceLost = 1;
+  const bool targetGone = _targetFlag && !target;
+  if (targetGone) _guidanceLost = 1;
   const SixDegFreedom P = _targetFlag ? targetPose(now) : SixDegFreedom{_aimVector, Orientation()};
   const Vector3 vT = target ? target->linVelocity(now) : zeroVector();
   const Vector3 prev = _lastPose.linVec;
@@ -178,12 +180,12 @@ void CmChaseMotion::cyclicStateUpdate(const SimTime& now) {
   const Vector3 A = _targetFlag ? transformPoint(_aimVector, poseTransform(P)) : _aimVector;
   const Vector3 r = A - _lastPose.linVec;
   const float d = r.length();
-  if (weaponDebugParam(10) > d) _weapon.notifyNearTarget(now);
+  if (weaponDebugParam(10) > d && !targetGone) _weapon.notifyNearTarget(now);
 
   const float s = vel.length();
   const Vector3 u = unitOrZero(vel);
   Vector3 lambda(0.0f, 1.0f, 0.0f);
-  if (d <= kHitDistance || belowGround) {
+  if ((d <= kHitDistance && !targetGone) || belowGround) {
     endReached = true;
     _timeToGo = 0.0;
   } else {
@@ -213,7 +215,7 @@ void CmChaseMotion::cyclicStateUpdate(const SimTime& now) {
   if (e >= kFirstUpdate) {
     const bool timeout = e > W;
     const float passDistance = _highAngleTurn ? weaponDebugParam(15) : weaponDebugParam(1);
-    const bool behind = c < -0.01f && d <= passDistance;
+    const bool behind = c < -0.01f && d <= passDistance && !targetGone;
     const bool initial = e < _timeConstOrientation;
     bool end = _targetFlag ? (endReached || timeout || behind) && !initial : endReached || behind || timeout;
     if (weaponDebugParam(5) == 1.0f) end = false;
