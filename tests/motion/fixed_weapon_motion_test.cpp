@@ -151,3 +151,28 @@ TEST_F(FixedWeaponMotionTest, DestroyingAFlyingWeaponCancelsItsEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace motion_test;
+
+class WeaponFactoryTest : public WeaponMotionWorld {};
+
+TEST_F(WeaponFactoryTest, TheFactoryBuildsTheWeaponMotions) {
+  const struct {
+    int code;
+    int reportedType;
+    int entityKind;
+  } cases[] = {{23, 23, EK_WEAPON}, {24, 24, EK_WEAPON}, {25, 25, EK_WEAPON}, {26, 23, EK_WEAPON},
+               {27, 27, EK_BOAT},   {28, 28, EK_WEAPON}};
+  for (const auto& c : cases) {
+    MMotion unit(nullptr, EK_BOAT);
+    ModelMotion* m = unit.setMotionType(c.code);
+    ASSERT_NE(m, &unit.embeddedMotion()) << c.code;
+    EXPECT_EQ(m->motionType(), c.reportedType) << c.code;
+    EXPECT_EQ(m->entityKind(), c.entityKind) << c.code;
+    EXPECT_EQ(m->owner(), &unit) << c.code;
+  }
+}
+
+}  // namespace
