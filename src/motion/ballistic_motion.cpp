@@ -28,10 +28,7 @@ BallisticMotion::BallisticMotion(int motionType, MMotion* owner) : ModelMotion(m
 BallisticMotion::~BallisticMotion() { cancelMotionEvent(_updateEventId); }
 
 void BallisticMotion::swapStates() {
-  _readIndex = 1 - _readIndex;
-  _rStt = &_states[static_cast<std::size_t>(_readIndex)];
-  _wStt = &_states[static_cast<std::size_t>(1 - _readIndex)];
-  *_wStt = *_rStt;
+  flipStates(_states, _readIndex, _rStt, _wStt);
   notifyChanged();
 }
 

@@ -37,13 +37,8 @@ void CmMotion::rebase(const SimTime& now) {
   const Orientation orientation = angLocation(now);
   const Vector3 velocity = linVelocity(now);
   const Orientation rates = angVelocity(now);
-  _position = position;
-  _orientation = orientation;
-  _velocity = velocity;
+  setRecord(now, position, orientation, velocity);
   _angVelocity = rates;
-  _stateTime = now;
-  _acceleration = zeroVector();
-  _angAcceleration = zeroOrientation();
 }
 
 void CmMotion::setRecord(const SimTime& t, const Vector3& position, const Orientation& orientation,

@@ -27,10 +27,7 @@ double WeaponTrajectoryMotion::elapsed(const SimTime& t) const {
 }
 
 void WeaponTrajectoryMotion::swapStates() {
-  _readIndex = 1 - _readIndex;
-  _rStt = &_states[static_cast<std::size_t>(_readIndex)];
-  _wStt = &_states[static_cast<std::size_t>(1 - _readIndex)];
-  *_wStt = *_rStt;
+  flipStates(_states, _readIndex, _rStt, _wStt);
   notifyChanged();
 }
 

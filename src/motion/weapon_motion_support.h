@@ -4,6 +4,8 @@
 // into its motion, and the little geometry of impacts and body axes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +97,16 @@ SimTime weaponEventNow();
 template <class Motion, void (Motion::*Update)(const SimTime&)>
 void WeaponUpdateEvent<Motion, Update>::execute() {
   if (_motion) (_motion->*Update)(weaponEventNow());
+}
+
+// Publishes the write record of a double-buffered motion: the records change roles and the
+// new read record is copied into the new write record.
+template <class State>
+void flipStates(std::array<State, 2>& states, int& readIndex, State*& read, State*& write) {
+  readIndex = 1 - readIndex;
+  read = &states[static_cast<std::size_t>(readIndex)];
+  write = &states[static_cast<std::size_t>(1 - readIndex)];
+  *write = *read;
 }
 
 // The point of the segment a-b nearest to p, the projection held inside the segment.
