@@ -64,8 +64,8 @@ class WeaponMotionServices {
   // The weapon-motion record of a weapon type code (sub-id 0); null for a type without one.
   virtual const WeaponMotionParams* record(int typeCode) { return WeaponMotionTable::instance().find(typeCode, 0); }
   // The weapon side of the model the unit just made current for that motion type. By
-  // default it reaches the unit's current model when that model is also a
-  // WeaponMotionControl, as the weapon motion models are.
+  // default it reaches the unit's current model: a weapon motion model of the motion
+  // layer, or a model that is also a WeaponMotionControl.
   virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit);
   // The turret angles of a launcher's sub-part motion, in degrees: the turret of type
   // code 250, and the turret of type codes 290 to 340 relative to the hull.
