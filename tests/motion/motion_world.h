@@ -135,6 +135,9 @@ class MotionWorld : public ::testing::Test {
   // Deletes an entity the world made (it leaves the entity directory with it).
   void removeEntity(CEntity& entity);
 
+  // Deletes an entity of the world (its motion unit and directory entry go with it).
+  void removeEntity(CEntity& entity);
+
   // Advances the clock and runs one scheduler step.
   void advance(double seconds);
   SimTime now() const { return currentSimTime(); }
