@@ -521,8 +521,10 @@ void Event::drawSmokeColumn(EffectEvent& e) {
   bool any = false;
   for (const SmokeParticle& p : e.smoke) {
     const float age = e.elapsed >= p.startTime ? e.elapsed - p.startTime : 0.3f;
+    // A particle just at 0.3 s still keeps the column: a frame landing exactly there would
+    // otherwise end every column before its first puff is drawn.
+    if (e.elapsed >= p.startTime && age >= 0.3f && age < lifetime) any = true;
     if (!(age > 0.3f && age < lifetime)) continue;
-    any = true;
     float sx, sy, depth;
     if (projectWorldPoint(p.start[0] + p.velocity[0] * age, p.start[1] + p.velocity[1] * age,
                           p.start[2] + p.velocity[2] * age, sx, sy, depth))

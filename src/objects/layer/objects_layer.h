@@ -96,6 +96,11 @@ class ObjectsLayer {
 
   // The modules, for the layer's tests.
   DisplayList* displayList() { return _displayList.get(); }
+  Event* event() { return _event.get(); }
+  Trails* trails() { return _trails.get(); }
+  Atmosphere* atmosphere() { return _atmosphere.get(); }
+  Overlay* overlay() { return _overlay.get(); }
+  Terrain* terrain() { return _terrain.get(); }
   const ObjectsLayerSettings& settings() const { return deviceState().settings; }
   const std::string& objectsFolder() const { return _objectsFolder; }
 
