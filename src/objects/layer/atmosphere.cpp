@@ -234,8 +234,14 @@ int Atmosphere::drawSky() {
                                         vertex(ax + 2200 * ux, ay + 2200 * uy, _skyColour),
                                         vertex(ax + 200 * ux, ay + 200 * uy, _skyColour),
                                         vertex(bx + 200 * ux, by + 200 * uy, _skyColour)};
+    // Below the horizon line the fog colour, so that no cleared background shows between
+    // the far plane's edge of the ground and the horizon.
+    const TransformedVertex below[4] = {vertex(ax, ay, _fogColour), vertex(bx, by, _fogColour),
+                                        vertex(bx - 2200 * ux, by - 2200 * uy, _fogColour),
+                                        vertex(ax - 2200 * ux, ay - 2200 * uy, _fogColour)};
     r = fan(band);
     if (succeeded(r)) r = fan(above);
+    if (succeeded(r)) r = fan(below);
   }
   return KOV_D3D_OK(r) ? 1 : 0;
 }
