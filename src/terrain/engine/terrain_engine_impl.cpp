@@ -116,7 +116,7 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
       kov::platform::reportFileProblem(
           iniPath, (named ? "[RENDER] TerrainType=" + _resource.terrainMode : std::string("no [RENDER] TerrainType")) +
                        ": the fixed terrain (" + _resource.fixTerrainFile +
-                       ") cannot be loaded in this build; set TerrainType=Stream");
+                       ") cannot be loaded from the 3D objects folder; run kovdata or set TerrainType=Stream");
       return 0;
     }
   }
