@@ -8,7 +8,6 @@
 #include "objects/layer/device_errors.h"
 #include "objects/layer/object_camera.h"
 #include "objects/layer/render_state_cache.h"
-#include "platform/random.h"
 #include "platform/trace.h"
 
 using kov::platform::Surface;
@@ -149,11 +148,7 @@ int Terrain::loadBitmaps(const std::string& fileName) {
     }
     char name[300];
     std::snprintf(name, sizeof name, "%s_%d%d%dmipmap", fileName.substr(0, 255).c_str(), level, 0, 0);
-    std::uint32_t id = 0;
-    for (int tries = 0; tries < 4 * 32767 && !id; ++tries) {
-      const auto candidate = static_cast<std::uint32_t>(kov::platform::randomNext() % 32767 + 1);
-      if (!Texture::handleTaken(candidate)) id = candidate;
-    }
+    const std::uint32_t id = Texture::freeRandomHandle();
     if (Texture::findByName(name)) traceFormat("Texture %s is already in list", name);
     if (id && Texture::registerTexture(id, name, texture, handle, 0)) {
       tile.record = id;
