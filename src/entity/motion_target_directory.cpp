@@ -2,40 +2,19 @@
 
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
-#include "entity/entity_name.h"
 #include "mission/scenario_manager.h"
 
-namespace {
-
-EntityId entityIdOf(const MotionTargetId& id) {
-  EntityId e;
-  e.ObjTyp = id.objectType;
-  e.SeqNm = id.sequence;
-  e.PrntTyp = id.parentType;
-  e.PrntNum = id.parentNumber;
-  return e;
+std::uint32_t EntityMotionTargets::keyOf(const CEntity& entity) {
+  const EntityId& id = entity.id();
+  return id.isNull() ? 0u : id.pack();
 }
 
-}  // namespace
-
-MotionTargetId EntityMotionTargets::idOf(const CEntity& entity) {
-  MotionTargetId id;
-  if (!entity.entityName()) return id;
-  const EntityId& e = entity.id();
-  id.objectType = e.ObjTyp;
-  id.sequence = e.SeqNm;
-  id.parentType = e.PrntTyp;
-  id.parentNumber = e.PrntNum;
-  id.valid = true;
-  return id;
-}
-
-MMotion* EntityMotionTargets::motionOf(const MotionTargetId& id) {
-  if (!id.valid) return nullptr;
-  CEntity* entity = EntityDirectory::find(entityIdOf(id));
+MMotion* EntityMotionTargets::motionOf(std::uint32_t key) {
+  if (key == 0) return nullptr;
+  CEntity* entity = EntityDirectory::findByPackedId(key);
   return entity ? entity->motion() : nullptr;
 }
 
-bool EntityMotionTargets::isPlayerAircraft(const MotionTargetId& id) {
-  return id.valid && playerAircraftPtr && playerAircraftPtr->entityName() && playerAircraftPtr->id() == entityIdOf(id);
+bool EntityMotionTargets::isPlayerAircraft(std::uint32_t key) {
+  return key != 0 && playerAircraftPtr && keyOf(*playerAircraftPtr) == key;
 }

@@ -182,9 +182,3 @@ bool EntityWeaponMotionHost::launchedByLocalPlayer(const CEntity& weapon) {
   return launcher && weapon.netReceiver() && (launcher == playerAircraftPtr || isPlayerEntity(launcher));
 }
 
-std::uint32_t EntityWeaponMotionHost::entityKey(const CEntity& entity) { return entity.id().pack(); }
-
-MMotion* EntityWeaponMotionHost::motionOfKey(std::uint32_t key) {
-  CEntity* entity = EntityDirectory::findByPackedId(key);
-  return entity ? entity->motion() : nullptr;
-}

@@ -103,6 +103,4 @@ class EntityWeaponMotionHost : public WeaponMotionHost {
   Vector3 weaponTargetPoint(const CEntity& weapon) override;
   void hideVisuals(CEntity& entity) override;
   bool launchedByLocalPlayer(const CEntity& weapon) override;
-  std::uint32_t entityKey(const CEntity& entity) override;
-  MMotion* motionOfKey(std::uint32_t key) override;
 };

@@ -5,6 +5,7 @@
 
 #include "motion/motion_terrain.h"
 #include "motion/model_motion.h"
+#include "platform/random.h"
 #include "terrain/brix_api.h"
 
 namespace {
@@ -146,3 +147,7 @@ float terrainHeightAt(const Vector3& position) {
 }
 
 float terrainHeightUnder(const SixDegFreedom& pose) { return terrainHeightAt(pose.linVec); }
+
+float random01() {
+  return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax);
+}

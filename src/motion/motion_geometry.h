@@ -38,3 +38,7 @@ Transform4x4 fromSixDegFreedom(const SixDegFreedom& pose);
 // The terrain height at x, y (the no-terrain height without a terrain engine).
 float terrainHeightAt(const Vector3& position);
 float terrainHeightUnder(const SixDegFreedom& pose);
+
+// The program's random source's next draw over its largest value: [0, 1], both ends
+// possible. Motions draw their scripts, entries and roll rates from it.
+float random01();

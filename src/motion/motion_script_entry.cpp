@@ -36,10 +36,10 @@ void MotionScriptEntry::execute(MMotion& unit, const SimTime& t) const {
       }
       break;
     case MT_YAW_TO_TARGET:
-      if (auto* yaw = dynamic_cast<YawMotion*>(m)) yaw->faceTarget(target);
+      if (auto* yaw = dynamic_cast<YawMotion*>(m)) yaw->faceTargetKey(targetKey);
       break;
     case MT_RUN_AWAY:
-      if (auto* run = dynamic_cast<RunAwayMotion*>(m)) run->setThreat(target);
+      if (auto* run = dynamic_cast<RunAwayMotion*>(m)) run->setThreat(targetKey);
       break;
     case MT_TURN_TO_POINT:
       if (auto* toPoint = dynamic_cast<TurnToPointMotion*>(m)) {

@@ -33,7 +33,7 @@ struct MotionScriptEntry {
   float azimuthDegrees = 0.0f;       // yaw to an azimuth
   float duration = kNoDuration;      // straight line
   float speed = 0.0f;                // straight line
-  MotionTargetId target;             // face a target, run away from a threat
+  std::uint32_t targetKey = 0;       // face a target, run away from a threat (identity key)
   const MotionPath* path = nullptr;  // follow a path (the table's; not owned)
   int directionValue = 1;            // -1 runs the path backwards
   Vector3 endPoint;                  // (0, 0, 0) ends at the path's end

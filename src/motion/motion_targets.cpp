@@ -2,18 +2,17 @@
 
 #include "kernel/uplink.h"
 
-MotionTargetId motionTargetIdOf(const CEntity* entity) {
+std::uint32_t entityKeyOf(const CEntity* entity) {
   MotionTargets* targets = UpLink<MotionTargets>::get();
-  if (!entity || !targets) return MotionTargetId();
-  return targets->idOf(*entity);
+  return entity && targets ? targets->keyOf(*entity) : 0;
 }
 
-MMotion* findTargetMotion(const MotionTargetId& id) {
+MMotion* motionOfKey(std::uint32_t key) {
   MotionTargets* targets = UpLink<MotionTargets>::get();
-  return id.valid && targets ? targets->motionOf(id) : nullptr;
+  return key != 0 && targets ? targets->motionOf(key) : nullptr;
 }
 
-bool isPlayerAircraftTarget(const MotionTargetId& id) {
+bool isPlayerAircraftKey(std::uint32_t key) {
   MotionTargets* targets = UpLink<MotionTargets>::get();
-  return id.valid && targets && targets->isPlayerAircraft(id);
+  return key != 0 && targets && targets->isPlayerAircraft(key);
 }

@@ -1,7 +1,8 @@
-// How a motion names another entity it turns toward or flees from: by the entity's
-// identity, found again through the installed directory each time the motion needs it,
-// so a motion never holds a pointer to an entity that may be gone. The entity framework
-// answers (UpLink<MotionTargets>); without it no target is ever found.
+// How a motion names another entity it chases, turns toward, flees from or aims at: by
+// the entity's packed identity key, found again through the installed directory each time
+// the motion needs it, so a motion never holds a pointer to an entity that may be gone.
+// The entity framework answers (UpLink<MotionTargets>); without it no target is ever
+// found.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +10,20 @@
 class CEntity;
 class MMotion;
 
-// The four identity fields of an entity; valid is false for "no target".
-struct MotionTargetId {
-  std::uint32_t objectType = 0;
-  std::uint32_t sequence = 0;
-  std::uint32_t parentType = 0;
-  std::uint32_t parentNumber = 0;
-  bool valid = false;
-};
-
 class MotionTargets {
  public:
   virtual ~MotionTargets() = default;
-  // The identity of the entity (invalid for an entity without one).
-  virtual MotionTargetId idOf(const CEntity& entity) = 0;
-  // The motion unit of the entity with that identity, or null when there is none now.
-  virtual MMotion* motionOf(const MotionTargetId& id) = 0;
-  // Whether the identity is the player's aircraft's.
-  virtual bool isPlayerAircraft(const MotionTargetId& id) = 0;
+  // The packed identity key of the entity; 0 when it has no identity.
+  virtual std::uint32_t keyOf(const CEntity& entity) = 0;
+  // The motion unit of the entity the key names now; null when the entity is gone or has
+  // no motion unit.
+  virtual MMotion* motionOf(std::uint32_t key) = 0;
+  // Whether the key names the player's aircraft.
+  virtual bool isPlayerAircraft(std::uint32_t key) = 0;
 };
 
-// The same three through the installed directory; an invalid id, null and false without one.
-MotionTargetId motionTargetIdOf(const CEntity* entity);
-MMotion* findTargetMotion(const MotionTargetId& id);
-bool isPlayerAircraftTarget(const MotionTargetId& id);
+// The same three through the installed directory; 0, null and false without one or for
+// key 0.
+std::uint32_t entityKeyOf(const CEntity* entity);
+MMotion* motionOfKey(std::uint32_t key);
+bool isPlayerAircraftKey(std::uint32_t key);

@@ -36,11 +36,11 @@ void RunAwayMotion::cancelUpdateEvent() {
 }
 
 void RunAwayMotion::setMotionParams(CEntity* threat) {
-  if (threat) setThreat(motionTargetIdOf(threat));
+  if (threat) setThreat(entityKeyOf(threat));
 }
 
-void RunAwayMotion::setThreat(const MotionTargetId& threat) {
-  if (threat.valid) _threat = threat;
+void RunAwayMotion::setThreat(std::uint32_t threatKey) {
+  if (threatKey != 0) _threatKey = threatKey;
 }
 
 void RunAwayMotion::startModelMotion(const SimTime& t) { _state.startTime = t; }
@@ -59,7 +59,7 @@ void RunAwayMotion::startModelMotion(const SimTime& t, const Vector3& location, 
   s.lastPose = s.startPose;
   _stopped = false;
   cancelUpdateEvent();
-  if (findTargetMotion(_threat)) {
+  if (motionOfKey(_threatKey)) {
     _updateEventId = scheduleSimEvent(std::make_unique<runAwayStateUpdateEvent>(this), t, kUpdatePeriod);
   }
   s.accelDuration = std::fabs(kTargetSpeed - s.startSpeed) / kAcceleration;
@@ -72,7 +72,7 @@ void RunAwayMotion::runAwayStateUpdate(const SimTime& t) {
   RunAwayMotionState& s = _state;
   s.lastPose = location(t);
   // The threat is found again each time; once it is gone the entity keeps its direction.
-  if (MMotion* threat = findTargetMotion(_threat)) {
+  if (MMotion* threat = motionOfKey(_threatKey)) {
     Vector3 d = s.lastPose.linVec - threat->location(t).linVec;
     d.z = 0.0f;
     const float length = d.length();
@@ -148,7 +148,7 @@ void RunAwayMotion::stopModelMotion(const SimTime& t) {
   _stopped = true;
   _state.startSpeed = 0.0f;
   _state.accelDuration = 0.0;
-  _threat = MotionTargetId();
+  _threatKey = 0;
   cancelUpdateEvent();
 }
 

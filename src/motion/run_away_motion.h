@@ -57,8 +57,8 @@ class RunAwayMotion : public ModelMotion {
   // Appended operations.
   // The entity to flee from (null changes nothing), used from the next start.
   virtual void setMotionParams(CEntity* threat);
-  // The same by the threat's identity (an invalid one changes nothing).
-  void setThreat(const MotionTargetId& threat);
+  // The same by the threat's identity key (0 changes nothing).
+  void setThreat(std::uint32_t threatKey);
   virtual void setLocation(const SimTime& t, const Vector3& location);
   virtual void setOrientation(const SimTime& t, const Orientation& orientation);
   virtual void ignoreTimedValue(const SimTime& t, const void* value);
@@ -78,7 +78,7 @@ class RunAwayMotion : public ModelMotion {
   void cancelUpdateEvent();
 
   RunAwayMotionState _state;
-  MotionTargetId _threat;
+  std::uint32_t _threatKey = 0;
   std::uint32_t _updateEventId = 0;
   bool _stopped = false;
 };

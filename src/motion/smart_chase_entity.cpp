@@ -6,11 +6,10 @@
 
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
-#include "motion/chase_targets.h"
+#include "motion/motion_targets.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
 #include "platform/kov_assert.h"
-#include "platform/random.h"
 
 namespace {
 
@@ -59,10 +58,6 @@ void SmartChaseEntity::cancelEvents() {
   cancelSimEvent(_entryEventId);
 }
 
-float SmartChaseEntity::random01() {
-  return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax);
-}
-
 int SmartChaseEntity::drawScript() const {
   constexpr int last = kChaseScriptCount - 1;
   return std::min(static_cast<int>(random01() * static_cast<float>(last)), last);
@@ -72,8 +67,7 @@ int SmartChaseEntity::drawScript() const {
 
 MMotion* SmartChaseEntity::targetUnit() const {
   if (!_rStt->_hasTarget) return nullptr;
-  ChaseTargets* targets = UpLink<ChaseTargets>::get();
-  return targets ? targets->targetMotion(_rStt->_targetKey) : nullptr;
+  return motionOfKey(_rStt->_targetKey);
 }
 
 bool SmartChaseEntity::targetGone() const { return _rStt->_hasTarget && !targetUnit(); }
@@ -102,8 +96,7 @@ float SmartChaseEntity::distanceToTarget(const SimTime& t) {
 void SmartChaseEntity::startDogFight(CEntity* target, float, float, float) {
   SmartChaseEntityState& w = *_wStt;
   if (target) {
-    ChaseTargets* targets = UpLink<ChaseTargets>::get();
-    w._targetKey = targets ? targets->targetKey(*target) : 0u;
+    w._targetKey = entityKeyOf(target);
     w._hasTarget = 1;
   }
   const bool aircraft = _entityKind == EK_AIRCRAFT;

@@ -119,9 +119,6 @@ class SmartChaseEntity : public ModelMotion {
   Vector3 enemyLinVelocity(const SimTime& t);
   float distanceToTarget(const SimTime& t);
 
-  // The generator's next value over 32767: [0, 1], both ends possible.
-  static float random01();
-
   const SmartChaseEntityState& readState() const { return *_rStt; }
   SmartChaseEntityState& writeState() { return *_wStt; }
   std::uint32_t entryEventId() const { return _entryEventId; }

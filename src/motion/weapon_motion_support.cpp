@@ -8,7 +8,6 @@
 #include "motion/motion_services.h"
 #include "motion/motion_terrain.h"
 #include "terrain/brix_api.h"
-#include "platform/random.h"
 
 WeaponMotionHost* weaponMotionHost() { return UpLink<WeaponMotionHost>::get(); }
 
@@ -55,21 +54,7 @@ bool WeaponOwner::launchedByLocalPlayer() const {
   return entity && weaponMotionHost()->launchedByLocalPlayer(*entity);
 }
 
-std::uint32_t entityKeyOf(const CEntity* entity) {
-  WeaponMotionHost* host = weaponMotionHost();
-  return host && entity ? host->entityKey(*entity) : 0;
-}
-
-MMotion* motionOfKey(std::uint32_t key) {
-  WeaponMotionHost* host = weaponMotionHost();
-  return host && key != 0 ? host->motionOfKey(key) : nullptr;
-}
-
 float weaponDebugParam(int i) { return WeaponMotionTable::instance().debugParam(i); }
-
-float random01() {
-  return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax);
-}
 
 void scheduleMotionEvent(std::uint32_t& id, std::unique_ptr<SimEvent> event, const SimTime& t) {
   cancelMotionEvent(id);

@@ -13,6 +13,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
+#include "motion/motion_targets.h"
 #include "motion/weapon_motion_table.h"
 
 class CEntity;
@@ -32,9 +33,6 @@ class WeaponMotionHost {
   virtual void hideVisuals(CEntity& entity) = 0;
   // Whether the weapon was released by the local player's own aircraft.
   virtual bool launchedByLocalPlayer(const CEntity& weapon) = 0;
-  virtual std::uint32_t entityKey(const CEntity& entity) = 0;
-  // The motion unit of the entity with that key; null when it is gone or has none.
-  virtual MMotion* motionOfKey(std::uint32_t key) = 0;
 };
 
 // The weapon entity behind a motion unit, as far as the motions need it.
@@ -59,14 +57,9 @@ class WeaponOwner {
 };
 
 WeaponMotionHost* weaponMotionHost();
-// The packed id of an entity (0 for none) and the motion unit of an id.
-std::uint32_t entityKeyOf(const CEntity* entity);
-MMotion* motionOfKey(std::uint32_t key);
 // The debug parameter of the weapon motion table.
 float weaponDebugParam(int i);
 
-// A draw of the program's random source as a float in [0, 1].
-float random01();
 
 // Schedules a one-shot event at time t into id, cancelling the event id held before.
 void scheduleMotionEvent(std::uint32_t& id, std::unique_ptr<SimEvent> event, const SimTime& t);

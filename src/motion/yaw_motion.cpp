@@ -45,20 +45,20 @@ void YawMotion::setMotionParams(CEntity* target, int mode, float azimuthDegrees,
   _state._maxYawRate = maxYawRate;
   _state._yawAccelLimit = yawAccel;
   _state._updatePeriod = updatePeriod;
-  if (mode == YawMode::kTarget) setTarget(motionTargetIdOf(target));
+  if (mode == YawMode::kTarget) setTarget(entityKeyOf(target));
 }
 
-void YawMotion::setTarget(const MotionTargetId& target) {
-  _target = target;
-  _hasTarget = _target.valid ? 1 : 0;
-  _targetIsRadid = isPlayerAircraftTarget(_target) ? 1 : 0;
+void YawMotion::setTarget(std::uint32_t targetKey) {
+  _targetKey = targetKey;
+  _hasTarget = _targetKey != 0 ? 1 : 0;
+  _targetIsRadid = isPlayerAircraftKey(_targetKey) ? 1 : 0;
 }
 
-void YawMotion::faceTarget(CEntity* target) { faceTarget(motionTargetIdOf(target)); }
+void YawMotion::faceTarget(CEntity* target) { faceTargetKey(entityKeyOf(target)); }
 
-void YawMotion::faceTarget(const MotionTargetId& target) {
+void YawMotion::faceTargetKey(std::uint32_t targetKey) {
   setMotionParams(nullptr, YawMode::kTarget, 0.0f, kCombatYawRate, kCombatYawAccel, kCombatPeriod);
-  setTarget(target);
+  setTarget(targetKey);
 }
 
 void YawMotion::startModelMotion(const SimTime& t) { _state._startTime = t; }
@@ -71,7 +71,7 @@ float YawMotion::aimDifference(const SimTime& t) {
   // The player's aircraft answers through its motion unit like any other target.
   Vector3 aim;
   if (_hasTarget) {
-    if (MMotion* target = findTargetMotion(_target)) aim = target->location(t).linVec;
+    if (MMotion* target = motionOfKey(_targetKey)) aim = target->location(t).linVec;
   }
   const float bearing = static_cast<float>(safeAtan2(aim.x - _state._location.x, aim.y - _state._location.y));
   return bearing - _state._orientation.yaw.value();
@@ -228,12 +228,12 @@ void YawMotion::stopModelMotion(const SimTime& t) {
   s._targetYaw = p.angVec.yaw.value();
   s._endTime = t;
   cancelUpdateEvent();
-  _target = MotionTargetId();
+  _targetKey = 0;
   _hasTarget = 0;
 }
 
 void YawMotion::initNonStateMemebers() {
-  _target = MotionTargetId();
+  _targetKey = 0;
   _targetIsRadid = 0;
   _hasTarget = 0;
   cancelUpdateEvent();

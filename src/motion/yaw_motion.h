@@ -74,7 +74,8 @@ class YawMotion : public ModelMotion {
                                double updatePeriod);
   // Keep turning toward the target at the combat limits.
   void faceTarget(CEntity* target);
-  void faceTarget(const MotionTargetId& target);
+  // The same by the target's identity key (0: none).
+  void faceTargetKey(std::uint32_t targetKey);
   // One aim at the target: the turn that closes the difference within one period.
   void cyclicStateUpdate(const SimTime& now);
 
@@ -92,11 +93,11 @@ class YawMotion : public ModelMotion {
   // The yaw turned since the last update; without further updates it ends at the aim.
   float turnedSinceUpdate(const SimTime& t, bool* reached = nullptr) const;
   void cancelUpdateEvent();
-  void setTarget(const MotionTargetId& target);
+  void setTarget(std::uint32_t targetKey);
 
   YawMotionState _state;
   std::uint32_t _updateEventId = 0;
-  MotionTargetId _target;
+  std::uint32_t _targetKey = 0;
   int _targetIsRadid = 0;
   int _hasTarget = 0;
 };

@@ -3,7 +3,6 @@
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
-#include "entity/chase_targets.h"
 #include "entity/collision_manager.h"
 #include "entity/entity_name.h"
 #include "entity/explosion_manager.h"
@@ -182,7 +181,6 @@ struct WorldLinks::Implementations {
   WorldEntityServices entityServices;
   WorldEntityHooks entityHooks;
   SoundViewModeListener viewModeListener;
-  EntityChaseTargets chaseTargets;
   WorldSceneObjects sceneObjects;
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
@@ -200,7 +198,6 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
-  installLink<ChaseTargets>(links.chaseTargets);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
@@ -213,7 +210,6 @@ WorldLinks::~WorldLinks() {
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
-  removeLink<ChaseTargets>(links.chaseTargets);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);

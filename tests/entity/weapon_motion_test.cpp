@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "entity/motion_target_directory.h"
 #include "entity/weapon_motion.h"
 #include "motion/fixed_weapon_motion.h"
 #include "platform/file_io.h"
@@ -95,8 +96,10 @@ class RealWeaponMotionTest : public WeaponMotionTest {
 
   TestFolder folder{"kov-real-weapons"};
   EntityWeaponMotionHost host;
+  EntityMotionTargets targets;
   WorldMotionServices services;
   UpLink<WeaponMotionHost>::Scope hostLink{&host};
+  UpLink<MotionTargets>::Scope targetsLink{&targets};
   UpLink<MotionServices>::Scope servicesLink{&services};
 };
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/chase_targets.h"
+#include "entity/motion_target_directory.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_name.h"
@@ -60,8 +60,8 @@ class ChaseWorld : public MotionWorld {
     for (int i = 0; i < steps; ++i) advance(0.1);
   }
 
-  EntityChaseTargets targets;
-  UpLink<ChaseTargets>::Scope targetLink{&targets};
+  EntityMotionTargets targets;
+  UpLink<MotionTargets>::Scope targetLink{&targets};
 };
 
 class SmartChaseTest : public ChaseWorld {};

@@ -81,8 +81,8 @@ TEST_F(MotionScriptTest, EachEntryStartsItsMotionWithTheRecordsParameters) {
   CEntity& plane = addEntity(ObjectTypes::Aircraft, {0, 0, 1000});
   MMotion& unit = *plane.motion();
   EXPECT_EQ(unit.entityKind(), EK_AIRCRAFT);
-  const MotionTargetId threatId = motionTargetIdOf(&threat);
-  ASSERT_TRUE(threatId.valid);
+  const std::uint32_t threatKey = entityKeyOf(&threat);
+  ASSERT_NE(threatKey, 0u);
 
   MotionScriptEntry banked;
   banked.motionType = MT_BANKED_TURN;
@@ -123,7 +123,7 @@ TEST_F(MotionScriptTest, EachEntryStartsItsMotionWithTheRecordsParameters) {
 
   MotionScriptEntry run;
   run.motionType = MT_RUN_AWAY;
-  run.target = threatId;
+  run.targetKey = threatKey;
   run.execute(unit, now());
   auto* r = dynamic_cast<RunAwayMotion*>(unit.currentMotion());
   ASSERT_NE(r, nullptr);
@@ -146,7 +146,7 @@ TEST_F(MotionScriptTest, EachEntryStartsItsMotionWithTheRecordsParameters) {
 
   MotionScriptEntry face;
   face.motionType = MT_YAW_TO_TARGET;
-  face.target = threatId;
+  face.targetKey = threatKey;
   face.execute(*tank.motion(), now());
   auto* f = dynamic_cast<YawMotion*>(tank.motion()->currentMotion());
   ASSERT_NE(f, nullptr);
