@@ -1,5 +1,9 @@
 #include "view/camera_entities.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "entity/effect_terrain.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
@@ -10,8 +14,8 @@
 
 namespace {
 
-// The size the chase distances are scaled by until the entity's visuals hand the camera
-// their model's dimensions: about a fighter's length.
+// The size the chase distances are scaled by when the entity shows no model whose
+// dimensions the object layer knows: about a fighter's length.
 constexpr float kDefaultObjectSize = 15.0f;
 
 }  // namespace
@@ -33,7 +37,13 @@ SixDegFreedom playerAircraftPose(const SimTime& t) {
   return player->motion()->location(t);
 }
 
-float largestObjectDimension(const CEntity&) { return kDefaultObjectSize; }
+float largestObjectDimension(const CEntity& entity) {
+  EffectTerrain& terrain = effectTerrain();
+  float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+  if (!terrain.GetObjectDimensions(terrain.entityModel(entity), &dx, &dy, &dz)) return kDefaultObjectSize;
+  const float largest = std::max({dx, dy, dz});
+  return std::isfinite(largest) && largest > 0.0f ? largest : kDefaultObjectSize;
+}
 
 float cameraTerrainHeight(float x, float y) {
   BrixAPI* terrain = motionTerrain();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "entity/effect_terrain.h"
+#include "kernel/uplink.h"
 #include "view/camera_fixture.h"
 
 namespace {
@@ -268,6 +270,35 @@ TEST_F(CameraTest, AChangeCameraModeEventReturnsOnlyTheCameraThatFollowsItsEntit
   EXPECT_EQ(cameras.main().currentState()._mode, VIEW_COCKPIT);
   EXPECT_EQ(cameras.main().getEntity(), player.get());
   cameraSetPtr = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Answers every model's dimensions with one fixed box.
+class FixedSizeTerrain final : public EffectTerrain {
+ public:
+  float GetHeight(float, float) override { return 0.0f; }
+  int IsTerrainOfKind(int, int, int) override { return 0; }
+  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 0; }
+  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
+    *dx = 8.0f, *dy = 30.0f, *dz = 4.0f;
+    return 1;
+  }
+  int StartEvent(const EffectEventDesc*) override { return 0; }
+};
+
+TEST_F(CameraTest, ChaseDistancesScaleWithTheLargestDimensionOfTheModel) {
+  const SimTime t0 = 0.0;
+  // Without dimensions from the object layer the chase takes a fighter's 15 m.
+  camera.setViewMode(&t0, VIEW_CHASE, nullptr);
+  const float fallback = camera.currentState()._distance.minimum();
+  FixedSizeTerrain sized;
+  UpLink<EffectTerrain>::Scope scope(&sized);
+  CameraManager other;
+  other.setViewMode(&t0, VIEW_CHASE, nullptr);
+  EXPECT_FLOAT_EQ(other.currentState()._distance.minimum(), 2.0f * fallback);
 }
 
 }  // namespace
