@@ -13,22 +13,8 @@ using kov::platform::MovieFile;
 using kov::platform::MovieStep;
 using kov::platform::PixelFormat;
 
-// Solid pictures: red, green, blue, one after the other.
 moviewriters::MovieSpec colourMovie(int frames, double toneHz = 440.0) {
-  moviewriters::MovieSpec spec;
-  spec.width = 32;
-  spec.height = 24;
-  spec.framesPerSecond = 10;
-  spec.frames = frames;
-  spec.toneHz = toneHz;
-  spec.picture = [](int f, std::vector<std::uint8_t>& rgb) {
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      rgb[i] = f % 3 == 0 ? 230 : 20;
-      rgb[i + 1] = f % 3 == 1 ? 230 : 20;
-      rgb[i + 2] = f % 3 == 2 ? 230 : 20;
-    }
-  };
-  return spec;
+  return moviewriters::colourCycleMovie(32, 24, frames, toneHz);
 }
 
 std::vector<std::uint8_t> encoded(const moviewriters::MovieSpec& spec) {

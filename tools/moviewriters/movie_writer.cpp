@@ -285,4 +285,21 @@ MovieSpec titleMovie() {
   return spec;
 }
 
+MovieSpec colourCycleMovie(int width, int height, int frames, double toneHz) {
+  MovieSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.framesPerSecond = 10;
+  spec.frames = frames;
+  spec.toneHz = toneHz;
+  spec.picture = [](int f, std::vector<std::uint8_t>& rgb) {
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      rgb[i] = f % 3 == 0 ? 230 : 20;
+      rgb[i + 1] = f % 3 == 1 ? 230 : 20;
+      rgb[i + 2] = f % 3 == 2 ? 230 : 20;
+    }
+  };
+  return spec;
+}
+
 }  // namespace moviewriters

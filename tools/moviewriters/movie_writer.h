@@ -33,4 +33,8 @@ bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec, std::s
 MovieSpec seaMovie();
 MovieSpec titleMovie();
 
+// A small movie for tests and fuzz seeds: solid red, green and blue pictures in turn at 10
+// pictures a second, with a 440 Hz tone unless toneHz is 0.
+MovieSpec colourCycleMovie(int width, int height, int frames, double toneHz = 440.0);
+
 }  // namespace moviewriters
