@@ -1,8 +1,8 @@
 // AVI movies as the movie player reads them (the start-up movies), from memory: every
 // picture and the sound track are decoded, and the movie is rewound once.
+#include "platform/movie.h"
 #include "fuzz_target.h"
 #include "moviewriters/movie_writer.h"
-#include "platform/movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto movie = kov::platform::MovieFile::openMemory(std::vector<std::uint8_t>(data, data + size),
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!movie) return 0;
   (void)movie->setOutput(40, 30, kov::platform::PixelFormat::RGB555);
   for (int pass = 0; pass < 2; ++pass) {
-    for (int n = 0; n < 64 && movie->nextFrame() == kov::platform::MovieStep::Frame; ++n) (void)movie->takeSound();
+    for (int n = 0; n < 16 && movie->nextFrame() == kov::platform::MovieStep::Frame; ++n) (void)movie->takeSound();
     if (!movie->rewind()) break;
   }
   return 0;

@@ -126,9 +126,12 @@ struct MovieFile::State {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) return size;
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = s->file ? std::ftell(s->file) : static_cast<std::int64_t>(s->position);
-    else if (whence == SEEK_END) base = size;
-    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    if (whence == SEEK_CUR)
+      base = s->file ? std::ftell(s->file) : static_cast<std::int64_t>(s->position);
+    else if (whence == SEEK_END)
+      base = size;
+    else if (whence != SEEK_SET)
+      return AVERROR(EINVAL);
     // Kept inside the source, so no sum below can overflow.
     if (offset < -base || offset > size - base) return AVERROR(EINVAL);
     const std::int64_t target = base + offset;
@@ -170,7 +173,8 @@ struct MovieFile::State {
     width = stream->codecpar->width;
     height = stream->codecpar->height;
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
-      return setError(error, "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not usable"),
+      return setError(error,
+                      "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not usable"),
              false;
     video = avcodec_alloc_context3(decoder);
     if (!video || avcodec_parameters_to_context(video, stream->codecpar) < 0)
@@ -269,8 +273,8 @@ struct MovieFile::State {
     const std::size_t at = sound.data.size();
     sound.data.resize(at + bytes);
     std::uint8_t* out[1] = {sound.data.data() + at};
-    const int made = swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                 frame->nb_samples);
+    const int made =
+        swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     sound.data.resize(at + static_cast<std::size_t>(std::max(made, 0)) * soundChannelsOut * 2);
   }
 
@@ -324,7 +328,8 @@ struct MovieFile::State {
     if (options.sound) openAudio();
     packet = av_packet_alloc();
     frame = av_frame_alloc();
-    if (!packet || !frame || !setOutput(width, height, PixelFormat::RGB565)) return setError(error, "out of memory"), false;
+    if (!packet || !frame || !setOutput(width, height, PixelFormat::RGB565))
+      return setError(error, "out of memory"), false;
     return true;
   }
 
@@ -369,7 +374,9 @@ int MovieFile::width() const { return _state->width; }
 int MovieFile::height() const { return _state->height; }
 double MovieFile::framesPerSecond() const { return _state->fps; }
 bool MovieFile::hasSound() const { return _state->audio != nullptr && _state->audioStream >= 0; }
-bool MovieFile::setOutput(int width, int height, PixelFormat format) { return _state->setOutput(width, height, format); }
+bool MovieFile::setOutput(int width, int height, PixelFormat format) {
+  return _state->setOutput(width, height, format);
+}
 const Surface& MovieFile::picture() const { return *_state->picture; }
 MovieStep MovieFile::nextFrame() { return _state->next(); }
 bool MovieFile::rewind() { return _state->rewind(); }

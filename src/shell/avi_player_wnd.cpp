@@ -91,8 +91,7 @@ bool CAVIPlayerWnd::openHead() {
     x = (clientRect().width() - width) / 2;
     y = (clientRect().height() - height) / 2;
   }
-  const kov::platform::PixelFormat format =
-      _screen.back ? _screen.back->format() : kov::platform::PixelFormat::RGB565;
+  const kov::platform::PixelFormat format = _screen.back ? _screen.back->format() : kov::platform::PixelFormat::RGB565;
   if (!_movie->setOutput(width, height, format)) {
     kov::platform::traceFormat("CAVIPlayerWnd: %s: a placement of %d x %d cannot be shown", request.file.c_str(), width,
                                height);
@@ -177,9 +176,7 @@ void CAVIPlayerWnd::onIdle() {
           ++_framesDecoded;
           newPicture = true;
           break;
-        case kov::platform::MovieStep::End:
-          endPlay();
-          break;
+        case kov::platform::MovieStep::End: endPlay(); break;
         case kov::platform::MovieStep::Error:
           kov::platform::reportFileProblem(kov::platform::resolvePath(_queue.front().file),
                                            "damaged movie, played up to picture " + std::to_string(_framesThisPlay));

@@ -48,8 +48,8 @@ struct AVIPlayRequest {
 struct MovieScreen {
   kov::platform::Surface* back = nullptr;  // the pictures are drawn here (null: only decoded)
   std::function<void()> present;           // shows the back surface (empty: never shown)
-  bool paced = false;  // pictures at the movie's frame rate on the clock; else one per idle pass
-  bool sound = false;  // the sound track plays through an audio device of its own
+  bool paced = false;                      // pictures at the movie's frame rate on the clock; else one per idle pass
+  bool sound = false;                      // the sound track plays through an audio device of its own
 };
 
 class CAVIPlayerWnd : public kov::platform::Window {

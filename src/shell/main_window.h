@@ -1,8 +1,8 @@
 // CMainWindow, the program's one top-level window: it creates and owns the display
 // manager, the menu window, the input manager, the sound unit, the flight window, the
-// terrain facade, the movie window of the start-up and the chat line; runs the start-up stages; receives the game events and
-// the window-level notifications; switches between menu and flight; and at the end asks,
-// shuts down and deletes everything in a fixed order.
+// terrain facade, the start-up movies' window and the chat line; runs the start-up stages;
+// receives the game events and the window-level notifications; switches between menu and
+// flight; and at the end asks, shuts down and deletes everything in a fixed order.
 #pragma once
 
 #include <cstdint>

@@ -112,11 +112,11 @@ TEST_F(AviPlayerTest, PlacementCentresAndTakesTheMovieSizeFor65535) {
   };
   constexpr int D = AVIPlayRequest::kDefault;
   const std::vector<Case> cases = {
-      {D, D, 640, 480, {0, 0, 640, 480}},       // the start-up movies
-      {D, D, D, D, {304, 228, 336, 252}},       // own size, centred
-      {10, 20, 100, 50, {10, 20, 110, 70}},     // as asked
-      {D, 20, 100, 50, {270, 215, 370, 265}},   // either 65535 centres both
-      {10, 20, D, 50, {10, 20, 42, 44}},        // either 65535 takes both sizes
+      {D, D, 640, 480, {0, 0, 640, 480}},      // the start-up movies
+      {D, D, D, D, {304, 228, 336, 252}},      // own size, centred
+      {10, 20, 100, 50, {10, 20, 110, 70}},    // as asked
+      {D, 20, 100, 50, {270, 215, 370, 265}},  // either 65535 centres both
+      {10, 20, D, 50, {10, 20, 42, 44}},       // either 65535 takes both sizes
   };
   for (const Case& c : cases) {
     back.fill(nullptr, 0xFFFF);

@@ -40,9 +40,12 @@ struct MemorySink {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(s->bytes.size());
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(s->position);
-    else if (whence == SEEK_END) base = static_cast<std::int64_t>(s->bytes.size());
-    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    if (whence == SEEK_CUR)
+      base = static_cast<std::int64_t>(s->position);
+    else if (whence == SEEK_END)
+      base = static_cast<std::int64_t>(s->bytes.size());
+    else if (whence != SEEK_SET)
+      return AVERROR(EINVAL);
     if (base + offset < 0) return AVERROR(EINVAL);
     s->position = static_cast<std::size_t>(base + offset);
     return base + offset;
@@ -216,7 +219,8 @@ std::vector<std::uint8_t> encodeMovie(const MovieSpec& spec, std::string* error)
     const int sourcePitch[1] = {spec.width * 3};
     sws_scale(e.scaler, source, sourcePitch, 0, spec.height, e.picture->data, e.picture->linesize);
     e.picture->pts = f;
-    if (!e.encode(e.video, e.videoStream, e.picture)) return fail(error, "cannot encode a picture"), std::vector<std::uint8_t>{};
+    if (!e.encode(e.video, e.videoStream, e.picture))
+      return fail(error, "cannot encode a picture"), std::vector<std::uint8_t>{};
     if (e.audio && !writeSound(e, spec, f)) return fail(error, "cannot encode the sound"), std::vector<std::uint8_t>{};
   }
   if (!e.encode(e.video, e.videoStream, nullptr) || (e.audio && !e.encode(e.audio, e.audioStream, nullptr)) ||
@@ -231,7 +235,8 @@ std::vector<std::uint8_t> encodeMovie(const MovieSpec& spec, std::string* error)
 bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec, std::string* error) {
   const std::vector<std::uint8_t> bytes = encodeMovie(spec, error);
   if (bytes.empty()) return false;
-  if (!kov::platform::writeFileBytes(path, bytes, kov::platform::MakeFolders::Yes)) return fail(error, "cannot write the file");
+  if (!kov::platform::writeFileBytes(path, bytes, kov::platform::MakeFolders::Yes))
+    return fail(error, "cannot write the file");
   return true;
 }
 
