@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/trace.h"
+#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
@@ -213,6 +214,7 @@ bool CKOVApp::OnIdle(long count) {
     if (link.sessionExists() && link.networked()) link.pumpPeers();
   }
   if (link.simUnitExists()) link.stepSimulation();
+  if (CAVIPlayerWnd* movie = _mainFrame->movieWindow()) movie->onIdle();
   if (menuWndPtr && menuWndPtr->exists()) menuWndPtr->onIdle();
   if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();

@@ -20,6 +20,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
@@ -129,6 +130,18 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
     runStartupStage(1);
     return;
   }
+  _movie = std::make_unique<CMovieWnd>(this, 0, 0, 0, kScreenWidth, kScreenHeight);
+  // On a real display the movies play in time with their sound; the memory display only
+  // decodes them, a picture per idle pass.
+  const kov::platform::Display* display = _direct2D->directDraw();
+  const bool shown = display && !display->isHeadless();
+  MovieScreen screen;
+  screen.back = _direct2D->backSurface();
+  if (shown) screen.present = [this] { _direct2D->present(0); };
+  screen.paced = shown;
+  screen.sound = shown;
+  _movie->setScreen(std::move(screen));
+  _movie->setFocus();
   char movie[64];
   std::snprintf(movie, sizeof movie, "%c:\\Resource\\Avi\\morsk.avi", paths.secondDrive);
   if (!queueMovie(movie, 1)) runStartupStage(1);
@@ -152,9 +165,9 @@ CMainWindow::~CMainWindow() {
   kov::platform::traceMessage("Deleting renderWndPtr...");
   _flight.reset();
   renderWndPtr = nullptr;
-  if (_movieWindow) {
+  if (_movie) {
     kov::platform::traceMessage("Deleting pAVIPlayer...");
-    _movieWindow = false;
+    _movie.reset();
   }
   kov::platform::traceMessage("Deleting trnMngrPtr...");
   UpLink<EffectTerrain>::remove(_effectTerrain.get());
@@ -177,10 +190,16 @@ void CMainWindow::fatalGraphicsError(const char* caption) {
   kov::platform::postQuitMessage(-1);
 }
 
-bool CMainWindow::queueMovie(const std::string& file, int) {
-  // The movie player window comes with its own build: a movie is skipped for now.
-  kov::platform::traceFormat("Movie %s skipped", file.c_str());
-  return false;
+CAVIPlayerWnd* CMainWindow::movieWindow() const { return _movie.get(); }
+
+bool CMainWindow::queueMovie(const std::string& file, int nextStage) {
+  if (!_movie) return false;
+  AVIPlayRequest request;
+  request.file = file;
+  request.width = kScreenWidth;
+  request.height = kScreenHeight;
+  request.answer = {handle(), MSG_STARTUP_STAGE, static_cast<WPARAM>(nextStage), 0, {}};
+  return _movie->addToQueue(request) != 0;
 }
 
 void CMainWindow::runStartupStage(int stage) {
@@ -193,7 +212,7 @@ void CMainWindow::runStartupStage(int stage) {
   }
   if (stage != 2) return;
   // 1. The movie window goes.
-  _movieWindow = false;
+  _movie.reset();
   // 2. The background picture.
   if (_direct2D && _direct2D->backSurface()) {
     kov::platform::Surface& back = *_direct2D->backSurface();
@@ -502,6 +521,7 @@ void CMainWindow::onActivate(WPARAM wParam) {
   _input->setActive(active);
   _chat->onActivateApp(active);
   _flight->checkSurfaces();
+  if (active && _movie) _movie->setFocus();
 }
 
 void CMainWindow::onClose() {
@@ -522,7 +542,8 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
     case kov::platform::WM_ERASEBKGND: return 0;
     case kov::platform::WM_CLOSE: onClose(); return 0;
     case kov::platform::WM_SETFOCUS:
-      if (_flight && _flight->exists()) _flight->setFocus();
+      if (_movie) _movie->setFocus();
+      else if (_flight && _flight->exists()) _flight->setFocus();
       else if (_menu && _menu->exists()) _menu->setFocus();
       return 0;
     case kov::platform::WM_ACTIVATE: onActivate(wParam); return 0;

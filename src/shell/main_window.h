@@ -1,8 +1,8 @@
 // CMainWindow, the program's one top-level window: it creates and owns the display
 // manager, the menu window, the input manager, the sound unit, the flight window, the
-// terrain facade and the chat line; runs the start-up stages; receives the game events and
-// the window-level notifications; switches between menu and flight; and at the end asks,
-// shuts down and deletes everything in a fixed order.
+// terrain facade, the start-up movies' window and the chat line; runs the start-up stages;
+// receives the game events and the window-level notifications; switches between menu and
+// flight; and at the end asks, shuts down and deletes everything in a fixed order.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@ class CFlightWnd;
 class BrixAPI;
 class CChatInputEdit;
 class BrixEffectTerrain;
+class CAVIPlayerWnd;
+class CMovieWnd;
 
 class CMainWindow : public kov::platform::Window {
  public:
@@ -51,6 +53,8 @@ class CMainWindow : public kov::platform::Window {
   bool deliverRelayedMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
 
   SimulationLink& link() { return *_link; }
+  // The start-up movies' window while they play, else null.
+  CAVIPlayerWnd* movieWindow() const;
   int mainView() const { return _mainView; }
   int secondView() const { return _secondView; }
   int interfaceClickIn() const { return _clickIn; }
@@ -88,7 +92,7 @@ class CMainWindow : public kov::platform::Window {
   // The entities' effects and terrain queries reach the facade through this.
   std::unique_ptr<BrixEffectTerrain> _effectTerrain;
   std::unique_ptr<CChatInputEdit> _chat;
-  bool _movieWindow = false;
+  std::unique_ptr<CMovieWnd> _movie;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;
