@@ -116,6 +116,35 @@ class AircraftMotion : public ModelMotion {
   void updateAeroDataNow();
   // The 0.2 s step at the clock's time, then a commit.
   void updateAccelAndRates();
+  // What the aerodynamic evaluation hands the spin and storm steps, which may replace it.
+  struct StepResults {
+    Vector3 acceleration;  // world axes, m/s^2
+    float normalForce = 0.0f;
+    float aoaForce = 0.0f;
+    float rollCommand = 0.0f;
+    float alpha = 0.0f;
+    float side = 0.0f;
+  };
+  // The simulation steps on the write side (the callers commit).
+  void updateStallShake(const SimTime& t, std::int32_t stalled, std::int32_t buffet);
+  void updateSpin(const SimTime& t, double dt, float excess, float speed, float beta, const Orientation& attitude,
+                  StepResults& results);
+  void updateAlpha(const SimTime& t, float speed, float altitude, float lift);
+  void updateSideslip(const SimTime& t, float speed, float altitude, float target);
+  // The storm beyond the world edge: it throws the aircraft about for 8 s.
+  void startTornado(const SimTime& t, float pitch, float roll, float yaw);
+  void updateTornado(const SimTime& t, double dt, float speed, float beta, const Orientation& attitude,
+                     std::int32_t start, StepResults& results);
+  void endTornado();
+  std::uint32_t tornadoEventId() const { return _tornadoEventId; }
+  // Touchdown, lift-off, the ground roll and the world edge; may replace the three values.
+  void checkTerrainContact(const SimTime& t, float& speed, float& altitude, float& sideslip);
+  // 1 when the present ground contact is a crash.
+  int isHardContact(double dt, float verticalSpeed);
+  // The aircraft under the player's own control gets the cues of the stick and cockpit.
+  bool isPlayerAircraft() const;
+  // The pilot's and autopilot's inputs (types 0 .. 25).
+  void handleMotionInput(const MotionInput* input) override;
   // Stores an attitude and its left-wing axis into a state record.
   static void setAttitude(float pitch, float roll, float yaw, AircraftState& state);
   // The attitude while rolling on the ground (the nose settles; rough ground jitters).

@@ -27,6 +27,17 @@ struct TowerPlaces {
   Vector3 lineup;
 };
 
+// What the ground contact and the world edge tell the aircraft's entity, brain, sound
+// and cockpit.
+enum class FlightEvent {
+  kCrash,             // destroyed by the contact, no killer
+  kTouchdownSound,    // the wheels meet the ground
+  kScreechSound,      // a belly landing on a runway
+  kWorldEdgeWarning,  // "EndWorld.wav" and the storm warning in the cockpit messages
+  kLanded,            // the brain's landed flag is set (wingmen re-formed when it was clear)
+  kAirborne,          // the brain's landed flag is cleared
+};
+
 class AircraftServices {
  public:
   virtual ~AircraftServices() = default;
@@ -46,6 +57,7 @@ class AircraftServices {
   virtual bool hostileToPlayer(const CEntity& aircraft) = 0;
   virtual int controlMode(const CEntity& aircraft) = 0;
   virtual float damageFraction(const CEntity& aircraft) = 0;
+  virtual void flightEvent(CEntity& aircraft, FlightEvent event) = 0;
 };
 
 // The aircraft's autopilot as the flight model sees it.

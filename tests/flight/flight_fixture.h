@@ -51,6 +51,7 @@ class FlightDataFixture : public ::testing::Test {
 // The flight model's world: a manual clock from 1 s with a running scheduler, a recorder
 // of the flight model's calls upward and an aircraft entity whose motion unit owns the
 // flight models made here.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,6 +92,8 @@ class RecordingAircraftServices final : public AircraftServices {
   bool hostileToPlayer(const CEntity&) override { return hostile; }
   int controlMode(const CEntity&) override { return mode; }
   float damageFraction(const CEntity&) override { return damage; }
+  void flightEvent(CEntity&, FlightEvent event) override { events.push_back(event); }
+  int count(FlightEvent event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 
   std::set<int> failures;
   bool twin = false;
@@ -104,6 +107,7 @@ class RecordingAircraftServices final : public AircraftServices {
   bool hostile = false;
   int mode = 3;
   float damage = 0.0f;
+  std::vector<FlightEvent> events;
 };
 
 // An autopilot flying a command since a time.
