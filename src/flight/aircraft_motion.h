@@ -143,6 +143,11 @@ class AircraftMotion : public ModelMotion {
   int isHardContact(double dt, float verticalSpeed);
   // The aircraft under the player's own control gets the cues of the stick and cockpit.
   bool isPlayerAircraft() const;
+  // AI commands for the autopilot; a ground turn ends on command 0.
+  void handleAiCommand(std::int32_t code, std::int32_t parameter, const float* values) override;
+  // Re-places the aircraft into free flight or onto the ground at a pose and restarts its
+  // update events.
+  void placeAircraft(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
   // The pilot's and autopilot's inputs (types 0 .. 25).
   void handleMotionInput(const MotionInput* input) override;
   // Stores an attitude and its left-wing axis into a state record.
@@ -181,6 +186,9 @@ class AircraftMotion : public ModelMotion {
  private:
   CEntity* ownerEntity() const;
   void restartEvents(const SimTime& t);
+  void handleGroundTurn(const MotionInput& input);
+  // Re-places the aircraft where it is, flying along its heading at its speed.
+  void placeAlongHeading(const SimTime& t);
   void cancelUpdateEvents();
   std::int32_t autopilotCommand() const { return _autopilot ? _autopilot->currentCommand() : 0; }
   float liftLoad(const SimTime& t) const;

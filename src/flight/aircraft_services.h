@@ -69,4 +69,9 @@ class FlightAutopilot {
   virtual SimTime commandStartTime() const = 0;
   virtual void stop(const SimTime& t) = 0;
   virtual int isDogChasing(std::int32_t a, std::int32_t b) = 0;
+  // The AI command it holds: a repeat of the held one (code, parameter, six floats) is
+  // dropped; a new one is stored, then started (codes 1 .. 24 of the command table).
+  virtual bool holdsCommand(std::int32_t, std::int32_t, const float*) const { return false; }
+  virtual void storeCommand(std::int32_t, std::int32_t, const float*) {}
+  virtual void startCommand(const SimTime&, std::int32_t, std::int32_t, const float*) {}
 };

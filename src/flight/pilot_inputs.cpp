@@ -228,6 +228,9 @@ void AircraftMotion::handleMotionInput(const MotionInput* input) {
       markChanged();
       commitState();
       return;
+    case MI_GROUND_TURN:
+      handleGroundTurn(in);
+      return;
     case MI_DRAG_CHUTE:
       if (s._chuteState == 0)
         s._chuteState = s._onGround != 0 ? 2 : 1;
