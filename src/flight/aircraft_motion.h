@@ -148,6 +148,14 @@ class AircraftMotion : public ModelMotion {
   // Re-places the aircraft into free flight or onto the ground at a pose and restarts its
   // update events.
   void placeAircraft(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
+  // Multiplayer: the aircraft flown here sends its pose (every 0.2 s, one in five with the
+  // engine and stick) and its fuel (every 10 s); a copy follows the received samples.
+  void sendFlightState(const SixDegFreedom& pose, const SimTime& t);
+  // A received message of this aircraft; false when it was malformed and dropped.
+  bool receiveFlightState(const std::uint8_t* data, std::size_t size);
+  // 0 flies here and sends, 1 follows the network; leaving 1 re-places the aircraft.
+  void setControlOwner(std::int32_t code);
+  Vector3 remoteVelocity(const SimTime& t) const;
   // The pilot's and autopilot's inputs (types 0 .. 25).
   void handleMotionInput(const MotionInput* input) override;
   // Stores an attitude and its left-wing axis into a state record.
@@ -187,6 +195,8 @@ class AircraftMotion : public ModelMotion {
   CEntity* ownerEntity() const;
   void restartEvents(const SimTime& t);
   void handleGroundTurn(const MotionInput& input);
+  void correctRemotePosition(const SimTime& t, const Vector3& before, const Vector3& received);
+  std::uint32_t entityKey() const;
   // Re-places the aircraft where it is, flying along its heading at its speed.
   void placeAlongHeading(const SimTime& t);
   void cancelUpdateEvents();
@@ -214,6 +224,11 @@ class AircraftMotion : public ModelMotion {
   std::uint32_t _afterBurnerEventId = 0;
   std::unique_ptr<MotionRegime> _regimes[5];
   std::uint32_t _jitterSeed = 1;
+  double _lastFuelSendTime = 0.0;
+  float _remoteGainPosition = 1.2f;
+  float _remoteGainVelocity = 1.2f;
+  double _lastSendTime = 0.0;
+  double _sendInterval = 0.2;
   bool _playerControls = false;
   std::int32_t _debug = 0;
 };

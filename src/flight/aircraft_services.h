@@ -58,6 +58,8 @@ class AircraftServices {
   virtual int controlMode(const CEntity& aircraft) = 0;
   virtual float damageFraction(const CEntity& aircraft) = 0;
   virtual void flightEvent(CEntity& aircraft, FlightEvent event) = 0;
+  // The packed key of the entity's id, which names it in network messages.
+  virtual std::uint32_t entityKey(const CEntity&) { return 0; }
 };
 
 // The aircraft's autopilot as the flight model sees it.

@@ -228,6 +228,7 @@ void AircraftMotion::updateAccelAndRates() {
 
   const Orientation attitude = angLocation(t);
   const float pitch = attitude.pitch.value(), roll = attitude.roll.value(), yaw = attitude.yaw.value();
+  if (s._controlOwner == 0) sendFlightState(SixDegFreedom{linLocation(t), attitude}, t);
   auto steerSideslip = [&](bool withStores) {
     const float split = withStores ? s._storesDragRight - s._storesDragLeft : 0.0f;
     updateSideslip(t, speed, altitude, record.sideslipTarget(s._rudderDemand, split));

@@ -224,9 +224,7 @@ void AircraftMotion::handleMotionInput(const MotionInput* input) {
       return;
     }
     case MI_CONTROL_OWNER:
-      s._controlOwner = in.word1;
-      markChanged();
-      commitState();
+      setControlOwner(in.word1);
       return;
     case MI_GROUND_TURN:
       handleGroundTurn(in);

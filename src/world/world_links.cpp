@@ -145,6 +145,7 @@ class WorldAircraftServices final : public AircraftServices {
   float damageFraction(const CEntity& aircraft) override {
     return aircraft.status() ? aircraft.status()->damage() : 0.0f;
   }
+  std::uint32_t entityKey(const CEntity& aircraft) override { return aircraft.id().pack(); }
   // The brain's landed flag and the cockpit's message list come with later parts.
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
