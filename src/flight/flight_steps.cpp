@@ -66,6 +66,16 @@ float onsetRate(float speed, float mass, float fullRate, const LinearMap& map) {
   return factor * mass * g;
 }
 
+// Stores the attitude and gives the direction of the flight path out of a spin or a storm:
+// the nose turned by the sideslip about the body's up axis, then by alpha about the wing.
+Vector3 leaveOnFlightPath(const Orientation& attitude, float beta, float alpha, AircraftState& s) {
+  const float pitch = attitude.pitch.value(), roll = attitude.roll.value(), yaw = attitude.yaw.value();
+  Vector3 forward;
+  RotationMatrix(pitch, roll, yaw).transformBack(Vector3(0.0f, 1.0f, 0.0f), forward);
+  AircraftMotion::setAttitude(pitch, roll, yaw, s);
+  return rotateAbout(rotateAbout(forward, forward.cross(s._lateralAxis), beta), s._lateralAxis, alpha);
+}
+
 // Ends the storm after its time.
 class CancelTornadoEvent final : public SimEvent {
  public:
@@ -354,11 +364,7 @@ void AircraftMotion::updateSpin(const SimTime& t, double dt, float excess, float
     return;
   }
   // The spin ends: the aircraft flies on along its nose, turned by its sideslip and alpha.
-  Vector3 forward;
-  RotationMatrix(pitch, roll, yaw).transformBack(Vector3(0.0f, 1.0f, 0.0f), forward);
-  setAttitude(pitch, roll, yaw, s);
-  const Vector3 direction = rotateAbout(rotateAbout(forward, forward.cross(s._lateralAxis), beta), s._lateralAxis,
-                                        alphaAt(t));
+  const Vector3 direction = leaveOnFlightPath(attitude, beta, alphaAt(t), s);
   const Vector3 v(direction.x * speed, direction.y * speed, direction.z * speed);
   s._posX.set(t, s._posX.valueAt(s._posX.elapsed(t)), v.x, s._posX.accel);
   s._posY.set(t, s._posY.valueAt(s._posY.elapsed(t)), v.y, s._posY.accel);
@@ -459,11 +465,7 @@ void AircraftMotion::updateTornado(const SimTime& t, double dt, float speed, flo
     return;
   }
   // On the ground the storm lets go at once.
-  Vector3 forward;
-  RotationMatrix(pitch, roll, yaw).transformBack(Vector3(0.0f, 1.0f, 0.0f), forward);
-  setAttitude(pitch, roll, yaw, s);
-  const Vector3 direction = rotateAbout(rotateAbout(forward, forward.cross(s._lateralAxis), beta), s._lateralAxis,
-                                        alphaAt(t));
+  const Vector3 direction = leaveOnFlightPath(attitude, beta, alphaAt(t), s);
   s._posX.set(t, s._posX.valueAt(s._posX.elapsed(t)), direction.x * speed, s._posX.accel);
   s._posY.advanceSetRate(t, direction.y * speed);
   s._posZ.advanceSetRate(t, direction.z * speed);
@@ -477,13 +479,9 @@ void AircraftMotion::endTornado() {
   const SimTime now = currentSimTime();
   AircraftState& s = *_nextState;
   const Orientation attitude = angLocation(now);
-  const float pitch = attitude.pitch.value(), roll = attitude.roll.value(), yaw = attitude.yaw.value();
-  Vector3 forward;
-  RotationMatrix(pitch, roll, yaw).transformBack(Vector3(0.0f, 1.0f, 0.0f), forward);
-  setAttitude(pitch, roll, yaw, s);
+  const float roll = attitude.roll.value();
   const float beta = wrapAngle(profileAngle(s._betaProfile, now));
-  const Vector3 direction = rotateAbout(rotateAbout(forward, forward.cross(s._lateralAxis), beta), s._lateralAxis,
-                                        alphaAt(now));
+  const Vector3 direction = leaveOnFlightPath(attitude, beta, alphaAt(now), s);
   const float speed = absVelocity(now);
   s._posX.set(now, s._posX.valueAt(s._posX.elapsed(now)), direction.x * speed, s._posX.accel);
   s._posY.set(now, s._posY.valueAt(s._posY.elapsed(now)), direction.y * speed, s._posY.accel);

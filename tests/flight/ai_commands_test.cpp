@@ -45,14 +45,7 @@ class AiCommandsTest : public AircraftWorld {
     autopilot = owned.get();
     aircraft->setAutopilot(std::move(owned));
   }
-  void groundTurn(std::int32_t word, float heading) {
-    MotionInput in;
-    in.type = 22;
-    in.time = now();
-    in.word1 = word;
-    in.value1 = heading;
-    aircraft->handleMotionInput(&in);
-  }
+  void groundTurn(std::int32_t word, float heading) { input(22, heading, 0.0f, word); }
   CommandAutopilot* autopilot = nullptr;
 };
 

@@ -197,6 +197,17 @@ class AircraftWorld : public FlightWorld {
     aircraft->startModelMotion(now(), SixDegFreedom{Vector3(x, y, z), Orientation(0.0f, 0.0f, yaw)}, velocity);
   }
 
+  // An input to the aircraft at the present time.
+  void input(std::int32_t type, float value1 = 0.0f, float value2 = 0.0f, std::int32_t word = 0) {
+    MotionInput in;
+    in.type = type;
+    in.time = now();
+    in.value1 = value1;
+    in.value2 = value2;
+    in.word1 = word;
+    aircraft->handleMotionInput(&in);
+  }
+
   std::unique_ptr<AircraftMotion> aircraft;
 };
 

@@ -13,15 +13,6 @@ namespace {
 
 class PilotInputsTest : public AircraftWorld {
  public:
-  void input(std::int32_t type, float value1 = 0.0f, float value2 = 0.0f, std::int32_t word = 0) {
-    MotionInput in;
-    in.type = type;
-    in.time = now();
-    in.value1 = value1;
-    in.value2 = value2;
-    in.word1 = word;
-    aircraft->handleMotionInput(&in);
-  }
   const AircraftState& state() const { return aircraft->readState(); }
 };
 

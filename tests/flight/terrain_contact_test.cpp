@@ -48,15 +48,6 @@ class TerrainContactTest : public AircraftWorld {
     setMotionTerrain(nullptr);
     AircraftWorld::TearDown();
   }
-  void input(std::int32_t type, float value1 = 0.0f, float value2 = 0.0f, std::int32_t word = 0) {
-    MotionInput in;
-    in.type = type;
-    in.time = now();
-    in.value1 = value1;
-    in.value2 = value2;
-    in.word1 = word;
-    aircraft->handleMotionInput(&in);
-  }
   // 20 m above the ground, gear down, engine idle and a touch of forward stick.
   void approach() {
     startAt(0.0f, 0.0f, terrain->height + 20.0f, 0.0f, Vector3(0.0f, 80.0f, -1.0f));
