@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flight/aircraft_motion.h"
+#include "flight/flight_net_state.h"
 #include "flight/player_options.h"
 #include "flight/rotation_matrix.h"
 #include "kernel/sim_unit.h"
@@ -41,6 +42,10 @@ void AircraftMotion::handleAiCommand(std::int32_t code, std::int32_t parameter, 
     if (_autopilot) _autopilot->stop(now);
     placeAlongHeading(now);
   }
+  if (networkedGame()) {
+    relayAiCommand(now, code, parameter, floats, true);
+    return;
+  }
   if (!_autopilot) return;
   if (startsAutopilot(code)) {
     _autopilot->startCommand(now, code, parameter, floats);
@@ -48,6 +53,69 @@ void AircraftMotion::handleAiCommand(std::int32_t code, std::int32_t parameter, 
     _autopilot->stop(now);
     _autopilot->storeCommand(0, 0, kNone);
   }
+}
+
+void AircraftMotion::relayAiCommand(const SimTime& t, std::int32_t code, std::int32_t parameter,
+                                    const float* floats, bool send) {
+  FlightStateNetwork* network = send ? UpLink<FlightStateNetwork>::get() : nullptr;
+  if (network) {
+    flightnet::FlightMessage m;
+    m.type = flightnet::kAiCommandType;
+    m.entityKey = entityKey();
+    m.commandCode = code;
+    m.targetKey = static_cast<std::uint32_t>(parameter);
+    for (int i = 0; i < 3; ++i) m.floats[i] = floats[i];
+    m.position = linLocation(t);
+    m.velocity = linVelocity(t);
+    m.bankDegrees = Angle(_curState->_rollProfile.angleAt(_curState->_rollProfile.elapsed(t))).value() * 180.0f / kPiF;
+    m.speedBrake = this->parameter(23, t + 1.0) != 0.0f ? 1 : 0;
+    m.flaps = this->parameter(24, t + 1.0) != 0.0f ? 1 : 0;
+    m.gearDown = this->parameter(25, t + 1.0) != 0.0f ? 1 : 0;
+    network->sendNetMessage(flightnet::packFlightMessage(m), t);
+  }
+  if (!_autopilot) return;
+  _autopilot->storeCommand(code, parameter, floats);
+  if (startsAutopilot(code)) _autopilot->startCommand(t, code, parameter, floats);
+}
+
+void AircraftMotion::setFlightState(const Vector3& position, const Vector3& velocity, float bank, std::int32_t brakes,
+                                    std::int32_t flaps, std::int32_t gear) {
+  const SimTime now = currentSimTime();
+  if (_nextState->_regime == regime(kGroundTurn)) {
+    MotionInput end;
+    end.type = 22;
+    end.time = now;
+    handleMotionInput(&end);
+  }
+  AircraftState& s = *_nextState;
+  AcceleratedValue* channels[3] = {&s._posX, &s._posY, &s._posZ};
+  for (int i = 0; i < 3; ++i) {
+    AcceleratedValue& c = *channels[i];
+    const std::size_t axis = static_cast<std::size_t>(i);
+    const float p = position.component(axis);
+    if (p >= c.min && p <= c.max) {
+      c.value = p;
+      c.time = now;
+    }
+    c.set(now, c.valueAt(c.elapsed(now)), std::isfinite(velocity.component(axis)) ? velocity.component(axis) : 0.0f,
+          0.0f);
+  }
+  s._rollProfile.set(now, std::isfinite(bank) ? bank : 0.0f, 0.0f, 0.0f);
+  s._betaProfile.set(now, 0.0f, s._betaProfile.rate, s._betaProfile.targetRate);
+  if (0.0f >= s._betaRamp.min && 0.0f <= s._betaRamp.max) {
+    s._betaRamp.time = now;
+    s._betaRamp.value = s._betaRamp.target = 0.0f;
+    s._betaRamp.timeToTarget = 0.0f;
+  }
+  s._alphaProfile.set(now, 0.0f, 0.0f, 0.0f);
+  CEntity* entity = ownerEntity();
+  if (AircraftServices* services = UpLink<AircraftServices>::get(); services && entity) {
+    services->cockpitCommand(*entity, 14, gear);
+    services->cockpitCommand(*entity, 12, flaps);
+    services->cockpitCommand(*entity, 17, brakes);
+  }
+  markChanged();
+  commitState();
 }
 
 void AircraftMotion::placeAlongHeading(const SimTime& t) {

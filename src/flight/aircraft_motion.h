@@ -156,6 +156,10 @@ class AircraftMotion : public ModelMotion {
   // 0 flies here and sends, 1 follows the network; leaving 1 re-places the aircraft.
   void setControlOwner(std::int32_t code);
   Vector3 remoteVelocity(const SimTime& t) const;
+  // Puts a copy where a relayed AI command says the aircraft is (position, velocity, bank
+  // in radians) with its speed brake, flaps and gear.
+  void setFlightState(const Vector3& position, const Vector3& velocity, float bank, std::int32_t brakes,
+                      std::int32_t flaps, std::int32_t gear);
   // The pilot's and autopilot's inputs (types 0 .. 25).
   void handleMotionInput(const MotionInput* input) override;
   // Stores an attitude and its left-wing axis into a state record.
@@ -195,6 +199,9 @@ class AircraftMotion : public ModelMotion {
   CEntity* ownerEntity() const;
   void restartEvents(const SimTime& t);
   void handleGroundTurn(const MotionInput& input);
+  // In a network game an AI command goes to the peers (when send is set) as well as to the
+  // autopilot here; a copy applies a received one without sending it again.
+  void relayAiCommand(const SimTime& t, std::int32_t code, std::int32_t parameter, const float* floats, bool send);
   void correctRemotePosition(const SimTime& t, const Vector3& before, const Vector3& received);
   std::uint32_t entityKey() const;
   // Re-places the aircraft where it is, flying along its heading at its speed.

@@ -89,6 +89,13 @@ Vector3 AircraftMotion::remoteVelocity(const SimTime& t) const {
 bool AircraftMotion::receiveFlightState(const std::uint8_t* data, std::size_t size) {
   flightnet::FlightMessage m;
   if (!flightnet::unpackFlightMessage(data, size, m)) return false;
+  if (m.type == flightnet::kAiCommandType) {
+    // A command relayed from the machine that flies the aircraft: where it was, then what.
+    setFlightState(m.position, m.velocity, m.bankDegrees * kPiF / 180.0f, m.speedBrake, m.flaps, m.gearDown);
+    const float floats[6] = {m.floats[0], m.floats[1], m.floats[2], 0.0f, 0.0f, 0.0f};
+    relayAiCommand(currentSimTime(), m.commandCode, static_cast<std::int32_t>(m.targetKey), floats, false);
+    return true;
+  }
   AircraftState& s = *_nextState;
   if (s._controlOwner != 1) return true;
   if (m.type == flightnet::kNoAttitudeType) {

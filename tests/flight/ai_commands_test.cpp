@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flight/aircraft_motion.h"
+#include "flight/flight_net_state.h"
 #include "flight_fixture.h"
 
 using namespace flight_test;
@@ -116,6 +117,27 @@ TEST_F(AiCommandsTest, PlacingPutsTheAircraftInTheAirOrOnTheGround) {
   EXPECT_EQ(ground._orientation.roll.value(), 0.0f);
   EXPECT_EQ(ground._throttle, 0.0f);
   EXPECT_EQ(ground._posZ.rate, 0.0f);
+}
+
+TEST_F(AiCommandsTest, ARelayedCommandPlacesTheCopyAndStartsItsAutopilot) {
+  startAt(0.0f, 0.0f, 3000.0f);
+  services.commands.clear();
+  flightnet::FlightMessage m;
+  m.type = flightnet::kAiCommandType;
+  m.commandCode = 17;
+  m.targetKey = 7;
+  m.position = Vector3(1000.0f, 2000.0f, 2500.0f);
+  m.velocity = Vector3(0.0f, 150.0f, 0.0f);
+  m.bankDegrees = 30.0f;
+  m.gearDown = 1;
+  const std::vector<std::uint8_t> bytes = flightnet::packFlightMessage(m);
+  ASSERT_TRUE(aircraft->receiveFlightState(bytes.data(), bytes.size()));
+  EXPECT_TRUE(vectorNear(aircraft->linLocation(now()), Vector3(999.45f, 1999.0f, 2500.0f), 2.0f));
+  EXPECT_NEAR(aircraft->readState()._rollProfile.angle, 30.0f * kPiF / 180.0f, 1e-2f);
+  EXPECT_EQ(autopilot->started, std::vector<std::int32_t>({17}));
+  EXPECT_EQ(autopilot->parameter, 7);
+  ASSERT_FALSE(services.commands.empty());
+  EXPECT_EQ(services.commands.front(), std::make_pair(14, 1));  // the gear first
 }
 
 }  // namespace
