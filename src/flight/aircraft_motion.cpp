@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flight/channel_limits.h"
+#include "flight/flight_data_report.h"
 #include "flight/player_options.h"
 #include "flight/rotation_matrix.h"
 #include "kernel/settings.h"
@@ -86,11 +87,6 @@ void readVibrationSettings() {
 const AircraftParameters& defaultRecord() {
   static const AircraftParameters record;
   return record;
-}
-
-// A ramp that has reached a target within 1 per cent of its range below the maximum.
-bool fullyOut(const RampValue& ramp, const SimTime& t) {
-  return ramp.elapsed(t) >= ramp.timeToTarget && ramp.target >= ramp.max - 0.01f * (ramp.max - ramp.min);
 }
 
 float horizontalDistance(const Vector3& a, const Vector3& b) {
@@ -195,9 +191,16 @@ void AircraftMotion::selectAircraftType(int code) {
   if (_aircraftData && _holdsRecord) _aircraftData->release();
   _aircraftType = code;
   const AircraftTypeEntry* entry = findAircraftType(code);
-  _aircraftData = &aircraftParameterRecord(entry ? entry->slot : 0);
-  _holdsRecord = entry != nullptr;
-  if (entry) _aircraftData->loadAircraftParameters(entry->section);
+  if (!entry) {
+    // An unknown type flies with the default type's data, loaded like any other.
+    reportFlightDataProblem("Aircraft type", "Unknown aircraft type " + std::to_string(code) +
+                                                 ": flying with the data of type " +
+                                                 std::to_string(kNoAircraftType));
+    entry = findAircraftType(kNoAircraftType);
+  }
+  _aircraftData = &aircraftParameterRecord(entry->slot);
+  _holdsRecord = true;
+  _aircraftData->loadAircraftParameters(entry->section);
 
   StoresSummary stores;
   CEntity* entity = ownerEntity();
@@ -345,77 +348,6 @@ void AircraftMotion::stopModelMotion(const SimTime& t) {
 }
 
 void AircraftMotion::readPlayerControls(const SimTime&) { _playerControls = true; }
-
-// The update steps ----------------------------------------------------------------------
-
-void AircraftMotion::updateAeroDataNow() { updateAeroData(currentSimTime()); }
-
-void AircraftMotion::updateAeroData(const SimTime& t) {
-  AircraftState& s = *_nextState;
-  const AircraftParameters& record = aircraftData();
-  const double dt = s._posX.elapsed(t);
-  const Vector3 position(s._posX.valueAt(dt), s._posY.valueAt(dt), s._posZ.valueAt(dt));
-  const Vector3 velocity(static_cast<float>(s._posX.rate + s._posX.accel * dt),
-                         static_cast<float>(s._posY.rate + s._posY.accel * dt),
-                         static_cast<float>(s._posZ.rate + s._posZ.accel * dt));
-  const Orientation attitude = s._regime ? s._regime->angLocation(t) : s._orientation;
-
-  AeroInputs in;
-  in.altitude = position.z;
-  in.speed = velocity.length();
-  in.pitch = attitude.pitch.value();
-  in.roll = attitude.roll.value();
-  in.yaw = attitude.yaw.value();
-  in.onGround = s._onGround;
-  in.recentStall = s._stallShakeStart != -1.0 && t - s._stallShakeStart <= 3.0 ? 1 : 0;
-  in.engineOn = s._engineOn;
-  in.configuration.flaps = s._flaps.valueAt(s._flaps.elapsed(t));
-  in.configuration.gearDown = s._gear.valueAt(s._gear.elapsed(t)) < 1.0e-5f ? 1 : 0;
-  in.configuration.speedBrake = s._onGround != 0 ? (s._speedBrake.valueAt(s._speedBrake.elapsed(t)) >= 1.0e-5f ? 1 : 0)
-                                                 : (fullyOut(s._speedBrake, t) ? 1 : 0);
-  in.configuration.hook = fullyOut(s._hook, t) ? 1 : 0;
-  in.configuration.chute = s._chuteState == 2 ? 1 : 0;
-  const float fuel = s._fuel.valueAt(s._fuel.elapsed(t));
-  in.storesAndFuel = s._storesWeight + fuel;
-  in.storesDrag = s._storesDragRight + s._storesDragLeft;
-  in.storesDragSplit = s._storesDragRight - s._storesDragLeft;
-  in.flags = collectFailureFlags(fuel < 1.0e-5f ? AeroFlag::kOutOfFuel : 0);
-  in.throttle = s._throttle;
-  in.pitchDemand = s._pitchDemand;
-  in.rollDemand = s._rollDemand;
-  in.rudderDemand = s._rudderDemand;
-  in.autopilotCommand = autopilotCommand();
-  CEntity* entity = ownerEntity();
-  AircraftServices* services = UpLink<AircraftServices>::get();
-  in.hostile = services && entity && services->hostileToPlayer(*entity);
-  in.spared = crashImmunityOption();
-  const AeroResults out = record.aeroForces(in);
-
-  s._thrust = out.thrust;
-  s._mass = out.mass;
-  s._drag = out.drag;
-  s._aeroValue18 = out.envelopeExcess;
-  // Until the forces are integrated the aircraft keeps its velocity.
-  for (AcceleratedValue* c : {&s._posX, &s._posY, &s._posZ}) {
-    c->advanceSetRate(t, static_cast<float>(c->rate + c->accel * dt));
-    c->accel = 0.0f;
-  }
-  s._fuel.setTargetAndRate(t, fuel, s._fuel.target, out.fuelFlow);
-  s._engineRpm.setTarget(t, s._engineRpm.valueAt(s._engineRpm.elapsed(t)), s._engineRpm.max * out.engineDemand);
-  if (services && entity) services->setFuelGauge(*entity, fuel * 2.20463f);
-  markChanged();
-  commitState();
-}
-
-void AircraftMotion::updateAccelAndRates() {
-  const SimTime t = currentSimTime();
-  AircraftState& s = *_nextState;
-  for (AcceleratedValue* c : {&s._posX, &s._posY, &s._posZ}) c->advance(t);
-  s._fuel.advance(t);
-  s._engineRpm.advance(t);
-  markChanged();
-  commitState();
-}
 
 std::int32_t AircraftMotion::collectFailureFlags(std::int32_t flags) const {
   CEntity* entity = ownerEntity();

@@ -116,6 +116,52 @@ class AircraftMotion : public ModelMotion {
   void updateAeroDataNow();
   // The 0.2 s step at the clock's time, then a commit.
   void updateAccelAndRates();
+  // What the aerodynamic evaluation hands the spin and storm steps, which may replace it.
+  struct StepResults {
+    Vector3 acceleration;  // world axes, m/s^2
+    float normalForce = 0.0f;
+    float aoaForce = 0.0f;
+    float rollCommand = 0.0f;
+    float alpha = 0.0f;
+    float side = 0.0f;
+  };
+  // The simulation steps on the write side (the callers commit).
+  void updateStallShake(const SimTime& t, std::int32_t stalled, std::int32_t buffet);
+  void updateSpin(const SimTime& t, double dt, float excess, float speed, float beta, const Orientation& attitude,
+                  StepResults& results);
+  void updateAlpha(const SimTime& t, float speed, float altitude, float lift);
+  void updateSideslip(const SimTime& t, float speed, float altitude, float target);
+  // The storm beyond the world edge: it throws the aircraft about for 8 s.
+  void startTornado(const SimTime& t, float pitch, float roll, float yaw);
+  void updateTornado(const SimTime& t, double dt, float speed, float beta, const Orientation& attitude,
+                     std::int32_t start, StepResults& results);
+  void endTornado();
+  std::uint32_t tornadoEventId() const { return _tornadoEventId; }
+  // Touchdown, lift-off, the ground roll and the world edge; may replace the three values.
+  void checkTerrainContact(const SimTime& t, float& speed, float& altitude, float& sideslip);
+  // 1 when the present ground contact is a crash.
+  int isHardContact(double dt, float verticalSpeed);
+  // The aircraft under the player's own control gets the cues of the stick and cockpit.
+  bool isPlayerAircraft() const;
+  // AI commands for the autopilot; a ground turn ends on command 0.
+  void handleAiCommand(std::int32_t code, std::int32_t parameter, const float* values) override;
+  // Re-places the aircraft into free flight or onto the ground at a pose and restarts its
+  // update events.
+  void placeAircraft(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
+  // Multiplayer: the aircraft flown here sends its pose (every 0.2 s, one in five with the
+  // engine and stick) and its fuel (every 10 s); a copy follows the received samples.
+  void sendFlightState(const SixDegFreedom& pose, const SimTime& t);
+  // A received message of this aircraft; false when it was malformed and dropped.
+  bool receiveFlightState(const std::uint8_t* data, std::size_t size);
+  // 0 flies here and sends, 1 follows the network; leaving 1 re-places the aircraft.
+  void setControlOwner(std::int32_t code);
+  Vector3 remoteVelocity(const SimTime& t) const;
+  // Puts a copy where a relayed AI command says the aircraft is (position, velocity, bank
+  // in radians) with its speed brake, flaps and gear.
+  void setFlightState(const Vector3& position, const Vector3& velocity, float bank, std::int32_t brakes,
+                      std::int32_t flaps, std::int32_t gear);
+  // The pilot's and autopilot's inputs (types 0 .. 25).
+  void handleMotionInput(const MotionInput* input) override;
   // Stores an attitude and its left-wing axis into a state record.
   static void setAttitude(float pitch, float roll, float yaw, AircraftState& state);
   // The attitude while rolling on the ground (the nose settles; rough ground jitters).
@@ -152,6 +198,14 @@ class AircraftMotion : public ModelMotion {
  private:
   CEntity* ownerEntity() const;
   void restartEvents(const SimTime& t);
+  void handleGroundTurn(const MotionInput& input);
+  // In a network game an AI command goes to the peers (when send is set) as well as to the
+  // autopilot here; a copy applies a received one without sending it again.
+  void relayAiCommand(const SimTime& t, std::int32_t code, std::int32_t parameter, const float* floats, bool send);
+  void correctRemotePosition(const SimTime& t, const Vector3& before, const Vector3& received);
+  std::uint32_t entityKey() const;
+  // Re-places the aircraft where it is, flying along its heading at its speed.
+  void placeAlongHeading(const SimTime& t);
   void cancelUpdateEvents();
   std::int32_t autopilotCommand() const { return _autopilot ? _autopilot->currentCommand() : 0; }
   float liftLoad(const SimTime& t) const;
@@ -177,6 +231,11 @@ class AircraftMotion : public ModelMotion {
   std::uint32_t _afterBurnerEventId = 0;
   std::unique_ptr<MotionRegime> _regimes[5];
   std::uint32_t _jitterSeed = 1;
+  double _lastFuelSendTime = 0.0;
+  float _remoteGainPosition = 1.2f;
+  float _remoteGainVelocity = 1.2f;
+  double _lastSendTime = 0.0;
+  double _sendInterval = 0.2;
   bool _playerControls = false;
   std::int32_t _debug = 0;
 };

@@ -66,7 +66,7 @@ void note(std::string& problems, const std::string& text) {
 
 constexpr AircraftTypeEntry kAircraftTypes[] = {
     {100, "F-16", 0},   {110, "F-15", 1},  {120, "F-4", 2},    {200, "F-4", 2},    {130, "KESTREL", 3},
-    {190, "MIRAGE", 3}, {140, "LYNX", 4},  {150, "MIG21", 5},  {160, "MIG23", 6},  {170, "MIG25", 7},
+    {190, "MIRAGE", 12}, {140, "LYNX", 4},  {150, "MIG21", 5},  {160, "MIG23", 6},  {170, "MIG25", 7},
     {180, "MIG29", 8},  {210, "MIG17", 9}, {220, "TU22", 10},  {225, "C130", 11},
 };
 
@@ -209,7 +209,12 @@ bool AircraftParameters::readSection(std::string_view section) {
   _rollAccel = number("RollAccel", 300.0f) * kDegreesToRadians;
   _stopAccel = number("StopAccel", 300.0f) * kDegreesToRadians;
   _maxBeta = degreesToAngle(number("MaxBeta", 10.0f));
-  _betaRate = degreesToAngle(number("BetaRate", 10.0f));
+  // The sideslip step divides by it.
+  _betaRate = degreesToAngle(positive("BetaRate", 10.0f));
+  if (!(_betaRate > 0.0f)) {
+    note(problems, "BetaRate must be above 0");
+    _betaRate = degreesToAngle(10.0f);
+  }
   const float maxG = number("MaxG", 9.0f);
   _minGOffset = number("MinG", -3.0f) - 1.0f;
   _maxGOffset = maxG - 1.0f;

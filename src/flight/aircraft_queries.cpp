@@ -175,6 +175,7 @@ SimTime AircraftMotion::timeToPass(const SimTime& t, float distance) {
 }
 
 Orientation AircraftMotion::angVelocity(const SimTime& t) {
+  constexpr float kRateSpeedFloor = 1.0e-3f;
   const AircraftState& s = *_curState;
   const double dt = s._rollProfile.elapsed(t);
   const Vector3 v = linVelocity(t);
@@ -184,8 +185,9 @@ Orientation AircraftMotion::angVelocity(const SimTime& t) {
   const double up = std::cos(a.pitch.value()) * std::cos(a.roll.value());
   const double normal = (s._mass > 0.0f ? s._liftForce.valueAt(dt) / s._mass : 0.0f) - g * up;
   const double horizontal = std::hypot(v.x, v.y);
-  const float pitchRate = speed > 0.0f ? static_cast<float>(normal / speed) : 0.0f;
-  const float yawRate = horizontal > 0.0 ? static_cast<float>(std::sin(bank) * normal / horizontal) : 0.0f;
+  // Near standstill the turn rates of the lift have no meaning.
+  const float pitchRate = speed > kRateSpeedFloor ? static_cast<float>(normal / speed) : 0.0f;
+  const float yawRate = horizontal > kRateSpeedFloor ? static_cast<float>(std::sin(bank) * normal / horizontal) : 0.0f;
   return Orientation(pitchRate, s._rollProfile.rateAt(dt), yawRate);
 }
 

@@ -27,6 +27,17 @@ struct TowerPlaces {
   Vector3 lineup;
 };
 
+// What the ground contact and the world edge tell the aircraft's entity, brain, sound
+// and cockpit.
+enum class FlightEvent {
+  kCrash,             // destroyed by the contact, no killer
+  kTouchdownSound,    // the wheels meet the ground
+  kScreechSound,      // a belly landing on a runway
+  kWorldEdgeWarning,  // "EndWorld.wav" and the storm warning in the cockpit messages
+  kLanded,            // the brain's landed flag is set (wingmen re-formed when it was clear)
+  kAirborne,          // the brain's landed flag is cleared
+};
+
 class AircraftServices {
  public:
   virtual ~AircraftServices() = default;
@@ -46,6 +57,9 @@ class AircraftServices {
   virtual bool hostileToPlayer(const CEntity& aircraft) = 0;
   virtual int controlMode(const CEntity& aircraft) = 0;
   virtual float damageFraction(const CEntity& aircraft) = 0;
+  virtual void flightEvent(CEntity& aircraft, FlightEvent event) = 0;
+  // The packed key of the entity's id, which names it in network messages.
+  virtual std::uint32_t entityKey(const CEntity&) { return 0; }
 };
 
 // The aircraft's autopilot as the flight model sees it.
@@ -57,4 +71,9 @@ class FlightAutopilot {
   virtual SimTime commandStartTime() const = 0;
   virtual void stop(const SimTime& t) = 0;
   virtual int isDogChasing(std::int32_t a, std::int32_t b) = 0;
+  // The AI command it holds: a repeat of the held one (code, parameter, six floats) is
+  // dropped; a new one is stored, then started (codes 1 .. 24 of the command table).
+  virtual bool holdsCommand(std::int32_t, std::int32_t, const float*) const { return false; }
+  virtual void storeCommand(std::int32_t, std::int32_t, const float*) {}
+  virtual void startCommand(const SimTime&, std::int32_t, std::int32_t, const float*) {}
 };

@@ -75,4 +75,9 @@ struct AircraftState {
   HoldingTurnProfile _remotePitch;
   HoldingTurnProfile _remoteYaw;
   std::int32_t _hasRemoteAttitude = 0;
+  // The received samples, oldest first; the newest is at kRemoteHistory.
+  static constexpr int kRemoteHistory = 6;
+  double _remoteTimes[kRemoteHistory + 1] = {};
+  Vector3 _remotePositions[kRemoteHistory + 1];
+  float _remoteLastYaw = 0.0f;
 };

@@ -146,6 +146,14 @@ class WorldAircraftServices final : public AircraftServices {
   float damageFraction(const CEntity& aircraft) override {
     return aircraft.status() ? aircraft.status()->damage() : 0.0f;
   }
+  std::uint32_t entityKey(const CEntity& aircraft) override { return aircraft.id().pack(); }
+  // The brain's landed flag and the cockpit's message list come with later parts.
+  void flightEvent(CEntity& aircraft, FlightEvent event) override {
+    if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
+    if (!simSoundManagerPtr) return;
+    if (event == FlightEvent::kTouchdownSound) simSoundManagerPtr->playSoundCode(40, nullptr);
+    if (event == FlightEvent::kScreechSound) simSoundManagerPtr->playSoundCode(41, nullptr);
+  }
 };
 
 // The simulation's sound follows the cameras' view mode.

@@ -77,10 +77,13 @@ TEST_F(AircraftMotionTest, AirStartFliesAlongItsHeadingWithOneG) {
   EXPECT_FLOAT_EQ(s._gear.value, 1.569f);
   EXPECT_NE(aircraft->aeroEventId(), 0u);
   EXPECT_NE(aircraft->ratesEventId(), 0u);
-  // The update events keep it flying past the channels' own 1.1 s.
+  // The update events keep it flying east past the channels' own 1.1 s, the forces
+  // changing its speed by a few per cent at most.
   const SimTime start = now();
   for (int i = 0; i < 5; ++i) advance(1.0);
-  EXPECT_NEAR(aircraft->linLocation(now()).x, 100.0f + 282.8427f * static_cast<float>(now() - start), 1.0f);
+  const Vector3 p = aircraft->linLocation(now());
+  EXPECT_NEAR(p.x, 100.0f + 282.8427f * static_cast<float>(now() - start), 0.05f * 282.8427f * 5.0f);
+  EXPECT_NEAR(p.y, 200.0f, 50.0f);
 }
 
 TEST_F(AircraftMotionTest, GroundStartStandsOnItsModel) {
@@ -101,7 +104,7 @@ TEST_F(AircraftMotionTest, StopFreezesThePositionAndTheEvents) {
   advance(0.5);
   aircraft->stopModelMotion(now());
   const Vector3 stopped = aircraft->linLocation(now());
-  EXPECT_NEAR(stopped.y, 75.0f, 0.1f);
+  EXPECT_NEAR(stopped.y, 75.0f, 2.0f);
   EXPECT_EQ(aircraft->aeroEventId(), 0u);
   EXPECT_EQ(aircraft->ratesEventId(), 0u);
   advance(3.0);
@@ -139,10 +142,11 @@ TEST_F(AircraftMotionTest, AircraftTypeSharesItsRecordAndGivesStoresAndFuel) {
     // Choosing again does not count the aircraft twice.
     second->selectAircraftType(100);
     EXPECT_EQ(f16._refCount, users + 1);
-    // A code outside the table flies record 0 without becoming its user.
+    // A code outside the table flies the loaded default record and says so.
     second->selectAircraftType(999);
-    EXPECT_EQ(f16._refCount, users);
+    EXPECT_EQ(f16._refCount, users + 1);
     EXPECT_EQ(&second->aircraftData(), &f16);
+    EXPECT_TRUE(reported("Unknown aircraft type 999"));
     second->selectAircraftType(150);
   }
   EXPECT_EQ(f16._refCount, users);

@@ -154,13 +154,15 @@ TEST_F(AircraftDatabaseTest, TypesMapToSharedRecords) {
   const AircraftTypeEntry* k = findAircraftType(130);
   const AircraftTypeEntry* m = findAircraftType(190);
   ASSERT_TRUE(k && m);
-  EXPECT_EQ(k->slot, m->slot);
+  // The two tailless types each fly their own data.
+  EXPECT_NE(k->slot, m->slot);
   AircraftParameters& record = aircraftParameterRecord(k->slot);
   EXPECT_TRUE(record.loadAircraftParameters(k->section));
   EXPECT_TRUE(aircraftParameterRecord(m->slot).loadAircraftParameters(m->section));
-  EXPECT_FLOAT_EQ(aircraftParameterRecord(m->slot)._maxGOffset, 6.0f);  // the KESTREL values
+  EXPECT_FLOAT_EQ(record._maxGOffset, 6.0f);
+  EXPECT_FLOAT_EQ(aircraftParameterRecord(m->slot)._maxGOffset, 7.0f);
   record.release();
-  record.release();
+  aircraftParameterRecord(m->slot).release();
   EXPECT_EQ(findAircraftType(999), nullptr);
   EXPECT_EQ(&aircraftParameterRecord(-1), &aircraftParameterRecord(0));
   EXPECT_EQ(&aircraftParameterRecord(kAircraftRecordSlots), &aircraftParameterRecord(0));
@@ -200,6 +202,13 @@ TEST_F(AircraftDatabaseTest, ProblemsAreReportedOnceAndDefaultsUsed) {
          t.writeDatabase({s});
        },
        "WingArea must be above 0; WingSpan must be above 0"},
+      {"a sideslip rate of 0",
+       [](AircraftDatabaseTest& t) {
+         DatabaseSection s = fighter("F-16");
+         set(s, "BetaRate", "0");
+         t.writeDatabase({s});
+       },
+       "BetaRate must be above 0"},
       {"no lift curve",
        [](AircraftDatabaseTest& t) {
          DatabaseSection s = fighter("F-16");

@@ -51,6 +51,7 @@ class FlightDataFixture : public ::testing::Test {
 // The flight model's world: a manual clock from 1 s with a running scheduler, a recorder
 // of the flight model's calls upward and an aircraft entity whose motion unit owns the
 // flight models made here.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,6 +92,8 @@ class RecordingAircraftServices final : public AircraftServices {
   bool hostileToPlayer(const CEntity&) override { return hostile; }
   int controlMode(const CEntity&) override { return mode; }
   float damageFraction(const CEntity&) override { return damage; }
+  void flightEvent(CEntity&, FlightEvent event) override { events.push_back(event); }
+  int count(FlightEvent event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 
   std::set<int> failures;
   bool twin = false;
@@ -104,6 +107,7 @@ class RecordingAircraftServices final : public AircraftServices {
   bool hostile = false;
   int mode = 3;
   float damage = 0.0f;
+  std::vector<FlightEvent> events;
 };
 
 // An autopilot flying a command since a time.
@@ -191,6 +195,17 @@ class AircraftWorld : public FlightWorld {
   }
   void startAt(float x, float y, float z, float yaw = 0.0f, Vector3 velocity = Vector3(0.0f, 150.0f, 0.0f)) {
     aircraft->startModelMotion(now(), SixDegFreedom{Vector3(x, y, z), Orientation(0.0f, 0.0f, yaw)}, velocity);
+  }
+
+  // An input to the aircraft at the present time.
+  void input(std::int32_t type, float value1 = 0.0f, float value2 = 0.0f, std::int32_t word = 0) {
+    MotionInput in;
+    in.type = type;
+    in.time = now();
+    in.value1 = value1;
+    in.value2 = value2;
+    in.word1 = word;
+    aircraft->handleMotionInput(&in);
   }
 
   std::unique_ptr<AircraftMotion> aircraft;
