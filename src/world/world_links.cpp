@@ -15,6 +15,7 @@
 #include "entity/status.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
+#include "flight/player_flight_replicator.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "kernel/sim_world.h"
@@ -173,6 +174,7 @@ struct WorldLinks::Implementations {
   WorldSimulation simulation;
   NetClockLink clockNetwork;
   FlightMotionModels motionModels;
+  PlayerFlightReplicator flightStates;
   WorldAircraftServices aircraftServices;
   EntityMotionOwner motionOwner;
   EntityMotionTargets motionTargets;
@@ -189,6 +191,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<SimWorld>(links.simulation);
   installLink<ClockNetwork>(links.clockNetwork);
   installLink<MotionModelFactory>(links.motionModels);
+  installLink<MotionStateReplicator>(links.flightStates);
   installLink<AircraftServices>(links.aircraftServices);
   installLink<MotionOwner>(links.motionOwner);
   installLink<MotionTargets>(links.motionTargets);
@@ -213,6 +216,7 @@ WorldLinks::~WorldLinks() {
   removeLink<MotionTargets>(links.motionTargets);
   removeLink<MotionOwner>(links.motionOwner);
   removeLink<AircraftServices>(links.aircraftServices);
+  removeLink<MotionStateReplicator>(links.flightStates);
   removeLink<MotionModelFactory>(links.motionModels);
   removeLink<ClockNetwork>(links.clockNetwork);
   removeLink<SimWorld>(links.simulation);
