@@ -101,6 +101,9 @@ class PlayerFlightMotion : public ModelMotion {
   virtual void applyStickSteps(const SimTime& t, int pitchStep, int rollStep) = 0;
   virtual void internalSetCollective(const SimTime& t, float collective) = 0;
   virtual void endFlight(const SimTime& t) = 0;
+  float bankForRollStep(const PlayerFlightState& s, int r, int stepsPerSide) const;
+  // The turn radius of a new roll step; x is the lift times the sine of the bank target.
+  float turnRadiusFor(const PlayerFlightState& s, float x, int r) const;
   // The periodic update of the update event.
   virtual void checkMotionMode(const SimTime& t) = 0;
 
@@ -131,8 +134,6 @@ class PlayerFlightMotion : public ModelMotion {
   void cancelUpdateEvent();
   // The stick steps after the dead zone and the wings-level rule of a hard climb.
   void stickSteps(const PlayerFlightState& s, int p, int r, int& pOut, int& rOut) const;
-  float bankForRollStep(const PlayerFlightState& s, int r, int stepsPerSide) const;
-  float turnRadiusFor(const PlayerFlightState& s, float x, int r) const;
   // The new horizontal path toward radius -R after a change of speed plan.
   void replanPath(PlayerFlightState& s, const SimTime& t, int p, int r, float radius);
   void retargetFlightPitch(PlayerFlightState& s, const SimTime& t, int p, int r);
