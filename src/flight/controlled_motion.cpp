@@ -30,13 +30,6 @@ void ControlledMotion::setFlightLimits() {
   s._decelGain = 35.955f;
 }
 
-void ControlledMotion::swapStates() {
-  _curStateIndex = 1 - _curStateIndex;
-  _curState = &_state[_curStateIndex];
-  _nextState = &_state[1 - _curStateIndex];
-  *_nextState = *_curState;
-}
-
 float ControlledMotion::heightAt(const PlayerFlightState& base, const SimTime& t) const {
   const ControlledMotionState& s = asControlled(base);
   const float h = s._climbProfile.valueAt(t);

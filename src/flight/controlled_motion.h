@@ -32,7 +32,7 @@ class ControlledMotion final : public PlayerFlightMotion {
   void handleMotionInput(const MotionInput* input) override;
 
   void setFlightLimits();
-  void swapStates() override;
+  void swapStates() override { _records.swap(); }
   void applyStickSteps(const SimTime& t, int pitchStep, int rollStep) override;
   void internalSetCollective(const SimTime& t, float collective) override;
   void endFlight(const SimTime& t) override;
@@ -43,20 +43,17 @@ class ControlledMotion final : public PlayerFlightMotion {
   void yawLeft(const SimTime& t) { yaw(t, -1); }
   void stopYaw(const SimTime& t);
 
-  const ControlledMotionState& readRecord() const override { return *_curState; }
-  ControlledMotionState& writeRecord() override { return *_nextState; }
+  const ControlledMotionState& readRecord() const override { return _records.read(); }
+  ControlledMotionState& writeRecord() override { return _records.write(); }
 
  protected:
   float heightAt(const PlayerFlightState& s, const SimTime& t) const override;
   float climbRateAt(const PlayerFlightState& s, const SimTime& t) const override;
-  float pitchAccelerationScale() const override { return _curState->_decelGain; }
+  float pitchAccelerationScale() const override { return _records.read()._decelGain; }
   const char* updateEventName() const override { return "CyclicUpdateEvent"; }
 
  private:
   void yaw(const SimTime& t, int direction);
 
-  ControlledMotionState _state[2];
-  ControlledMotionState* _curState = &_state[0];
-  ControlledMotionState* _nextState = &_state[1];
-  int _curStateIndex = 0;
+  StateRecords<ControlledMotionState> _records;
 };

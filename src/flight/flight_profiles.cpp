@@ -34,6 +34,12 @@ class CollectiveUpdateEvent final : public SimEvent {
 
 }  // namespace
 
+bool readFloats(MessageStream& in, float* values, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!in.readFloat(values[i])) return false;
+  return true;
+}
+
 // --- ClimbProfile ---
 
 ClimbProfile::ClimbProfile(float lever, float max, float min, float neutralLever, float stopTime,
@@ -153,8 +159,7 @@ void ClimbProfile::write(MessageStream& out) const {
 
 bool ClimbProfile::read(MessageStream& in) {
   float v[8] = {};
-  for (float& f : v)
-    if (!in.readFloat(f)) return false;
+  if (!readFloats(in, v, 8)) return false;
   if (v[1] < 0.0f || v[2] < 0.0f) return false;
   _startTime = v[0];
   _phase1End = v[1];
@@ -333,8 +338,7 @@ void IntermidPointTransition::write(MessageStream& out) const {
 
 bool IntermidPointTransition::read(MessageStream& in) {
   float v[9] = {};
-  for (float& f : v)
-    if (!in.readFloat(f)) return false;
+  if (!readFloats(in, v, 9)) return false;
   // The second stage divides by its time constant; the bounds must be a range.
   if (v[4] < 0.0f || v[5] <= 0.0f || v[7] > v[6] || v[8] < 0.0f) return false;
   _startTime = v[0];

@@ -11,6 +11,9 @@
 class MessageStream;
 class ModelMotion;
 
+// Reads n tagged floats into values; false (values partly written) when one is missing.
+bool readFloats(MessageStream& in, float* values, int n);
+
 // The height over time for a lever setting: a phase of constant vertical acceleration, a
 // phase of constant climb or sink rate, then the height held at a limit. The neutral lever
 // brings the rate to zero; above it the value climbs toward max, below it sinks toward min.

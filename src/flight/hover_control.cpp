@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flight/flight_profiles.h"
 #include "kernel/message_stream.h"
 
 namespace {
@@ -97,8 +98,7 @@ void RateRamp::write(MessageStream& out) const {
 
 bool RateRamp::read(MessageStream& in) {
   float v[5] = {};
-  for (float& f : v)
-    if (!in.readFloat(f)) return false;
+  if (!readFloats(in, v, 5)) return false;
   if (v[1] < 0.0f) return false;
   _rate = v[0];
   _duration = v[1];
@@ -173,8 +173,7 @@ void TurnRateRamp::write(MessageStream& out) const {
 
 bool TurnRateRamp::read(MessageStream& in) {
   float v[5] = {};
-  for (float& f : v)
-    if (!in.readFloat(f)) return false;
+  if (!readFloats(in, v, 5)) return false;
   if (v[3] < 0.0f) return false;
   _rate = v[0];
   _target = v[1];

@@ -66,6 +66,28 @@ bool readSmallInt(MessageStream& in, int lowest, int highest, std::int32_t& valu
 // acceleration, at once (0) when the target lies behind.
 float timeToTargetSpeed(float target, float speed, float accel);
 
+// The two state records of a model: the read one (published) and the write one. swap
+// publishes the write record and starts the next write record as a copy of it.
+template <class State>
+class StateRecords {
+ public:
+  const State& read() const { return *_read; }
+  State& write() { return *_write; }
+  const State& write() const { return *_write; }
+  void swap() {
+    _index = 1 - _index;
+    _read = &_state[_index];
+    _write = &_state[1 - _index];
+    *_write = *_read;
+  }
+
+ private:
+  State _state[2];
+  State* _read = &_state[0];
+  State* _write = &_state[1];
+  int _index = 0;
+};
+
 class PlayerFlightMotion : public ModelMotion {
  public:
   static constexpr double kUpdatePeriod = 1.0;

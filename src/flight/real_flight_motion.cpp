@@ -25,13 +25,6 @@ void RealFlightMotion::setFlightLimits() {
   s._maxAccel = 19.612f;
 }
 
-void RealFlightMotion::swapStates() {
-  _curStateIndex = 1 - _curStateIndex;
-  _curState = &_state[_curStateIndex];
-  _nextState = &_state[1 - _curStateIndex];
-  *_nextState = *_curState;
-}
-
 void RealFlightMotion::stopModelMotion(const SimTime& t) {
   advanceState(t, 0);
   RealFlightMotionState& s = writeRecord();
@@ -53,17 +46,17 @@ int RealFlightMotion::inMotion(const SimTime& t) {
 
 float RealFlightMotion::pitchAngleForStep(int p) const {
   if (p >= -5 && p <= 5) return -static_cast<float>(p) * kPitchPerStep;
-  return -static_cast<float>(_nextState->_pitchStep) * kPitchPerStep;
+  return -static_cast<float>(_records.write()._pitchStep) * kPitchPerStep;
 }
 
 float RealFlightMotion::targetSpeedFor(float x, float height, int r) const {
   if (x < 0.0f) return -x * (0.0002f * height + 1.6f);
-  if (x == 0.0f) return _nextState->_speed;
+  if (x == 0.0f) return _records.write()._speed;
   return r != 0 ? 5.0f : 0.0f;
 }
 
 float RealFlightMotion::accelerationFor(const SimTime& t, float x) {
-  const RealFlightMotionState& s = *_nextState;
+  const RealFlightMotionState& s = _records.write();
   if (s._hoverState != 0) return 0.0f;
   const float k = 0.2f * x;
   if (x < 0.0f) {

@@ -29,7 +29,7 @@ class RealFlightMotion final : public PlayerFlightMotion {
   int inMotion(const SimTime& t) override;
 
   void setFlightLimits();
-  void swapStates() override;
+  void swapStates() override { _records.swap(); }
   void applyStickSteps(const SimTime& t, int pitchStep, int rollStep) override;
   void internalSetCollective(const SimTime& t, float collective) override;
   void endFlight(const SimTime& t) override;
@@ -41,19 +41,16 @@ class RealFlightMotion final : public PlayerFlightMotion {
   float targetSpeedFor(float x, float height, int r) const;
   float accelerationFor(const SimTime& t, float x);
 
-  const RealFlightMotionState& readRecord() const override { return *_curState; }
-  RealFlightMotionState& writeRecord() override { return *_nextState; }
+  const RealFlightMotionState& readRecord() const override { return _records.read(); }
+  RealFlightMotionState& writeRecord() override { return _records.write(); }
 
  protected:
-  float pitchAccelerationScale() const override { return _curState->_maxAccel; }
+  float pitchAccelerationScale() const override { return _records.read()._maxAccel; }
   const char* updateEventName() const override { return "CyclicRealUpdateEvent"; }
 
  private:
   // Steps 9.1 to 9.6 of a stick change: speed plan, turn radius and path.
   void planSpeedAndPath(const SimTime& t, float g, float b, int p, int r);
 
-  RealFlightMotionState _state[2];
-  RealFlightMotionState* _curState = &_state[0];
-  RealFlightMotionState* _nextState = &_state[1];
-  int _curStateIndex = 0;
+  StateRecords<RealFlightMotionState> _records;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "flight/flight_profiles.h"
 #include "kernel/message_stream.h"
 #include "platform/checked_number.h"
 
@@ -304,8 +305,7 @@ bool TurnPath::read(MessageStream& in) {
   Vector3 position;
   float v[7] = {};
   if (!in.readSimTime(startTime) || !in.readVector(position)) return false;
-  for (float& f : v)
-    if (!in.readFloat(f)) return false;
+  if (!readFloats(in, v, 7)) return false;
   using kov::platform::finiteWithin;
   // Speeds, the acceleration and the horizon of a flight model that flies.
   if (!finiteWithin(v[3], -1000.0, 1000.0) || !finiteWithin(v[4], -1000.0, 1000.0) ||
