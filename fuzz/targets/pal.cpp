@@ -1,6 +1,7 @@
 // The program's .pal alpha pictures (16-bit pixels in the alpha texture format) as the
 // object layer loads them; the input's first byte picks the half-size mode.
 #include "texture_layer.h"
+#include "texturewriters/builtin_art.h"
 #include "texturewriters/texture_writers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,4 +16,7 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   const std::string bytes = texturewriters::encodePal(picture);
   seeds.add("full.pal", std::string(1, '\0') + bytes);
   seeds.add("half.pal", std::string(1, '\1') + bytes);
+  // A cloud texture as kovdata writes them, small.
+  for (const texturewriters::ArtFile& file : texturewriters::cloudTextureFiles(8))
+    if (file.name == "Cloud256_0.pal") seeds.add("cloud.pal", std::string(1, '\0') + file.bytes);
 }

@@ -1,6 +1,7 @@
 // 8-bit palettised BMP textures as the object layer loads them, with the cyan colour key;
 // the input's first byte picks the half-size mode.
 #include "texture_layer.h"
+#include "terrainwriters/terrain_bitmap_writer.h"
 #include "texturewriters/texture_writers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,4 +23,6 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   const std::string bytes = texturewriters::encodeBmp8(picture);
   seeds.add("keyed.bmp", std::string(1, '\0') + bytes);
   seeds.add("keyed_half.bmp", std::string(1, '\1') + bytes);
+  // The fixed terrain's bitmap of the demo land, small.
+  seeds.add("terrain.bmp", std::string(1, '\0') + terrainwriters::encodeTerrainBitmap(16));
 }

@@ -427,20 +427,17 @@ int MWeapon::weaponCategory(int code) {
   }
 }
 
-float MWeapon::firePeriod() const { return weaponMotionServices().record(typeCode())._fireReleaseInterval; }
-int MWeapon::rackSize() const { return weaponMotionServices().record(typeCode())._maxNumInAir; }
-float MWeapon::firstFireDelay() const { return weaponMotionServices().record(typeCode())._reactionTime; }
-Vector3 MWeapon::paramVector() const {
-  const WeaponMotionRecord r = weaponMotionServices().record(typeCode());
-  return {r._fireEndVecX, r._fireEndVecY, r._fireEndVecZ};
-}
+float MWeapon::firePeriod() const { return weaponMotionParams(typeCode())._fireReleaseInterval; }
+int MWeapon::rackSize() const { return weaponMotionParams(typeCode())._maxNumInAir; }
+float MWeapon::firstFireDelay() const { return weaponMotionParams(typeCode())._reactionTime; }
+Vector3 MWeapon::paramVector() const { return weaponMotionParams(typeCode()).fireEndVector(); }
 
 // ---- ballistic ----
 
 void BallisticWeapon::setTarget(const FireRequest& request, const SimTime&) {
   if (launched()) return;
   copyTarget(request);
-  if (_control) _control->setTrajectory(request.aim.linVec, weaponMotionServices().record(typeCode()));
+  if (_control) _control->setTrajectory(request.aim.linVec);
 }
 
 void BallisticWeapon::collectHits(EntityCollector& hits) {
@@ -459,7 +456,7 @@ void BallisticWeapon::afterDetonation(const SimTime&) { detachCollision(); }
 void MineWeapon::setTarget(const FireRequest& request, const SimTime&) {
   if (launched()) return;
   copyTarget(request);
-  if (_control) _control->setTrajectory(request.aim.linVec, weaponMotionServices().record(typeCode()));
+  if (_control) _control->setTrajectory(request.aim.linVec);
 }
 
 void MineWeapon::collectHits(EntityCollector& hits) {

@@ -81,6 +81,11 @@ bool WeaponRack::create(const EntityId& ownerId, ObjectType objectType, int32_t 
   };
   // Every weapon's SeqNm must fit its 10 bits, or network keys of two weapons collide.
   const uint32_t first = *sequence + 1;
+  // A type the weapon motion table does not know cannot fly: it gets no rack.
+  if (!weaponMotionServices().record(typeCode)) {
+    WeaponMotionTable::instance().paramsOrNeutral(typeCode);
+    return false;
+  }
   if (first > kMaxSequence || !make(first)) {
     _weapons.clear();
     return false;
@@ -239,7 +244,7 @@ void MWeaponHandler::combatFire() {
   const int32_t code = weapon->typeCode();
 
   if (type == ObjectTypes::FixedWeapon) {
-    const WeaponMotionRecord record = weaponMotionServices().record(code);
+    const WeaponMotionParams record = weaponMotionParams(code);
     const float speed = record._limitVel;
     float range = record._limitDist;
     if (code == kGun) range *= 0.5f;

@@ -1,8 +1,9 @@
 // What weapons and explosions need of the motion models, beyond the motion unit every
 // entity has: the weapon-motion record of a type, the set-ups that aim each kind of
 // weapon motion, the gun motion's state after a burst, the launcher's turret angles and
-// the crater pool. The motion models install their services; until then the records come from
-// the weapon-motion table and the set-ups do nothing. Tests install scripted services.
+// the crater pool. By default the records come from the weapon-motion table and the
+// set-ups reach the weapon motion models of the unit. Tests install scripted services.
+// Beside them, the entity layer's answers to the weapon motions (EntityWeaponMotionHost).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "motion/mmotion.h"
+#include "motion/weapon_motion_support.h"
 #include "motion/weapon_motion_table.h"
 
 class CEntity;
@@ -24,7 +26,7 @@ class WeaponMotionControl {
 
   virtual ~WeaponMotionControl() = default;
   // Ballistic and mine weapons: a trajectory toward the point, from the weapon's record.
-  virtual void setTrajectory(const Vector3& point, const WeaponMotionRecord& record) { (void)point, (void)record; }
+  virtual void setTrajectory(const Vector3& point) { (void)point; }
   // Fixed weapons (guns): the target entity (or none) and the request.
   virtual void setFixedTarget(CEntity* target, const FireRequest& request) { (void)target, (void)request; }
   // Fixed weapons: the cockpit's guidance update of the target list and aim request.
@@ -59,11 +61,11 @@ class WeaponMotionControl {
 class WeaponMotionServices {
  public:
   virtual ~WeaponMotionServices() = default;
-  // The weapon-motion record of a weapon type code (sub-id 0).
-  virtual WeaponMotionRecord record(int typeCode) { return WeaponMotionTable::instance().find(typeCode, 0); }
+  // The weapon-motion record of a weapon type code (sub-id 0); null for a type without one.
+  virtual const WeaponMotionParams* record(int typeCode) { return WeaponMotionTable::instance().find(typeCode, 0); }
   // The weapon side of the model the unit just made current for that motion type. By
-  // default it reaches the unit's current model when that model is also a
-  // WeaponMotionControl, as the weapon motion models are.
+  // default it reaches the unit's current model: a weapon motion model of the motion
+  // layer, or a model that is also a WeaponMotionControl.
   virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit);
   // The turret angles of a launcher's sub-part motion, in degrees: the turret of type
   // code 250, and the turret of type codes 290 to 340 relative to the hull.
@@ -87,3 +89,20 @@ class WeaponMotionServices {
 WeaponMotionServices& weaponMotionServices();
 // Installs services (not owned); null restores the defaults.
 void setWeaponMotionServices(WeaponMotionServices* services);
+
+// The record of a type, or neutral values for a type without one.
+WeaponMotionParams weaponMotionParams(int typeCode);
+
+// The entity layer's answers to the weapon motions: weapons are the MWeapon entities,
+// targets are found by their packed id in the entity directory.
+class EntityWeaponMotionHost : public WeaponMotionHost {
+ public:
+  bool isWeapon(const CEntity& entity) override;
+  int weaponTypeCode(const CEntity& weapon) override;
+  int weaponSubId(const CEntity& weapon) override;
+  Vector3 weaponTargetPoint(const CEntity& weapon) override;
+  void hideVisuals(CEntity& entity) override;
+  bool launchedByLocalPlayer(const CEntity& weapon) override;
+  std::uint32_t entityKey(const CEntity& entity) override;
+  MMotion* motionOfKey(std::uint32_t key) override;
+};

@@ -5,13 +5,18 @@
 #include "kernel/message_stream.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "motion/ballistic_motion.h"
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
+#include "motion/cm_chase_motion.h"
+#include "motion/cm_guided_motion.h"
+#include "motion/dogfight_motion.h"
+#include "motion/fixed_weapon_motion.h"
 #include "motion/path_motion.h"
 #include "motion/run_away_motion.h"
 #include "motion/straight_line_motion.h"
-#include "motion/dogfight_motion.h"
 #include "motion/turn_to_point_motion.h"
+#include "motion/tv_missile_motion.h"
 #include "motion/vertical_profile_motion.h"
 #include "motion/yaw_motion.h"
 
@@ -87,6 +92,17 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<YawMotion>(code, _entityKind, this);
     case MT_RUN_AWAY:
       return std::make_unique<RunAwayMotion>(_entityKind, this);
+    case MT_FIXED_WEAPON:
+      return std::make_unique<FixedWeaponMotion>(code, this);
+    case MT_BALLISTIC:
+    case MT_BALLISTIC_28:
+      return std::make_unique<BallisticMotion>(code, this);
+    case MT_HOMING:
+      return std::make_unique<CmChaseMotion>(EK_WEAPON, this);
+    case MT_GUIDED:
+      return std::make_unique<CmGuidedMotion>(EK_WEAPON, this);
+    case MT_TV_MISSILE:
+      return std::make_unique<TvMissileMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;

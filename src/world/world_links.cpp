@@ -16,6 +16,7 @@
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
+#include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
 #include "flight/player_flight_motion.h"
@@ -34,6 +35,7 @@
 #include "view/scene.h"
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
+#include "world/motion_services_link.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 
@@ -201,6 +203,8 @@ struct WorldLinks::Implementations {
   SoundViewModeListener viewModeListener;
   EntityChaseTargets chaseTargets;
   WorldSceneObjects sceneObjects;
+  EntityWeaponMotionHost weaponMotionHost;
+  WorldMotionServices motionServices;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -220,10 +224,14 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<ChaseTargets>(links.chaseTargets);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
+  installLink<WeaponMotionHost>(links.weaponMotionHost);
+  installLink<MotionServices>(links.motionServices);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<MotionServices>(links.motionServices);
+  removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ChaseTargets>(links.chaseTargets);

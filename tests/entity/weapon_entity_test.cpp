@@ -317,7 +317,7 @@ TEST_F(WeaponTest, AnnounceOncePerFlightAndTimeToImpact) {
   w->detonate(now(), {}, false);
   fireAt(*w, nullptr, {});
   EXPECT_EQ(w->announce(), 1) << "a new flight announces again";
-  EXPECT_EQ(w->timeToImpact(), 60.0) << "a motion that never arrives reports 60 s";
+  EXPECT_EQ(w->timeToImpact(), 0.0) << "a homing motion of no record has no flight time";
 }
 
 // The player's cockpit hears of every announcement and detonation with the weapon's key.

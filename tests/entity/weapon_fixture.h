@@ -100,7 +100,7 @@ struct RecordingTerrain : EffectTerrain {
 
 // A weapon motion that records how it was aimed and reports a scripted gun state.
 struct ScriptedControl : WeaponMotionControl {
-  void setTrajectory(const Vector3& point, const WeaponMotionRecord&) override { calls.push_back("trajectory"), aim = point; }
+  void setTrajectory(const Vector3& point) override { calls.push_back("trajectory"), aim = point; }
   void setFixedTarget(CEntity* t, const FireRequest& r) override { calls.push_back("fixed"), target = t, aim = r.aim.linVec; }
   void updateFixedGuidance(CEntity* const*, int count, const FireRequest&) override {
     calls.push_back("guidance");
@@ -125,13 +125,15 @@ struct ScriptedControl : WeaponMotionControl {
 };
 
 struct ScriptedMotionServices : WeaponMotionServices {
-  WeaponMotionRecord record(int typeCode) override {
+  // Every type has a record: an unknown one gets two weapons to a rack.
+  const WeaponMotionParams* record(int typeCode) override {
     auto it = records.find(typeCode);
-    if (it != records.end()) return it->second;
-    WeaponMotionRecord r;
-    r.typeCode = typeCode;
-    r._maxNumInAir = 2;
-    return r;
+    if (it == records.end()) {
+      WeaponMotionParams r;
+      r._maxNumInAir = 2;
+      it = records.emplace(typeCode, r).first;
+    }
+    return &it->second;
   }
   std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion&) override {
     auto control = std::make_unique<ScriptedControl>();
@@ -159,7 +161,7 @@ struct ScriptedMotionServices : WeaponMotionServices {
   float envelopeMax = 10000.0f;
   std::vector<FireRequest> fireChecks;
 
-  std::map<int, WeaponMotionRecord> records;
+  std::map<int, WeaponMotionParams> records;
   ScriptedControl* last = nullptr;
   std::vector<int> motionTypes;
   std::vector<Vector3> craters;

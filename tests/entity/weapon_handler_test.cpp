@@ -14,7 +14,7 @@ namespace {
 class WeaponHandlerTest : public WeaponWorld {
  protected:
   WeaponHandlerTest() {
-    WeaponMotionRecord gun;
+    WeaponMotionParams gun;
     gun._limitVel = 100.0f;
     gun._limitDist = 2000.0f;
     gun._maxNumInAir = 3;
@@ -70,7 +70,7 @@ TEST_F(WeaponHandlerTest, RacksMakeNumberedWeaponsAndTakeThemInTurn) {
 TEST_F(WeaponHandlerTest, RacksThatCannotBeFilledAreRefused) {
   auto tank = launcherAt(1, {});
   MWeaponHandler& h = *tank->weaponHandler();
-  WeaponMotionRecord empty;
+  WeaponMotionParams empty;
   empty._maxNumInAir = 0;
   motions.records[590] = empty;
   EXPECT_FALSE(add(*tank, 24, 590)) << "a rack of no weapons";
@@ -84,7 +84,7 @@ TEST_F(WeaponHandlerTest, RacksThatCannotBeFilledAreRefused) {
   EXPECT_EQ(h.combatFireEventId(), 0u);
 
   // Sequence numbers must fit 10 bits: a rack that would pass 1023 is refused.
-  WeaponMotionRecord big;
+  WeaponMotionParams big;
   big._maxNumInAir = 600;
   motions.records[500] = big;
   EXPECT_TRUE(add(*tank, 22, 500));

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "entity/weapon_motion.h"
+#include "motion/fixed_weapon_motion.h"
+#include "platform/file_io.h"
+#include "test_folder.h"
 #include "weapon_fixture.h"
+#include "weaponwriters/weapon_writers.h"
+#include "world/motion_services_link.h"
 
 namespace {
 
@@ -20,7 +26,7 @@ class ScriptedWeaponModel final : public ModelMotion, public WeaponMotionControl
     return pose;
   }
   SimTime timeLeftToUse(const SimTime&) override { return timeToGo; }
-  void setTrajectory(const Vector3& point, const WeaponMotionRecord&) override { trajectory = point; }
+  void setTrajectory(const Vector3& point) override { trajectory = point; }
   bool recordedHit() const override { return true; }
 
   Vector3 trajectory;
@@ -70,6 +76,56 @@ TEST_F(WeaponMotionTest, TheWeaponReachesItsModelAndFliesWithIt) {
   bomb->detonate(now(), bomb->motion()->location(now()), false);
   EXPECT_NEAR(bomb->statePose().linVec.x, 100.0f, 1e-3);
   EXPECT_GT(target.damage(), 0.0f);
+}
+
+// The real weapon motions behind the weapons: the table from a Weapons.ibx of the test,
+// the entity layer's host and the world's motion services installed.
+class RealWeaponMotionTest : public WeaponMotionTest {
+ protected:
+  RealWeaponMotionTest() {
+    const auto path = folder / "Weapons.ibx";
+    kov::platform::writeFileBytes(
+        path, weaponwriters::iniText(weaponwriters::numberedSections(
+                  {{{"type", "565"}, {"_velocityJump", "400"}, {"_limitVel", "400"}, {"_limitDist", "2000"},
+                    {"_spiralAccel", "20"}, {"_timeConstOrientation", "0.1"}, {"_maxNumInAir", "3"}}},
+                  {})));
+    WeaponMotionTable::instance().loadFile(path.string());
+  }
+  ~RealWeaponMotionTest() override { WeaponMotionTable::instance().loadFile((folder / "none").string()); }
+
+  TestFolder folder{"kov-real-weapons"};
+  EntityWeaponMotionHost host;
+  WorldMotionServices services;
+  UpLink<WeaponMotionHost>::Scope hostLink{&host};
+  UpLink<MotionServices>::Scope servicesLink{&services};
+};
+
+TEST_F(RealWeaponMotionTest, AGunBurstFliesItsMotionAndDetonatesOnItsTarget) {
+  auto launcher = armed(1, {0, 0, 0}, ObjectTypes::FixedWeapon, 565);
+  ASSERT_EQ(launcher->weaponHandler()->rack(0)->count(), 3u) << "the rack size of the record";
+  Target target(makeEntityId(6, 1), {0, 400, 10});
+  MWeapon* gun = weaponOf(*launcher);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(dynamic_cast<FixedWeaponMotion*>(gun->currentMotion()), nullptr);
+  FireRequest request;
+  request.target = &target;
+  // Aimed past the target: the burst meets it at 1.0 s, before the end of its flight.
+  request.aim.linVec = {0, 440, 10};
+  gun->setTarget(request, now());
+  gun->launch(now(), SixDegFreedom{Vector3(0, 0, 10), Orientation()}, {}, 0, WeaponEffect::kNormal);
+  EXPECT_NE(gun->motionControl()->explodeEventId(), 0u) << "the impact event at the end of the flight";
+  for (int i = 0; i < 30 && gun->inAir(); ++i) advance(0.05);
+  EXPECT_FALSE(gun->inAir());
+  EXPECT_TRUE(gun->motionControl()->recordedHit());
+  EXPECT_EQ(gun->motionControl()->explodeEventId(), 0u);
+  EXPECT_GT(target.damage(), 0.0f);
+}
+
+TEST_F(RealWeaponMotionTest, ATypeWithoutARecordGetsNoRack) {
+  ArmedObject tank(makeEntityId(ObjectTypes::ArmedVehicle, 2));
+  EXPECT_FALSE(tank.weaponHandler()->addWeapon(ObjectTypes::HomingWeapon, 590, "Missile", 1.0f, 10.0f, 0, 0, 0, 0));
+  EXPECT_EQ(tank.weaponHandler()->rackCount(), 0u);
+  EXPECT_TRUE(tank.weaponHandler()->addWeapon(ObjectTypes::FixedWeapon, 565, "Gun", 1.0f, 10.0f, 0, 0, 0, 0));
 }
 
 }  // namespace

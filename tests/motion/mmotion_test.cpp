@@ -70,7 +70,7 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
       {1, 1, false},  {2, 1, false},  {6, 1, false},  {8, 1, false},  {15, 1, false}, {21, 1, false},
       {13, 13, false}, {29, 1, true},
       // The classes of the motions not built yet stand in as the embedded motion.
-      {20, 1, true},  {24, 1, true},  {31, 1, true},
+      {20, 1, true},  {31, 1, true},
   };
   for (const auto& c : cases) {
     MMotion fresh(nullptr, EK_BOAT);

@@ -132,7 +132,7 @@ class MotionWorld : public ::testing::Test {
   // A new entity of the ObjectType with a motion unit whose entity kind follows the type,
   // standing at the pose (owned by the world).
   CEntity& addEntity(int objectType, const Vector3& at, const Orientation& orientation = Orientation());
-  // Deletes an entity the world made (it leaves the entity directory with it).
+  // Deletes an entity the world made (its motion unit and directory entry go with it).
   void removeEntity(CEntity& entity);
 
   // Advances the clock and runs one scheduler step.

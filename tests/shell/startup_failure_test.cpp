@@ -76,14 +76,14 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
       {"cut in the blocks", kStreamBrix, "", good.substr(0, good.size() - 10),
        "kovjets: Resource/Terrain/MAP.PTT: corrupt or truncated block table of a level"},
       {"empty brix.ini", "", "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded in this build; "
-       "set TerrainType=Stream"},
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "run kovdata or set TerrainType=Stream"},
       {"garbage brix.ini", std::string(kGarbage, sizeof kGarbage - 1), "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded in this build; "
-       "set TerrainType=Stream"},
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "run kovdata or set TerrainType=Stream"},
       {"fixed terrain", "[Resource]\nResource=Resource\n[RENDER]\nTerrainType=Fix\n", "", good,
-       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded in this build; "
-       "set TerrainType=Stream"},
+       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "run kovdata or set TerrainType=Stream"},
       {"no block store", kStreamBrix, "[Settings]\nDecompressedBlocksMem=0\n", good,
        "kovjets: stream.ini: [Settings] DecompressedBlocksMem=0 is not a usable size"},
       {"huge block store", kStreamBrix, "[Settings]\nCompressedBlocksMem=2147483647\n", good,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace texturewriters {
 
@@ -202,6 +203,57 @@ std::vector<ArtFile> builtinTextureFiles() {
   for (int y = 16; y < 32; ++y)
     for (int x = 8; x < 24; ++x) cyan.indices[static_cast<std::size_t>(y) * 32 + x] = 0;
   files.push_back({"cyan.bmp", encodeBmp8(cyan)});
+
+  // Effect animations: fire, the dark smoke of burning wrecks, a debris chip and a crater.
+  addAlphaPicture(files, "fire.pal", strip(8, 32, 32, [](int frame, float u, float v) {
+                    const float d = radial(u, v) / (0.5f + 0.05f * frame);
+                    const float flame = std::clamp((1.0f - d) * noise(frame * 2, u, v) * 2.2f, 0.0f, 1.0f);
+                    const float heat = std::clamp(1.0f - d * 1.3f, 0.0f, 1.0f);
+                    return argb(flame * (1.0f - frame / 10.0f) * rim(u, v), 1.0f, 0.35f + 0.6f * heat, 0.1f + 0.5f * heat * heat);
+                  }));
+  addAlphaPicture(files, "smokeblk.pal", strip(8, 32, 32, [](int frame, float u, float v) {
+                    const float d = radial(u, v) / (0.65f + 0.04f * frame);
+                    const float a = std::clamp((1.0f - d) * noise(frame + 5, u, v) * 1.8f, 0.0f, 1.0f) * 0.9f * rim(u, v);
+                    const float grey = 0.12f + 0.12f * noise(frame, v, u);
+                    return argb(a, grey, grey * 0.95f, grey * 0.9f);
+                  }));
+  addAlphaPicture(files, "debris.pal", strip(1, 16, 16, [](int, float u, float v) {
+                    const float grain = noise(2, u * 3, v * 3);
+                    return argb(1.0f, 0.5f + 0.3f * grain, 0.45f + 0.25f * grain, 0.35f + 0.2f * grain);
+                  }));
+  addAlphaPicture(files, "crater.tga", strip(1, 32, 32, [](int, float u, float v) {
+                    const float d = radial(u, v);
+                    const float scorch = std::clamp((1.0f - d) * 2.5f, 0.0f, 1.0f) * rim(u, v);
+                    const float grey = 0.08f + 0.12f * d * noise(1, u, v);
+                    return argb(scorch, grey * 1.1f, grey, grey * 0.8f);
+                  }));
+  return files;
+}
+
+std::vector<ArtFile> cloudTextureFiles(int side) {
+  std::vector<ArtFile> files;
+  // Periodic noise, so each texture repeats across the dome without a seam.
+  for (int variant = 0; variant < 6; ++variant) {
+    const float coverage = 0.55f + 0.05f * float(variant);
+    ArgbPicture p;
+    p.width = p.height = side;
+    p.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const float u = 2 * kPi * (float(x) + 0.5f) / float(side), v = 2 * kPi * (float(y) + 0.5f) / float(side);
+        float n = 0, amplitude = 0.5f;
+        for (int octave = 1; octave <= 16; octave *= 2) {
+          const float k = float(octave), phase = float(variant) * 1.7f + k;
+          n += amplitude * (std::sin(k * u + phase) * std::cos(k * v - 0.6f * phase) +
+                            0.6f * std::sin(k * (u + v) + 2.3f * phase));
+          amplitude *= 0.55f;
+        }
+        const float density = std::clamp((n * 0.5f + 0.5f - (1.0f - coverage)) * 1.8f, 0.0f, 1.0f);
+        const float shade = 0.82f + 0.18f * density;
+        p.pixels[static_cast<std::size_t>(y) * side + x] = argb(density * 0.9f, shade, shade, std::min(1.0f, shade + 0.04f));
+      }
+    addAlphaPicture(files, "Cloud256_" + std::to_string(variant) + ".pal", p);
+  }
   return files;
 }
 

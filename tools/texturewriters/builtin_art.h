@@ -16,6 +16,8 @@ struct ArtFile {
 };
 
 std::vector<ArtFile> builtinTextureFiles();
+// The six cloud textures "Cloud256_0.pal" to "Cloud256_5.pal" (with their .bmp), each side x side.
+std::vector<ArtFile> cloudTextureFiles(int side = 128);
 
 // The 8-bit fallback of an alpha picture: a 6 x 6 x 6 colour cube, transparent pixels cyan.
 IndexedPicture toIndexedWithCyanKey(const ArgbPicture& picture);

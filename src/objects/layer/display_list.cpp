@@ -211,7 +211,8 @@ int DisplayList::build(int count, DisplayRecord* records, int childCount, const 
     if (shadows && model) addShadow(r);
   }
   ScreenRect sun;
-  if (collectOccluders && _modules.atmosphere && _modules.atmosphere->sunInView(sun))
+  // The sun is placed every frame; only the streamed terrain tests whether it is hidden.
+  if (_modules.atmosphere && _modules.atmosphere->sunInView(sun) && collectOccluders)
     addOccluder({sun.left, sun.top, sun.right, sun.bottom, kSunOccluderKey, 1, 0, 0, 0, _modules.atmosphere});
   if (_modules.event) _modules.event->addVisibleItems(_sort.data(), _sortedCount, kMaxSortEntries);
   _sortedCount = std::clamp(_sortedCount, 0, kMaxSortEntries);
@@ -253,8 +254,6 @@ int DisplayList::build(int count, DisplayRecord* records, int childCount, const 
       if (angles) copy.pitch = copy.roll = 0;
     }
   }
-  if (_modules.trails) _modules.trails->addVisible(_sort.data(), _sortedCount, kMaxSortEntries);
-  _sortedCount = std::clamp(_sortedCount, 0, kMaxSortEntries);
   sortFarToNear(_sort.data(), _sortedCount);
   return _sortedCount;
 }
@@ -319,6 +318,12 @@ int DisplayList::draw(DisplayListRender* render) {
       case BX_GO_FLARE: drawFlare(r); break;
       default: break;
     }
+  }
+  // Trails are drawn after the opaque objects (they write no depth), aged first so that a
+  // head flare shows only in frames in which its trail grew.
+  if (_modules.trails) {
+    _modules.trails->tick();
+    _modules.trails->addTrailsToDisplayList();
   }
   if (_modules.event) _modules.event->closingPass();
   if (_modules.atmosphere) {

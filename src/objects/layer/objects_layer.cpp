@@ -184,9 +184,9 @@ int ObjectsLayer::SetCloudCutHeight(float height) {
   return 1;
 }
 
-int ObjectsLayer::GetCloudLayer(float* a, float* b, float* c, float* d) {
+int ObjectsLayer::GetCloudLayer(float* p1, float* p2, float* a, float* b) {
   if (!check()) return 0;
-  _atmosphere->getCloudLayer(a, b, c, d);
+  _atmosphere->getCloudLayer(p1, p2, a, b);
   return 1;
 }
 

@@ -52,7 +52,8 @@ class ObjectsLayer {
   int DrawOverlayRect(const kov::platform::Rect* rect, int r, int g, int b, int alpha);
   int UpdateBlackout(float value, int enabled);
   int SetCloudCutHeight(float height);
-  int GetCloudLayer(float* a, float* b, float* c, float* d);
+  // p1 and p2 are world points of three floats each; a and b receive the cut distances.
+  int GetCloudLayer(float* p1, float* p2, float* a, float* b);
   int SetViewport(const DeviceRect& rect);
   int SetFieldOfView(float degrees);
   int SetDeviceWord(std::uint32_t word);
@@ -95,6 +96,11 @@ class ObjectsLayer {
 
   // The modules, for the layer's tests.
   DisplayList* displayList() { return _displayList.get(); }
+  Event* event() { return _event.get(); }
+  Trails* trails() { return _trails.get(); }
+  Atmosphere* atmosphere() { return _atmosphere.get(); }
+  Overlay* overlay() { return _overlay.get(); }
+  Terrain* terrain() { return _terrain.get(); }
   const ObjectsLayerSettings& settings() const { return deviceState().settings; }
   const std::string& objectsFolder() const { return _objectsFolder; }
 

@@ -57,14 +57,6 @@ std::shared_ptr<Surface> copyFrame(const Surface& picture, const Rect& rect, boo
   return frame;
 }
 
-std::uint32_t newFrameHandle() {
-  for (int tries = 0; tries < 4 * 32767; ++tries) {
-    const std::uint32_t id = static_cast<std::uint32_t>(kov::platform::randomNext() % 32767 + 1);
-    if (!Texture::handleTaken(id)) return id;
-  }
-  return 0;
-}
-
 void releaseFrames(Animation& a) {
   kov::platform::device3d::Device3D* device = deviceState().device.get();
   for (int i = 0; i < 30; ++i) {
@@ -89,7 +81,7 @@ bool makeFrame(Animation& a, int index, Surface& picture, const Rect& rect, cons
   kov::platform::device3d::Result r = s.device->createTexture(texture, handle);
   if (!KOV_D3D_OK(r)) return false;
   const std::string name = fileName + std::to_string(index);
-  const std::uint32_t id = newFrameHandle();
+  const std::uint32_t id = Texture::freeRandomHandle();
   const bool registered = id && Texture::registerTexture(id, name, texture, handle, transparency);
   // A second animation of the same picture keeps its frames outside the dictionary, which
   // holds each name once.

@@ -9,6 +9,7 @@
 #include "objects/layer/texture_tga.h"
 #include "objects/layer/tracked_alloc.h"
 #include "platform/paths.h"
+#include "platform/random.h"
 #include "platform/trace.h"
 
 using kov::platform::BmpImage;
@@ -383,6 +384,14 @@ int Texture::registerTexture(std::uint32_t handle, const std::string& name, std:
 }
 
 bool Texture::handleTaken(std::uint32_t handle) { return findRecord(handle) != nullptr; }
+
+std::uint32_t Texture::freeRandomHandle() {
+  for (int tries = 0; tries < 4 * 32767; ++tries) {
+    const auto id = static_cast<std::uint32_t>(kov::platform::randomNext() % 32767 + 1);
+    if (!handleTaken(id)) return id;
+  }
+  return 0;
+}
 
 std::uint32_t Texture::findByName(const std::string& name) {
   if (name.empty()) return 0;

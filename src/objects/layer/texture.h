@@ -86,6 +86,8 @@ class Texture : public InitDevice {
                              std::shared_ptr<kov::platform::Surface> surface,
                              kov::platform::device3d::Handle immediate, int transparency);
   static bool handleTaken(std::uint32_t handle);
+  // A random handle 1..32767 not yet taken, 0 when none was found.
+  static std::uint32_t freeRandomHandle();
 };
 
 // A new surface of the picture's size and format with its pixels, palette and colour key

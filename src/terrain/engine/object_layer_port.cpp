@@ -34,7 +34,8 @@ int TerrainObjectLayer::CheckTimeOfDay(std::uint32_t timeMs) {
 }
 
 int TerrainObjectLayer::GetCloudLayer(float* a, float* b, float* c, float* d) {
-  for (float* p : {a, b, c, d}) {
+  (void)a, (void)b;
+  for (float* p : {c, d}) {  // a and b are the two points the caller gives
     if (p) *p = 0.0f;
   }
   return 1;

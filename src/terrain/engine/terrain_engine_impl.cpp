@@ -116,7 +116,7 @@ int TerrainEngineImpl::Init(kov::platform::Display* dd, kov::platform::Surface* 
       kov::platform::reportFileProblem(
           iniPath, (named ? "[RENDER] TerrainType=" + _resource.terrainMode : std::string("no [RENDER] TerrainType")) +
                        ": the fixed terrain (" + _resource.fixTerrainFile +
-                       ") cannot be loaded in this build; set TerrainType=Stream");
+                       ") cannot be loaded from the 3D objects folder; run kovdata or set TerrainType=Stream");
       return 0;
     }
   }
@@ -542,8 +542,12 @@ int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
     cloudFlag = _raycaster.Silhouette(CameraHeightAboveSea(), vertices, &low, &high);
     if (!vertices.empty()) {
       frameVerticesToView(viewGeometry(), _camera.roll, &vertices[0].x, static_cast<int>(vertices.size()));
-      float a = 0, b = 0, c = 0, d = 0;
-      _objects->GetCloudLayer(&a, &b, &c, &d);
+      // The cloud layer's cut of the sight lines through the silhouette's low and high points.
+      float p1[3] = {low.x, low.y, low.z}, p2[3] = {high.x, high.y, high.z};
+      TerrainToWorld(&p1[0], &p1[1], &p1[2], nullptr);
+      TerrainToWorld(&p2[0], &p2[1], &p2[2], nullptr);
+      float a = 0, b = 0;
+      _objects->GetCloudLayer(p1, p2, &a, &b);
       _objects->RenderStrip(vertices.data(), static_cast<int>(vertices.size()), a, b);
       _objects->FlushScene();
     } else {
