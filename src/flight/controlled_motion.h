@@ -50,7 +50,6 @@ class ControlledMotion final : public PlayerFlightMotion {
   float heightAt(const PlayerFlightState& s, const SimTime& t) const override;
   float climbRateAt(const PlayerFlightState& s, const SimTime& t) const override;
   float pitchAccelerationScale() const override { return _records.read()._decelGain; }
-  const char* updateEventName() const override { return "CyclicUpdateEvent"; }
 
  private:
   void yaw(const SimTime& t, int direction);

@@ -27,19 +27,17 @@ constexpr float kPitchPerSpeed = 0.1309f;
 // The periodic update of a player flight model.
 class PlayerFlightUpdateEvent final : public SimEvent {
  public:
-  PlayerFlightUpdateEvent(PlayerFlightMotion* motion, const char* name) : _motion(motion), _name(name) {}
+  PlayerFlightUpdateEvent(PlayerFlightMotion* motion, const char* header, const char* name)
+      : _motion(motion), _header(header), _name(name) {}
   void execute() override { _motion->checkMotionMode(currentSimTime()); }
   std::unique_ptr<SimEvent> clone() const override {
-    return std::make_unique<PlayerFlightUpdateEvent>(_motion, _name);
+    return std::make_unique<PlayerFlightUpdateEvent>(_motion, _header, _name);
   }
-  std::string describe() const override { return describeEventClass(_header(), _name); }
+  std::string describe() const override { return describeEventClass(_header, _name); }
 
  private:
-  std::string _header() const {
-    return std::string(_name) == "CyclicRealUpdateEvent" ? "GlobalSimIncludes/mmt.RealFlightMotion"
-                                                         : "GlobalSimIncludes/mmt.ControlledMotion";
-  }
   PlayerFlightMotion* _motion;
+  const char* _header;
   const char* _name;
 };
 
@@ -77,8 +75,11 @@ void PlayerFlightMotion::scheduleUpdateEvent(const SimTime& t) {
   cancelUpdateEvent();
   CEntity* entity = _owner ? _owner->owner() : nullptr;
   if (!entity || !isPlayerAircraftTarget(motionTargetIdOf(entity))) return;
-  _cyclicUpdateEventId = scheduleSimEvent(std::make_unique<PlayerFlightUpdateEvent>(this, updateEventName()),
-                                          t + kUpdatePeriod, kUpdatePeriod);
+  auto event = _controlled ? std::make_unique<PlayerFlightUpdateEvent>(
+                                  this, "GlobalSimIncludes/mmt.ControlledMotion", "CyclicUpdateEvent")
+                            : std::make_unique<PlayerFlightUpdateEvent>(
+                                  this, "GlobalSimIncludes/mmt.RealFlightMotion", "CyclicRealUpdateEvent");
+  _cyclicUpdateEventId = scheduleSimEvent(std::move(event), t + kUpdatePeriod, kUpdatePeriod);
 }
 
 void PlayerFlightMotion::cancelUpdateEvent() {

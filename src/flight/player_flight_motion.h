@@ -148,7 +148,6 @@ class PlayerFlightMotion : public ModelMotion {
   virtual float climbRateAt(const PlayerFlightState& s, const SimTime& t) const;
   // The acceleration that tilts the pitch by 60 degrees, of the read record.
   virtual float pitchAccelerationScale() const = 0;
-  virtual const char* updateEventName() const = 0;
 
   void startFromPose(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
   // Schedules the periodic update when the motion flies the player's aircraft.

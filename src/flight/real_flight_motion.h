@@ -46,7 +46,6 @@ class RealFlightMotion final : public PlayerFlightMotion {
 
  protected:
   float pitchAccelerationScale() const override { return _records.read()._maxAccel; }
-  const char* updateEventName() const override { return "CyclicRealUpdateEvent"; }
 
  private:
   // Steps 9.1 to 9.6 of a stick change: speed plan, turn radius and path.

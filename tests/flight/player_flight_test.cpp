@@ -272,6 +272,18 @@ TEST_F(PlayerFlightTest, RealStickLaws) {
   EXPECT_NEAR(m->location(now() + 60.0).angVec.roll.value(), 1.0471976f, 0.02f);
 }
 
+// Slower than the 5 m/s a held roll step aims at, yet planned to slow down: the target is
+// reached at once, not at a time in the past.
+TEST_F(PlayerFlightTest, ATargetBehindTheSpeedIsReachedAtOnce) {
+  auto m = make<RealFlightMotion>();
+  m->startModelMotion(now(), at(0.0f, 0.0f, 200.0f), Vector3(0.0f, 3.0f, 0.0f));
+  m->handleJoystickChange(now(), -5, 3);
+  ASSERT_LT(m->readRecord()._accel, 0.0f);
+  EXPECT_FLOAT_EQ(m->readRecord()._timeToTargetSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(m->absVelocity(now() + 1.0), 5.0f);
+  EXPECT_EQ(m->inMotion(now() + 1.0), 1);
+}
+
 TEST_F(PlayerFlightTest, ARealTurnFollowsAnArcOfThePlannedRadius) {
   auto m = make<RealFlightMotion>();
   m->startModelMotion(now(), at(0.0f, 0.0f, 200.0f), Vector3(0.0f, 60.0f, 0.0f));
