@@ -213,7 +213,9 @@ void PlayerFlightMotion::advanceState(const SimTime& t, int p) {
 
 void PlayerFlightMotion::stickSteps(const PlayerFlightState& s, int p, int r, int& pOut, int& rOut) const {
   pOut = p;
-  rOut = r + s._rollStepOffset;
+  // Repeated pedal offsets would grow the stored step without end; beyond 7 every law
+  // answers as at its end step already.
+  rOut = std::clamp(r + s._rollStepOffset, -7, 7);
   if (std::abs(p) <= 1) {
     pOut = 0;
   } else if (p <= -2 && std::abs(r) <= 2) {
@@ -302,8 +304,9 @@ void PlayerFlightMotion::handleMotionInput(const MotionInput* input) {
     case MI_JOYSTICK: {
       using kov::platform::floatToInt;
       using kov::platform::OutOfRange;
-      const int p = *floatToInt<std::int32_t>(input->value1 * 5.0, -100, 100, OutOfRange::kClamp);
-      const int r = *floatToInt<std::int32_t>(input->value2 * 5.0, -100, 100, OutOfRange::kClamp);
+      // Steps beyond 6 act like 6 everywhere; held there they fit the state stream's range.
+      const int p = *floatToInt<std::int32_t>(input->value1 * 5.0, -6, 6, OutOfRange::kClamp);
+      const int r = *floatToInt<std::int32_t>(input->value2 * 5.0, -6, 6, OutOfRange::kClamp);
       handleJoystickChange(t, p, r);
       break;
     }

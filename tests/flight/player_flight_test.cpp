@@ -391,6 +391,26 @@ TEST_F(PlayerFlightTest, StateRecordsComeBackFromTheirStreams) {
   }
 }
 
+// Stick values beyond full deflection and a pedal pressed again and again keep the steps
+// within what the state stream carries, so a peer can still read the record.
+TEST_F(PlayerFlightTest, ExtremeStickAndRepeatedPedalsStayStreamable) {
+  auto m = make<ControlledMotion>();
+  m->startModelMotion(now(), at(0.0f, 0.0f, 200.0f), Vector3(0.0f, 60.0f, 0.0f));
+  input(*m, MI_JOYSTICK, now(), 30.0f, 30.0f);
+  EXPECT_EQ(m->readRecord()._pitchStep, 6);
+  for (int i = 0; i < 10; ++i) {
+    input(*m, MI_PEDALS, now() + 0.1 * i, 1.0f);
+    input(*m, MI_PEDALS, now() + 0.1 * i + 0.05, 0.0f);
+  }
+  EXPECT_EQ(m->readRecord()._rollStep, 7);
+  MessageStream out;
+  writeControlledMotionState(out, m->readRecord());
+  MessageStream in = MessageStream::fromBytes(out.data(), out.writeOffset());
+  ControlledMotionState back;
+  ASSERT_TRUE(readControlledMotionState(in, back));
+  EXPECT_EQ(back._rollStep, 7);
+}
+
 // A state written from one entity's motion of each type flies the same in another entity.
 TEST_F(PlayerFlightTest, ReplicatedStateFliesTheSame) {
   FlightMotionModels models;
