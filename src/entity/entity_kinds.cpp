@@ -12,6 +12,8 @@
 #include "entity/weapon_handler.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
+#include "flight/controlled_motion.h"
+#include "flight/real_flight_motion.h"
 #include "kernel/message_stream.h"
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "flight/channel_limits.h"
+#include "flight/controlled_motion.h"
 #include "flight/flight_data_report.h"
 #include "flight/player_options.h"
+#include "flight/real_flight_motion.h"
 #include "flight/rotation_matrix.h"
 #include "kernel/settings.h"
 #include "kernel/sim_event.h"
@@ -25,22 +27,6 @@ std::unique_ptr<ModelMotion> FlightMotionModels::createMotionModel(int code, int
     default:
       return nullptr;
   }
-}
-
-void FlightModelStandIn::startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) {
-  _startTime = t;
-  _pose = pose;
-  _velocity = velocity;
-}
-
-void FlightModelStandIn::startModelMotion(const SimTime& t, const Vector3& location, const Orientation& orientation,
-                                          const Vector3& velocity) {
-  startModelMotion(t, SixDegFreedom{location, orientation}, velocity);
-}
-
-void FlightModelStandIn::stopModelMotion(const SimTime& t) {
-  _startTime = t;
-  _velocity = zeroVector();
 }
 
 // AircraftMotion -------------------------------------------------------------------

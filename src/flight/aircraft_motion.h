@@ -1,6 +1,6 @@
-// The player and AI flight models: the fixed-wing model (motion type 30) and the simpler
-// player models given to the controlled aircraft. The simpler models still hold the pose
-// and velocity they were started with.
+// The player and AI flight models: the fixed-wing model (motion type 30) and the factory
+// of every flight model (the simpler player models are in real_flight_motion.h and
+// controlled_motion.h).
 #pragma once
 
 #include <cstdint>
@@ -12,29 +12,6 @@
 #include "flight/motion_regime.h"
 #include "motion/mmotion.h"
 #include "motion/model_motion.h"
-
-// The kinematics of the simpler player models until they fly: the start pose and velocity.
-class FlightModelStandIn : public ModelMotion {
- public:
-  FlightModelStandIn(int motionType, int entityKind, MMotion* owner) : ModelMotion(motionType, entityKind, owner) {}
-  void startModelMotion(const SimTime& t) override { _startTime = t; }
-  void startModelMotion(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity) override;
-  void startModelMotion(const SimTime& t, const Vector3& location, const Orientation& orientation,
-                        const Vector3& velocity) override;
-  void stopModelMotion(const SimTime& t) override;
-  SixDegFreedom location(const SimTime&) override { return _pose; }
-  Vector3 linVelocity(const SimTime&) override { return _velocity; }
-  float absVelocity(const SimTime&) override { return _velocity.length(); }
-  Orientation angVelocity(const SimTime&) override { return zeroOrientation(); }
-  Vector3 linAcceleration(const SimTime&) override { return zeroVector(); }
-  Orientation angAcceleration(const SimTime&) override { return zeroOrientation(); }
-  int inMotion(const SimTime&) override { return 0; }
-
- protected:
-  SimTime _startTime = 0.0;
-  SixDegFreedom _pose;
-  Vector3 _velocity;
-};
 
 // The fixed-wing flight model (motion type 30) that every aircraft flies under brain or
 // player control. Its dynamics are closed-form kinematic channels in two state records:
@@ -238,26 +215,6 @@ class AircraftMotion : public ModelMotion {
   double _sendInterval = 0.2;
   bool _playerControls = false;
   std::int32_t _debug = 0;
-};
-
-class RealFlightMotion : public FlightModelStandIn {
- public:
-  RealFlightMotion(int entityKind, MMotion* owner) : FlightModelStandIn(MT_REAL_FLIGHT, entityKind, owner) {}
-  void setFlightLimits() { _limitsSet = true; }
-  bool flightLimitsSet() const { return _limitsSet; }
-
- private:
-  bool _limitsSet = false;
-};
-
-class ControlledMotion : public FlightModelStandIn {
- public:
-  ControlledMotion(int entityKind, MMotion* owner) : FlightModelStandIn(MT_CONTROLLED, entityKind, owner) {}
-  void setFlightLimits() { _limitsSet = true; }
-  bool flightLimitsSet() const { return _limitsSet; }
-
- private:
-  bool _limitsSet = false;
 };
 
 // The flight models by motion type (aircraft, real flight, controlled), installed into

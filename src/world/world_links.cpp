@@ -1,5 +1,8 @@
 #include "world/world_links.h"
 
+#include <cctype>
+#include <string>
+
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
@@ -15,6 +18,8 @@
 #include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
+#include "flight/player_flight_motion.h"
+#include "flight/player_flight_replicator.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "kernel/sim_world.h"
@@ -176,12 +181,26 @@ void removeLink(const Interface& implementation) {
   UpLink<Interface>::remove(&implementation);
 }
 
+// The player flight models' messages go to the player's cockpit message list, upper-cased
+// and wrapped at 40 columns, while there is a player cockpit.
+class PlayerCockpitMessages final : public PlayerFlightCockpit {
+ public:
+  void postCockpitMessage(const char* text) override {
+    if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    cockpitMessageListPtr->addWrapped(upper, 40);
+  }
+};
+
 }  // namespace
 
 struct WorldLinks::Implementations {
   WorldSimulation simulation;
   NetClockLink clockNetwork;
   FlightMotionModels motionModels;
+  PlayerFlightReplicator flightStates;
+  PlayerCockpitMessages cockpitMessages;
   WorldAircraftServices aircraftServices;
   EntityMotionOwner motionOwner;
   EntityMotionTargets motionTargets;
@@ -199,6 +218,8 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<SimWorld>(links.simulation);
   installLink<ClockNetwork>(links.clockNetwork);
   installLink<MotionModelFactory>(links.motionModels);
+  installLink<MotionStateReplicator>(links.flightStates);
+  installLink<PlayerFlightCockpit>(links.cockpitMessages);
   installLink<AircraftServices>(links.aircraftServices);
   installLink<MotionOwner>(links.motionOwner);
   installLink<MotionTargets>(links.motionTargets);
@@ -225,6 +246,8 @@ WorldLinks::~WorldLinks() {
   removeLink<MotionTargets>(links.motionTargets);
   removeLink<MotionOwner>(links.motionOwner);
   removeLink<AircraftServices>(links.aircraftServices);
+  removeLink<PlayerFlightCockpit>(links.cockpitMessages);
+  removeLink<MotionStateReplicator>(links.flightStates);
   removeLink<MotionModelFactory>(links.motionModels);
   removeLink<ClockNetwork>(links.clockNetwork);
   removeLink<SimWorld>(links.simulation);

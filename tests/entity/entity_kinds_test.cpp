@@ -10,7 +10,8 @@
 #include "entity/shape.h"
 #include "entity/status.h"
 #include "entity/subpart_motion.h"
-#include "flight/aircraft_motion.h"
+#include "flight/controlled_motion.h"
+#include "flight/real_flight_motion.h"
 #include "kernel/message_stream.h"
 #include "motion/mmotion.h"
 #include "sim_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(EntityKindsTest, EachKindBuildsItsComponentsAndReadsItsStartState) {
   EXPECT_EQ(aircraft.motion()->entityKind(), EK_AIRCRAFT);
   auto* flight = dynamic_cast<ControlledMotion*>(aircraft.motion()->pendingMotion());
   ASSERT_NE(flight, nullptr);
-  EXPECT_TRUE(flight->flightLimitsSet());
+  EXPECT_FLOAT_EQ(flight->writeRecord()._minTurnRadius, 17.5f);
 }
 
 TEST_F(EntityKindsTest, AShortStartStateIsReported) {
@@ -151,7 +152,7 @@ TEST_F(EntityKindsTest, SelectFlightModelKnowsTwoModels) {
   aircraft.selectFlightModel(17);
   auto* real = dynamic_cast<RealFlightMotion*>(aircraft.motion()->pendingMotion());
   ASSERT_NE(real, nullptr);
-  EXPECT_TRUE(real->flightLimitsSet());
+  EXPECT_FLOAT_EQ(real->writeRecord()._minTurnRadius, 50.0f);  // the default is 1
   aircraft.selectFlightModel(30);
   EXPECT_EQ(aircraft.motion()->pendingMotion(), real);
 }
