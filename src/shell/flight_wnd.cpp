@@ -1,10 +1,424 @@
 #include "shell/flight_wnd.h"
 
-#include "shell/window_messages.h"
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-void CFlightWnd::destroy(int notify) {
-  if (!exists()) return;
-  kov::platform::Window* owner = parent();
+#include "cockpit/mcockpit.h"
+#include "cockpitview/cockpit_render.h"
+#include "kernel/game_events.h"
+#include "kernel/sim_unit.h"
+#include "kernel/simulation_clock.h"
+#include "menu/game_settings.h"
+#include "objects/direct2d/direct2d_mng.h"
+#include "platform/bmp.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/time.h"
+#include "platform/trace.h"
+#include "shell/main_window.h"
+#include "shell/message_box.h"
+#include "shell/shell_globals.h"
+#include "shell/window_messages.h"
+#include "terrain/brix_api.h"
+#include "view/camera_manager.h"
+#include "view/scene.h"
+
+using kov::platform::LPARAM;
+using kov::platform::LRESULT;
+using kov::platform::Rect;
+using kov::platform::WPARAM;
+
+namespace {
+
+bool flightPaused = false;
+constexpr const char* kClassName = "KOVJetsFlightWindow";
+constexpr int kNetworkMission = 541;
+
+std::int64_t missionTimeMs() {
+  SimulationClock* clock = simulationClock();
+  const double t = clock ? clock->missionTime() * 1000.0 : 0.0;
+  if (!std::isfinite(t) || t < 0.0 || t > 9.0e15) return 0;
+  return static_cast<std::int64_t>(t);
+}
+
+int renderTimeMs() { return static_cast<int>(missionTimeMs() & 0x7fffffff); }
+
+void postSimEvent(int code, std::int32_t word1 = 0, std::int32_t word2 = 0) {
+  if (mainWindowPtr) mainWindowPtr->sendGameEvent(code, &word1, &word2);
+}
+
+int mainView() { return mainWindowPtr ? mainWindowPtr->mainView() : 0; }
+int secondView() { return mainWindowPtr ? mainWindowPtr->secondView() : 1; }
+
+}  // namespace
+
+bool isFlightPaused() { return flightPaused; }
+
+ViewParams& mainViewParams() {
+  static ViewParams params;
+  return params;
+}
+
+std::string screenshotName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "KovJets%03d.bmp", number);
+  return name;
+}
+
+int nextScreenshotNumber(const std::string& folder, int start) {
+  int n = start < 0 ? 0 : start;
+  std::error_code ec;
+  while (n < 1000000 && std::filesystem::exists(std::filesystem::path(folder) / screenshotName(n), ec)) ++n;
+  return n;
+}
+
+CFlightWnd::CFlightWnd() {
+  _cockpitDir = kov::platform::profileString("Render", "CockpitDir", "NULL", shellPaths().brixIni);
+  _fieldOfView.fill(kDefaultFieldOfView);
+}
+
+CFlightWnd::~CFlightWnd() {
+  destroy(0);
+  unloadAircraft();
+}
+
+bool CFlightWnd::networked() const { return mainWindowPtr && mainWindowPtr->link().networked(); }
+
+bool CFlightWnd::create(kov::platform::Window* parent) {
+  if (_open) return false;
+  _owner = parent;
+  _pauseFont = kov::platform::Font::create("Arial", 50, 900);
+  Rect rect{0, 0, kWidth, kHeight};
+  if (parent) {
+    const Rect client = parent->clientRect();
+    rect.left = (client.width() - kWidth) / 2;
+    rect.top = (client.height() - kHeight) / 2;
+    rect.right = rect.left + kWidth;
+    rect.bottom = rect.top + kHeight;
+  }
+  if (!Window::create(kClassName, "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE, rect, parent, 0)) return false;
+  setFocus();
+  exitState = 9;
+  _cockpitState = nullptr;
+  if (direct2DMngPtr) direct2DMngPtr->flipToGDI(0);
+  applyViewSettings();
+  _secondViewShown = 0;
+  _fieldOfView.fill(kDefaultFieldOfView);
+  _open = 1;
+  if (mainWindowPtr) msgBoxHolder().dismissForMode(mainWindowPtr->getMessageBoxMode(true));
+  return true;
+}
+
+void CFlightWnd::destroy(int flipToGDI) {
+  if (!_open && !exists()) return;
+  if (flipToGDI && direct2DMngPtr) direct2DMngPtr->flipToGDI(1);
+  _cockpitState = nullptr;
+  _open = 0;
   Window::destroy();
-  if (notify && owner) owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
+}
+
+LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kov::platform::WM_DESTROY: {
+      _overlayMenuOpen = false;
+      _pauseFont.reset();
+      _open = 0;
+      if (_owner) _owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
+      return 0;
+    }
+    case MSG_GAME_EVENT: OnGameEvent(static_cast<int>(wParam)); return 0;
+    case MSG_LEAVE_ANSWER:
+      if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, wParam, lParam);
+      return 0;
+    default: return Window::windowProc(message, wParam, lParam);
+  }
+}
+
+void CFlightWnd::startFlight() {
+  postSimEvent(SIM_RESUME);
+  for (int i = 0; i < 2; ++i) {
+    if (mainWindowPtr) mainWindowPtr->link().stepSimulation();
+    else stepSimUnit();
+  }
+  postSimEvent(SIM_FREEZE);
+  if (trnMngrPtr) trnMngrPtr->Invalidate(mainView());
+  applyViewSettings();
+  loadAircraft();
+  const int warm = kov::platform::profileInt("RENDER", "WarmFrames", 20, shellPaths().brixIni);
+  for (int i = 0; i < warm && i < 10000; ++i) render(0);
+}
+
+bool CFlightWnd::loadAircraft() {
+  if (!_cockpit) {
+    _cockpit = std::make_unique<CockpitRender>(direct2DMngPtr ? direct2DMngPtr->directDraw() : nullptr,
+                                               direct2DMngPtr ? direct2DMngPtr->separateDevice() : 0);
+  }
+  if (!direct2DMngPtr || !direct2DMngPtr->backSurface()) {
+    kov::platform::traceMessage("CFlightWnd::loadAircraft() -- Can't set back buffer.");
+    return false;
+  }
+  _cockpit->setTargetSurface(direct2DMngPtr->backSurface());
+  _cockpit->setCockpitDir(_cockpitDir);
+  if (playerCockpitPtr) {
+    _cockpitState = cockpitDisplayDataPtr;
+    if (_cockpitState) _cockpitType = _cockpitState->cockpitType;
+  } else {
+    _cockpitType = 0;
+  }
+  _cockpit->load(_cockpitType, missionTimeMs());
+  _cockpit->redraw = true;
+  return true;
+}
+
+bool CFlightWnd::unloadAircraft() {
+  if (_cockpit) {
+    kov::platform::traceMessage("Deleting cockRndPtr...");
+    _cockpit->releaseResources();
+    _cockpit.reset();
+  }
+  _cockpitType = 9;
+  return true;
+}
+
+void CFlightWnd::applyViewSettings() {
+  restoreSurfaces();
+  for (int v = 0; v < 2; ++v) {
+    ViewParams& p = v == 0 ? mainViewParams() : _secondViewParams;
+    p.words[ViewParams::kHaze] = 1;
+    p.words[ViewParams::kWidth] = kWidth;
+    p.words[ViewParams::kHeight] = kHeight;
+    p.words[ViewParams::kLeft] = 0;
+    p.words[ViewParams::kTop] = 0;
+    if (p.words[ViewParams::kTerrainDetail] < 1) p.words[ViewParams::kTerrainDetail] = 1;
+    if (p.words[ViewParams::kObjectDetail1] < 1) p.words[ViewParams::kObjectDetail1] = 1;
+    if (p.words[ViewParams::kObjectDetail2] < 1) p.words[ViewParams::kObjectDetail2] = 1;
+    if (trnMngrPtr) trnMngrPtr->SetViewParams(v == 0 ? mainView() : secondView(), &p);
+  }
+}
+
+void CFlightWnd::restoreSurfaces() {
+  if (!exists() || !direct2DMngPtr || !direct2DMngPtr->backSurface()) return;
+  kov::platform::Surface* back = direct2DMngPtr->backSurface();
+  if (back->isLost()) back->restore();
+  if (_cockpit) {
+    _cockpit->setTargetSurface(back);
+    _cockpit->fullRedraw = true;
+  }
+  if (trnMngrPtr) trnMngrPtr->SetSurface(mainView(), back);
+}
+
+bool CFlightWnd::setZoom(int view, float zoom) {
+  if (view != 0 && view != 1) return false;
+  if (!std::isfinite(zoom) || zoom <= 0.0f) return false;
+  _fieldOfView[static_cast<std::size_t>(view)] = kDefaultFieldOfView / zoom;
+  return true;
+}
+
+void CFlightWnd::prepareTerrainData(int viewSlot, int terrainView, float* cameraOut) {
+  const float fov = _fieldOfView[static_cast<std::size_t>(viewSlot == 1 ? 1 : 0)];
+  _selection.prepareTerrainData(viewSlot, terrainView, fov, cameraOut);
+}
+
+void CFlightWnd::renderView(int view) {
+  if (trnMngrPtr) trnMngrPtr->Render(view, renderTimeMs());
+}
+
+void CFlightWnd::render(int present) {
+  ++_renders;
+  // The cockpit: older messages scroll away every 3 s of simulation time.
+  const double now = currentSimTime();
+  if (_nextMessageScroll < 0.0 || now < _nextMessageScroll - 3.0) _nextMessageScroll = now + 3.0;
+  if (now >= _nextMessageScroll) {
+    if (cockpitMessageListPtr) cockpitMessageListPtr->addLine("");
+    _nextMessageScroll = now + 3.0;
+  }
+  if (playerCockpitPtr && _cockpit) {
+    _cockpitState = cockpitDisplayDataPtr;
+    _cockpit->setCockpitState(_cockpitState);
+    if (cockpitMessageListPtr) _cockpit->setMessageList(cockpitMessageListPtr);
+  }
+
+  // The main view.
+  Rect rect;
+  float camera[6] = {};
+  bool mainDrawn = false;
+  if (_cockpit && _cockpit->getViewRect(rect)) {
+    if (trnMngrPtr) trnMngrPtr->SetViewRect(mainView(), &rect);
+    prepareTerrainData(0, mainView(), camera);
+    renderView(mainView());
+    mainDrawn = true;
+  }
+  // The second view, when the cockpit shows a camera display.
+  if (present) {
+    Rect mfd;
+    if (_cockpit && _cockpit->getMfdRect(mfd)) {
+      _secondViewShown = 1;
+      if (trnMngrPtr) trnMngrPtr->SetViewRect(secondView(), &mfd);
+      prepareTerrainData(1, secondView(), nullptr);
+      renderView(secondView());
+      float x = 0, y = 0, z = 0;
+      if (trnMngrPtr && trnMngrPtr->ScreenToTerrain(secondView(), (mfd.width() + 1) / 2, (mfd.height() + 1) / 2, &x, &y, &z)) {
+        _lookPoint = {x, y, z};
+      } else if (cameraSetPtr) {
+        const SimTime t = currentSimTime();
+        const SixDegFreedom pose = cameraSetPtr->camera(1).update(&t);
+        const Vector3 far = pose.linVec + viewDirection(pose).scaled(1.0e8f);
+        _lookPoint = {far.x, far.y, far.z};
+      }
+      if (mainDrawn && trnMngrPtr) {
+        trnMngrPtr->SetFieldOfView(mainView(), _fieldOfView[0]);
+        trnMngrPtr->SetCamera(mainView(), camera[0], camera[1], camera[2], camera[3], camera[4], camera[5]);
+      }
+    } else {
+      _secondViewShown = 0;
+    }
+  }
+  if (_cockpit) _cockpit->renderFrame(missionTimeMs(), 0, 0);
+  if (playerCockpitPtr && trnMngrPtr) {
+    float value = 0.0f;
+    int applies = 0;
+    playerCockpitPtr->motionValueForView(&value, &applies);
+    if (trnMngrPtr->UpdateBlackout(value, applies) && _cockpit) _cockpit->redraw = true;
+  }
+  if (!present) return;
+
+  kov::platform::Surface* back = direct2DMngPtr ? direct2DMngPtr->backSurface() : nullptr;
+  if (back && (_overlayMenuOpen || msgBoxHolder().isShowing() || flightPaused)) drawOverlays(*back);
+  if (_cockpit) {
+    _cockpit->setMouseMode(_overlayMenuOpen || msgBoxHolder().isShowing());
+    _cockpit->drawCursor(0);
+  }
+  if (direct2DMngPtr) direct2DMngPtr->present(kHeight);
+  ++_presents;
+}
+
+void CFlightWnd::drawOverlays(kov::platform::Surface& back) {
+  if (back.isLost() || back.locked()) return;  // no device context this frame
+  if (flightPaused) {
+    const std::uint32_t now = kov::platform::timeGetTime();
+    if (now - _lastBlink > kPauseBlinkMs) {
+      _blinkOn = !_blinkOn;
+      _lastBlink = now;
+    }
+    if (_blinkOn) {
+      kov::platform::DeviceContext dc(back);
+      if (_pauseFont) dc.selectFont(_pauseFont);
+      dc.setTextAlign(kov::platform::TA_BOTTOM);
+      dc.setTextColor({0, 255, 0});
+      dc.setBkMode(kov::platform::BackgroundMode::Transparent);
+      dc.textOut(30, 450, "II  PAUSE");
+    }
+    const Rect whole{0, 0, kWidth, kHeight};
+    if (trnMngrPtr && trnMngrPtr->DrawOverlayRect(&whole, 255, 255, 255, 99) && _cockpit) _cockpit->redraw = true;
+  }
+}
+
+void CFlightWnd::pause() {
+  if (flightPaused) return;
+  flightPaused = true;
+  _frozeSimulation = 1;
+  _lastBlink = kov::platform::timeGetTime();
+  _blinkOn = true;
+  postSimEvent(SIM_FREEZE);
+}
+
+void CFlightWnd::resume() {
+  if (!flightPaused) return;
+  flightPaused = false;
+  _blinkOn = false;
+  if (_frozeSimulation) postSimEvent(SIM_RESUME);
+  _frozeSimulation = 0;
+  if (_cockpit) _cockpit->redraw = true;
+}
+
+void CFlightWnd::OnGameEvent(int code) {
+  if (code < 122 || code > 136) return;
+  const bool net = networked();
+  const bool netMission = gameSettings().missionId == kNetworkMission && net;
+  switch (code) {
+    case 122:
+      if (flightPaused) {
+        resume();
+      } else if (_overlayMenuOpen) {
+        _overlayMenuOpen = false;
+        if (_cockpit) _cockpit->redraw = true;
+      } else if (netMission) {
+        const bool host = mainWindowPtr && mainWindowPtr->link().hosting();
+        if (host) {
+          MsgBoxNotify answer{mainWindowPtr->handle(), MSG_END_FLIGHT_ANSWER, 3, 0};
+          showMsgBox(8, &answer, 3, BoxType::kYesNo);
+        } else {
+          MsgBoxNotify answer{mainWindowPtr ? mainWindowPtr->handle() : 0, MSG_LEAVE_ANSWER, 0, 0};
+          showMsgBox(11, &answer, 1, BoxType::kYesNo);
+        }
+      } else {
+        exitState = 1;
+        destroy(1);
+      }
+      return;
+    case 127:
+      if (netMission) {
+        MsgBoxNotify answer{handle(), MSG_FLIGHT_BOX_ANSWER, 0, 0};
+        showMsgBox(12, &answer, 3, BoxType::kYesNo);
+      } else {
+        exitState = 1;
+        destroy(1);
+      }
+      return;
+    case 132:
+      if (net || msgBoxHolder().isShowing() || _overlayMenuOpen) return;
+      if (flightPaused) resume();
+      else pause();
+      return;
+    case 133:
+      if (net || flightPaused) return;
+      _overlayMenuOpen = !_overlayMenuOpen;
+      if (_cockpit) _cockpit->redraw = true;
+      return;
+    case 136: saveScreenshot(); return;
+    default: return;
+  }
+}
+
+void CFlightWnd::onNetworkEvent(int code, int) {
+  MsgBoxNotify answer{handle(), MSG_LEAVE_ANSWER, 0, 0};
+  switch (code) {
+    case 31: showMsgBox(16, &answer, 0, BoxType::kOk); return;
+    case 42: showMsgBox(15, &answer, 0, BoxType::kOk); return;
+    case 45: showMsgBox(17, &answer, 0, BoxType::kOk); return;
+    case 46:
+      if (mainWindowPtr) msgBoxHolder().dismissForMode(mainWindowPtr->getMessageBoxMode(false));
+      return;
+    default: return;
+  }
+}
+
+bool CFlightWnd::saveScreenshot() {
+  kov::platform::Surface* surface = nullptr;
+  if (direct2DMngPtr) surface = direct2DMngPtr->fullScreen() ? direct2DMngPtr->primarySurface() : direct2DMngPtr->backSurface();
+  if (!surface || surface->isLost() || surface->locked()) {
+    kov::platform::traceMessage("CFlightWnd::saveScreenshot() -- can't get the surface's device context");
+    return false;
+  }
+  // Numbers go on from the first one unused in the folder, so no earlier picture is lost.
+  const std::string folder = std::filesystem::path(kov::platform::resolvePath("KovJets000.bmp")).parent_path().string();
+  const int number = nextScreenshotNumber(folder, 0);
+  const std::string path = (std::filesystem::path(folder) / screenshotName(number)).string();
+  if (!kov::platform::writeBmp(path, kov::platform::surfaceToBmp(*surface))) {
+    kov::platform::traceFormat("CFlightWnd::saveScreenshot() -- can't write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CFlightWnd::isPointInCockpitView(short x, short y) const {
+  return _cockpit && _cockpitState && _cockpit->hitView(x, y);
+}
+
+bool CFlightWnd::isPointInOutsideView(short x, short y) const {
+  return _cockpit && _cockpitState && _cockpit->hitPanel(x, y);
 }

@@ -1,28 +1,115 @@
-// CFlightWnd, the in-flight window with its per-frame render. This build never opens it:
-// flights arrive with the flight window's own build. The main window's calls are in place.
+// CFlightWnd, the in-flight window: a 640 x 480 child of the main window while the player
+// flies. It owns the cockpit renderer, prepares and renders the terrain views with their
+// 3D objects, lays the pause text, the message box and the overlay menu over the picture,
+// presents the frame, turns window-level game events into leaving the flight, pausing,
+// the overlay menu and screenshots, and reports its exit state to the main window.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "platform/window.h"
+#include "shell/view_selection.h"
+#include "terrain/terrain_engine.h"
+
+class CockpitRender;
+struct CockpitDisplayData;
+namespace kov::platform {
+class Font;
+class Surface;
+}
 
 class CFlightWnd : public kov::platform::Window {
  public:
-  CFlightWnd() = default;
-  ~CFlightWnd() override { destroy(); }
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  static constexpr float kDefaultFieldOfView = 50.0f;
+  static constexpr std::uint32_t kPauseBlinkMs = 500;
 
-  void loadAircraft() {}
-  // Opens the flight window over the main window (not in this build).
-  bool create(kov::platform::Window*) { return false; }
-  // Closes the window; with notify, MSG_FLIGHT_CLOSED carries the exit state to the main window.
-  void destroy(int notify);
+  CFlightWnd();
+  ~CFlightWnd() override;
+
+  kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
+                                    kov::platform::LPARAM lParam) override;
+
+  // Opens the window for a flight over the main window; false when already open.
+  bool create(kov::platform::Window* parent);
+  // Closes the window (the exit state is set before); with flipToGDI the menu's surface
+  // is shown again. WM_DESTROY reports the exit state with MSG_FLIGHT_CLOSED.
+  void destroy(int flipToGDI);
   using kov::platform::Window::destroy;
-  void render(int) { ++_renders; }
-  void onNetworkEvent(int, int) {}
-  void checkSurfaces() {}
+  // Warm-up before the first shown frame: two simulation steps, then brix.ini [RENDER]
+  // WarmFrames frames rendered without being shown.
+  void startFlight();
+  bool loadAircraft();
+  bool unloadAircraft();
+  // One frame; without present no overlay is drawn and nothing is shown (warm-up).
+  void render(int present);
+  void onNetworkEvent(int code, int value);
+  // Restores lost surfaces and hands them again to the cockpit and the terrain view.
+  void checkSurfaces() { restoreSurfaces(); }
+  void restoreSurfaces();
+  void applyViewSettings();
+  // View 0 (main) or 1 (second): its field of view becomes 50 / zoom degrees.
+  bool setZoom(int view, float zoom);
+  float fieldOfView(int view) const { return view >= 0 && view < 4 ? _fieldOfView[static_cast<std::size_t>(view)] : 0.0f; }
+  // Writes the picture as "KovJets%03d.bmp" in the root folder under the first unused
+  // number; false (nothing written) when the surface cannot be read.
+  bool saveScreenshot();
+  // The window-level game events (codes 122 to 136).
+  void OnGameEvent(int code);
+  void prepareTerrainData(int viewSlot, int terrainView, float* cameraOut);
 
-  bool isOpen() const { return exists(); }
+  bool isPointInCockpitView(short x, short y) const;
+  bool isPointInOutsideView(short x, short y) const;
+
+  bool isOpen() const { return _open != 0; }
   int exitState = 0;
   long renders() const { return _renders; }
+  long presents() const { return _presents; }
+  CockpitRender* cockpitRender() const { return _cockpit.get(); }
+  int cockpitType() const { return _cockpitType; }
+  const std::string& cockpitDir() const { return _cockpitDir; }
+  bool pauseTextShown() const { return _blinkOn; }
+  bool overlayMenuOpen() const { return _overlayMenuOpen; }
+  const ViewSelection& selection() const { return _selection; }
+  const std::array<float, 3>& lookPoint() const { return _lookPoint; }
 
  private:
+  void renderView(int view);
+  void pause();
+  void resume();
+  void drawOverlays(kov::platform::Surface& back);
+  bool networked() const;
+
+  int _open = 0;
+  int _frozeSimulation = 0;
+  kov::platform::Window* _owner = nullptr;
+  std::string _cockpitDir = "NULL";
+  int _cockpitType = 9;
+  std::unique_ptr<CockpitRender> _cockpit;
+  CockpitDisplayData* _cockpitState = nullptr;
+  ViewParams _secondViewParams;
+  int _secondViewShown = 0;
+  std::array<float, 3> _lookPoint{};
+  std::shared_ptr<kov::platform::Font> _pauseFont;
+  std::array<float, 4> _fieldOfView{};
+  ViewSelection _selection;
+  bool _overlayMenuOpen = false;
+  bool _blinkOn = false;
+  std::uint32_t _lastBlink = 0;
+  double _nextMessageScroll = -1.0;
   long _renders = 0;
+  long _presents = 0;
 };
+
+// The program-wide pause flag.
+bool isFlightPaused();
+// The main view's view record.
+ViewParams& mainViewParams();
+// The first unused screenshot number at or after start in folder (0 for an empty folder).
+int nextScreenshotNumber(const std::string& folder, int start);
+// "KovJets%03d.bmp" of the number.
+std::string screenshotName(int number);

@@ -1,0 +1,54 @@
+#include "cockpitview/cockpit_render.h"
+
+CockpitRender::CockpitRender(kov::platform::Display* directDraw, int separateDevice)
+    : _directDraw(directDraw), _separateDevice(separateDevice) {}
+
+CockpitRender::~CockpitRender() { releaseResources(); }
+
+bool CockpitRender::load(int cockpitType, std::int64_t) {
+  if (cockpitType < 0 || cockpitType > 8) return false;
+  _cockpitType = cockpitType;
+  redraw = true;
+  return true;
+}
+
+bool CockpitRender::getViewRect(kov::platform::Rect& out) const {
+  out = kov::platform::Rect{0, 0, kWidth, kHeight};
+  return true;
+}
+
+bool CockpitRender::getMfdRect(kov::platform::Rect& out) const {
+  out = kov::platform::Rect{};
+  return false;
+}
+
+void CockpitRender::renderFrame(std::int64_t, int, int) {
+  ++_frames;
+  redraw = false;
+  fullRedraw = false;
+}
+
+void CockpitRender::drawCursor(int) {}
+void CockpitRender::onLButtonDown(unsigned, int, int) {}
+void CockpitRender::onLButtonUp(unsigned, int, int) {}
+void CockpitRender::onLButtonDblClk(unsigned, int, int) {}
+
+bool CockpitRender::hitPanel(int, int) const { return false; }
+bool CockpitRender::hitView(int, int) const { return false; }
+int CockpitRender::hotspot(int, int) const { return -1; }
+
+bool CockpitRender::mouseTarget(CockpitPoint& out) const {
+  out = CockpitPoint{};
+  return false;
+}
+
+bool CockpitRender::getCockpitInfo(CockpitInfo* info, int cockpitType) {
+  if (info) *info = CockpitInfo{};
+  return cockpitType >= 0 && cockpitType <= 8;
+}
+
+void CockpitRender::releaseResources() {
+  _target = nullptr;
+  _state = nullptr;
+  _messages = nullptr;
+}
