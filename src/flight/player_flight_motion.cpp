@@ -74,7 +74,7 @@ PlayerFlightMotion::~PlayerFlightMotion() { cancelUpdateEvent(); }
 void PlayerFlightMotion::scheduleUpdateEvent(const SimTime& t) {
   cancelUpdateEvent();
   CEntity* entity = _owner ? _owner->owner() : nullptr;
-  if (!entity || !isPlayerAircraftTarget(motionTargetIdOf(entity))) return;
+  if (!entity || !isPlayerAircraftKey(entityKeyOf(entity))) return;
   auto event = _controlled ? std::make_unique<PlayerFlightUpdateEvent>(
                                   this, "GlobalSimIncludes/mmt.ControlledMotion", "CyclicUpdateEvent")
                             : std::make_unique<PlayerFlightUpdateEvent>(

@@ -40,15 +40,9 @@ class HeightTerrain final : public NullTerrainEngine {
 // Every entity is the player's aircraft while player is set.
 class PlayerTargets final : public MotionTargets {
  public:
-  MotionTargetId idOf(const CEntity&) override {
-    MotionTargetId id;
-    id.objectType = 28;
-    id.sequence = 1;
-    id.valid = true;
-    return id;
-  }
-  MMotion* motionOf(const MotionTargetId&) override { return nullptr; }
-  bool isPlayerAircraft(const MotionTargetId&) override { return player; }
+  std::uint32_t keyOf(const CEntity&) override { return 1; }
+  MMotion* motionOf(std::uint32_t) override { return nullptr; }
+  bool isPlayerAircraft(std::uint32_t) override { return player; }
   bool player = false;
 };
 
