@@ -8,6 +8,7 @@
 #include "entity/scenario_link.h"
 #include "entity/shape.h"
 #include "entity/status.h"
+#include "entity/subpart_animation.h"
 #include "entity/subpart_motion.h"
 #include "entity/weapon_handler.h"
 #include "entity/world_hooks.h"

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "kernel/sim_time.h"
+
 class CEntity;
+struct Vector3;
+struct Orientation;
 
 class SubpartMotion {
  public:
@@ -20,16 +24,18 @@ class SubpartMotion {
   int32_t stateWord() const { return _state; }
   void clearState() { _state = 0; }
 
+  // The model drawing asks how sub-part id is shown: whether it is drawn, its offset and
+  // its rotation. A component writes only what it animates; the caller's values stay
+  // otherwise.
+  virtual void animateSubpart(const SimTime& t, int32_t id, int32_t* shown, Vector3* offset,
+                              Orientation* orientation) {
+    (void)t, (void)id, (void)shown, (void)offset, (void)orientation;
+  }
+
  private:
   CEntity* _owner;
   int32_t _flag = 0;
   int32_t _state = 0;
-};
-
-// Turret motion of objects.
-class SubpartAnimMotion : public SubpartMotion {
- public:
-  using SubpartMotion::SubpartMotion;
 };
 
 // The thrown parts of the controlled aircraft (canopy, seat); looks its model's

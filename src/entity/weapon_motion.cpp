@@ -7,6 +7,7 @@
 
 #include <bit>
 
+#include "entity/crater_pool.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_name.h"
@@ -145,6 +146,8 @@ void WeaponMotionServices::fireEnvelope(MMotion& unit, float& maxRange, float& m
   middle = envelope.y;
   minRange = envelope.z;
 }
+
+void WeaponMotionServices::placeCrater(float x, float y) { CraterPool::instance().placeCrater(x, y); }
 
 WeaponMotionServices& weaponMotionServices() { return installedServices ? *installedServices : defaultServices; }
 

@@ -82,7 +82,7 @@ class WeaponMotionServices {
   virtual int goodFireConditions(MMotion& unit, const FireRequest& request);
   virtual void fireEnvelope(MMotion& unit, float& maxRange, float& middle, float& minRange, CEntity* target);
   // Places the crater pool's next reserve crater at (x, y) on the terrain.
-  virtual void placeCrater(float x, float y) { (void)x, (void)y; }
+  virtual void placeCrater(float x, float y);
 };
 
 // The installed services (the defaults while none is installed).

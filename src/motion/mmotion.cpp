@@ -12,6 +12,7 @@
 #include "motion/cm_guided_motion.h"
 #include "motion/dogfight_motion.h"
 #include "motion/fixed_weapon_motion.h"
+#include "motion/parachute_motion.h"
 #include "motion/path_motion.h"
 #include "motion/run_away_motion.h"
 #include "motion/straight_line_motion.h"
@@ -103,6 +104,8 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<CmGuidedMotion>(EK_WEAPON, this);
     case MT_TV_MISSILE:
       return std::make_unique<TvMissileMotion>(_entityKind, this);
+    case MT_PARACHUTE:
+      return std::make_unique<CMParachuteMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;

@@ -7,6 +7,7 @@
 #include "kernel/message_stream.h"
 #include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
+#include "motion/parachute_motion.h"
 #include "motion/stationary_motion.h"
 #include "motion/straight_line_motion.h"
 #include "motion_world.h"
@@ -69,8 +70,10 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
   } cases[] = {
       {1, 1, false},  {2, 1, false},  {6, 1, false},  {8, 1, false},  {15, 1, false}, {21, 1, false},
       {13, 13, false}, {29, 1, true},
+      // The parachute reports the constant-acceleration motions' type.
+      {31, 23, false},
       // The classes of the motions not built yet stand in as the embedded motion.
-      {20, 1, true},  {31, 1, true},
+      {20, 1, true},
   };
   for (const auto& c : cases) {
     MMotion fresh(nullptr, EK_BOAT);
@@ -82,6 +85,9 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
     EXPECT_EQ(fresh.pendingMotion(), m) << c.code;
     if (c.reportedType == 13) {
       EXPECT_NE(dynamic_cast<StraightLineMotion*>(m), nullptr);
+      EXPECT_EQ(m->owner(), &fresh);
+    } else if (c.reportedType == 23) {
+      EXPECT_NE(dynamic_cast<CMParachuteMotion*>(m), nullptr);
       EXPECT_EQ(m->owner(), &fresh);
     } else {
       EXPECT_NE(dynamic_cast<StationaryMotion*>(m), nullptr) << c.code;
