@@ -29,7 +29,7 @@ class MemorySource final : public SectorSource {
 
 // A textured tile of the demo terrain in the hills far inland.
 streamwriter::Tile demoHillTile() {
-  streamwriter::LevelSpec level;
+  streamwriter::LevelLayout level;
   level.levelShift = 3;
   level.x0 = static_cast<std::int32_t>(demoterrain::gridXFromWorld(250000.0)) & ~1023;
   level.y0 = static_cast<std::int32_t>(demoterrain::gridZFromWorld(450000.0)) & ~1023;
@@ -83,7 +83,7 @@ struct LookupStream {
     x0 = gx;
     y0 = gz;
     streamwriter::StreamFileWriter writer(75);
-    const std::vector<streamwriter::LevelSpec> levels = {{gx, gz, gx + 2048, gz + 2048, 4, 1},
+    const std::vector<streamwriter::LevelLayout> levels = {{gx, gz, gx + 2048, gz + 2048, 4, 1},
                                                          {gx, gz, gx + 1024, gz + 1024, 0, 1}};
     for (const auto& level : levels)
       writer.addLevel(level, [&](int c, int r, streamwriter::Tile& t) { streamwriter::demoTile(level, c, r, t); });

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 void fuzzSeeds(FuzzSeeds& seeds) {
   seeds.add("colours_tone.avi", moviewriters::encodeMovie(moviewriters::colourCycleMovie(32, 24, 4)));
-  moviewriters::MovieSpec mono = moviewriters::colourCycleMovie(16, 16, 2);
+  moviewriters::MovieRecipe mono = moviewriters::colourCycleMovie(16, 16, 2);
   mono.channels = 1;
   mono.sampleRate = 11025;
   seeds.add("mono.avi", moviewriters::encodeMovie(mono));

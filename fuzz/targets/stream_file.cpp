@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 void fuzzSeeds(FuzzSeeds& seeds) {
-  auto tile = [](const streamwriter::LevelSpec& level, int column, int row, streamwriter::Tile& t) {
+  auto tile = [](const streamwriter::LevelLayout& level, int column, int row, streamwriter::Tile& t) {
     for (std::size_t i = 0; i < t.rgb.size(); ++i) t.rgb[i] = static_cast<std::uint8_t>(60 + level.levelShift * 50 + column * 9 + row * 5 + (i % 3) * 20);
     for (std::size_t i = 0; i < t.heights.size(); ++i)
       t.heights[i] = static_cast<std::uint16_t>(1000 + level.levelShift * 300 + i % kTile + (i / kTile) * 2);
   };
-  auto file = [&](const std::vector<streamwriter::LevelSpec>& levels) {
+  auto file = [&](const std::vector<streamwriter::LevelLayout>& levels) {
     streamwriter::StreamFileWriter writer(50, 1);
     writer.addLevels(levels, tile);
     return writer.bytes();

@@ -12,7 +12,7 @@ namespace {
 std::string smallStreamFile() {
   streamwriter::StreamFileWriter writer(50, 1);
   writer.addLevels({{0, 0, 512, 512, 1, 1}, {0, 0, 256, 256, 0, 0}},
-                   [](const streamwriter::LevelSpec& level, int column, int row, streamwriter::Tile& t) {
+                   [](const streamwriter::LevelLayout& level, int column, int row, streamwriter::Tile& t) {
                      std::fill(t.rgb.begin(), t.rgb.end(), static_cast<std::uint8_t>(80 + column * 20 + row * 10));
                      for (std::size_t i = 0; i < t.heights.size(); ++i)
                        t.heights[i] = static_cast<std::uint16_t>(500 + level.levelShift * 100 + i % kTile);

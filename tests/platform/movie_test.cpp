@@ -13,13 +13,13 @@ using kov::platform::MovieFile;
 using kov::platform::MovieStep;
 using kov::platform::PixelFormat;
 
-moviewriters::MovieSpec colourMovie(int frames, double toneHz = 440.0) {
+moviewriters::MovieRecipe colourMovie(int frames, double toneHz = 440.0) {
   return moviewriters::colourCycleMovie(32, 24, frames, toneHz);
 }
 
-std::vector<std::uint8_t> encoded(const moviewriters::MovieSpec& spec) {
+std::vector<std::uint8_t> encoded(const moviewriters::MovieRecipe& movie) {
   std::string error;
-  std::vector<std::uint8_t> bytes = moviewriters::encodeMovie(spec, &error);
+  std::vector<std::uint8_t> bytes = moviewriters::encodeMovie(movie, &error);
   EXPECT_FALSE(bytes.empty()) << error;
   return bytes;
 }

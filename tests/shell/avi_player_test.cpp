@@ -55,9 +55,9 @@ class AviPlayerTest : public ::testing::Test {
     kov::platform::setActiveDisplay(nullptr);
     kov::platform::windowSystem().reset();
   }
-  std::string writeMovie(const std::string& name, const moviewriters::MovieSpec& spec) {
+  std::string writeMovie(const std::string& name, const moviewriters::MovieRecipe& movie) {
     const auto path = folder.path() / name;
-    EXPECT_TRUE(moviewriters::writeMovie(path, spec));
+    EXPECT_TRUE(moviewriters::writeMovie(path, movie));
     return path.string();
   }
   std::unique_ptr<CMovieWnd> makePlayer(bool paced = false) {

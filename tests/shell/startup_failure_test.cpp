@@ -21,7 +21,7 @@ const std::string& smallStream() {
   static const std::string bytes = [] {
     streamwriter::StreamFileWriter writer(75, 1);
     for (int shift : {1, 0}) {
-      streamwriter::LevelSpec level{0, 0, 256 << shift, 256 << shift, shift, 1};
+      streamwriter::LevelLayout level{0, 0, 256 << shift, 256 << shift, shift, 1};
       writer.addLevel(level, [](int column, int row, streamwriter::Tile& tile) {
         for (std::size_t i = 0; i < tile.rgb.size(); ++i) tile.rgb[i] = static_cast<std::uint8_t>(column * 60 + row * 30 + i % 7);
         for (auto& h : tile.heights) h = 20342;

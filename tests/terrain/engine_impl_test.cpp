@@ -253,7 +253,7 @@ TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
   // Two levels of 2 x 2 blocks: a slope rising eastward, coloured by column.
   streamwriter::StreamFileWriter writer(75, 1);
   for (int shift : {1, 0}) {
-    streamwriter::LevelSpec level{0, 0, 256 << shift, 256 << shift, shift, 1};
+    streamwriter::LevelLayout level{0, 0, 256 << shift, 256 << shift, shift, 1};
     ASSERT_TRUE(writer.addLevel(level, [&](int column, int row, streamwriter::Tile& tile) {
       for (int j = 0; j < 128; ++j)
         for (int i = 0; i < 128; ++i) {

@@ -6,10 +6,10 @@
 
 namespace {
 
-using streamwriter::LevelSpec;
+using streamwriter::LevelLayout;
 
-bool levelHolds(const std::vector<LevelSpec>& levels, int shift, double x0, double z0, double x1, double z1) {
-  for (const LevelSpec& level : levels)
+bool levelHolds(const std::vector<LevelLayout>& levels, int shift, double x0, double z0, double x1, double z1) {
+  for (const LevelLayout& level : levels)
     if (level.levelShift == shift && level.x0 <= x0 && level.y0 <= z0 && x1 < level.x1 && z1 < level.y1) return true;
   return false;
 }

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace stream_test;
-using streamwriter::LevelSpec;
+using streamwriter::LevelLayout;
 using streamwriter::levelRecordOffset;
 using streamwriter::levelTableOffset;
 
@@ -49,7 +49,7 @@ TEST(StreamFile, TinyFileOpensWithSortedLevelsAndTheCoarsestDecoded) {
 TEST(StreamFile, LevelGeometryOrderingAndParents) {
   StreamManager manager;
   // 300 x 100 samples at shift 0 is 3 x 1 blocks; shifts 6, 4, 2; two levels of shift 2.
-  const std::vector<LevelSpec> levels = {
+  const std::vector<LevelLayout> levels = {
       {0, 0, 300, 100, 0, 0},        {0, 0, 1 << 14, 1 << 14, 6, 1}, {0, 0, 4096, 4096, 4, 1},
       {0, 0, 1024, 1024, 2, 1},      {0, 0, 512, 512, 2, 0},
       {-128, 0, 128, 128, 0, 0},  // sticks out of every coarser level on the left

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace stream_test;
-using streamwriter::LevelSpec;
+using streamwriter::LevelLayout;
 using streamwriter::Tile;
 
 struct LookupTest : ::testing::Test {
@@ -31,7 +31,7 @@ struct LookupTest : ::testing::Test {
 };
 
 // A coarse block whose four quadrants have different greys: 50, 100 (lower), 150 (right), 200.
-void quadrantTile(const LevelSpec&, int, int, Tile& tile) {
+void quadrantTile(const LevelLayout&, int, int, Tile& tile) {
   for (int r = 0; r < kTile; ++r)
     for (int c = 0; c < kTile; ++c) {
       const int quadrant = (c >= 64 ? 2 : 0) + (r >= 64 ? 1 : 0);
@@ -76,7 +76,7 @@ TEST_F(LookupTest, CoarsestOnlyIsEnlargedOneLevelPerFrameDownToThreeLevels) {
 
 // One bright 8 x 8 patch of colour and one height spike in the top left corner of an otherwise
 // black, flat coarse block: flat 8 x 8 patches come through JPEG exactly, heights always do.
-void cornerPatchTile(const LevelSpec&, int, int, Tile& tile) {
+void cornerPatchTile(const LevelLayout&, int, int, Tile& tile) {
   std::fill(tile.rgb.begin(), tile.rgb.end(), std::uint8_t{0});
   std::fill(tile.heights.begin(), tile.heights.end(), std::uint16_t{0});
   for (int r = 0; r < 8; ++r)

@@ -56,14 +56,14 @@ inline std::uint16_t heightBaseOf(int levelShift, int column, int row) {
 }
 
 // Flat grey tiles (exact through JPEG) with heights base + sample column + sample row.
-inline void greyTile(const streamwriter::LevelSpec& level, int column, int row, streamwriter::Tile& tile) {
+inline void greyTile(const streamwriter::LevelLayout& level, int column, int row, streamwriter::Tile& tile) {
   std::memset(tile.rgb.data(), greyOf(level.levelShift, column, row), tile.rgb.size());
   const std::uint16_t base = heightBaseOf(level.levelShift, column, row);
   for (std::size_t i = 0; i < tile.heights.size(); ++i)
     tile.heights[i] = static_cast<std::uint16_t>(base + i % kTile + i / kTile);
 }
 
-inline std::vector<std::uint8_t> writeFile(const std::vector<streamwriter::LevelSpec>& levels, int quality = 100,
+inline std::vector<std::uint8_t> writeFile(const std::vector<streamwriter::LevelLayout>& levels, int quality = 100,
                                            const streamwriter::StreamFileWriter::TileSource& source = {}) {
   streamwriter::StreamFileWriter writer(quality, 2);
   for (const auto& level : levels) {
@@ -75,7 +75,7 @@ inline std::vector<std::uint8_t> writeFile(const std::vector<streamwriter::Level
 
 // Two levels of 2 x 2 blocks: shift 1 over [0, 512)^2 with heights, and shift 0 over
 // [0, 256)^2, with or without heights of its own.
-inline std::vector<streamwriter::LevelSpec> tinyLevels(int fineHeightFlag = 1) {
+inline std::vector<streamwriter::LevelLayout> tinyLevels(int fineHeightFlag = 1) {
   return {{0, 0, 512, 512, 1, 1}, {0, 0, 256, 256, 0, fineHeightFlag}};
 }
 inline std::vector<std::uint8_t> tinyFile(int fineHeightFlag = 1) { return writeFile(tinyLevels(fineHeightFlag)); }

@@ -108,7 +108,7 @@ void putPixel(std::vector<std::uint8_t>& rgb, int width, int x, int y, double r,
   rgb[at + 2] = toByte(b);
 }
 
-bool setUp(Encoding& e, const MovieSpec& spec, std::string* error) {
+bool setUp(Encoding& e, const MovieRecipe& movie, std::string* error) {
   if (avformat_alloc_output_context2(&e.format, nullptr, "avi", nullptr) < 0 || !e.format)
     return fail(error, "no AVI writer in this FFmpeg");
   constexpr int kBuffer = 32 * 1024;
@@ -127,12 +127,12 @@ bool setUp(Encoding& e, const MovieSpec& spec, std::string* error) {
   e.videoStream = avformat_new_stream(e.format, nullptr);
   e.video = avcodec_alloc_context3(videoCodec);
   if (!e.videoStream || !e.video) return fail(error, "out of memory");
-  e.video->width = spec.width;
-  e.video->height = spec.height;
-  e.video->time_base = AVRational{1, spec.framesPerSecond};
-  e.video->framerate = AVRational{spec.framesPerSecond, 1};
+  e.video->width = movie.width;
+  e.video->height = movie.height;
+  e.video->time_base = AVRational{1, movie.framesPerSecond};
+  e.video->framerate = AVRational{movie.framesPerSecond, 1};
   e.video->pix_fmt = AV_PIX_FMT_YUV420P;
-  e.video->gop_size = spec.framesPerSecond;
+  e.video->gop_size = movie.framesPerSecond;
   e.video->max_b_frames = 0;
   e.video->thread_count = 1;
   e.video->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
@@ -142,16 +142,16 @@ bool setUp(Encoding& e, const MovieSpec& spec, std::string* error) {
   if (avcodec_parameters_from_context(e.videoStream->codecpar, e.video) < 0) return fail(error, "bad picture stream");
   e.videoStream->time_base = e.video->time_base;
 
-  if (spec.toneHz > 0.0) {
+  if (movie.toneHz > 0.0) {
     const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     if (!audioCodec) return fail(error, "no PCM encoder in this FFmpeg");
     e.audioStream = avformat_new_stream(e.format, nullptr);
     e.audio = avcodec_alloc_context3(audioCodec);
     if (!e.audioStream || !e.audio) return fail(error, "out of memory");
     e.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-    e.audio->sample_rate = spec.sampleRate;
-    av_channel_layout_default(&e.audio->ch_layout, spec.channels);
-    e.audio->time_base = AVRational{1, spec.sampleRate};
+    e.audio->sample_rate = movie.sampleRate;
+    av_channel_layout_default(&e.audio->ch_layout, movie.channels);
+    e.audio->time_base = AVRational{1, movie.sampleRate};
     e.audio->flags |= AV_CODEC_FLAG_BITEXACT;
     if (avcodec_open2(e.audio, audioCodec, nullptr) < 0) return fail(error, "cannot open the PCM encoder");
     if (avcodec_parameters_from_context(e.audioStream->codecpar, e.audio) < 0) return fail(error, "bad sound stream");
@@ -163,32 +163,32 @@ bool setUp(Encoding& e, const MovieSpec& spec, std::string* error) {
   e.sound = av_frame_alloc();
   if (!e.packet || !e.picture || !e.sound) return fail(error, "out of memory");
   e.picture->format = AV_PIX_FMT_YUV420P;
-  e.picture->width = spec.width;
-  e.picture->height = spec.height;
+  e.picture->width = movie.width;
+  e.picture->height = movie.height;
   if (av_frame_get_buffer(e.picture, 0) < 0) return fail(error, "out of memory");
-  e.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+  e.scaler = sws_getContext(movie.width, movie.height, AV_PIX_FMT_RGB24, movie.width, movie.height, AV_PIX_FMT_YUV420P,
                             SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!e.scaler) return fail(error, "cannot convert the pictures");
   if (avformat_write_header(e.format, nullptr) < 0) return fail(error, "cannot write the AVI header");
   return true;
 }
 
-bool writeSound(Encoding& e, const MovieSpec& spec, int frameIndex) {
-  const int perFrame = spec.sampleRate / spec.framesPerSecond;
+bool writeSound(Encoding& e, const MovieRecipe& movie, int frameIndex) {
+  const int perFrame = movie.sampleRate / movie.framesPerSecond;
   e.sound->format = AV_SAMPLE_FMT_S16;
-  e.sound->sample_rate = spec.sampleRate;
+  e.sound->sample_rate = movie.sampleRate;
   e.sound->nb_samples = perFrame;
   if (av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout) < 0) return false;
   if (av_frame_get_buffer(e.sound, 0) < 0) return false;
   auto* samples = reinterpret_cast<std::int16_t*>(e.sound->data[0]);
-  const int total = perFrame * spec.frames;
+  const int total = perFrame * movie.frames;
   for (int i = 0; i < perFrame; ++i) {
     const int n = frameIndex * perFrame + i;
-    const double t = static_cast<double>(n) / spec.sampleRate;
+    const double t = static_cast<double>(n) / movie.sampleRate;
     // Faded in and out over a fifth of a second, so the tone starts and stops softly.
-    const double fade = std::min({1.0, n / (0.2 * spec.sampleRate), (total - n) / (0.2 * spec.sampleRate)});
-    const auto value = static_cast<std::int16_t>(9000.0 * fade * std::sin(2.0 * kPi * spec.toneHz * t));
-    for (int c = 0; c < spec.channels; ++c) samples[i * spec.channels + c] = value;
+    const double fade = std::min({1.0, n / (0.2 * movie.sampleRate), (total - n) / (0.2 * movie.sampleRate)});
+    const auto value = static_cast<std::int16_t>(9000.0 * fade * std::sin(2.0 * kPi * movie.toneHz * t));
+    for (int c = 0; c < movie.channels; ++c) samples[i * movie.channels + c] = value;
   }
   e.sound->pts = static_cast<std::int64_t>(frameIndex) * perFrame;
   const bool written = e.encode(e.audio, e.audioStream, e.sound);
@@ -198,30 +198,30 @@ bool writeSound(Encoding& e, const MovieSpec& spec, int frameIndex) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeMovie(const MovieSpec& spec, std::string* error) {
-  if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.framesPerSecond < 1 ||
-      spec.frames < 1 || spec.sampleRate < 8000 || spec.channels < 1 || spec.channels > 2) {
+std::vector<std::uint8_t> encodeMovie(const MovieRecipe& movie, std::string* error) {
+  if (movie.width < 16 || movie.height < 16 || movie.width % 2 || movie.height % 2 || movie.framesPerSecond < 1 ||
+      movie.frames < 1 || movie.sampleRate < 8000 || movie.channels < 1 || movie.channels > 2) {
     fail(error, "movie size, rate or length out of range");
     return {};
   }
   Encoding e;
-  if (!setUp(e, spec, error)) return {};
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(spec.width) * spec.height * 3);
-  for (int f = 0; f < spec.frames; ++f) {
-    if (spec.picture) {
-      spec.picture(f, rgb);
+  if (!setUp(e, movie, error)) return {};
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(movie.width) * movie.height * 3);
+  for (int f = 0; f < movie.frames; ++f) {
+    if (movie.picture) {
+      movie.picture(f, rgb);
     } else {
-      for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) putPixel(rgb, spec.width, x, y, x + f * 8, y, 128);
+      for (int y = 0; y < movie.height; ++y)
+        for (int x = 0; x < movie.width; ++x) putPixel(rgb, movie.width, x, y, x + f * 8, y, 128);
     }
     if (av_frame_make_writable(e.picture) < 0) return fail(error, "out of memory"), std::vector<std::uint8_t>{};
     const std::uint8_t* source[1] = {rgb.data()};
-    const int sourcePitch[1] = {spec.width * 3};
-    sws_scale(e.scaler, source, sourcePitch, 0, spec.height, e.picture->data, e.picture->linesize);
+    const int sourcePitch[1] = {movie.width * 3};
+    sws_scale(e.scaler, source, sourcePitch, 0, movie.height, e.picture->data, e.picture->linesize);
     e.picture->pts = f;
     if (!e.encode(e.video, e.videoStream, e.picture))
       return fail(error, "cannot encode a picture"), std::vector<std::uint8_t>{};
-    if (e.audio && !writeSound(e, spec, f)) return fail(error, "cannot encode the sound"), std::vector<std::uint8_t>{};
+    if (e.audio && !writeSound(e, movie, f)) return fail(error, "cannot encode the sound"), std::vector<std::uint8_t>{};
   }
   if (!e.encode(e.video, e.videoStream, nullptr) || (e.audio && !e.encode(e.audio, e.audioStream, nullptr)) ||
       av_write_trailer(e.format) < 0) {
@@ -232,18 +232,18 @@ std::vector<std::uint8_t> encodeMovie(const MovieSpec& spec, std::string* error)
   return std::move(e.sink.bytes);
 }
 
-bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec, std::string* error) {
-  const std::vector<std::uint8_t> bytes = encodeMovie(spec, error);
+bool writeMovie(const std::filesystem::path& path, const MovieRecipe& movie, std::string* error) {
+  const std::vector<std::uint8_t> bytes = encodeMovie(movie, error);
   if (bytes.empty()) return false;
   if (!kov::platform::writeFileBytes(path, bytes, kov::platform::MakeFolders::Yes))
     return fail(error, "cannot write the file");
   return true;
 }
 
-MovieSpec seaMovie() {
-  MovieSpec spec;
-  spec.toneHz = 330.0;
-  spec.picture = [w = spec.width, h = spec.height, frames = spec.frames](int f, std::vector<std::uint8_t>& rgb) {
+MovieRecipe seaMovie() {
+  MovieRecipe movie;
+  movie.toneHz = 330.0;
+  movie.picture = [w = movie.width, h = movie.height, frames = movie.frames](int f, std::vector<std::uint8_t>& rgb) {
     const double t = static_cast<double>(f) / frames;
     const int horizon = h * 3 / 5;
     // The sun climbs out of the sea while the sky brightens.
@@ -266,13 +266,13 @@ MovieSpec seaMovie() {
       }
     }
   };
-  return spec;
+  return movie;
 }
 
-MovieSpec titleMovie() {
-  MovieSpec spec;
-  spec.toneHz = 523.25;
-  spec.picture = [w = spec.width, h = spec.height, frames = spec.frames](int f, std::vector<std::uint8_t>& rgb) {
+MovieRecipe titleMovie() {
+  MovieRecipe movie;
+  movie.toneHz = 523.25;
+  movie.picture = [w = movie.width, h = movie.height, frames = movie.frames](int f, std::vector<std::uint8_t>& rgb) {
     const double t = static_cast<double>(f) / frames;
     // A delta-wing jet crosses a dark blue sky from left to right, a bright band under it.
     const double jetX = -40.0 + (w + 80.0) * t, jetY = h * 0.42;
@@ -287,24 +287,24 @@ MovieSpec titleMovie() {
       }
     }
   };
-  return spec;
+  return movie;
 }
 
-MovieSpec colourCycleMovie(int width, int height, int frames, double toneHz) {
-  MovieSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.framesPerSecond = 10;
-  spec.frames = frames;
-  spec.toneHz = toneHz;
-  spec.picture = [](int f, std::vector<std::uint8_t>& rgb) {
+MovieRecipe colourCycleMovie(int width, int height, int frames, double toneHz) {
+  MovieRecipe movie;
+  movie.width = width;
+  movie.height = height;
+  movie.framesPerSecond = 10;
+  movie.frames = frames;
+  movie.toneHz = toneHz;
+  movie.picture = [](int f, std::vector<std::uint8_t>& rgb) {
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
       rgb[i] = f % 3 == 0 ? 230 : 20;
       rgb[i + 1] = f % 3 == 1 ? 230 : 20;
       rgb[i + 2] = f % 3 == 2 ? 230 : 20;
     }
   };
-  return spec;
+  return movie;
 }
 
 }  // namespace moviewriters

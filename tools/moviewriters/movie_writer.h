@@ -10,7 +10,7 @@
 
 namespace moviewriters {
 
-struct MovieSpec {
+struct MovieRecipe {
   int width = 320;
   int height = 240;
   int framesPerSecond = 15;
@@ -25,16 +25,16 @@ struct MovieSpec {
 
 // The AVI file's bytes; empty (with the reason in *error when given) when FFmpeg cannot
 // encode it.
-std::vector<std::uint8_t> encodeMovie(const MovieSpec& spec, std::string* error = nullptr);
-bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec, std::string* error = nullptr);
+std::vector<std::uint8_t> encodeMovie(const MovieRecipe& movie, std::string* error = nullptr);
+bool writeMovie(const std::filesystem::path& path, const MovieRecipe& movie, std::string* error = nullptr);
 
 // The two start-up movies: the maker's sea at sunrise (morsk.avi) and the title flight
 // (intro.avi), three seconds each.
-MovieSpec seaMovie();
-MovieSpec titleMovie();
+MovieRecipe seaMovie();
+MovieRecipe titleMovie();
 
 // A small movie for tests and fuzz seeds: solid red, green and blue pictures in turn at 10
 // pictures a second, with a 440 Hz tone unless toneHz is 0.
-MovieSpec colourCycleMovie(int width, int height, int frames, double toneHz = 440.0);
+MovieRecipe colourCycleMovie(int width, int height, int frames, double toneHz = 440.0);
 
 }  // namespace moviewriters

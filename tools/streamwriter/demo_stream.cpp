@@ -23,9 +23,9 @@ std::int32_t alignDown(double v, int shift) {
 
 }  // namespace
 
-std::vector<LevelSpec> demoStreamLevels() {
+std::vector<LevelLayout> demoStreamLevels() {
   using namespace demoterrain;
-  std::vector<LevelSpec> levels;
+  std::vector<LevelLayout> levels;
   for (int shift = kCoarsestShift; shift >= kWholeWorldFinestShift; --shift)
     levels.push_back({kWorldGridX0, kWorldGridY0, kWorldGridX1, kWorldGridY1, shift, 1});
 
@@ -63,7 +63,7 @@ std::vector<LevelSpec> demoStreamLevels() {
   return levels;
 }
 
-void demoTile(const LevelSpec& level, int column, int row, Tile& tile) {
+void demoTile(const LevelLayout& level, int column, int row, Tile& tile) {
   using namespace demoterrain;
   const int shift = level.levelShift;
   const double spacing = kPlaneScale * double(1 << shift);  // metres between samples

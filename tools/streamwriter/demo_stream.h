@@ -11,9 +11,9 @@
 namespace streamwriter {
 
 // The level layout of the demo stream.
-std::vector<LevelSpec> demoStreamLevels();
+std::vector<LevelLayout> demoStreamLevels();
 // The tile of one block of a level, from the demo terrain.
-void demoTile(const LevelSpec& level, int column, int row, Tile& tile);
+void demoTile(const LevelLayout& level, int column, int row, Tile& tile);
 // Writes the whole demo stream; false on failure.
 bool writeDemoStreamFile(const std::filesystem::path& path);
 

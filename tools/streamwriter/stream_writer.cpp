@@ -130,11 +130,11 @@ StreamFileWriter::StreamFileWriter(int jpegQuality, int threads)
       _threads(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
       _tables(ColourTileEncoder(jpegQuality).tables()) {}
 
-bool StreamFileWriter::addLevel(const LevelSpec& layout, const TileSource& source) {
-  return addLevels({layout}, [&](const LevelSpec&, int column, int row, Tile& tile) { source(column, row, tile); });
+bool StreamFileWriter::addLevel(const LevelLayout& layout, const TileSource& source) {
+  return addLevels({layout}, [&](const LevelLayout&, int column, int row, Tile& tile) { source(column, row, tile); });
 }
 
-bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const LevelTileSource& source) {
+bool StreamFileWriter::addLevels(const std::vector<LevelLayout>& layouts, const LevelTileSource& source) {
   if (_tables.empty() || _tables.size() > kMaxJpegTables || _levels.size() + layouts.size() > static_cast<std::size_t>(kMaxLevels))
     return false;
   std::vector<Level> added;
@@ -143,7 +143,7 @@ bool StreamFileWriter::addLevels(const std::vector<LevelSpec>& layouts, const Le
     int column, row;
   };
   std::vector<Job> jobs;
-  for (const LevelSpec& layout : layouts) {
+  for (const LevelLayout& layout : layouts) {
     if (layout.levelShift < 0 || layout.levelShift > kMaxLevelShift || layout.x1 <= layout.x0 || layout.y1 <= layout.y0) return false;
     const int w = layout.blocksWide(), h = layout.blocksHigh();
     added.push_back({layout, std::vector<Block>(static_cast<std::size_t>(w) * h)});

@@ -20,7 +20,7 @@ struct Tile {
   std::vector<std::uint16_t> heights;
 };
 
-struct LevelSpec {
+struct LevelLayout {
   std::int32_t x0 = 0;
   std::int32_t y0 = 0;
   std::int32_t x1 = 0;
@@ -65,10 +65,10 @@ class StreamFileWriter {
   explicit StreamFileWriter(int jpegQuality = 75, int threads = 0);
 
   // Encodes every block of a level at once. False when a tile does not fit the format.
-  bool addLevel(const LevelSpec& layout, const TileSource& source);
+  bool addLevel(const LevelLayout& layout, const TileSource& source);
   // Several levels with one source, encoded together (keeps every thread busy).
-  using LevelTileSource = std::function<void(const LevelSpec& level, int column, int row, Tile& tile)>;
-  bool addLevels(const std::vector<LevelSpec>& layouts, const LevelTileSource& source);
+  using LevelTileSource = std::function<void(const LevelLayout& level, int column, int row, Tile& tile)>;
+  bool addLevels(const std::vector<LevelLayout>& layouts, const LevelTileSource& source);
   // The whole file.
   std::vector<std::uint8_t> bytes() const;
   bool writeTo(const std::filesystem::path& path) const;
@@ -80,7 +80,7 @@ class StreamFileWriter {
     std::vector<std::uint8_t> heights;
   };
   struct Level {
-    LevelSpec layout;
+    LevelLayout layout;
     std::vector<Block> blocks;
   };
   int _quality;

@@ -22,7 +22,7 @@ class DemoTerrainBlockSource final : public TerrainBlockSource {
   int heightAndNeighbours(int x, int y, int d, int* height, int* left, int* right, int* above, int* below) override;
 
  private:
-  std::vector<streamwriter::LevelSpec> _levels;  // finest first
+  std::vector<streamwriter::LevelLayout> _levels;  // finest first
   std::map<std::tuple<int, int, int>, std::vector<std::uint8_t>> _blocks;
 };
 
