@@ -144,8 +144,9 @@ std::uint32_t SimUnit::takeId() {
   for (;;) {
     std::uint32_t id = processNextEventId++;
     if (processNextEventId == 0) processNextEventId = 1;
-    // After a wrap of the counter an id still in use is skipped.
-    if (id != 0 && !(_executing && id == _executingId) && _index.find(id) == kNoSlot) return id;
+    // After a wrap of the counter an id still in use is skipped (the executing event keeps
+    // its entry while it runs).
+    if (id != 0 && _index.find(id) == kNoSlot) return id;
   }
 }
 
