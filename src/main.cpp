@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kernel/sim_unit.h"
 #include "platform/app_loop.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/scripted_input.h"
+#include "platform/time.h"
 #include "platform/trace.h"
 #include "shell/kov_app.h"
 #include "shell/launch_options.h"
@@ -65,16 +67,30 @@ int main(int argc, char** argv) {
   }
   kov::platform::setActiveInputSystem(input.get());
 
+  // A fixed step per idle pass instead of the wall clock: with a seed and an input script a
+  // run flies the same flight every time.
+  std::unique_ptr<kov::platform::ManualTimeSource> steppedClock;
+  if (options.stepMs > 0) {
+    steppedClock = std::make_unique<kov::platform::ManualTimeSource>(1000000);
+    kov::platform::setTimeSource(steppedClock.get());
+  }
+  if (options.seed >= 0) SimUnit::setStartSeed(static_cast<std::uint32_t>(options.seed));
+
   int code = 0;
   {
     StartupOptions startup;
     startup.commandLine = options.commandLine;
     startup.frameLimit = options.frames;
+    if (steppedClock) {
+      const auto step = static_cast<std::uint64_t>(options.stepMs);
+      startup.afterIdlePass = [clock = steppedClock.get(), step](long) { clock->advanceMilliseconds(step); };
+    }
     CKOVApp app(std::move(startup));
     if (!app.InitInstance()) {
       app.ExitInstance();
       kov::platform::setActiveInputSystem(nullptr);
       kov::platform::setActiveDisplay(nullptr);
+      kov::platform::setTimeSource(nullptr);
       return 1;
     }
     code = app.Run();
@@ -95,5 +111,6 @@ int main(int argc, char** argv) {
   input.reset();
   kov::platform::setActiveDisplay(nullptr);
   display.reset();
+  kov::platform::setTimeSource(nullptr);
   return result;
 }

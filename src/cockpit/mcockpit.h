@@ -1,7 +1,8 @@
 // The player aircraft's cockpit logic (entity component slot 13): the command handler for
 // the game events routed to the cockpit, the cockpit-state record and the message list.
-// This is the interface the simulation calls; the avionics behind it come later, so for
-// now the commands it receives change nothing.
+// The avionics come later; until then the handler does the least a flight needs: the stick,
+// throttle, rudder, flaps, gear, brakes and hook go to the flight model, fire and the
+// weapon choice to the player's weapon stations, eject to the ejection.
 #pragma once
 
 #include <array>
@@ -10,8 +11,34 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/sim_time.h"
+#include "motion/model_motion.h"
+
 class CEntity;
 class EntityId;
+
+// What the cockpit asks of its aircraft and of the world around it: the entity layer sits
+// above the cockpit, so the world installs it (UpLink<CockpitAircraft>); without it the
+// commands reach nothing.
+class CockpitAircraft {
+ public:
+  virtual ~CockpitAircraft() = default;
+  // Whether the aircraft is flown by the player on this machine (control mode 3).
+  virtual bool playerControlled(const CEntity& aircraft) = 0;
+  // A control input for the aircraft's flight model.
+  virtual void motionInput(CEntity& aircraft, const MotionInput& input) = 0;
+  // A flight-model parameter of the aircraft at t (0 when it has no flight model).
+  virtual float motionParameter(CEntity& aircraft, int parameter, const SimTime& t) = 0;
+  // The weapon stations: filled when the cockpit starts, emptied when it stops.
+  virtual void rackWeapons(CEntity& aircraft) = 0;
+  virtual void clearWeapons(CEntity& aircraft) = 0;
+  // The trigger of the gun (gun true) or of the selected store station pressed or released.
+  virtual void trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t) = 0;
+  // Steps the store station choice by +1 or -1, or selects a station (direction 0).
+  virtual void selectStation(CEntity& aircraft, int direction, int station) = 0;
+  // One press of the eject key.
+  virtual void ejectPressed(CEntity& aircraft, const SimTime& t) = 0;
+};
 
 // The cockpit-state record the cockpit renderer draws from.
 struct CockpitDisplayData {
@@ -58,8 +85,10 @@ class MCockpit {
   MCockpit(const MCockpit&) = delete;
   MCockpit& operator=(const MCockpit&) = delete;
 
-  virtual void start() {}
-  virtual void stop() {}
+  // start racks the weapons and takes the controls as the flight model left them; stop
+  // releases the trigger and empties the stations.
+  virtual void start();
+  virtual void stop();
   virtual void refresh() {}
   virtual void reset() {}
 
@@ -103,7 +132,27 @@ class MCockpit {
   int deaths() const { return _deaths; }
   int hits() const { return _hits; }
 
+  // The switch positions the cockpit keeps (1: down, set, on).
+  int gearDown() const { return _gearDown; }
+  int flapsDown() const { return _flapsDown; }
+  int brakesOn() const { return _brakesOn; }
+  int hookDown() const { return _hookDown; }
+
  private:
+  // The flight-model side of a command: false when the code is not one of them.
+  bool controlCommand(const Command& command, CEntity& aircraft, CockpitAircraft& link, const SimTime& t);
+  // Flips a switch and tells the flight model its new position.
+  void toggleSwitch(int& position, std::int32_t inputType, CEntity& aircraft, CockpitAircraft& link,
+                    const SimTime& t);
+
+  int _gearDown = 1;
+  int _flapsDown = 0;
+  int _brakesOn = 0;
+  int _hookDown = 0;
+  bool _triggerHeld = false;
+  bool _gunHeld = false;
+  CockpitDisplayData _displayData;
+
   CEntity* _owner;
   CEntity* _designatedTarget = nullptr;
   CEntity* _sensorTarget = nullptr;

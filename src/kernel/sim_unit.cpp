@@ -318,11 +318,25 @@ void SimUnit::step() {
   if (SimWorld* world = UpLink<SimWorld>::get()) world->afterStep(now);
 }
 
+namespace {
+
+bool startSeedSet = false;
+std::uint32_t startSeed = 0;
+
+}  // namespace
+
+void SimUnit::setStartSeed(std::uint32_t seed) {
+  startSeedSet = true;
+  startSeed = seed;
+}
+
+void SimUnit::clearStartSeed() { startSeedSet = false; }
+
 int SimUnit::run() {
   if (_state == kRunning) return 1;
   SimulationClock* clock = simulationClock();
   if (_state == kStopped) {
-    kov::platform::randomSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+    kov::platform::randomSeed(startSeedSet ? startSeed : static_cast<std::uint32_t>(std::time(nullptr)));
     if (clock) clock->start();
   } else if (clock) {
     clock->resume();

@@ -42,6 +42,10 @@ class SimUnit {
   void step();
   int run();
   int freeze();
+  // The seed of the random numbers a start from stopped sets: the wall clock's seconds, or
+  // this value once set (a replayed flight gives the same flight again).
+  static void setStartSeed(std::uint32_t seed);
+  static void clearStartSeed();
   int stop();
 
   int state() const { return _state; }

@@ -7,6 +7,10 @@
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
+#include "menu/game_settings.h"
+#include "kernel/game_events.h"
+#include "kernel/uplink.h"
 
 namespace {
 
@@ -51,6 +55,36 @@ void CMenuWnd::create(int state) {
   _state = state == 40 ? 34 : state;
   pendingState = -1;
   _dirty = true;
+  _launchPending = _state == 39;
+}
+
+bool CMenuWnd::launchMission(int id) {
+  MenuShell* shell = UpLink<MenuShell>::get();
+  if (!exists() || !shell) return false;
+  shell->loadAircraft();
+  shell->postGameEvent(GEV_LOADMISSION, id, 0);
+  if (!shell->bindPlayerAircraft()) {
+    kov::platform::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);
+    shell->postGameEvent(SIM_STOP, 0, 0);
+    return false;
+  }
+  shell->postGameEvent(SIM_START, id, 1);
+  shell->postGameEvent(SIM_FREEZE, 0, 0);
+  return true;
+}
+
+void CMenuWnd::flyMission() {
+  _launchPending = false;
+  MenuShell* shell = UpLink<MenuShell>::get();
+  if (!launchMission(gameSettings().missionId) || !shell) {
+    _notice = "Mission " + std::to_string(gameSettings().missionId) + " could not be loaded.";
+    create(0);
+    return;
+  }
+  shell->startFlight();
+  kov::platform::Window* main = _mainWindow;
+  close();
+  if (main) main->postMessage(kClosedMessage, 0, 1);
 }
 
 void CMenuWnd::close() {
@@ -73,6 +107,8 @@ void CMenuWnd::onIdle() {
   }
   _display->present(0);
   ++_framesDrawn;
+  // The loading screen has been shown once; now the mission loads.
+  if (_launchPending) flyMission();
 }
 
 void CMenuWnd::drawScreen(kov::platform::Surface& back) {
@@ -110,10 +146,12 @@ void CMenuWnd::drawScreen(kov::platform::Surface& back) {
   dc.textOut(w / 2, panel.top + 16, heading);
   dc.setTextColor({220, 230, 240});
   kov::platform::Rect text{panel.left + 20, panel.top + 50, panel.right - 20, panel.bottom - 10};
-  dc.drawText("The simulation, the terrain engine and the sound are up behind this screen; "
-              "the front end's screens and the flight come with later builds.\n\n"
-              "Press Esc or close the window to quit.",
-              &text, kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
+  const std::string body =
+      _state == 39 ? "Loading mission " + std::to_string(gameSettings().missionId) + "..."
+                   : (_notice.empty() ? std::string() : _notice + "\n\n") +
+                         "The front end's screens come with later builds: start a flight with "
+                         "kovjets /G1.\n\nPress Esc or close the window to quit.";
+  dc.drawText(body.c_str(), &text, kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
 }
 
 kov::platform::LRESULT CMenuWnd::windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) {

@@ -1,8 +1,11 @@
 // CMenuWnd, the front end's window and its numbered menu states. This build shows one
 // screen for every state: the menu background with the program's title and the state, and
-// ends its state with an exit state through message 1345 to the main window.
+// ends its state with an exit state through message 1345 to the main window. State 39
+// launches the mission of the game settings' mission id and flies it at once, as the
+// arming screen's Fly will.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,21 @@
 #include "platform/window.h"
 
 class Direct2DMng;
+
+// What the menu asks of the shell above it: the simulation's game events, the flight
+// window's aircraft load and warm-up, and the player binding after a mission load.
+// Installed by the main window (UpLink<MenuShell>); without it no mission can start.
+class MenuShell {
+ public:
+  virtual ~MenuShell() = default;
+  // ManageUnit::handleGameEvent; -1 when the simulation does not exist.
+  virtual int postGameEvent(int code, std::int32_t word1, std::int32_t word2) = 0;
+  virtual bool loadAircraft() = 0;
+  virtual void startFlight() = 0;
+  // Binds the player aircraft of the loaded mission; false when the mission has none.
+  virtual bool bindPlayerAircraft() = 0;
+  virtual bool networked() const = 0;
+};
 
 class CMenuWnd : public kov::platform::Window {
  public:
@@ -31,6 +49,12 @@ class CMenuWnd : public kov::platform::Window {
   int getState() const { return _state; }
   void onNetworkEvent(int code, int value);
   void leaveMultiplayer();
+  // Loads and starts the mission: the aircraft, GEV_LOADMISSION, the player binding,
+  // SIM_START and SIM_FREEZE. False without a window, a shell or a player aircraft.
+  bool launchMission(int missionId);
+
+  // The message that tells the main window a state ended (lParam the exit state).
+  static constexpr unsigned kClosedMessage = 1345;
 
   bool isOpen() const { return _open; }
   int pendingState = -1;
@@ -44,6 +68,8 @@ class CMenuWnd : public kov::platform::Window {
 
  private:
   void drawScreen(kov::platform::Surface& back);
+  // State 39 on its first idle pass: launch, warm up and hand over to the flight window.
+  void flyMission();
 
   Direct2DMng* _display = nullptr;
   std::string _menuRoot;
@@ -52,6 +78,8 @@ class CMenuWnd : public kov::platform::Window {
   bool _open = false;
   bool _dirty = true;
   long _framesDrawn = 0;
+  bool _launchPending = false;
+  std::string _notice;
   std::unique_ptr<kov::platform::Surface> _background;
   std::shared_ptr<kov::platform::Font> _titleFont;
   std::shared_ptr<kov::platform::Font> _textFont;

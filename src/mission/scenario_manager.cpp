@@ -18,6 +18,7 @@ MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   setMissionGameKind(missionId);
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->resetMissionState();
   if (manager) manager->noteMissionLoad(missionId);
+  if (MissionLoader* loader = UpLink<MissionLoader>::get(); loader && manager) loader->loadMission(*manager, missionId);
 }
 
 ScenarioManager::ScenarioManager() {
@@ -30,10 +31,15 @@ ScenarioManager::~ScenarioManager() {
   if (scnMngrPtr == this) scnMngrPtr = nullptr;
 }
 
-void ScenarioManager::resetForFlight() { ++_resets; }
+void ScenarioManager::resetForFlight() {
+  ++_resets;
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->startMission();
+}
 
 void ScenarioManager::endMission() {
   ++_ends;
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->unloadMission();
+  for (CEntity*& leader : _leaders) leader = nullptr;
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
   _paths.deletePaths();
   playerEntityPtr = nullptr;
@@ -44,6 +50,14 @@ void ScenarioManager::releaseDbInterface() {}
 
 void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
   if (eventId) appendBounded(_evoked, *eventId);
+}
+
+void ScenarioManager::bindPlayerAircraft() {
+  for (CEntity* leader : _leaders) {
+    if (!leader) continue;
+    bindPlayerAircraft(leader);
+    return;
+  }
 }
 
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {

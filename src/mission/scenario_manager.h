@@ -24,6 +24,16 @@ class MissionScene {
   virtual void removeAllObjects() = 0;
 };
 
+// Builds a mission's entities into the world and removes them again. Installed by the world
+// layer (UpLink<MissionLoader>); without it a mission load builds nothing.
+class MissionLoader {
+ public:
+  virtual ~MissionLoader() = default;
+  virtual bool loadMission(ScenarioManager& manager, int missionId) = 0;  // false: no such mission
+  virtual void startMission() = 0;    // SIM_START (resetForFlight): every mission entity revived/started
+  virtual void unloadMission() = 0;   // mission end: the entities deleted, the Scene's mission objects removed
+};
+
 // Loads mission missionId into the world (the GEV_LOADMISSION load).
 class MissionMode {
  public:
@@ -49,6 +59,10 @@ class ScenarioManager {
   void evokeScenarioEvent(const std::int32_t* eventId, int received);
   // Sets the player globals to the player aircraft (leader of formation 1, else 2 to 4).
   void bindPlayerAircraft(CEntity* playerAircraft);
+  void bindPlayerAircraft();
+  void setFormationLeader(int formation, CEntity* leader) {
+    if (formation >= 1 && formation <= 4) _leaders[formation - 1] = leader;
+  }
 
   // The mission's paths by path number, read at the mission load and emptied at its end.
   MotionPathTable& paths() { return _paths; }
@@ -73,6 +87,7 @@ class ScenarioManager {
   int _ends = 0;
   std::vector<std::int32_t> _evoked;
   MotionPathTable _paths;
+  CEntity* _leaders[4] = {};
 };
 
 // The scenario manager (built first among the world managers); null when none exists.

@@ -3,6 +3,7 @@
 
 #include "cockpit/mcockpit.h"
 #include "kernel/sim_unit.h"
+#include "mission/scenario_manager.h"
 #include "net/net_game.h"
 #include "shell/simulation_link.h"
 #include "shell/window_message_relay.h"
@@ -37,6 +38,11 @@ class KernelLink final : public SimulationLink {
     if (simUnitPtr) simUnitPtr->step();
   }
   bool simulationStopped() const override { return !simUnitPtr || simUnitPtr->state() == SimUnit::kStopped; }
+  bool bindPlayerAircraft() override {
+    if (!scnMngrPtr) return false;
+    scnMngrPtr->bindPlayerAircraft();
+    return playerAircraftPtr != nullptr;
+  }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
   bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }

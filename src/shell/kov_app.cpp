@@ -219,6 +219,7 @@ bool CKOVApp::OnIdle(long count) {
   if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();
   ++_idlePasses;
+  if (_options.afterIdlePass) _options.afterIdlePass(_idlePasses);
   // The end of a counted run, Ctrl+C and SIGTERM: the answer "yes" to the quit question.
   const bool counted = _options.frameLimit >= 0 && _idlePasses >= _options.frameLimit;
   if ((kov::platform::takeTerminationRequest() || counted) && !_shutdownRequested) {

@@ -23,6 +23,9 @@ struct StartupOptions {
   std::string commandLine;
   // Idle passes after which the program ends through its normal shutdown (-1: never).
   long frameLimit = -1;
+  // Called at the end of every idle pass with the number of passes so far (a fixed-step
+  // clock moves here; a test looks at the flight here).
+  std::function<void(long)> afterIdlePass;
   std::string instanceLockName = "KOVRunningMutex";
   // Where the lock file lies; empty for the user's own place (see SingleInstanceLock).
   std::string instanceLockFolder;

@@ -47,6 +47,17 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
     if (name == "--headless") {
       if (inlineValue) return fail("--headless takes no value");
       options->headless = true;
+    } else if (name == "--seed" || name == "--step-ms") {
+      if (!takeValue() || value.empty()) return fail(name + " needs a value");
+      long number = 0;
+      if (!parseCount(value, &number)) return fail(name + " needs a whole number, not '" + value + "'");
+      if (name == "--seed") {
+        if (number > 0xFFFFFFFFL) return fail("--seed needs a number below 4294967296");
+        options->seed = number;
+      } else {
+        if (number < 1 || number > 1000) return fail("--step-ms needs 1 to 1000 milliseconds");
+        options->stepMs = number;
+      }
     } else if (name == "--root" || name == "--capture" || name == "--frames" || name == "--input") {
       if (!takeValue()) return fail(name + " needs a value");
       if (value.empty()) return fail(name + " needs a value");
@@ -68,7 +79,8 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
 }
 
 std::string launchUsage() {
-  return "usage: kovjets [--root DIR] [--headless] [--frames N] [--capture FILE] [--input FILE] [switches]\n"
+  return "usage: kovjets [--root DIR] [--headless] [--frames N] [--capture FILE] [--input FILE]\n"
+         "               [--seed N] [--step-ms MS] [switches]\n"
          "\n"
          "options (--opt value and --opt=value alike):\n"
          "  --root DIR      folder holding brix.ini and KOV.ibx (default: the program's folder)\n"
@@ -76,6 +88,8 @@ std::string launchUsage() {
          "  --frames N      end through the normal shutdown after N idle passes\n"
          "  --capture FILE  write the last presented frame as a 24-bit BMP at the end\n"
          "  --input FILE    run headless, keys and joystick from this input script\n"
+         "  --seed N        start every flight's random numbers from N (a replay flies the same)\n"
+         "  --step-ms MS    move the clock MS milliseconds each idle pass instead of real time\n"
          "  -h, --help      show this text and end\n"
          "\n"
          "switches (any letter case):\n"

@@ -1,5 +1,5 @@
 // The launcher's own options of kovjets (--root, --headless, --frames, --capture, --input,
-// --help)
+// --seed, --step-ms, --help)
 // and the usage text; everything else on the command line is the program's own switches
 // (host, join, mission), handed on as one command line.
 #pragma once
@@ -12,6 +12,8 @@ struct LaunchOptions {
   long frames = -1;
   std::string capture;
   std::string inputScript;  // --input: a headless run takes its keys and joystick from it
+  long seed = -1;           // --seed: the random numbers of every flight start from it
+  long stepMs = 0;          // --step-ms: each idle pass moves the program's clock this far
   std::string commandLine;  // every argument that is not one of our options, blank-separated
 };
 

@@ -46,6 +46,33 @@ std::string underMenuRoot(const char* tail) { return kov::platform::resolvePath(
 
 }  // namespace
 
+namespace {
+
+// The menu's calls into the shell: the game events go the way of every other window's, the
+// aircraft load and warm-up go to the flight window.
+class MainWindowMenuShell final : public MenuShell {
+ public:
+  explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
+  int postGameEvent(int code, std::int32_t word1, std::int32_t word2) override {
+    if (!_link.manageUnitExists()) return -1;
+    const std::int32_t data[2] = {word1, word2};
+    return _link.handleGameEvent(code, data);
+  }
+  bool loadAircraft() override { return renderWndPtr && renderWndPtr->loadAircraft(); }
+  void startFlight() override {
+    if (renderWndPtr) renderWndPtr->startFlight();
+  }
+  bool bindPlayerAircraft() override { return _link.bindPlayerAircraft(); }
+  bool networked() const override { return _link.networked(); }
+
+ private:
+  SimulationLink& _link;
+};
+
+static_assert(CMenuWnd::kClosedMessage == MSG_MENU_CLOSED, "the menu ends a state with the main window's message");
+
+}  // namespace
+
 CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int()> parseCommandLine)
     : _link(std::move(link)), _parseCommandLine(std::move(parseCommandLine)) {
   const ShellPaths& paths = shellPaths();
@@ -65,6 +92,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   _menu = std::make_unique<CMenuWnd>(0);
   _menu->setDisplay(_direct2D.get(), paths.menuRoot);
   menuWndPtr = _menu.get();
+  _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
+  UpLink<MenuShell>::install(_menuShell.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -148,6 +177,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 }
 
 CMainWindow::~CMainWindow() {
+  UpLink<MenuShell>::remove(_menuShell.get());
   mainWindowPtr = nullptr;
   chatLinePtr = nullptr;
   _chat.reset();

@@ -23,6 +23,7 @@ class CChatInputEdit;
 class BrixEffectTerrain;
 class CAVIPlayerWnd;
 class CMovieWnd;
+class MenuShell;
 
 class CMainWindow : public kov::platform::Window {
  public:
@@ -93,6 +94,8 @@ class CMainWindow : public kov::platform::Window {
   std::unique_ptr<BrixEffectTerrain> _effectTerrain;
   std::unique_ptr<CChatInputEdit> _chat;
   std::unique_ptr<CMovieWnd> _movie;
+  // What the menu asks of the shell (installed for the menu while this window lives).
+  std::unique_ptr<MenuShell> _menuShell;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

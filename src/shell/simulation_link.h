@@ -24,6 +24,8 @@ class SimulationLink {
   virtual void stepSimulation() = 0;
   // True while the simulation is stopped (or does not exist).
   virtual bool simulationStopped() const = 0;
+  // The loaded mission's player aircraft bound as the player's; false when there is none.
+  virtual bool bindPlayerAircraft() { return false; }
 
   // The network manager and the session.
   virtual bool netManagerExists() const = 0;

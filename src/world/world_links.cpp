@@ -26,6 +26,7 @@
 #include "kernel/simulation_clock.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
+#include "motion/mmotion.h"
 #include "net/net_clock_link.h"
 #include "platform/trace.h"
 #include "sound/radio.h"
@@ -35,6 +36,7 @@
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
+#include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 
@@ -161,6 +163,38 @@ class WorldAircraftServices final : public AircraftServices {
   }
 };
 
+// What the player's cockpit asks of its aircraft: the flight model's inputs and values and
+// the weapon stations.
+class WorldCockpitAircraft final : public CockpitAircraft {
+ public:
+  WorldCockpitAircraft() { playerWeaponStationsPtr = &stations; }
+  ~WorldCockpitAircraft() override {
+    if (playerWeaponStationsPtr == &stations) playerWeaponStationsPtr = nullptr;
+  }
+  WorldCockpitAircraft(const WorldCockpitAircraft&) = delete;
+  WorldCockpitAircraft& operator=(const WorldCockpitAircraft&) = delete;
+  bool playerControlled(const CEntity& aircraft) override {
+    return aircraft.status() && aircraft.status()->controlMode() == PLAYER_CONTROLLED;
+  }
+  void motionInput(CEntity& aircraft, const MotionInput& input) override {
+    if (MMotion* motion = aircraft.motion()) motion->onMotionInput(input);
+  }
+  float motionParameter(CEntity& aircraft, int parameter, const SimTime& t) override {
+    MMotion* motion = aircraft.motion();
+    ModelMotion* model = motion ? motion->currentMotion() : nullptr;
+    return model ? model->parameter(parameter, t) : 0.0f;
+  }
+  void rackWeapons(CEntity& aircraft) override { stations.rack(aircraft); }
+  void clearWeapons(CEntity&) override { stations.clear(); }
+  void trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t) override {
+    stations.trigger(aircraft, gun, pressed, t);
+  }
+  void selectStation(CEntity&, int direction, int station) override { stations.select(direction, station); }
+  void ejectPressed(CEntity&, const SimTime&) override {}
+
+  PlayerWeaponStations stations;
+};
+
 // The simulation's sound follows the cameras' view mode.
 class SoundViewModeListener final : public ViewModeListener {
  public:
@@ -211,6 +245,7 @@ struct WorldLinks::Implementations {
   WorldSceneObjects sceneObjects;
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
+  WorldCockpitAircraft cockpitAircraft;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -231,10 +266,12 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
+  installLink<CockpitAircraft>(links.cockpitAircraft);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);

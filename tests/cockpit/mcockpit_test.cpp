@@ -5,7 +5,10 @@
 #include <string>
 
 #include "cockpit/recording_cockpit.h"
+#include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "kernel/game_events.h"
+#include "kernel/uplink.h"
 
 namespace {
 
@@ -86,6 +89,137 @@ TEST(MCockpitTest, ScoresHitsAndThePlayerPointer) {
     EXPECT_EQ(applies, 0);
   }
   EXPECT_EQ(playerCockpitPtr, nullptr);  // the player's cockpit unregisters as it goes
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the cockpit hands its aircraft.
+class RecordingAircraft final : public CockpitAircraft {
+ public:
+  bool playerControlled(const CEntity&) override { return player; }
+  void motionInput(CEntity&, const MotionInput& input) override { inputs.push_back(input); }
+  float motionParameter(CEntity&, int parameter, const SimTime&) override { return parameter == 26 ? onGround : 0.5f; }
+  void rackWeapons(CEntity&) override { calls.push_back("rack"); }
+  void clearWeapons(CEntity&) override { calls.push_back("clear"); }
+  void trigger(CEntity&, bool gun, bool pressed, const SimTime&) override {
+    calls.push_back(std::string(gun ? "gun " : "stores ") + (pressed ? "down" : "up"));
+  }
+  void selectStation(CEntity&, int direction, int station) override {
+    calls.push_back("select " + std::to_string(direction) + " " + std::to_string(station));
+  }
+  void ejectPressed(CEntity&, const SimTime&) override { calls.push_back("eject"); }
+
+  bool player = true;
+  float onGround = 1.0f;
+  std::vector<MotionInput> inputs;
+  std::vector<std::string> calls;
+};
+
+class CockpitCommandTest : public ::testing::Test {
+ protected:
+  int send(int code, std::int32_t d0 = 0, std::int32_t d1 = 0, int forced = 0) {
+    const std::int32_t data[2] = {d0, d1};
+    return MCockpit::handleCommand(&cockpit, code, data, forced);
+  }
+  RecordingAircraft aircraft;
+  UpLink<CockpitAircraft>::Scope scope{&aircraft};
+  CEntity owner;
+  MCockpit cockpit{&owner};
+};
+
+TEST_F(CockpitCommandTest, ControlsBecomeFlightModelInputs) {
+  struct Case {
+    const char* what;
+    int code;
+    std::int32_t d0, d1;
+    std::int32_t type;
+    float value1, value2;
+    std::int32_t word1;
+  };
+  const Case cases[] = {
+      {"stick: pitch from the second word, roll from the first", 1, 40, -100, MI_JOYSTICK, -1.0f, 0.4f, 0},
+      {"stick beyond full deflection", 1, 500, 0, MI_JOYSTICK, 0.0f, 1.0f, 0},
+      {"throttle position", 9, 74, 0, MI_THROTTLE, 0.74f, 0.0f, 0},
+      {"throttle step up", 5, 0, 0, MI_THROTTLE_UP, 0.0f, 0.0f, 0},
+      {"throttle step down", 6, 0, 0, MI_THROTTLE_DOWN, 0.0f, 0.0f, 0},
+      {"rudder", 10, -100, 0, MI_PEDALS, -1.0f, 0.0f, 0},
+      {"flaps down", 12, 0, 0, MI_FLAPS, 0.0f, 0.0f, 1},
+      {"brakes on", 17, 0, 0, MI_SPEED_BRAKES, 0.0f, 0.0f, 1},
+      {"hook down", 13, 0, 0, MI_HOOK, 0.0f, 0.0f, 1},
+  };
+  for (const Case& c : cases) {
+    aircraft.inputs.clear();
+    send(c.code, c.d0, c.d1);
+    ASSERT_EQ(aircraft.inputs.size(), 1u) << c.what;
+    const MotionInput& in = aircraft.inputs[0];
+    EXPECT_EQ(in.type, c.type) << c.what;
+    EXPECT_FLOAT_EQ(in.value1, c.value1) << c.what;
+    EXPECT_FLOAT_EQ(in.value2, c.value2) << c.what;
+    EXPECT_EQ(in.word1, c.word1) << c.what;
+  }
+  // A second press flips the switch back.
+  aircraft.inputs.clear();
+  send(12);
+  ASSERT_EQ(aircraft.inputs.size(), 1u);
+  EXPECT_EQ(aircraft.inputs[0].word1, 0);
+  EXPECT_EQ(cockpit.flapsDown(), 0);
+}
+
+TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown) {
+  send(14);
+  send(66);
+  EXPECT_TRUE(aircraft.inputs.empty());
+  EXPECT_TRUE(aircraft.calls.empty());
+  EXPECT_EQ(cockpit.gearDown(), 1);
+  aircraft.onGround = 0.0f;
+  send(14);
+  ASSERT_EQ(aircraft.inputs.size(), 1u);
+  EXPECT_EQ(aircraft.inputs[0].type, MI_GEAR);
+  EXPECT_EQ(aircraft.inputs[0].word1, 0);
+  send(66);
+  send(14);  // not while the gun fires
+  send(67);
+  send(64);
+  send(65);
+  send(60);
+  send(76, 2);
+  send(18);
+  EXPECT_EQ(aircraft.inputs.size(), 1u);
+  const std::vector<std::string> calls = {"gun down",  "gun up",     "stores down", "stores up",
+                                          "select 1 0", "select 0 2", "eject"};
+  EXPECT_EQ(aircraft.calls, calls);
+}
+
+TEST_F(CockpitCommandTest, ForcedCommandsSetTheSwitchesAndOthersNeedThePlayer) {
+  // The flight model's start on the ground: gear down, flaps down, brakes on.
+  send(14, 1, 0, 1);
+  send(12, 1, 0, 1);
+  send(17, 1, 0, 1);
+  EXPECT_EQ(cockpit.gearDown(), 1);
+  EXPECT_EQ(cockpit.flapsDown(), 1);
+  EXPECT_EQ(cockpit.brakesOn(), 1);
+  ASSERT_EQ(aircraft.inputs.size(), 3u);
+  EXPECT_EQ(aircraft.inputs[1].type, MI_FLAPS);
+  EXPECT_EQ(aircraft.inputs[1].word1, 1);
+  // An aircraft the player does not fly takes no commands.
+  aircraft.player = false;
+  aircraft.inputs.clear();
+  send(1, 50, 50);
+  send(64);
+  EXPECT_TRUE(aircraft.inputs.empty());
+  EXPECT_TRUE(aircraft.calls.empty());
+}
+
+TEST_F(CockpitCommandTest, StartRacksTheWeaponsAndStopReleasesAHeldTrigger) {
+  send(SIM_START);
+  aircraft.onGround = 0.0f;
+  send(14);
+  send(66);
+  send(SIM_STOP);
+  const std::vector<std::string> calls = {"rack", "gun down", "gun up", "clear"};
+  EXPECT_EQ(aircraft.calls, calls);
 }
 
 }  // namespace
