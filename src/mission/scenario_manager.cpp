@@ -17,7 +17,9 @@ int teamB = 0;
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   setMissionGameKind(missionId);
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->resetMissionState();
-  if (manager) manager->noteMissionLoad(missionId);
+  if (!manager) return;
+  manager->noteMissionLoad(missionId);
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->loadMission(*manager, missionId);
 }
 
 ScenarioManager::ScenarioManager() {
@@ -30,10 +32,16 @@ ScenarioManager::~ScenarioManager() {
   if (scnMngrPtr == this) scnMngrPtr = nullptr;
 }
 
-void ScenarioManager::resetForFlight() { ++_resets; }
+void ScenarioManager::resetForFlight() {
+  ++_resets;
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->startMission();
+}
 
 void ScenarioManager::endMission() {
   ++_ends;
+  // The entities go before the Scene's objects they show and the paths they follow.
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->unloadMission();
+  _formationLeaders.fill(nullptr);
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
   _paths.deletePaths();
   playerEntityPtr = nullptr;
@@ -49,6 +57,21 @@ void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
   playerEntityPtr = playerAircraft;
   playerAircraftPtr = playerAircraft;
+}
+
+void ScenarioManager::bindPlayerAircraft() {
+  CEntity* leader = nullptr;
+  for (int formation = 1; formation <= 4 && !leader; ++formation) leader = formationLeader(formation);
+  bindPlayerAircraft(leader);
+}
+
+void ScenarioManager::setFormationLeader(int formation, CEntity* leader) {
+  if (formation >= 1 && formation <= kFormations) _formationLeaders[static_cast<std::size_t>(formation - 1)] = leader;
+}
+
+CEntity* ScenarioManager::formationLeader(int formation) const {
+  return formation >= 1 && formation <= kFormations ? _formationLeaders[static_cast<std::size_t>(formation - 1)]
+                                                    : nullptr;
 }
 
 FormationManager& FormationManager::instance() {

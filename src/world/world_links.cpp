@@ -32,6 +32,7 @@
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
+#include "world/demo_mission.h"
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
@@ -211,6 +212,7 @@ struct WorldLinks::Implementations {
   WorldSceneObjects sceneObjects;
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
+  DemoMissionLoader missionLoader;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -231,10 +233,12 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
+  installLink<MissionLoader>(links.missionLoader);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<MissionLoader>(links.missionLoader);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
