@@ -17,8 +17,9 @@ int teamB = 0;
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   setMissionGameKind(missionId);
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->resetMissionState();
-  if (manager) manager->noteMissionLoad(missionId);
-  if (MissionLoader* loader = UpLink<MissionLoader>::get(); loader && manager) loader->loadMission(*manager, missionId);
+  if (!manager) return;
+  manager->noteMissionLoad(missionId);
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->loadMission(*manager, missionId);
 }
 
 ScenarioManager::ScenarioManager() {
@@ -38,8 +39,9 @@ void ScenarioManager::resetForFlight() {
 
 void ScenarioManager::endMission() {
   ++_ends;
+  // The entities go before the Scene's objects they show and the paths they follow.
   if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->unloadMission();
-  for (CEntity*& leader : _leaders) leader = nullptr;
+  _formationLeaders.fill(nullptr);
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
   _paths.deletePaths();
   playerEntityPtr = nullptr;
@@ -52,17 +54,24 @@ void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
   if (eventId) appendBounded(_evoked, *eventId);
 }
 
-void ScenarioManager::bindPlayerAircraft() {
-  for (CEntity* leader : _leaders) {
-    if (!leader) continue;
-    bindPlayerAircraft(leader);
-    return;
-  }
-}
-
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
   playerEntityPtr = playerAircraft;
   playerAircraftPtr = playerAircraft;
+}
+
+void ScenarioManager::bindPlayerAircraft() {
+  CEntity* leader = nullptr;
+  for (int formation = 1; formation <= 4 && !leader; ++formation) leader = formationLeader(formation);
+  bindPlayerAircraft(leader);
+}
+
+void ScenarioManager::setFormationLeader(int formation, CEntity* leader) {
+  if (formation >= 1 && formation <= kFormations) _formationLeaders[static_cast<std::size_t>(formation - 1)] = leader;
+}
+
+CEntity* ScenarioManager::formationLeader(int formation) const {
+  return formation >= 1 && formation <= kFormations ? _formationLeaders[static_cast<std::size_t>(formation - 1)]
+                                                    : nullptr;
 }
 
 FormationManager& FormationManager::instance() {

@@ -3,6 +3,7 @@
 // subsystem fills these in; for now they keep the state they are told.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,8 @@ class MissionLoader {
   virtual void unloadMission() = 0;   // mission end: the entities deleted, the Scene's mission objects removed
 };
 
-// Loads mission missionId into the world (the GEV_LOADMISSION load).
+// Loads mission missionId into the world (the GEV_LOADMISSION load): the Scene's mission
+// state is reset, then the installed loader builds the mission's entities.
 class MissionMode {
  public:
   MissionMode(ScenarioManager* manager, int missionId);
@@ -59,10 +61,14 @@ class ScenarioManager {
   void evokeScenarioEvent(const std::int32_t* eventId, int received);
   // Sets the player globals to the player aircraft (leader of formation 1, else 2 to 4).
   void bindPlayerAircraft(CEntity* playerAircraft);
+  // Binds the leader of formation 1, else of formations 2 to 4 (none: the globals are null).
   void bindPlayerAircraft();
-  void setFormationLeader(int formation, CEntity* leader) {
-    if (formation >= 1 && formation <= 4) _leaders[formation - 1] = leader;
-  }
+
+  // The formations' leaders, numbered 1 to kFormations, recorded by the mission load and
+  // forgotten at the mission's end. Other numbers are ignored and have no leader.
+  static constexpr int kFormations = 8;
+  void setFormationLeader(int formation, CEntity* leader);
+  CEntity* formationLeader(int formation) const;
 
   // The mission's paths by path number, read at the mission load and emptied at its end.
   MotionPathTable& paths() { return _paths; }
@@ -87,7 +93,7 @@ class ScenarioManager {
   int _ends = 0;
   std::vector<std::int32_t> _evoked;
   MotionPathTable _paths;
-  CEntity* _leaders[4] = {};
+  std::array<CEntity*, kFormations> _formationLeaders{};
 };
 
 // The scenario manager (built first among the world managers); null when none exists.

@@ -33,6 +33,7 @@
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
+#include "world/demo_mission.h"
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
@@ -246,6 +247,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
+  DemoMissionLoader missionLoader;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -267,11 +269,13 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<MissionLoader>(links.missionLoader);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
   removeLink<CockpitAircraft>(links.cockpitAircraft);
+  removeLink<MissionLoader>(links.missionLoader);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
