@@ -1,6 +1,6 @@
 # The two commands of a new machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-FRAMES ?= 300
+FRAMES ?= 1500
 CAPTURE ?= $(CURDIR)/build/last-frame.bmp
 
 .PHONY: all deps build run test bench fuzz clean
@@ -15,17 +15,19 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS) --target kovjets kovdata kovconfig
 
-# Builds, writes the demo world into build/world and starts the simulator on it. Without a
-# display it runs headless for $(FRAMES) frames and captures the last one.
+# Builds, writes the demo world into build/world and starts the demo mission (/G1) on it.
+# Without a display it flies the demo flight script headless for $(FRAMES) idle passes of
+# 20 ms each and captures the last frame.
 run: build
 	build/tools/kovdata/kovdata build/world
 	cp -f build/kovjets build/tools/kovconfig/kovconfig build/world/
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  build/world/kovjets --root build/world; \
+	  build/world/kovjets --root build/world /G1; \
 	else \
 	  echo "No display: running headless for $(FRAMES) frames"; \
 	  rm -f $(CAPTURE); \
-	  build/world/kovjets --root build/world --headless --frames $(FRAMES) --capture $(CAPTURE) && \
+	  build/world/kovjets --root build/world --input build/world/Scripts/takeoff.kis --seed 1 --step-ms 20 \
+	    --frames $(FRAMES) --capture $(CAPTURE) /G1 && \
 	  if [ -f $(CAPTURE) ]; then echo "Last frame written to $(CAPTURE)"; fi; \
 	fi
 

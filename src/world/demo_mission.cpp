@@ -154,11 +154,19 @@ Kind& DemoMissionLoader::build(Role role, int objectType, std::int32_t typeCode,
   return built;
 }
 
+namespace {
+
+constexpr SimTime kStartTimeOfDay = 10.5 * 3600.0;
+
+}  // namespace
+
 bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   // A mission loaded over another replaces it.
   if (!_members.empty() || _manager) unloadMission();
   if (missionId != kDemoMission) return false;
   _manager = &manager;
+  // The flight starts in the late morning.
+  manager._missionStartTime = kStartTimeOfDay;
   loadModels();
   buildPlayer(manager);
   buildAirfields();

@@ -8,6 +8,7 @@
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
 #include "entity/entity_name.h"
+#include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
 #include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
@@ -140,7 +141,10 @@ class WorldAircraftServices final : public AircraftServices {
   void setFuelGauge(CEntity&, float) override {}
   int afterburnerStage(const CEntity&) override { return 0; }
   bool nearestTower(const Vector3&, TowerPlaces&) override { return false; }
-  float modelSize(const CEntity&) override { return 0.0f; }
+  // The height of the model's wheels below its reference point.
+  float modelSize(const CEntity& aircraft) override {
+    return aircraft.visuals() ? aircraft.visuals()->modelSize() : 0.0f;
+  }
   bool hostileToPlayer(const CEntity& aircraft) override {
     const EntityName* name = aircraft.entityName();
     if (!name) return false;

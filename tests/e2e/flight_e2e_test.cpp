@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 #include "e2e/flight_fixture.h"
 #include "entity/entity_kinds.h"
+#include "flight/aircraft_motion.h"
+#include "inputwriters/input_writers.h"
 #include "entity/entity_name.h"
 #include "entity/status.h"
 #include "kernel/message_stream.h"
@@ -11,48 +17,98 @@
 
 namespace {
 
-// Until the demo mission's loader lands: the player alone at Alder.
-class PlayerOnlyLoader final : public MissionLoader {
- public:
-  bool loadMission(ScenarioManager& manager, int id) override {
-    if (id != 1) return false;
-    const std::string ibx = kov::platform::resolvePath("KOV.ibx");
-    auto value = [&](const char* key) {
-      return std::stof(kov::platform::profileString("BlueTeam", key, "0", ibx));
-    };
-    player = std::make_unique<CONTROLLEDAIRCRAFT>(makeEntityId(28, 1));
-    EntityStartState start;
-    start.location = Vector3(value("AlderX"), value("AlderY"), value("AlderZ"));
-    start.orientation.yaw = AngleDeg(value("AlderYaw")).toRadians();
-    start.side = 1;
-    start.size = 15.0f;
-    MessageStream stream;
-    writeEntityStartState(stream, start);
-    player->init(stream);
-    player->entityName()->setTypeCode(100);
-    player->status()->switchControlStatus(PLAYER_CONTROLLED);
-    manager.setFormationLeader(1, player.get());
-    return true;
+using e2e::FlightSample;
+
+bool finite(const FlightSample& s) {
+  const Vector3& p = s.pose.linVec;
+  const Orientation& o = s.pose.angVec;
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(o.pitch.value()) &&
+         std::isfinite(o.roll.value()) && std::isfinite(o.yaw.value()) && std::isfinite(s.speed);
+}
+
+float headingChange(float from, float to) {
+  float d = to - from;
+  while (d > 180.0f) d -= 360.0f;
+  while (d < -180.0f) d += 360.0f;
+  return d;
+}
+
+// A hash of the player's poses, pass by pass.
+struct PoseHash {
+  void add(const FlightSample& s) {
+    for (float v : {s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, s.pose.angVec.yaw.value(), s.speed}) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      value = (value ^ bits) * 1099511628211ull;
+    }
   }
-  void startMission() override {
-    if (player) player->status()->revive(1, nullptr);
-  }
-  void unloadMission() override { player.reset(); }
-  std::unique_ptr<CONTROLLEDAIRCRAFT> player;
+  std::uint64_t value = 14695981039346656037ull;
 };
+
+class FlightTest : public e2e::FlightWorldTest {};
+
+TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
+  std::vector<FlightSample> samples;
+  std::map<long, std::string> frames = {
+      {620, "takeoff_roll"}, {1350, "climb_chase"}, {1800, "turn_chase"}, {2300, "flyby"}, {2520, "paused"}};
+  fly(inputwriters::demoTakeoffScript(), 2700, 1, [&](const FlightSample& s) {
+    samples.push_back(s);
+    if (auto frame = frames.find(s.pass); frame != frames.end()) keepFrame(frame->second);
+  });
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_FALSE(samples.empty());
+  const auto first = std::find_if(samples.begin(), samples.end(), [](const FlightSample& s) { return s.player; });
+  ASSERT_NE(first, samples.end()) << "the mission bound no player aircraft";
+  // Standing at Alder on the runway, facing its heading.
+  EXPECT_EQ(first->onGround, 1.0f);
+  EXPECT_NEAR(first->pose.linVec.x, 312984.0f, 5.0f);
+  EXPECT_NEAR(first->pose.linVec.y, 500459.0f, 5.0f);
+  EXPECT_NEAR(e2e::headingDegrees(first->pose), 90.0f, 1.0f);
+  const float groundZ = first->pose.linVec.z;
+  bool airborne = false;
+  for (const FlightSample& s : samples) {
+    ASSERT_TRUE(!s.player || finite(s)) << "pass " << s.pass;
+    if (s.player && s.onGround == 0.0f && s.pose.linVec.z > groundZ + 20.0f) airborne = true;
+    EXPECT_NE(s.status, LifeStatus::kKilled) << "pass " << s.pass;
+  }
+  EXPECT_TRUE(airborne);
+  const FlightSample& last = samples.back();
+  ASSERT_TRUE(last.player);
+  EXPECT_GT(last.pose.linVec.z - groundZ, 500.0f);
+  EXPECT_GT(last.speed, 150.0f);
+  EXPECT_NEAR(headingChange(e2e::headingDegrees(first->pose), e2e::headingDegrees(last.pose)), 90.0f, 15.0f);
+  EXPECT_GT(last.gunRounds, 0);
+}
+
+TEST_F(FlightTest, TheSameScriptAndSeedFlyTheSameFlight) {
+  std::uint64_t hashes[2] = {};
+  for (std::uint64_t& hash : hashes) {
+    PoseHash poses;
+    fly(inputwriters::demoTakeoffScript(), 1300, 5, [&](const FlightSample& s) {
+      if (s.player) poses.add(s);
+    });
+    hash = poses.value;
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
 
 using FlightProbe = e2e::FlightWorldTest;
 
 TEST_F(FlightProbe, Trajectory) {
-  PlayerOnlyLoader loader;
-  UpLink<MissionLoader>::Scope scope(&loader);
   const char* script = std::getenv("KOV_PROBE_SCRIPT");
   std::string text = script ? script : "joystick Scripted Stick\n";
-  fly(text, 3000, 7, [](const e2e::FlightSample& s) {
+  fly(text, std::getenv("KOV_PROBE_PASSES") ? std::atoi(std::getenv("KOV_PROBE_PASSES")) : 3000, 7, [](const e2e::FlightSample& s) {
     if (s.pass % 50 == 0 && s.player)
-      std::printf("pass %ld t %.2f pos %.0f %.0f %.1f hdg %.1f pitch %.1f roll %.1f v %.1f ground %.0f\n", s.pass, s.time,
+      std::printf("pass %ld t %.2f pos %.0f %.0f %.1f hdg %.1f pitch %.1f roll %.1f v %.1f ground %.0f st %d\n", s.pass, s.time,
                   s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, e2e::headingDegrees(s.pose),
-                  s.pose.angVec.pitch.value() * 57.3f, s.pose.angVec.roll.value() * 57.3f, s.speed, s.onGround);
+                  s.pose.angVec.pitch.value() * 57.3f, s.pose.angVec.roll.value() * 57.3f, s.speed, s.onGround, s.status);
+    if (s.pass % 50 == 0 && s.player && playerAircraftPtr->motion()->currentMotion())
+    {
+      auto* a = dynamic_cast<AircraftMotion*>(playerAircraftPtr->motion()->currentMotion());
+      if (a) std::printf("   throttle %.2f thrust %.0f drag %.0f mass %.0f sb %.2f engineOn %d\n", a->readState()._throttle,
+                         a->readState()._thrust, a->readState()._drag, a->readState()._mass,
+                         a->readState()._speedBrake.value, a->readState()._engineOn);
+    }
   });
 }
 

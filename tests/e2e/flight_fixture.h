@@ -16,6 +16,7 @@
 
 #include "cockpit/mcockpit.h"
 #include "entity/entity.h"
+#include "entity/status.h"
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
@@ -26,6 +27,7 @@
 #include "platform/scripted_input.h"
 #include "platform/time.h"
 #include "shell/kov_app.h"
+#include "world/player_weapon_stations.h"
 
 namespace e2e {
 
@@ -37,6 +39,9 @@ struct FlightSample {
   SixDegFreedom pose;
   float speed = 0.0f;
   float onGround = 0.0f;
+  int status = 0;  // the player's life status
+  int gunRounds = 0;  // rounds the player's gun fired so far
+  int stores = 0;     // stores released from the other stations
 };
 
 inline constexpr std::uint64_t kStepMs = 20;
@@ -86,6 +91,7 @@ class FlightWorldTest : public ::testing::Test {
     std::string why;
     auto script = kov::platform::parseInputScript(scriptText, &why);
     ASSERT_TRUE(script) << why;
+    clock.setMicroseconds(1000000);
     kov::platform::ScriptedInputSystem input(std::move(*script), &display);
     kov::platform::setActiveInputSystem(&input);
     SimUnit::setStartSeed(seed);
@@ -106,6 +112,11 @@ class FlightWorldTest : public ::testing::Test {
         s.speed = motion->linVelocity(s.time).length();
         ModelMotion* model = motion->currentMotion();
         s.onGround = model ? model->parameter(26, s.time) : 0.0f;
+        if (MStatus* status = player->status()) s.status = status->status();
+      }
+      if (PlayerWeaponStations* stations = playerWeaponStationsPtr) {
+        s.gunRounds = stations->fired(0);
+        for (std::size_t i = 1; i < stations->stationCount(); ++i) s.stores += stations->fired(i);
       }
       look(s);
       clock.advanceMilliseconds(kStepMs);

@@ -157,4 +157,42 @@ std::string demoInputScript() {
          "60 key #57 repeat\n";
 }
 
+std::string demoTakeoffScript() {
+  return "# kovjets /G1: take off from Alder, climb, fire the gun and turn south\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 32767\n"          // throttle at idle
+         "50 key B down\n"           // brakes off
+         "52 key B up\n"
+         "60 axis z -32768\n"        // full afterburner
+         "800 axis y 12000\n"        // rotate at about 85 m/s
+         "850 axis y 0\n"
+         "1000 key G down\n"         // gear up
+         "1002 key G up\n"
+         "1100 key Tab down\n"       // a one-second burst of the gun
+         "1150 key Tab up\n"
+         "1250 key F10 down\n"       // the chase view
+         "1252 key F10 up\n"
+         "1500 axis x 12000\n"       // roll right...
+         "1680 axis x 0\n"
+         "1690 axis y 20000\n"       // ...pull through the turn...
+         "1900 axis x -12000\n"      // ...and roll out heading south
+         "1930 axis y 0\n"
+         "2070 axis x 0\n"
+         "2200 key F9 down\n"        // a fly-by
+         "2202 key F9 up\n"
+         "2400 key F1 down\n"        // back in the cockpit
+         "2402 key F1 up\n"
+         "2450 key PrintScreen down\n"
+         "2452 key PrintScreen up\n"
+         "2500 key LCtrl down\n"     // pause...
+         "2502 key P down\n"
+         "2504 key P up\n"
+         "2506 key LCtrl up\n"
+         "2550 key LCtrl down\n"     // ...and go on
+         "2552 key P down\n"
+         "2554 key P up\n"
+         "2556 key LCtrl up\n";
+}
+
 }  // namespace inputwriters

@@ -28,4 +28,13 @@ std::string demoForceProject();
 // around with the hat.
 std::string demoInputScript();
 
+// The idle passes of one second in the demo flight scripts: they are flown with a clock of
+// 20 ms a pass (kovjets --step-ms 20).
+inline constexpr int kFlightScriptPassesPerSecond = 50;
+
+// The demo mission's take-off from Alder with a joystick: brakes off, full afterburner,
+// rotate, gear up, a burst of the gun, a climb above 500 m, the chase view, a right turn of
+// about 90 degrees onto south, the fly-by view, the cockpit view, a screenshot, a pause.
+std::string demoTakeoffScript();
+
 }  // namespace inputwriters

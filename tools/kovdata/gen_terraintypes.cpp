@@ -21,6 +21,20 @@ constexpr double kShiftX = 337.0, kShiftY = -410.0;
 // Area kinds of the map (value 1 << kind in the general tree).
 constexpr int kOpen = 0, kWater = 1, kRunway = 3, kForest = 4;
 
+// The general tree's leaf type is what the flight model reads of the ground under the
+// wheels: runway (16), rough ground that breaks an aircraft rolling fast over it (1 grass,
+// 8 forest) and ground nothing rolls on (2, water).
+int groundBits(int kind) {
+  switch (kind) {
+    case kRunway: return 16;
+    case kWater: return 2;
+    case kForest: return 8;
+    default: return 1;
+  }
+}
+
+std::unique_ptr<TypeNode> groundLeaf(int kind) { return TypeNode::leaf(groundBits(kind), 1 << kind); }
+
 int kindAt(double u, double v) {
   switch (demoterrain::groundKind(u - kShiftX, v - kShiftY)) {
     case demoterrain::GroundKind::Water: return kWater;
@@ -54,7 +68,7 @@ std::unique_ptr<TypeNode> buildCell(double u0, double v0, double u1, double v1, 
   const double smallest = airfieldDistance((u0 + u1) / 2, (v0 + v1) / 2) < 30000.0 ? 400.0 : 1500.0;
   if (uniform || size <= smallest || depth >= 40) {
     const int kind = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    return TypeNode::leaf(1, 1 << kind);
+    return groundLeaf(kind);
   }
   if (u1 - u0 >= v1 - v0) {
     const double um = std::floor((u0 + u1) / 2);
@@ -113,7 +127,7 @@ std::unique_ptr<TypeNode> carve(const RunwayRect& r, std::unique_ptr<TypeNode> l
                               {-s, -c, -alongAt0 - r.along1, 0},
                               {c, -s, acrossAt0 + r.across0, 0},
                               {-c, s, -acrossAt0 - r.across1, 0}};
-  std::unique_ptr<TypeNode> inside = TypeNode::leaf(1, 1 << kRunway);
+  std::unique_ptr<TypeNode> inside = groundLeaf(kRunway);
   for (int i = 3; i >= 0; --i) inside = TypeNode::split(lines[i], TypeNode::leaf(leaf->type, leaf->value), std::move(inside));
   return inside;
 }

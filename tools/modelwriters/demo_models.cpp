@@ -292,6 +292,8 @@ Model fighter(const std::string& base, const std::string& texture, bool twinFins
       point("x3ds_StationGun", {-0.65f, 0.35f, front - 1.5f}),
       point("x3ds_EndWingL", {-half, -0.15f, back * 0.52f}),
       point("x3ds_EndWingR", {half, -0.15f, back * 0.52f}),
+      // Where the wheels meet the ground: the aircraft stands this far above the terrain.
+      point("x3ds_Height", {0, -1.92f, 0}),
   };
   return m;
 }
