@@ -32,6 +32,9 @@ constexpr float kDegrees = kPiF / 180.0f;
 constexpr std::int32_t kFighterType = 100;
 // The fighter models stand on wheels this far below their origin.
 constexpr float kFighterGearHeight = 1.9f;
+// Where the approach mission starts: this far before the runway's threshold, this high.
+constexpr float kApproachDistance = 16000.0f;
+constexpr float kApproachAltitude = 1000.0f;
 constexpr float kEnemyHeight = 1500.0f;
 constexpr float kEnemySpeed = 200.0f;
 constexpr float kConvoySpeed = 12.0f;
@@ -163,7 +166,8 @@ constexpr SimTime kStartTimeOfDay = 10.5 * 3600.0;
 bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   // A mission loaded over another replaces it.
   if (!_members.empty() || _manager) unloadMission();
-  if (missionId != kDemoMission) return false;
+  if (missionId != kDemoMission && missionId != kApproachMission) return false;
+  _approach = missionId == kApproachMission;
   _manager = &manager;
   // The flight starts in the late morning.
   manager._missionStartTime = kStartTimeOfDay;
@@ -185,6 +189,11 @@ void DemoMissionLoader::loadModels() {
 void DemoMissionLoader::buildPlayer(ScenarioManager& manager) {
   const Airfield home = alder();
   Placement place{home.at(0.0f, 0.0f), home.yaw};
+  if (_approach) {
+    // Lined up with the runway, high enough for the flight model to start flying.
+    place.at = home.at(-kApproachDistance, 0.0f);
+    place.at.z = kApproachAltitude;
+  }
   auto& player = build<CONTROLLEDAIRCRAFT>(Role::kPlayer, ObjectTypes::ControlledAircraft, kFighterType, "Viper 1",
                                            kBlue, place, 15.0f, kViper, 0);
   // The flight model stands the aircraft on the ground it starts on.

@@ -22,6 +22,8 @@ class CEntity;
 class DemoMissionLoader final : public MissionLoader {
  public:
   static constexpr int kDemoMission = 1;
+  // The same world with the player on a long final to Alder, for landing practice.
+  static constexpr int kApproachMission = 2;
   // The mission's path of the convoy.
   static constexpr std::int32_t kConvoyPath = 1;
   // Sides: the player's and the enemy's.
@@ -87,6 +89,7 @@ class DemoMissionLoader final : public MissionLoader {
   std::vector<std::uint32_t> _sequences;
   ScenarioManager* _manager = nullptr;
   bool _started = false;
+  bool _approach = false;
   int _shots = 0;
 };
 

@@ -92,11 +92,41 @@ TEST_F(FlightTest, TheSameScriptAndSeedFlyTheSameFlight) {
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
+  std::vector<FlightSample> samples;
+  long touchdown = -1;
+  fly(inputwriters::demoLandingScript(), 9000, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    if (touchdown < 0 && !samples.empty() && samples.back().onGround == 0.0f && s.onGround == 1.0f) {
+      touchdown = s.pass;
+      keepFrame("touchdown");
+    }
+    samples.push_back(s);
+  }, 2);
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples.front().onGround, 0.0f) << "mission 2 starts in the air";
+  EXPECT_GT(touchdown, 0) << "no touchdown";
+  for (const FlightSample& s : samples) {
+    ASSERT_TRUE(finite(s)) << "pass " << s.pass;
+    ASSERT_NE(s.status, LifeStatus::kKilled) << "crashed at pass " << s.pass;
+  }
+  // Stopped on the runway: 3000 m long from 200 m behind Alder's reference point, 50 m wide.
+  const FlightSample& last = samples.back();
+  const float along = last.pose.linVec.x - 312984.0f, across = last.pose.linVec.y - 500459.0f;
+  EXPECT_EQ(last.onGround, 1.0f);
+  EXPECT_LT(last.speed, 0.5f);
+  EXPECT_GT(along, -200.0f);
+  EXPECT_LT(along, 2800.0f);
+  EXPECT_LT(std::fabs(across), 25.0f);
+}
+
 using FlightProbe = e2e::FlightWorldTest;
 
 TEST_F(FlightProbe, Trajectory) {
   const char* script = std::getenv("KOV_PROBE_SCRIPT");
   std::string text = script ? script : "joystick Scripted Stick\n";
+  const int mission = std::getenv("KOV_PROBE_MISSION") ? std::atoi(std::getenv("KOV_PROBE_MISSION")) : 1;
   fly(text, std::getenv("KOV_PROBE_PASSES") ? std::atoi(std::getenv("KOV_PROBE_PASSES")) : 3000, 7, [](const e2e::FlightSample& s) {
     if (s.pass % 50 == 0 && s.player)
       std::printf("pass %ld t %.2f pos %.0f %.0f %.1f hdg %.1f pitch %.1f roll %.1f v %.1f ground %.0f st %d\n", s.pass, s.time,
@@ -109,7 +139,7 @@ TEST_F(FlightProbe, Trajectory) {
                          a->readState()._thrust, a->readState()._drag, a->readState()._mass,
                          a->readState()._speedBrake.value, a->readState()._engineOn);
     }
-  });
+  }, mission);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class FlightWorldTest : public ::testing::Test {
 
   // Flies the script for `passes` idle passes; `look` sees every pass.
   void fly(const std::string& scriptText, long passes, std::uint32_t seed,
-           const std::function<void(const FlightSample&)>& look) {
+           const std::function<void(const FlightSample&)>& look, int mission = 1) {
     std::string why;
     auto script = kov::platform::parseInputScript(scriptText, &why);
     ASSERT_TRUE(script) << why;
@@ -96,7 +96,7 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::setActiveInputSystem(&input);
     SimUnit::setStartSeed(seed);
     StartupOptions options;
-    options.commandLine = "/G1";
+    options.commandLine = "/G" + std::to_string(mission);
     options.frameLimit = passes;
     options.minimumStartupMs = 0;
     options.instanceLockName = "kov-e2e";

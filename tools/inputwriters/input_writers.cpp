@@ -195,4 +195,20 @@ std::string demoTakeoffScript() {
          "2556 key LCtrl up\n";
 }
 
+std::string demoLandingScript() {
+  return "# kovjets /G2: from the long final, land on Alder's runway and stop\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 0\n"
+         "5 axis z 32767\n"         // throttle to idle
+         "10 key B down\n"          // speed brakes out
+         "12 key B up\n"
+         "1500 key G down\n"        // gear down
+         "1502 key G up\n"
+         "1510 key F down\n"        // flaps down
+         "1512 key F up\n"
+         "2000 axis y -10000\n"     // a push into the descent
+         "2100 axis y 0\n";
+}
+
 }  // namespace inputwriters

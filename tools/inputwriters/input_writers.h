@@ -37,4 +37,9 @@ inline constexpr int kFlightScriptPassesPerSecond = 50;
 // about 90 degrees onto south, the fly-by view, the cockpit view, a screenshot, a pause.
 std::string demoTakeoffScript();
 
+// Mission 2's approach to Alder with a joystick: throttle to idle, speed brakes out, gear
+// and flaps down, one push into the descent, and the aircraft settles onto the runway and
+// brakes to a stop (the speed brakes are the wheel brakes on the ground).
+std::string demoLandingScript();
+
 }  // namespace inputwriters
