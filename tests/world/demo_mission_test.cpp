@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "cockpit/mcockpit.h"
@@ -18,6 +19,7 @@
 #include "mission/scenario_manager.h"
 #include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
+#include "motion/motion_geometry.h"
 #include "motion/path_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
@@ -166,7 +168,10 @@ TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
   fly(10.0);
   const auto vehicles = loader->entitiesOf(Role::kVehicle);
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
-    EXPECT_NEAR(distance(where(vehicles[i]), starts[i]), 120.0f, 15.0f) << "vehicle " << i;
+    // Along the road at the convoy's speed; without a terrain the road lies at the motions' ground.
+    const Vector3 now = where(vehicles[i]);
+    EXPECT_NEAR(std::hypot(now.x - starts[i].x, now.y - starts[i].y), 120.0f, 15.0f) << "vehicle " << i;
+    EXPECT_NEAR(now.z, kNoTerrainHeight, 0.01f);
     EXPECT_NE(dynamic_cast<PathMotion*>(vehicles[i]->motion()->currentMotion()), nullptr);
   }
   EXPECT_GT(distance(where(enemy), enemyStart), 300.0f);
