@@ -64,6 +64,60 @@ TEST_F(ScenarioTest, ThePlayerBindingIsClearedAtMissionEnd) {
   EXPECT_EQ(playerAircraftPtr, nullptr);
 }
 
+// The mission loader's calls, in one log with the Scene's.
+class RecordingMissionLoader : public MissionLoader {
+ public:
+  explicit RecordingMissionLoader(std::vector<std::string>& log) : _log(log) {}
+  bool loadMission(ScenarioManager&, int missionId) override {
+    _log.push_back("build " + std::to_string(missionId));
+    return true;
+  }
+  void startMission() override { _log.push_back("start"); }
+  void unloadMission() override { _log.push_back("delete"); }
+
+ private:
+  std::vector<std::string>& _log;
+};
+
+TEST_F(ScenarioTest, TheLoaderBuildsAfterTheResetStartsAtTheFlightAndDeletesBeforeTheScenesObjectsGo) {
+  RecordingMissionScene scene;
+  RecordingMissionLoader loader(scene.calls);
+  UpLink<MissionScene>::Scope sceneLink(&scene);
+  UpLink<MissionLoader>::Scope loaderLink(&loader);
+  ScenarioManager manager;
+  MissionMode load(&manager, 1);
+  manager.resetForFlight();
+  manager.endMission();
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "build 1", "start", "delete", "remove"}));
+}
+
+TEST_F(ScenarioTest, ThePlayerIsTheLeaderOfTheFirstFormationThatHasOne) {
+  int a = 0, b = 0;
+  CEntity* first = reinterpret_cast<CEntity*>(&a);  // only compared, never used
+  CEntity* other = reinterpret_cast<CEntity*>(&b);
+  struct Case {
+    std::vector<std::pair<int, CEntity*>> leaders;
+    CEntity* bound;
+  };
+  const Case cases[] = {
+      {{{1, first}, {2, other}}, first},
+      {{{3, other}, {4, first}}, other},
+      {{{5, first}}, nullptr},  // only formations 1 to 4 hold the player
+      {{{0, first}, {9, other}}, nullptr},
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    ScenarioManager manager;
+    for (const auto& [formation, leader] : c.leaders) manager.setFormationLeader(formation, leader);
+    manager.bindPlayerAircraft();
+    EXPECT_EQ(playerAircraftPtr, c.bound);
+    EXPECT_EQ(playerEntityPtr, c.bound);
+    manager.endMission();
+    EXPECT_EQ(manager.formationLeader(1), nullptr);
+    EXPECT_EQ(manager.formationLeader(3), nullptr);
+  }
+}
+
 TEST_F(ScenarioTest, ScenarioEventsAreKeptInOrderAndANullEventIsIgnored) {
   ScenarioManager manager;
   const std::int32_t first = 11, second = 12;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "cockpit/mcockpit.h"
@@ -18,10 +19,14 @@
 #include "mission/scenario_manager.h"
 #include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
+#include "motion/motion_geometry.h"
 #include "motion/path_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
+#include "motion/motion_terrain.h"
 #include "platform/time.h"
+#include "terrain/brix_api.h"
+#include "terrain/null_engine.h"
 #include "test_folder.h"
 #include "view/scene.h"
 #include "weaponwriters/weapon_writers.h"
@@ -42,6 +47,23 @@ struct OpenGround final : EffectTerrain {
     return 1;
   }
   int StartEvent(const EffectEventDesc*) override { return 1; }
+};
+
+// Level runway ground of one height everywhere.
+class LevelTerrain final : public NullTerrainEngine {
+ public:
+  explicit LevelTerrain(float height) : _height(height) {}
+  int GetTerrainType(int, int, int*) override { return 16; }
+  float GetHeight(float, float) override { return _height; }
+  int GetHeightAndNormal(float, float, float* h, float* nx, float* ny, float* nz) override {
+    *h = _height;
+    *nx = *ny = 0.0f;
+    *nz = 1.0f;
+    return 1;
+  }
+
+ private:
+  float _height;
 };
 
 // The whole simulation on a manual clock, with a weapon table of the mission's weapons.
@@ -151,6 +173,30 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   // The unit goes with the mission loaded and never started: everything is deleted.
 }
 
+TEST_F(DemoMissionTest, EverythingStandsOnTheTerrainWhereItDiffersFromTheFieldsHeight) {
+  constexpr float kGround = 64.5f;
+  BrixAPI terrain;
+  terrain.replaceEngine(std::make_unique<LevelTerrain>(kGround));
+  setMotionTerrain(&terrain);
+  struct Uninstall {
+    ~Uninstall() { setMotionTerrain(nullptr); }
+  } uninstall;
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  fly(5.0);
+  CEntity* player = only(Role::kPlayer);
+  ASSERT_NE(player, nullptr);
+  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->readState()._onGround, 1);
+  EXPECT_NEAR(where(player).z, kGround, 0.01f);
+  // The fighters' wheels are 1.9 m below their origin; everything else stands on its base.
+  for (CEntity* parked : loader->entitiesOf(Role::kParked)) EXPECT_NEAR(where(parked).z, kGround + 1.9f, 0.01f);
+  for (Role role : {Role::kBuilding, Role::kVehicle, Role::kSam, Role::kAaa})
+    for (CEntity* entity : loader->entitiesOf(role)) EXPECT_NEAR(where(entity).z, kGround, 0.01f);
+  post(SIM_STOP);
+}
+
 TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
   post(GEV_LOADMISSION, 1);
   post(SIM_START);
@@ -166,7 +212,10 @@ TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
   fly(10.0);
   const auto vehicles = loader->entitiesOf(Role::kVehicle);
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
-    EXPECT_NEAR(distance(where(vehicles[i]), starts[i]), 120.0f, 15.0f) << "vehicle " << i;
+    // Along the road at the convoy's speed; without a terrain the road lies at the motions' ground.
+    const Vector3 now = where(vehicles[i]);
+    EXPECT_NEAR(std::hypot(now.x - starts[i].x, now.y - starts[i].y), 120.0f, 15.0f) << "vehicle " << i;
+    EXPECT_NEAR(now.z, kNoTerrainHeight, 0.01f);
     EXPECT_NE(dynamic_cast<PathMotion*>(vehicles[i]->motion()->currentMotion()), nullptr);
   }
   EXPECT_GT(distance(where(enemy), enemyStart), 300.0f);
