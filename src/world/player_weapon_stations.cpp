@@ -1,10 +1,14 @@
 #include "world/player_weapon_stations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "entity/entity.h"
+#include "cockpit/mcockpit.h"
+#include "entity/bounding_sphere_set.h"
 #include "entity/entity_directory.h"
+#include "entity/shape_registry.h"
 #include "entity/weapon.h"
 #include "kernel/sim_unit.h"
 #include "motion/mmotion.h"
@@ -15,8 +19,41 @@ namespace {
 
 constexpr std::int32_t kGunType = 565;
 constexpr int kGunFireSoundCode = 20;
-// The rounds leave the muzzle a little below the aircraft's reference point.
-constexpr float kAimDistance = 2000.0f;
+// How far ahead the weapons are aimed, and how far off the nose line a target may lie.
+constexpr float kAimDistance = 4000.0f;
+constexpr float kBoresightCone = 0.07f;  // 4 degrees
+
+// The entities on the nose line, nearest first, as the weapon's target list: what the
+// stores management hands a gun or a rocket fired at whatever the pilot points at.
+FixedWeaponGuidance boresightTargets(const CEntity& aircraft, const SixDegFreedom& pose) {
+  FixedWeaponGuidance guidance;
+  const Vector3 nose = forwardVector(pose.angVec);
+  guidance.aim.aim.linVec = pose.linVec + nose.scaled(kAimDistance);
+  guidance.aim.aim.angVec = pose.angVec;
+  if (!shapeRegistryPtr) return guidance;
+  // One sphere around the aircraft as far as the weapons are aimed; the cone picks the line.
+  SphereRecord reach;
+  reach.radius = kAimDistance;
+  const BoundingSphereSet region(&reach, 1, pose);
+  EntityList found;
+  shapeRegistryPtr->forEachInRegion(region, found);
+  std::vector<std::pair<float, CEntity*>> onLine;
+  const SimTime now = currentSimTime();
+  for (CEntity* e : found.entities()) {
+    if (e == &aircraft || e->asWeapon() || !e->motion()) continue;
+    const Vector3 to = e->motion()->position(now) - pose.linVec;
+    const float range = to.length();
+    if (!(range > 1.0f) || range > kAimDistance) continue;
+    const float along = (to.x * nose.x + to.y * nose.y + to.z * nose.z) / range;
+    if (along < std::cos(kBoresightCone)) continue;
+    onLine.emplace_back(range, e);
+  }
+  std::sort(onLine.begin(), onLine.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  guidance.count = static_cast<std::int32_t>(std::min<std::size_t>(onLine.size(), guidance.targets.size()));
+  for (std::int32_t i = 0; i < guidance.count; ++i) guidance.targets[static_cast<std::size_t>(i)] = onLine[static_cast<std::size_t>(i)].second;
+  if (guidance.count > 0) guidance.aim.aim.linVec = guidance.targets[0]->motion()->position(now);
+  return guidance;
+}
 
 // Fires the station again at the weapon's release interval while its trigger is held.
 class RepeatReleaseEvent final : public SimEvent {
@@ -112,13 +149,15 @@ bool PlayerWeaponStations::release(std::size_t index, const SimTime& t) {
   if (!weapon || weapon->inAir()) return false;
   weapon = station.rack.takeNext();
   const SixDegFreedom pose = motion->location(t);
-  FireRequest request;
-  request.aim.linVec = pose.linVec + forwardVector(pose.angVec).scaled(kAimDistance);
-  request.aim.angVec = pose.angVec;
-  weapon->setTarget(request, t);
+  const FixedWeaponGuidance guidance = boresightTargets(*aircraft, pose);
+  weapon->setTarget(guidance.aim, t);
+  weapon->updateGuidance(guidance);
   weapon->launch(t, pose, motion->linVelocity(t), 0, 1);
   --station.remaining;
   ++station.fired;
+  // The weapon camera follows the last store released while it flies.
+  if (weapon->typeCode() != kGunType)
+    if (MCockpit* cockpit = aircraft->cockpit()) cockpit->setWeaponCameraTarget(weapon);
   if (weapon->typeCode() == kGunType && simSoundManagerPtr) {
     const SoundParams defaults;
     simSoundManagerPtr->playSoundCode(kGunFireSoundCode, &defaults);
@@ -126,7 +165,12 @@ bool PlayerWeaponStations::release(std::size_t index, const SimTime& t) {
   return true;
 }
 
-void PlayerWeaponStations::handleWpnExplosion(const EntityId&, const SimTime&) {}
+void PlayerWeaponStations::handleWpnExplosion(const EntityId& weaponId, const SimTime&) {
+  CEntity* aircraft = EntityDirectory::find(_aircraft);
+  MCockpit* cockpit = aircraft ? aircraft->cockpit() : nullptr;
+  if (cockpit && cockpit->weaponCameraTarget() && cockpit->weaponCameraTarget()->id() == weaponId)
+    cockpit->setWeaponCameraTarget(nullptr);
+}
 
 int PlayerWeaponStations::fired(std::size_t station) const {
   return station < _stations.size() ? _stations[station].fired : 0;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "e2e/flight_fixture.h"
+#include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
 #include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
@@ -121,6 +122,21 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
   EXPECT_LT(std::fabs(across), 25.0f);
 }
 
+TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
+  CEntity* tank = nullptr;
+  int stores = 0;
+  long destroyed = -1;
+  fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
+    stores = s.stores;
+    if (!tank) tank = EntityDirectory::findByName("Tank");
+    if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
+    if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(stores, 0);
+  EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+}
+
 using FlightProbe = e2e::FlightWorldTest;
 
 TEST_F(FlightProbe, Trajectory) {
@@ -132,6 +148,19 @@ TEST_F(FlightProbe, Trajectory) {
       std::printf("pass %ld t %.2f pos %.0f %.0f %.1f hdg %.1f pitch %.1f roll %.1f v %.1f ground %.0f st %d\n", s.pass, s.time,
                   s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, e2e::headingDegrees(s.pose),
                   s.pose.angVec.pitch.value() * 57.3f, s.pose.angVec.roll.value() * 57.3f, s.speed, s.onGround, s.status);
+    if (s.pass % 10 == 0 && std::getenv("KOV_PROBE_ROCKET"))
+      if (CEntity* rocket = EntityDirectory::findByName("Rocket"); rocket && rocket->motion()) {
+        const Vector3 p = rocket->motion()->position(s.time);
+        std::printf("   rocket %.0f %.0f %.1f\n", p.x, p.y, p.z);
+      }
+    if (s.pass % 50 == 0)
+      if (CEntity* truck = EntityDirectory::findByName("Truck"); truck && truck->motion()) {
+        const Vector3 p = truck->motion()->position(s.time);
+        CEntity* tank = EntityDirectory::findByName(std::getenv("KOV_PROBE_TARGET") ? std::getenv("KOV_PROBE_TARGET") : "Tank");
+        std::printf("   truck %.0f %.0f %.1f status %d tank %d stores %d gun %d\n", p.x, p.y, p.z,
+                    truck->status() ? truck->status()->status() : -1,
+                    tank && tank->status() ? tank->status()->status() : -1, s.stores, s.gunRounds);
+      }
     if (s.pass % 50 == 0 && s.player && playerAircraftPtr->motion()->currentMotion())
     {
       auto* a = dynamic_cast<AircraftMotion*>(playerAircraftPtr->motion()->currentMotion());

@@ -122,7 +122,7 @@ class DemoMissionTest : public ::testing::Test {
 
 TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   ASSERT_NE(loader, nullptr);
-  post(GEV_LOADMISSION, 2);
+  post(GEV_LOADMISSION, 3);  // no such mission
   EXPECT_EQ(loader->entityCount(), 0u);
   EXPECT_EQ(playerAircraftPtr, nullptr);
 

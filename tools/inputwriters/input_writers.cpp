@@ -211,4 +211,21 @@ std::string demoLandingScript() {
          "2100 axis y 0\n";
 }
 
+std::string demoRocketScript() {
+  return "# kovjets /G1: rockets from the runway at the convoy north of Alder\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 0\n"
+         "5 axis z 19660\n"         // a fifth of the throttle to taxi
+         "50 key B down\n"          // brakes off
+         "52 key B up\n"
+         "100 axis x -32768\n"      // the nose wheel hard left...
+         "520 axis x 0\n"           // ...until the convoy is on the nose
+         "521 axis z 32767\n"
+         "580 key Space down\n"     // a salvo of rockets
+         "630 key Space up\n"
+         "640 key F11 down\n"       // the weapon camera
+         "642 key F11 up\n";
+}
+
 }  // namespace inputwriters

@@ -42,4 +42,8 @@ std::string demoTakeoffScript();
 // brakes to a stop (the speed brakes are the wheel brakes on the ground).
 std::string demoLandingScript();
 
+// Mission 1 without taking off: taxi left off the runway's heading toward the enemy convoy
+// north of Alder, fire a salvo of rockets at it and follow them with the weapon camera.
+std::string demoRocketScript();
+
 }  // namespace inputwriters
