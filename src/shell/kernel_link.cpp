@@ -37,6 +37,7 @@ class KernelLink final : public SimulationLink {
     if (simUnitPtr) simUnitPtr->step();
   }
   bool simulationStopped() const override { return !simUnitPtr || simUnitPtr->state() == SimUnit::kStopped; }
+  bool simulationRunning() const override { return simUnitPtr && simUnitPtr->state() == SimUnit::kRunning; }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
   bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }

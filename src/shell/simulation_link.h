@@ -24,6 +24,8 @@ class SimulationLink {
   virtual void stepSimulation() = 0;
   // True while the simulation is stopped (or does not exist).
   virtual bool simulationStopped() const = 0;
+  // True while the simulation runs (neither stopped nor frozen).
+  virtual bool simulationRunning() const { return !simulationStopped(); }
 
   // The network manager and the session.
   virtual bool netManagerExists() const = 0;

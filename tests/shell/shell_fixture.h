@@ -54,6 +54,7 @@ class RecordingLink final : public SimulationLink {
   }
   std::function<void()> onStep;
   bool simulationStopped() const override { return stopped; }
+  bool simulationRunning() const override { return running; }
   bool netManagerExists() const override { return _exists; }
   bool sessionRefreshOn() const override { return refresh; }
   void tickSessionRefresh() override { add("session refresh"); }
@@ -78,6 +79,7 @@ class RecordingLink final : public SimulationLink {
   bool isNetworked = false;
   bool isHost = false;
   bool stopped = true;
+  bool running = false;
 
  private:
   void add(const std::string& s) const { _log->push_back(s); }
