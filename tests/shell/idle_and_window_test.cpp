@@ -152,14 +152,6 @@ class MainWindowTest : public ShellTest {
     key.virtualKey = kov::platform::kVkReturn;
     display.injectEvent(key);
   }
-  // What reached the simulation, without the look-direction reset that every box sends
-  // when it lets go of the held keys.
-  std::vector<std::string> events() const {
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-      if (line != "event 22 -1 -5") out.push_back(line);
-    return out;
-  }
   // Raw input to window messages, dispatched: a modeless box gets its keys.
   void pump() {
     kov::platform::translateDisplayEvents(&display, main->handle());

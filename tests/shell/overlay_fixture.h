@@ -85,14 +85,6 @@ class OverlayTest : public ShellTest {
     ASSERT_TRUE(flight->create(main));
     log.clear();
   }
-  // What reached the simulation, without the look-direction reset that letting go of the
-  // held keys sends.
-  std::vector<std::string> events() const {
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-      if (line != "event 22 -1 -5") out.push_back(line);
-    return out;
-  }
   // Raw input into window messages, all dispatched.
   void pump() {
     kov::platform::translateDisplayEvents(&display, main->handle());

@@ -177,7 +177,7 @@ TEST_F(PauseOverlayTest, WhilePausedTheMenuNeitherHighlightsNorAnswersClicks) {
   EXPECT_TRUE(flight->exists());
 }
 
-TEST_F(PauseOverlayTest, TogglesAreRefusedInANetworkSessionWhilePausedOrUnderABox) {
+TEST_F(PauseOverlayTest, TogglesAreRefusedWhilePausedOrUnderABox) {
   openFlight();
   // A box over the flight holds off the pause, but not the menu.
   MsgBoxNotify answer = to(MSG_QUIT_ANSWER);
@@ -199,13 +199,7 @@ TEST_F(PauseOverlayTest, TogglesAreRefusedInANetworkSessionWhilePausedOrUnderABo
   flight->OnGameEvent(122);
   EXPECT_FALSE(isFlightPaused());
   EXPECT_TRUE(flight->exists());
-
-  // A network session: neither.
-  recording->isNetworked = true;
-  flight->OnGameEvent(132);
-  flight->OnGameEvent(133);
-  EXPECT_FALSE(isFlightPaused());
-  EXPECT_FALSE(flight->overlayMenuOpen());
+  // (A network session refuses both: FlightWindowTest.)
 }
 
 TEST_F(PauseOverlayTest, ClosingTheFlightWindowClosesTheMenu) {

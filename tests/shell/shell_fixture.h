@@ -134,6 +134,14 @@ class ShellTest : public ::testing::Test {
     };
     return o;
   }
+  // What reached the simulation, without the look-direction reset that letting go of the
+  // held keys sends.
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+      if (line != "event 22 -1 -5") out.push_back(line);
+    return out;
+  }
   bool traceHas(const std::string& text) const {
     for (const auto& t : traced)
       if (t.find(text) != std::string::npos) return true;
