@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kernel/game_events.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/app_loop.h"
 #include "platform/bmp.h"
@@ -79,10 +80,6 @@ Rect centredOnScreen(int w, int h) {
   return {left, top, left + w, top + h};
 }
 
-// The game events of the simulation's freeze and resume.
-constexpr int kSimFreeze = 117;
-constexpr int kSimResume = 118;
-
 }  // namespace
 
 std::vector<int> boxAnswers(int type) {
@@ -107,7 +104,7 @@ CKOVMsgBoxDlg::CKOVMsgBoxDlg(CMsgBoxHolder* holder, MsgBoxParams params)
     inputMngrPtr->flushKeyQueue(true);
   }
   if (_params.singlePlayer && mainWindowPtr && mainWindowPtr->link().simulationRunning()) {
-    postSimEvent(kSimFreeze);
+    postSimEvent(SIM_FREEZE);
     _frozeSimulation = 1;
   }
 }
@@ -116,7 +113,7 @@ CKOVMsgBoxDlg::~CKOVMsgBoxDlg() {
   destroy();
   if (mainWindowPtr) mainWindowPtr->enableAppWindows(true);
   if (inputMngrPtr) inputMngrPtr->enableInput(1);
-  if (_params.singlePlayer && _frozeSimulation && !isFlightPaused()) postSimEvent(kSimResume);
+  if (_params.singlePlayer && _frozeSimulation && !isFlightPaused()) postSimEvent(SIM_RESUME);
 }
 
 const std::string& CKOVMsgBoxDlg::text() const {
