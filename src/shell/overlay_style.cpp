@@ -35,8 +35,9 @@ void drawButton(const kov::platform::DeviceContext& target, const kov::platform:
   dc.setBkMode(kov::platform::BackgroundMode::Transparent);
   dc.setTextColor({0, 0, 0});
   dc.roundRect(r.left, r.top, r.right, r.bottom, kItemCorner, kItemCorner);
-  // Centred lines from 8 pixels below the top; only a text wider than the button wraps.
-  kov::platform::Rect area{r.left, r.top + kLabelInset, r.right, r.bottom};
+  // Centred lines from 8 pixels below the top, 8 pixels in from the sides; only a text
+  // wider than that wraps.
+  kov::platform::Rect area{r.left + kLabelInset, r.top + kLabelInset, r.right - kLabelInset, r.bottom};
   if (font) dc.drawText(upperCased(label), &area, kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
 }
 

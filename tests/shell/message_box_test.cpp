@@ -130,6 +130,20 @@ TEST_F(MessageBoxTest, TheDrawnBoxIsLaidOutByOurFontAndDrawnIntoTheFrame) {
   EXPECT_NE(back().pixel(item.left + 4, item.top + 3), packed(overlay::kNormalFill));  // the menu is not drawn
 }
 
+TEST_F(MessageBoxTest, ATextTooWideForTheScreenIsWrappedInTheDrawnBox) {
+  openFlight();
+  msgBoxHolder().showMessageBox(true, 25, nullptr, 0, BoxType::kOk);
+  CKOVRenderMsgBoxDlg* box = drawnBox();
+  ASSERT_NE(box, nullptr);
+  const int line = overlay::fittedFont("Arial", 11, 400)->lineHeight();
+  EXPECT_LE(box->rect().width(), 640);
+  EXPECT_GE(box->rect().left, 0);
+  EXPECT_GE(box->textRect().height(), 2 * line + 16);
+  EXPECT_EQ(box->rect().height(), box->textRect().bottom + line + 33);
+  flight->render(1);
+  keepFrame("wrapped_box.bmp");
+}
+
 TEST_F(MessageBoxTest, AMenuBoxShowsItsBitmapsAndAModalOneReturnsItsAnswer) {
   writeBoxBitmaps();
   // A network box over the menu is modeless: it stays up and shows itself.

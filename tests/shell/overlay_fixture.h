@@ -77,6 +77,8 @@ class OverlayTest : public ShellTest {
     lines[7] = "Quit the game?";
     lines[18] = "Resume", lines[19] = "End flight", lines[20] = "Replay mission";
     lines[21] = "New mission", lines[22] = "Preferences", lines[24] = "Quit";
+    lines[25] = "A notice far too long for one line across the screen, which the box over the flight "
+                "has to break into several lines so that it still fits between the edges of the picture.";
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     return text;
