@@ -19,8 +19,11 @@
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "platform/trace.h"
+#include "shell/direct_input.h"
+#include "shell/in_flight_menu.h"
 #include "shell/main_window.h"
 #include "shell/message_box.h"
+#include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
@@ -124,13 +127,27 @@ void CFlightWnd::destroy(int flipToGDI) {
 LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kov::platform::WM_DESTROY: {
-      _overlayMenuOpen = false;
+      closeOverlayMenu();
       _pauseFont.reset();
       _open = 0;
       if (_owner) _owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
       return 0;
     }
     case MSG_GAME_EVENT: OnGameEvent(static_cast<int>(wParam)); return 0;
+    case kov::platform::WM_MOUSEMOVE:
+      overlay::noteCursor(kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)) + rect().left,
+                          kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)) + rect().top);
+      return 0;
+    case kov::platform::WM_LBUTTONDOWN: {
+      const int x = kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam));
+      const int y = kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam));
+      if (!flightPaused && inFlightMenu().isOpen()) {
+        const int item = inFlightMenu().hitTest(x, y);
+        if (item >= 0) onOverlayCommand(item);
+      }
+      if (_cockpit && exists()) _cockpit->onLButtonDown(static_cast<unsigned>(wParam), x, y);
+      return 0;
+    }
     case MSG_LEAVE_ANSWER:
       if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, wParam, lParam);
       return 0;
@@ -287,9 +304,10 @@ void CFlightWnd::render(int present) {
   if (!present) return;
 
   kov::platform::Surface* back = direct2DMngPtr ? direct2DMngPtr->backSurface() : nullptr;
-  if (back && (_overlayMenuOpen || msgBoxHolder().isShowing() || flightPaused)) drawOverlays(*back);
+  const bool menuOrBox = inFlightMenu().isOpen() || msgBoxHolder().isShowing();
+  if (back && (menuOrBox || flightPaused)) drawOverlays(*back);
   if (_cockpit) {
-    _cockpit->setMouseMode(_overlayMenuOpen || msgBoxHolder().isShowing());
+    _cockpit->setMouseMode(menuOrBox);
     _cockpit->drawCursor(0);
   }
   if (direct2DMngPtr) direct2DMngPtr->present(kHeight);
@@ -298,41 +316,116 @@ void CFlightWnd::render(int present) {
 
 void CFlightWnd::drawOverlays(kov::platform::Surface& back) {
   if (back.isLost() || back.locked()) return;  // no device context this frame
+  {
+    kov::platform::DeviceContext dc(back);
+    if (flightPaused) {
+      const std::uint32_t now = kov::platform::timeGetTime();
+      if (now - _lastBlink > kPauseBlinkMs) {
+        _blinkOn = !_blinkOn;
+        _lastBlink = now;
+      }
+      if (_blinkOn) {
+        kov::platform::DeviceContext text(dc);
+        if (_pauseFont) text.selectFont(_pauseFont);
+        text.setTextAlign(kov::platform::TA_BOTTOM);
+        text.setTextColor({0, 255, 0});
+        text.setBkMode(kov::platform::BackgroundMode::Transparent);
+        text.textOut(30, 450, "II  PAUSE");
+      }
+    }
+    if (msgBoxHolder().isShowing()) {
+      msgBoxHolder().draw(dc);
+    } else if (inFlightMenu().isOpen()) {
+      // The menu highlights by the cursor in this window's client coordinates.
+      int x = 0, y = 0;
+      overlay::cursorPosition(&x, &y);
+      inFlightMenu().draw(dc, x - rect().left, y - rect().top);
+    }
+  }
   if (flightPaused) {
-    const std::uint32_t now = kov::platform::timeGetTime();
-    if (now - _lastBlink > kPauseBlinkMs) {
-      _blinkOn = !_blinkOn;
-      _lastBlink = now;
-    }
-    if (_blinkOn) {
-      kov::platform::DeviceContext dc(back);
-      if (_pauseFont) dc.selectFont(_pauseFont);
-      dc.setTextAlign(kov::platform::TA_BOTTOM);
-      dc.setTextColor({0, 255, 0});
-      dc.setBkMode(kov::platform::BackgroundMode::Transparent);
-      dc.textOut(30, 450, "II  PAUSE");
-    }
     const Rect whole{0, 0, kWidth, kHeight};
     if (trnMngrPtr && trnMngrPtr->DrawOverlayRect(&whole, 255, 255, 255, 99) && _cockpit) _cockpit->redraw = true;
   }
 }
 
-void CFlightWnd::pause() {
-  if (flightPaused) return;
+bool CFlightWnd::overlayMenuOpen() const { return inFlightMenu().isOpen(); }
+
+bool CFlightWnd::pause() {
+  if (flightPaused) return false;
+  if (inputMngrPtr) {
+    inputMngrPtr->enableInput(-1);
+    inputMngrPtr->flushKeyQueue(true);
+  }
+  if (mainWindowPtr && mainWindowPtr->link().simulationRunning()) {
+    postSimEvent(SIM_FREEZE);
+    _frozeSimulation = 1;
+  } else {
+    _frozeSimulation = 0;
+  }
   flightPaused = true;
-  _frozeSimulation = 1;
   _lastBlink = kov::platform::timeGetTime();
   _blinkOn = true;
-  postSimEvent(SIM_FREEZE);
+  return true;
 }
 
-void CFlightWnd::resume() {
-  if (!flightPaused) return;
-  flightPaused = false;
-  _blinkOn = false;
+bool CFlightWnd::resume() {
+  if (!flightPaused) return false;
+  if (inputMngrPtr) inputMngrPtr->enableInput(1);
   if (_frozeSimulation) postSimEvent(SIM_RESUME);
   _frozeSimulation = 0;
+  flightPaused = false;
+  _blinkOn = false;
   if (_cockpit) _cockpit->redraw = true;
+  return true;
+}
+
+bool CFlightWnd::openOverlayMenu() {
+  kov::platform::Surface* back = direct2DMngPtr ? direct2DMngPtr->backSurface() : nullptr;
+  if (!back || back->isLost() || back->locked()) return true;  // no device context: nothing opens
+  if (inFlightMenu().open(CInFlightMenu::kOriginX, CInFlightMenu::kOriginY)) {
+    if (inputMngrPtr) inputMngrPtr->flushKeyQueue(true);
+    postSimEvent(SIM_FREEZE);
+  }
+  return true;
+}
+
+bool CFlightWnd::closeOverlayMenu() {
+  if (!inFlightMenu().close()) return false;
+  postSimEvent(SIM_RESUME);
+  if (_cockpit) _cockpit->redraw = true;
+  return true;
+}
+
+void CFlightWnd::onOverlayCommand(int item) {
+  if (flightPaused || item < 0 || item >= CInFlightMenu::kItems) return;
+  const kov::platform::WindowHandle main = mainWindowPtr ? mainWindowPtr->handle() : 0;
+  switch (item) {
+    case 0: closeOverlayMenu(); return;
+    case 1: {
+      MsgBoxNotify answer{main, MSG_END_FLIGHT_ANSWER, 3, 0};
+      showMsgBox(8, &answer, 2, BoxType::kYesNo);
+      return;
+    }
+    case 2: {
+      MsgBoxNotify answer{main, MSG_END_FLIGHT_ANSWER, 4, 0};
+      showMsgBox(9, &answer, 0, BoxType::kYesNo);
+      return;
+    }
+    case 3: {
+      MsgBoxNotify answer{main, MSG_END_FLIGHT_ANSWER, 6, 0};
+      showMsgBox(10, &answer, 0, BoxType::kYesNo);
+      return;
+    }
+    case 4:
+      exitState = 2;
+      destroy(1);
+      return;
+    default: {
+      MsgBoxNotify answer{main, MSG_QUIT_ANSWER, 0, 0};
+      showMsgBox(7, &answer, 0, BoxType::kYesNo);
+      return;
+    }
+  }
 }
 
 void CFlightWnd::OnGameEvent(int code) {
@@ -343,9 +436,8 @@ void CFlightWnd::OnGameEvent(int code) {
     case 122:
       if (flightPaused) {
         resume();
-      } else if (_overlayMenuOpen) {
-        _overlayMenuOpen = false;
-        if (_cockpit) _cockpit->redraw = true;
+      } else if (inFlightMenu().isOpen()) {
+        closeOverlayMenu();
       } else if (netMission) {
         const bool host = mainWindowPtr && mainWindowPtr->link().hosting();
         if (host) {
@@ -370,14 +462,14 @@ void CFlightWnd::OnGameEvent(int code) {
       }
       return;
     case 132:
-      if (net || msgBoxHolder().isShowing() || _overlayMenuOpen) return;
+      if (net || msgBoxHolder().isShowing() || inFlightMenu().isOpen()) return;
       if (flightPaused) resume();
       else pause();
       return;
     case 133:
       if (net || flightPaused) return;
-      _overlayMenuOpen = !_overlayMenuOpen;
-      if (_cockpit) _cockpit->redraw = true;
+      if (inFlightMenu().isOpen()) closeOverlayMenu();
+      else openOverlayMenu();
       return;
     case 136: saveScreenshot(); return;
     default: return;

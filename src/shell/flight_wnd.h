@@ -73,14 +73,22 @@ class CFlightWnd : public kov::platform::Window {
   int cockpitType() const { return _cockpitType; }
   const std::string& cockpitDir() const { return _cockpitDir; }
   bool pauseTextShown() const { return _blinkOn; }
-  bool overlayMenuOpen() const { return _overlayMenuOpen; }
+  bool overlayMenuOpen() const;
+
+  // The pause: game input suspended, a running simulation frozen; false when already
+  // paused (resume: when not paused).
+  bool pause();
+  bool resume();
+  // The six-button menu over the flight, with the simulation frozen while it is open.
+  bool openOverlayMenu();
+  bool closeOverlayMenu();
+  // Carries out a menu item (0..5); ignored while paused.
+  void onOverlayCommand(int item);
   const ViewSelection& selection() const { return _selection; }
   const std::array<float, 3>& lookPoint() const { return _lookPoint; }
 
  private:
   void renderView(int view);
-  void pause();
-  void resume();
   void drawOverlays(kov::platform::Surface& back);
   bool networked() const;
 
@@ -97,7 +105,6 @@ class CFlightWnd : public kov::platform::Window {
   std::shared_ptr<kov::platform::Font> _pauseFont;
   std::array<float, 4> _fieldOfView{};
   ViewSelection _selection;
-  bool _overlayMenuOpen = false;
   bool _blinkOn = false;
   std::uint32_t _lastBlink = 0;
   double _nextMessageScroll = -1.0;

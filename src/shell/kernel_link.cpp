@@ -43,6 +43,7 @@ class KernelLink final : public SimulationLink {
     scnMngrPtr->bindPlayerAircraft();
     return playerAircraftPtr != nullptr;
   }
+  bool simulationRunning() const override { return simUnitPtr && simUnitPtr->state() == SimUnit::kRunning; }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
   bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }

@@ -19,6 +19,7 @@
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
+#include "shell/message_box.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
@@ -215,7 +216,10 @@ bool CKOVApp::OnIdle(long count) {
   }
   if (link.simUnitExists()) link.stepSimulation();
   if (CAVIPlayerWnd* movie = _mainFrame->movieWindow()) movie->onIdle();
-  if (menuWndPtr && menuWndPtr->exists()) menuWndPtr->onIdle();
+  if (menuWndPtr && menuWndPtr->exists()) {
+    menuWndPtr->onIdle();
+    msgBoxHolder().paintOverMenu();
+  }
   if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();
   ++_idlePasses;

@@ -24,6 +24,7 @@
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
+#include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/text_table.h"
@@ -178,6 +179,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 
 CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
+  // The boxes are children of this window and reach it while they go.
+  msgBoxHolder().reset();
   mainWindowPtr = nullptr;
   chatLinePtr = nullptr;
   _chat.reset();
@@ -465,10 +468,14 @@ void CMainWindow::onMenuClosed(int exitState) {
       postSimEvent(SIM_RESUME);
       return;
     case 4:
-    case 5:
-      // State 5 also opens the in-flight overlay menu, which comes with the flight window.
       _flight->create(this);
       postSimEvent(SIM_RESUME);
+      return;
+    case 5:
+      // Back from the in-flight menu screen to the overlay menu, which freezes again.
+      _flight->create(this);
+      postSimEvent(SIM_RESUME);
+      _flight->openOverlayMenu();
       return;
     default: return;
   }
@@ -498,6 +505,8 @@ void CMainWindow::onFlightClosed(int exitState) {
     default: break;
   }
   if (state >= 0) openMenuState(state);
+  // A box that was drawn over the flight moves over the menu.
+  msgBoxHolder().rehost();
 }
 
 void CMainWindow::onSessionEvent(int code, int value) {
@@ -579,6 +588,10 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
     case kov::platform::WM_ACTIVATE: onActivate(wParam); return 0;
     case kov::platform::WM_DESTROY: onDestroy(); return 0;
     case MSG_MESSAGE_BOX_ANSWER: return 0;
+    case kov::platform::WM_MOUSEMOVE:
+      overlay::noteCursor(kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)),
+                          kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)));
+      return 0;
     case MSG_SOCKET: _link->onSocketMessage(handle(), MSG_SOCKET, wParam, lParam); return 0;
     case MSG_SESSION_EVENT: onSessionEvent(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case MSG_GAME_EVENT:

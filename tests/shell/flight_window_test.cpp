@@ -98,6 +98,7 @@ TEST_F(FlightWindowTest, ThePauseTextBlinksInRealTimeAndNetworkGamesNeverPause) 
   start("0");
   flight->startFlight();
   ASSERT_TRUE(flight->create(mainWindowPtr));
+  recording->running = true;
   log.clear();
   flight->OnGameEvent(133);  // the overlay menu holds off the pause
   flight->OnGameEvent(132);

@@ -152,6 +152,11 @@ class MainWindowTest : public ShellTest {
     key.virtualKey = kov::platform::kVkReturn;
     display.injectEvent(key);
   }
+  // Raw input to window messages, dispatched: a modeless box gets its keys.
+  void pump() {
+    kov::platform::translateDisplayEvents(&display, main->handle());
+    drain();
+  }
   void setSession(bool networked, bool host) {
     recording->isNetworked = networked;
     recording->isHost = host;
@@ -202,11 +207,17 @@ TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
 }
 
 TEST_F(MainWindowTest, MenuClosedStartsTheFlightForItsExitStates) {
-  for (int exitState : {1, 2, 4, 5}) {
+  for (int exitState : {1, 2, 4}) {
     log.clear();
     main->sendMessage(MSG_MENU_CLOSED, 0, exitState);
     EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0"})) << exitState;
   }
+  // State 5 comes back to the overlay menu, which freezes the simulation again.
+  log.clear();
+  main->sendMessage(MSG_MENU_CLOSED, 0, 5);
+  EXPECT_EQ(events(), (std::vector<std::string>{"event 118 0 0", "event 117 0 0"}));
+  EXPECT_TRUE(renderWndPtr->overlayMenuOpen());
+  renderWndPtr->closeOverlayMenu();
   for (int exitState : {3, 6}) {
     log.clear();
     main->sendMessage(MSG_MENU_CLOSED, 0, exitState);
@@ -224,7 +235,7 @@ TEST_F(MainWindowTest, CloseAsksAndOnlyYesQuits) {
   EXPECT_TRUE(main->exists());
   EXPECT_TRUE(menuWndPtr->isOpen());
   EXPECT_FALSE(msgBoxHolder().isShowing());
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(events().empty());
   // Yes: SIM_STOP, the menu closes, the window is destroyed and the loop is told to end.
   kov::platform::InputEvent yes = no;
   yes.virtualKey = 'Y';
@@ -232,7 +243,7 @@ TEST_F(MainWindowTest, CloseAsksAndOnlyYesQuits) {
   main->sendMessage(kov::platform::WM_CLOSE);
   EXPECT_FALSE(main->exists());
   EXPECT_FALSE(menuWndPtr->isOpen());
-  EXPECT_EQ(log, (std::vector<std::string>{"event 116 0 0"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"event 116 0 0"}));
   kov::platform::Message m;
   bool quit = false;
   while (kov::platform::windowSystem().peekMessage(&m)) quit = quit || m.message == kov::platform::WM_QUIT;
@@ -358,12 +369,13 @@ TEST_F(MainWindowTest, MissionResultBoxesFollowTheSessionRole) {
     answerNextBoxWithFirstButton();
     log.clear();
     main->sendMessage(MSG_GAME_EVENT, static_cast<kov::platform::WPARAM>(c.code), 0);
+    pump();  // a network box is modeless
     const CMsgBoxHolder::Shown& shown = msgBoxHolder().lastShown();
     EXPECT_EQ(shown.boxId, c.box) << c.code << " " << c.role;
     EXPECT_EQ(shown.bits, c.bits) << c.code << " " << c.role;
     EXPECT_EQ(shown.type, c.type) << c.code << " " << c.role;
     EXPECT_EQ(shown.hasAnswer, c.hasAnswer) << c.code << " " << c.role;
-    EXPECT_EQ(log, c.events) << c.code << " " << c.role;
+    EXPECT_EQ(events(), c.events) << c.code << " " << c.role;
     EXPECT_FALSE(msgBoxHolder().isShowing());
   }
 }
@@ -373,10 +385,11 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   // A single player is asked debrief, fly or exit; debrief ends the flight.
   answerNextBoxWithFirstButton();
   main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, kov::platform::makeLParam(4, 0));
+  pump();
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 8);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 3);
   EXPECT_EQ(msgBoxHolder().lastShown().type, BoxType::kDebriefFlyExit);
-  EXPECT_EQ(log, (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"event 118 0 0", "event 126 0 0"}));
 
   // Fly on, no, and a dismissal change nothing; exit leaves for menu state 1.
   for (int answer : {BoxAnswer::kFly, BoxAnswer::kNo, BoxAnswer::kDismissed}) {
@@ -393,10 +406,11 @@ TEST_F(MainWindowTest, EndOfFlightQuestionAndItsAnswers) {
   log.clear();
   answerNextBoxWithFirstButton();
   main->sendMessage(MSG_GAME_EVENT, GEV_ASK_END_FLIGHT, 0);
+  pump();
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, 11);
   EXPECT_EQ(msgBoxHolder().lastShown().bits, 1);
   EXPECT_EQ(msgBoxHolder().lastShown().type, BoxType::kYesNo);
-  EXPECT_EQ(log, (std::vector<std::string>{"leave session", "message list", "event 118 0 0", "event 126 0 0"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"leave session", "message list", "event 118 0 0", "event 126 0 0"}));
   EXPECT_EQ(menuWndPtr->pendingState, 38);
   log.clear();
   main->sendMessage(MSG_LEAVE_ANSWER, 0, BoxAnswer::kNo);

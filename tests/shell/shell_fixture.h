@@ -54,6 +54,7 @@ class RecordingLink final : public SimulationLink {
   }
   std::function<void()> onStep;
   bool simulationStopped() const override { return stopped; }
+  bool simulationRunning() const override { return running; }
   bool netManagerExists() const override { return _exists; }
   bool sessionRefreshOn() const override { return refresh; }
   void tickSessionRefresh() override { add("session refresh"); }
@@ -78,6 +79,7 @@ class RecordingLink final : public SimulationLink {
   bool isNetworked = false;
   bool isHost = false;
   bool stopped = true;
+  bool running = false;
 
  private:
   void add(const std::string& s) const { _log->push_back(s); }
@@ -131,6 +133,14 @@ class ShellTest : public ::testing::Test {
       return programResult;
     };
     return o;
+  }
+  // What reached the simulation, without the look-direction reset that letting go of the
+  // held keys sends.
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+      if (line != "event 22 -1 -5") out.push_back(line);
+    return out;
   }
   bool traceHas(const std::string& text) const {
     for (const auto& t : traced)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/file_io.h"
+#include "platform/gdi.h"
 
 namespace shellwriters {
 
@@ -84,6 +85,49 @@ kov::platform::BmpImage messageBoxBackground(int width, int height) {
     }
   }
   return img;
+}
+
+kov::platform::BmpImage messageBoxButton(const std::string& label, int state, int minWidth) {
+  const std::shared_ptr<kov::platform::Font> font = kov::platform::Font::create("Arial", -13, 700);
+  const int textWidth = font ? font->textWidth(label) : 0;
+  const int textHeight = font ? font->lineHeight() : 13;
+  const int width = std::max(minWidth, textWidth + 24);
+  const int height = textHeight + 12;
+  kov::platform::Surface surface(width, height, kov::platform::PixelFormat::XRGB8888);
+  kov::platform::DeviceContext dc(surface);
+  // Lighter when up, darker as it goes down, grey when disabled.
+  static constexpr kov::platform::Rgb kFill[4] = {{70, 104, 150}, {56, 86, 126}, {40, 64, 98}, {70, 74, 80}};
+  static constexpr kov::platform::Rgb kText[4] = {{255, 255, 255}, {235, 240, 245}, {215, 225, 235}, {150, 150, 150}};
+  const int s = std::clamp(state, 0, 3);
+  dc.fillRect(surface.bounds(), {14, 24, 48});
+  for (int y = 0; y < height; ++y) {
+    const double t = static_cast<double>(y) / height;
+    const kov::platform::Rgb c = kFill[s];
+    const double shade = (s == 2 ? 0.85 + 0.3 * t : 1.15 - 0.3 * t);
+    dc.fillRect({1, y, width - 1, y + 1},
+                {static_cast<std::uint8_t>(std::clamp(c.r * shade, 0.0, 255.0)),
+                 static_cast<std::uint8_t>(std::clamp(c.g * shade, 0.0, 255.0)),
+                 static_cast<std::uint8_t>(std::clamp(c.b * shade, 0.0, 255.0))});
+  }
+  dc.selectBrush(kov::platform::Brush::none());
+  dc.selectPen(kov::platform::Pen::solid(s == 3 ? kov::platform::Rgb{110, 110, 110} : kov::platform::Rgb{170, 200, 230}));
+  dc.rectangle(0, 0, width, height);
+  if (font) {
+    const int shift = s == 1 ? 1 : s == 2 ? 2 : 0;
+    dc.selectFont(font);
+    dc.setBkMode(kov::platform::BackgroundMode::Transparent);
+    dc.setTextColor(kText[s]);
+    kov::platform::Rect area{shift, (height - textHeight) / 2 + shift, width + shift, height};
+    dc.drawText(label, &area, kov::platform::DT_CENTER | kov::platform::DT_SINGLELINE);
+  }
+  return kov::platform::surfaceToBmp(surface);
+}
+
+const std::vector<ButtonSet>& messageBoxButtonSets() {
+  static const std::vector<ButtonSet> sets = {{"MBGOk", "OK"},       {"MBGCancel", "CANCEL"}, {"MBGYes", "YES"},
+                                              {"MBGNo", "NO"},       {"MBGCan", "CANCEL"},    {"MBGDeb", "DEBRIEF"},
+                                              {"MBGFly", "FLY"},     {"MBGExit", "EXIT"}};
+  return sets;
 }
 
 kov::platform::WavSound clickSound(double frequencyHz, int milliseconds, int sampleRate) {
