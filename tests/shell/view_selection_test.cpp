@@ -25,6 +25,7 @@
 #include "terrain/null_engine.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
+#include "scripted_flight.h"
 
 namespace {
 
@@ -231,23 +232,6 @@ TEST(RotateAroundAxisTest, RodriguesTurnsAboutTheAxisAndTheRecordAnglesFollow) {
   const Orientation d = subpartRecordAngles(Vector3(), 0.5f, Orientation(0.1f, 0.2f, 0.3f));
   EXPECT_FLOAT_EQ(d.roll.value(), 0.2f);
 }
-
-// A scripted flight: straight and level from a start point at a constant velocity, with
-// the contrail conditions the test asks for.
-class ScriptedFlight final : public ModelMotion {
- public:
-  ScriptedFlight(MMotion* owner, const Vector3& start, const Vector3& velocity, float yaw)
-      : ModelMotion(0, 1, owner), _start(start), _velocity(velocity), _yaw(yaw) {}
-  SixDegFreedom location(const SimTime& t) override {
-    return SixDegFreedom{_start + _velocity.scaled(static_cast<float>(t)), Orientation(0.0f, 0.0f, _yaw)};
-  }
-  float parameter(std::int32_t id, const SimTime&) override { return id == 20 ? contrails : 0.0f; }
-  float contrails = 0.0f;
-
- private:
-  Vector3 _start, _velocity;
-  float _yaw;
-};
 
 // The trails the object layer was asked for, with their points.
 class TrailEngine final : public NullTerrainEngine {
