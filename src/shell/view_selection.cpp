@@ -156,9 +156,13 @@ bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock
   }
 
   const int frame = terrainFrame();
-  const bool absent = framesSince(visuals.lastDrawnFrame(), frame) > kTrailFrames;
+  const int previous = visuals.lastDrawnFrame();
   visuals.setLastDrawnFrame(frame);
-  if (SimPreferences::instance().word(kTrailsPreference)) updateTrails(visuals, *model, view, absent);
+  // One point a frame: the second view draws the entity again at the same pose, and a
+  // repeated point would kink the ribbon.
+  const bool fedThisFrame = frame == previous && visuals.hasTrail();
+  if (SimPreferences::instance().word(kTrailsPreference) && !fedThisFrame)
+    updateTrails(visuals, *model, view, framesSince(previous, frame) > kTrailFrames);
 
   const VisualsTunables& tunables = visualsTunables();
   const int detail = view.distance < tunables.subpartNearDistance ? 1 : (view.distance < tunables.subpartFarDistance ? 2 : 3);

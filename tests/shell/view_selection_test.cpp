@@ -339,6 +339,13 @@ TEST_F(ViewFlightTest, AMissileLeavesASmokeTrailThatGrowsAndRestartsAfterThreeFr
   EXPECT_NEAR(smoke.points.back().x, 100.0f, 1e-3f);
   EXPECT_NEAR(smoke.points.back().y, now.linVec.y - 4.0f, 1e-2f);
   EXPECT_NEAR(smoke.points.back().y - smoke.points[3].y, 5.0f, 1e-2f);  // 100 m/s over 50 ms
+  // The second view of the same frame adds no second point.
+  clock.advanceMilliseconds(50);
+  sim->step();
+  ASSERT_TRUE(prepare());
+  ASSERT_TRUE(selection.prepareTerrainData(1, 1, 50.0f, nullptr));
+  terrain.Render(0, 0);
+  EXPECT_EQ(points(0), 6u);
 
   // Out of view for two frames: the same trail goes on.
   missile.visuals()->hide();
@@ -346,14 +353,14 @@ TEST_F(ViewFlightTest, AMissileLeavesASmokeTrailThatGrowsAndRestartsAfterThreeFr
   missile.visuals()->show();
   frames(1);
   ASSERT_EQ(engine->trails.size(), 1u);
-  EXPECT_EQ(points(0), 6u);
+  EXPECT_EQ(points(0), 7u);
   // Out of view for three frames: it is dropped and a new one starts.
   missile.visuals()->hide();
   frames(3);
   missile.visuals()->show();
   frames(2);
   ASSERT_EQ(engine->trails.size(), 2u);
-  EXPECT_EQ(points(0), 6u);
+  EXPECT_EQ(points(0), 7u);
   EXPECT_EQ(points(1), 2u);
 
   // Without the trails option no trail is fed.
