@@ -29,15 +29,25 @@ void CockpitRender::renderFrame(std::int64_t, int, int) {
 }
 
 void CockpitRender::drawCursor(int) {}
-void CockpitRender::onLButtonDown(unsigned, int, int) {}
-void CockpitRender::onLButtonUp(unsigned, int, int) {}
-void CockpitRender::onLButtonDblClk(unsigned, int, int) {}
+// No clickable controls yet: the clicks are only noted.
+void CockpitRender::noteClick(int kind, unsigned flags, int x, int y) {
+  ++_clicks;
+  _lastClick = Click{kind, flags, x, y};
+}
+void CockpitRender::onLButtonDown(unsigned flags, int x, int y) { noteClick(1, flags, x, y); }
+void CockpitRender::onLButtonUp(unsigned flags, int x, int y) { noteClick(2, flags, x, y); }
+void CockpitRender::onLButtonDblClk(unsigned flags, int x, int y) { noteClick(3, flags, x, y); }
 
 bool CockpitRender::hitPanel(int, int) const { return false; }
 bool CockpitRender::hitView(int, int) const { return false; }
 int CockpitRender::hotspot(int, int) const { return -1; }
 
 bool CockpitRender::mouseTarget(CockpitPoint& out) const {
+  out = CockpitPoint{};
+  return false;
+}
+
+bool CockpitRender::hudCentre(CockpitPoint& out) const {
   out = CockpitPoint{};
   return false;
 }

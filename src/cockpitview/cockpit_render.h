@@ -69,6 +69,8 @@ class CockpitRender {
   bool hitView(int x, int y) const;
   int hotspot(int x, int y) const;
   bool mouseTarget(CockpitPoint& out) const;
+  // The head-up display's centre on the screen in this frame.
+  bool hudCentre(CockpitPoint& out) const;
   // False for a type out of range; else the type's displays (none yet).
   static bool getCockpitInfo(CockpitInfo* info, int cockpitType);
 
@@ -80,6 +82,15 @@ class CockpitRender {
   bool fullRedraw = false;
 
   long frames() const { return _frames; }
+  // The mouse buttons handed in so far, and the last one (1 down, 2 up, 3 double click).
+  struct Click {
+    int kind = 0;
+    unsigned flags = 0;
+    int x = 0;
+    int y = 0;
+  };
+  long clicks() const { return _clicks; }
+  const Click& lastClick() const { return _lastClick; }
 
  private:
   kov::platform::Display* _directDraw = nullptr;
@@ -91,4 +102,7 @@ class CockpitRender {
   const CockpitMessageList* _messages = nullptr;
   bool _mouseOff = false;
   long _frames = 0;
+  long _clicks = 0;
+  Click _lastClick;
+  void noteClick(int kind, unsigned flags, int x, int y);
 };

@@ -90,6 +90,13 @@ void EntityVisuals::clearSlots() {
 
 const AircraftGraphicObject* EntityVisuals::model() const { return dynamic_cast<const AircraftGraphicObject*>(_slots[0]); }
 
+Vector3 EntityVisuals::eyeOffset() const {
+  const AircraftGraphicObject* object = model();
+  if (!object) return Vector3();
+  const Vector3& p = object->pylonOffset();
+  return Vector3(p.x, p.y, -p.z);
+}
+
 float EntityVisuals::modelSize() const {
   const AircraftGraphicObject* object = model();
   return object ? object->modelSize() : 0.0f;

@@ -84,6 +84,21 @@ class EntityVisuals {
   int32_t lastDrawnFrame() const { return _lastDrawnFrame; }
   void setLastDrawnFrame(int32_t frame) { _lastDrawnFrame = frame; }
 
+  // The object layer's trails the drawing feeds while the entity is drawn: the smoke
+  // trail of a weapon in trail 0, or the two wing-tip contrails (0 left, 1 right).
+  static constexpr int kTrails = 2;
+  TrailHandle trail(int i) const { return i >= 0 && i < kTrails ? _trails[static_cast<std::size_t>(i)] : nullptr; }
+  void setTrail(int i, TrailHandle trail) {
+    if (i >= 0 && i < kTrails) _trails[static_cast<std::size_t>(i)] = trail;
+  }
+  bool hasTrail() const { return _trails[0] != nullptr || _trails[1] != nullptr; }
+  // Lets the trails go: the object layer ages them out by itself; the next point starts
+  // new ones.
+  void dropTrails() { _trails.fill(nullptr); }
+  // Where the eye sits in slot 1's model (its camera point, z negated); zero without a
+  // model object.
+  Vector3 eyeOffset() const;
+
  private:
   CEntity* _owner;
   float _maxDistance = 17000.0f;
@@ -94,4 +109,5 @@ class EntityVisuals {
   int32_t _redraw = 0;
   int32_t _tracked = 0;
   int32_t _lastDrawnFrame = 0;
+  std::array<TrailHandle, kTrails> _trails{};
 };

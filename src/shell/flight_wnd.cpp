@@ -7,10 +7,13 @@
 
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_render.h"
+#include "entity/entity.h"
+#include "entity/status.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
 #include "menu/game_settings.h"
+#include "mission/scenario_manager.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/font.h"
@@ -138,16 +141,30 @@ LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
       overlay::noteCursor(kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)) + rect().left,
                           kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)) + rect().top);
       return 0;
-    case kov::platform::WM_LBUTTONDOWN: {
+    case kov::platform::WM_LBUTTONDOWN:
+    case kov::platform::WM_LBUTTONUP:
+    case kov::platform::WM_LBUTTONDBLCLK: {
+      const unsigned flags = static_cast<unsigned>(wParam);
       const int x = kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam));
       const int y = kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam));
-      if (!flightPaused && inFlightMenu().isOpen()) {
+      if (message == kov::platform::WM_LBUTTONDOWN && !flightPaused && inFlightMenu().isOpen()) {
         const int item = inFlightMenu().hitTest(x, y);
         if (item >= 0) onOverlayCommand(item);
       }
-      if (_cockpit && exists()) _cockpit->onLButtonDown(static_cast<unsigned>(wParam), x, y);
+      // Clickable cockpit controls send their game events themselves.
+      if (!_cockpit || !exists()) return 0;
+      if (message == kov::platform::WM_LBUTTONDOWN) _cockpit->onLButtonDown(flags, x, y);
+      else if (message == kov::platform::WM_LBUTTONUP) _cockpit->onLButtonUp(flags, x, y);
+      else _cockpit->onLButtonDblClk(flags, x, y);
       return 0;
     }
+    case kov::platform::WM_ERASEBKGND: return 0;
+    case kov::platform::WM_SETFOCUS: {
+      const LRESULT result = Window::windowProc(message, wParam, lParam);
+      if (_cockpit) _cockpit->redraw = true;
+      return result;
+    }
+    case MSG_FLIGHT_BOX_ANSWER: onFlightBoxAnswer(static_cast<int>(lParam)); return 0;
     case MSG_LEAVE_ANSWER:
       if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, wParam, lParam);
       return 0;
@@ -508,9 +525,38 @@ bool CFlightWnd::saveScreenshot() {
 }
 
 bool CFlightWnd::isPointInCockpitView(short x, short y) const {
-  return _cockpit && _cockpitState && _cockpit->hitView(x, y);
+  return _cockpit && _cockpitState && _cockpit->hitPanel(x, y);
 }
 
 bool CFlightWnd::isPointInOutsideView(short x, short y) const {
-  return _cockpit && _cockpitState && _cockpit->hitPanel(x, y);
+  return _cockpit && _cockpitState && _cockpit->hitView(x, y);
+}
+
+void CFlightWnd::getCockpitPoint(CockpitPoint* out) const {
+  if (!out) return;
+  *out = CockpitPoint{};
+  if (_cockpit) _cockpit->mouseTarget(*out);
+}
+
+void CFlightWnd::getPanelPoint(CockpitPoint* out) const {
+  if (!out) return;
+  *out = CockpitPoint{};
+  if (_cockpit) _cockpit->hudCentre(*out);
+}
+
+bool CFlightWnd::getCockpitInfo(CockpitInfo* info, const int* cockpitType) {
+  return cockpitType && CockpitRender::getCockpitInfo(info, *cockpitType);
+}
+
+void CFlightWnd::onFlightBoxAnswer(int answer) {
+  if (answer == BoxAnswer::kYes) {
+    if (playerAircraftPtr && playerAircraftPtr->status()) playerAircraftPtr->status()->revivePlayer();
+    return;
+  }
+  if (answer != BoxAnswer::kNo) return;
+  exitState = 3;
+  if (!mainWindowPtr) return;
+  // The host ends the flight for everyone, a client leaves the game.
+  if (mainWindowPtr->link().hosting()) mainWindowPtr->sendMessage(MSG_END_FLIGHT_ANSWER, 3, BoxAnswer::kYes);
+  else mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, 0, BoxAnswer::kYes);
 }

@@ -16,6 +16,8 @@
 
 class CockpitRender;
 struct CockpitDisplayData;
+struct CockpitInfo;
+struct CockpitPoint;
 namespace kov::platform {
 class Font;
 class Surface;
@@ -62,8 +64,15 @@ class CFlightWnd : public kov::platform::Window {
   void OnGameEvent(int code);
   void prepareTerrainData(int viewSlot, int terrainView, float* cameraOut);
 
+  // The cockpit model's questions, answered by the cockpit renderer: whether a screen
+  // point lies on the head-up display or in the 3D view above the panel (false without a
+  // renderer or a running cockpit), the ground designation point and the head-up
+  // display's centre ((0, 0) without a renderer), and a cockpit type's displays.
   bool isPointInCockpitView(short x, short y) const;
   bool isPointInOutsideView(short x, short y) const;
+  void getCockpitPoint(CockpitPoint* out) const;
+  void getPanelPoint(CockpitPoint* out) const;
+  static bool getCockpitInfo(CockpitInfo* info, const int* cockpitType);
 
   bool isOpen() const { return _open != 0; }
   int exitState = 0;
@@ -91,6 +100,8 @@ class CFlightWnd : public kov::platform::Window {
   void renderView(int view);
   void drawOverlays(kov::platform::Surface& back);
   bool networked() const;
+  // Message 1371: the answer to the network mission's box 12 (stay and revive, or leave).
+  void onFlightBoxAnswer(int answer);
 
   int _open = 0;
   int _frozeSimulation = 0;

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "entity/entity.h"
+#include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/graphic_object.h"
 #include "entity/subpart_motion.h"
 #include "flight/aircraft_motion.h"
+#include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
@@ -21,6 +23,13 @@ namespace {
 constexpr float kRadToDeg = 57.29578f;
 constexpr int kFixedWingMotion = 30;
 constexpr int kCockpitState = 4;
+constexpr int kTrailsPreference = 18;  // SimPreferences word: trails on
+constexpr int kTrailFrames = 3;        // frames a trail may miss before a new one starts
+constexpr int kFrameCounterWrap = 10001;
+constexpr int kContrailParameter = 20; // the motion's contrail conditions
+constexpr int kSmokeSlot = 5;
+constexpr int kContrailSlot = 6;
+constexpr float kContrailExpansion = 0.01f;
 
 std::uint8_t lowByte(float value) {
   if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f) return 0;
@@ -48,6 +57,56 @@ const GraphicObject* chosenModel(const EntityVisuals& visuals, float distance) {
   }
 }
 
+int terrainFrame() {
+  BrixAPI* terrain = graphicsTerrain();
+  return terrain ? terrain->engine().frameCounter : 0;
+}
+
+int framesSince(int last, int now) {
+  // The engine's counter runs from 0 to 10000 and starts again.
+  return now >= last ? now - last : now + kFrameCounterWrap - last;
+}
+
+bool isSmokingWeapon(std::int32_t typeCode) { return typeCode == 560 || (typeCode >= 570 && typeCode <= 635); }
+
+// Appends the point to the trail, or starts a new trail when there is none or the old one
+// takes no more points.
+void feedTrail(EntityVisuals& visuals, int index, BrixAPI& terrain, const Vector3& p, int slot, int flag,
+               float expansion) {
+  TrailHandle trail = visuals.trail(index);
+  if (trail && terrain.AddTrailPoint(trail, p.x, p.y, p.z)) return;
+  visuals.setTrail(index, terrain.CreateTrail(slot, p.x, p.y, p.z, flag, 0, expansion));
+}
+
+// The trails of this frame: wing-tip contrails while the motion reports contrail
+// conditions, a smoke trail behind a missile or rocket, none for anything else.
+void updateTrails(EntityVisuals& visuals, const GraphicObject& model, const ViewportRecord& view, bool absent) {
+  if (absent) visuals.dropTrails();
+  BrixAPI* terrain = graphicsTerrain();
+  if (!terrain) return;
+  CEntity* owner = visuals.owner();
+  const SixDegFreedom& pose = view.secondPose;
+  const auto* frameModel = dynamic_cast<const AircraftGraphicObject*>(&model);
+  ModelMotion* motion = owner && owner->motion() ? owner->motion()->currentMotion() : nullptr;
+  if (frameModel && frameModel->hasContrails() && motion && motion->parameter(kContrailParameter, view.time) != 0.0f) {
+    const Transform4x4 placement = poseTransform(pose);
+    for (int tip = 0; tip < 2; ++tip)
+      feedTrail(visuals, tip, *terrain, transformPoint(frameModel->contrailPoint(tip), placement), kContrailSlot, 0,
+                kContrailExpansion);
+    return;
+  }
+  if (!isSmokingWeapon(typeCodeOf(owner))) {
+    visuals.dropTrails();
+    return;
+  }
+  float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+  if (!terrain->GetObjectDimensions(model.modelHandle(), &dx, &dy, &dz) || !std::isfinite(dz) || dz < 0.0f) dz = 0.0f;
+  const VisualsTunables& tunables = visualsTunables();
+  const Vector3 tail = pose.linVec - poseAttitude(pose).row1().normalized().scaled(tunables.missileFlareDistance + 0.5f * dz);
+  visuals.setTrail(1, nullptr);
+  feedTrail(visuals, 0, *terrain, tail, kSmokeSlot, 1, tunables.missileTrailExpansion);
+}
+
 }  // namespace
 
 void rotateAroundAxis(Vector3* out, const Vector3& v, const Vector3& k, float angle) {
@@ -72,7 +131,7 @@ Orientation subpartRecordAngles(const Vector3& axis, float angle, const Orientat
 
 Vector3 viewDirection(const SixDegFreedom& pose) { return poseAttitude(pose).row1().normalized(); }
 
-bool addToDrawList(const EntityVisuals& visuals, const ViewportRecord& view, ViewBlock& block, bool forceVisible,
+bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock& block, bool forceVisible,
                    ViewSelectionCounts& counts) {
   if (view.distance >= visuals.maxDistance() || !visuals.visible()) return false;
   const GraphicObject* model = chosenModel(visuals, view.distance);
@@ -95,6 +154,15 @@ bool addToDrawList(const EntityVisuals& visuals, const ViewportRecord& view, Vie
       }
     }
   }
+
+  const int frame = terrainFrame();
+  const int previous = visuals.lastDrawnFrame();
+  visuals.setLastDrawnFrame(frame);
+  // One point a frame: the second view draws the entity again at the same pose, and a
+  // repeated point would kink the ribbon.
+  const bool fedThisFrame = frame == previous && visuals.hasTrail();
+  if (SimPreferences::instance().word(kTrailsPreference) && !fedThisFrame)
+    updateTrails(visuals, *model, view, framesSince(previous, frame) > kTrailFrames);
 
   const VisualsTunables& tunables = visualsTunables();
   const int detail = view.distance < tunables.subpartNearDistance ? 1 : (view.distance < tunables.subpartFarDistance ? 2 : 3);
@@ -124,26 +192,34 @@ bool addToDrawList(const EntityVisuals& visuals, const ViewportRecord& view, Vie
   const auto* frameModel = dynamic_cast<const AircraftGraphicObject*>(model);
   if (!frameModel) return true;
   block.yawOffset = 0.0f;
+  SubpartMotion* animator = owner ? owner->subpartMotion() : nullptr;
   for (const auto& part : frameModel->subparts()) {
     if (!part || !part->modelHandle()) continue;
     if (block.countB < 0 || block.countB >= ViewBlock::kRecords) {
       ++counts.leftOutB;
       continue;
     }
+    Vector3 offset = part->offset();
+    Orientation angles;
+    if (detail == 1) {
+      // The entity's animator gives the part's angle (rotors, turrets, gear, control
+      // surfaces), may move it (a thrown canopy) and says whether it is shown at all.
+      std::int32_t shown = 1;
+      Orientation animated;
+      if (animator) animator->animateSubpart(view.time, part->partId(), &shown, &offset, &animated);
+      if (!shown) continue;
+      angles = subpartRecordAngles(frameModel->axis(part->partId()), animated.roll.value(), animated);
+    }
     DisplayRecord& sub = block.listB[static_cast<std::size_t>(block.countB++)];
     sub = DisplayRecord{};
     sub.kind = part->kind();
     sub.handle = part->modelHandle();
-    sub.x = part->offset().x;
-    sub.y = part->offset().y;
-    sub.z = part->offset().z;
-    if (detail == 1) {
-      // No animator drives the sub-parts yet: they stand at their rest angle.
-      const Orientation angles = subpartRecordAngles(frameModel->axis(part->partId()), 0.0f, Orientation());
-      sub.pitch = angles.pitch.value();
-      sub.heading = angles.yaw.value() + block.yawOffset;
-      sub.roll = -angles.roll.value();
-    }
+    sub.x = offset.x;
+    sub.y = offset.y;
+    sub.z = offset.z;
+    sub.pitch = angles.pitch.value();
+    sub.heading = angles.yaw.value() + block.yawOffset;
+    sub.roll = -angles.roll.value();
     sub.uniqueID = main.uniqueID;
     sub.parentUniqueID = main.uniqueID;
     sub.visible = 1;  // the display list draws only visible sub-part records
@@ -201,15 +277,17 @@ bool ViewSelection::addEntityToDrawSet(DrawSet& drawSet, CEntity* entity, const 
     view.distance = distance(pose.linVec, view.pose.linVec);
     return noteOwner(drawSet, entity, addToDrawList(visuals, view, *drawSet.block, false, _counts));
   }
-  // The own aircraft seen from its cockpit: drawn only as the tracked entity, placed so
-  // that its eye point (the model origin) sits on the camera, with the cockpit model.
+  // The own aircraft seen from its cockpit: drawn only as the tracked entity, with the
+  // cockpit model, its angles kept and moved so that the model's eye point sits on the
+  // camera.
   if (!camera) return false;
-  pose.linVec = view.pose.linVec;
+  pose.linVec = view.pose.linVec + transformPoint(visuals.eyeOffset(), poseAttitude(pose));
   view.secondPose = pose;
-  view.distance = 0.0f;
+  view.distance = distance(pose.linVec, view.pose.linVec);
   const std::int32_t state = visuals.displayState();
   if (visuals.slotHasModel(kCockpitState)) visuals.setDisplayState(kCockpitState);
   if (entity->subpartMotion()) entity->subpartMotion()->setFlag(1);
+  visuals.dropTrails();
   const bool written = addToDrawList(visuals, view, *drawSet.block, true, _counts);
   visuals.setDisplayState(state);
   if (entity->cockpit() && entity->subpartMotion()) entity->subpartMotion()->setFlag(0);

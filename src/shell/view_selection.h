@@ -35,9 +35,10 @@ struct ViewSelectionCounts {
 
 // Writes the records of one entity's visuals as seen from the viewport record (whose
 // second pose and distance are the entity's): its main record at the end of list A, its
-// sub-parts into list B. forceVisible marks the own aircraft drawn from its cockpit.
+// sub-parts into list B, turned and shown as the entity's animator says; and feeds the
+// entity's trails. forceVisible marks the own aircraft drawn from its cockpit.
 // Returns false when nothing was written.
-bool addToDrawList(const EntityVisuals& visuals, const ViewportRecord& view, ViewBlock& block, bool forceVisible,
+bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock& block, bool forceVisible,
                    ViewSelectionCounts& counts);
 
 class ViewSelection : public EntityCollector {

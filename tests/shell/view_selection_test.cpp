@@ -10,12 +10,22 @@
 #include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
 #include "entity/graphic_object.h"
+#include "entity/entity_name.h"
 #include "entity/shape_registry.h"
+#include "entity/subpart_animation.h"
+#include "kernel/real_time_source.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
 #include "kernel/view_modes.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
+#include "motion/motion_terrain.h"
+#include "platform/time.h"
+#include "terrain/brix_api.h"
+#include "terrain/null_engine.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
+#include "scripted_flight.h"
 
 namespace {
 
@@ -189,6 +199,9 @@ TEST_F(ViewSelectionTest, FromTheCockpitTheOwnAircraftIsDrawnWithItsCockpitModel
 
   float camera[6] = {};
   ASSERT_TRUE(prepare(camera));
+  // The outside model's camera point (0, 0, 5 by default) is the eye: the model is drawn
+  // 5 m below the camera, level, so that its eye point sits on the camera.
+  ASSERT_FLOAT_EQ(model->pylonOffset().z, 5.0f);
   int own = 0;
   for (int i = 0; i < block().countA; ++i) {
     const DisplayRecord& r = block().listA[static_cast<std::size_t>(i)];
@@ -197,7 +210,7 @@ TEST_F(ViewSelectionTest, FromTheCockpitTheOwnAircraftIsDrawnWithItsCockpitModel
     EXPECT_EQ(r.visible, 1);
     EXPECT_FLOAT_EQ(r.x, camera[0]);
     EXPECT_FLOAT_EQ(r.y, camera[1]);
-    EXPECT_FLOAT_EQ(r.z, camera[2]);
+    EXPECT_FLOAT_EQ(r.z + 5.0f, camera[2]);
   }
   EXPECT_EQ(own, 1);
   EXPECT_EQ(block().countA, 2);  // the own aircraft once, never its outside model
@@ -218,6 +231,250 @@ TEST(RotateAroundAxisTest, RodriguesTurnsAboutTheAxisAndTheRecordAnglesFollow) {
   // No axis: the angles given directly.
   const Orientation d = subpartRecordAngles(Vector3(), 0.5f, Orientation(0.1f, 0.2f, 0.3f));
   EXPECT_FLOAT_EQ(d.roll.value(), 0.2f);
+}
+
+// The trails the object layer was asked for, with their points.
+class TrailEngine final : public NullTerrainEngine {
+ public:
+  struct Made {
+    int slot = 0, flag = 0;
+    float expansion = 0.0f;
+    std::vector<Vector3> points;
+  };
+  TrailHandle CreateTrail(int slot, float x, float y, float z, int flag, int, float expansion) override {
+    auto t = std::make_unique<Made>();
+    t->slot = slot, t->flag = flag, t->expansion = expansion;
+    t->points.emplace_back(x, y, z);
+    trails.push_back(std::move(t));
+    return trails.back().get();
+  }
+  int AddTrailPoint(TrailHandle handle, float x, float y, float z) override {
+    for (auto& t : trails)
+      if (t.get() == handle && static_cast<int>(t->points.size()) < capacity) return t->points.emplace_back(x, y, z), 1;
+    return 0;
+  }
+  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
+    *dx = 1.0f, *dy = 1.0f, *dz = 4.0f;  // a 4 m long body
+    return 1;
+  }
+  int Render(int) override {
+    if (++frameCounter > 10000) frameCounter = 0;
+    return 1;
+  }
+  std::vector<std::unique_ptr<Made>> trails;
+  int capacity = 256;
+};
+
+// Flights on the scheduler: every frame the clock moves on 50 ms, the scheduler steps,
+// the main view is prepared and the engine renders (which counts the frames).
+class ViewFlightTest : public ViewSelectionTest {
+ protected:
+  void SetUp() override {
+    ViewSelectionTest::SetUp();
+    auto owned = std::make_unique<TrailEngine>();
+    engine = owned.get();
+    terrain.replaceEngine(std::move(owned));
+    terrain.AddView();
+    setMotionTerrain(&terrain);
+    realTimeSourcePtr = &realTime;
+    realTime.start();
+    sim = std::make_unique<SimUnit>();
+    simUnitPtr = sim.get();
+    sim->run();
+    sim->step();
+    SimPreferences::instance().setWord(18, 1);
+    saved = visualsTunables();
+  }
+  void TearDown() override {
+    visualsTunables() = saved;
+    SimPreferences::instance().reset();
+    entities.clear();
+    sim.reset();
+    simUnitPtr = nullptr;
+    realTimeSourcePtr = nullptr;
+    setMotionTerrain(nullptr);
+    ViewSelectionTest::TearDown();
+  }
+  // An entity flying north ahead of the camera, always in view (a large shape).
+  CEntity& flier(const Vector3& start, const GraphicObject* object = nullptr, std::int32_t typeCode = 0) {
+    CEntity& e = entityAt(start, object, 2000.0f);
+    e.motion()->setPendingMotion(std::make_unique<ScriptedFlight>(e.motion(), start, Vector3(0, 100, 0), 0.0f));
+    e.motion()->commitPendingMotion();
+    e.entityName()->setTypeCode(typeCode);
+    return e;
+  }
+  ScriptedFlight& flight(CEntity& e) { return *static_cast<ScriptedFlight*>(e.motion()->currentMotion()); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.advanceMilliseconds(50);
+      sim->step();
+      ASSERT_TRUE(prepare());
+      terrain.Render(0, 0);
+    }
+  }
+  std::size_t points(int trail) const { return engine->trails[static_cast<std::size_t>(trail)]->points.size(); }
+
+  kov::platform::ManualTimeSource clock{1'000'000'000};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  RealTimeSource realTime;
+  std::unique_ptr<SimUnit> sim;
+  BrixAPI terrain;
+  TrailEngine* engine = nullptr;
+  VisualsTunables saved;
+};
+
+TEST_F(ViewFlightTest, AMissileLeavesASmokeTrailThatGrowsAndRestartsAfterThreeFramesOutOfView) {
+  visualsTunables().missileFlareDistance = 2.0f;
+  visualsTunables().missileTrailExpansion = 0.3f;
+  CEntity& missile = flier(Vector3(100, 1000, 250), nullptr, 570);
+  frames(5);
+  ASSERT_EQ(engine->trails.size(), 1u);
+  const TrailEngine::Made& smoke = *engine->trails[0];
+  EXPECT_EQ(smoke.slot, 5);
+  EXPECT_EQ(smoke.flag, 1);
+  EXPECT_FLOAT_EQ(smoke.expansion, 0.3f);
+  EXPECT_EQ(points(0), 5u);
+  // Each point lies behind the tail: flare distance 2 m plus half the 4 m body.
+  const SixDegFreedom now = missile.motion()->location(currentSimTime());
+  EXPECT_NEAR(smoke.points.back().x, 100.0f, 1e-3f);
+  EXPECT_NEAR(smoke.points.back().y, now.linVec.y - 4.0f, 1e-2f);
+  EXPECT_NEAR(smoke.points.back().y - smoke.points[3].y, 5.0f, 1e-2f);  // 100 m/s over 50 ms
+  // The second view of the same frame adds no second point.
+  clock.advanceMilliseconds(50);
+  sim->step();
+  ASSERT_TRUE(prepare());
+  ASSERT_TRUE(selection.prepareTerrainData(1, 1, 50.0f, nullptr));
+  terrain.Render(0, 0);
+  EXPECT_EQ(points(0), 6u);
+
+  // Out of view for two frames: the same trail goes on.
+  missile.visuals()->hide();
+  frames(2);
+  missile.visuals()->show();
+  frames(1);
+  ASSERT_EQ(engine->trails.size(), 1u);
+  EXPECT_EQ(points(0), 7u);
+  // Out of view for three frames: it is dropped and a new one starts.
+  missile.visuals()->hide();
+  frames(3);
+  missile.visuals()->show();
+  frames(2);
+  ASSERT_EQ(engine->trails.size(), 2u);
+  EXPECT_EQ(points(0), 7u);
+  EXPECT_EQ(points(1), 2u);
+
+  // Without the trails option no trail is fed.
+  SimPreferences::instance().setWord(18, 0);
+  frames(2);
+  EXPECT_EQ(points(1), 2u);
+}
+
+TEST_F(ViewFlightTest, SmokeTrailsFollowRocketsAndMissilesOnly) {
+  struct Case {
+    std::int32_t type;
+    bool trail;
+  };
+  const Case cases[] = {{560, true}, {565, false}, {570, true}, {600, true}, {635, true}, {636, false}, {500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    CEntity& e = flier(Vector3(100, 1000, 250), nullptr, c.type);
+    frames(2);
+    EXPECT_EQ(engine->trails.size(), c.trail ? 1u : 0u);
+    EXPECT_EQ(e.visuals()->hasTrail(), c.trail);
+    entities.clear();
+    registry.clear();
+    engine->trails.clear();
+  }
+}
+
+TEST_F(ViewFlightTest, AnAircraftLeavesContrailsFromItsWingTipsWhileItsMotionSaysSo) {
+  // A model whose wing tips stand 5 m to each side (the table's y is negated).
+  std::vector<SubpartEntry> table(SubpartId::kTableSize);
+  table[SubpartId::kEndWingL].model = handle(20);
+  table[SubpartId::kEndWingL].position[0] = -5.0f;
+  table[SubpartId::kEndWingL].position[1] = 1.0f;
+  table[SubpartId::kEndWingR].model = handle(21);
+  table[SubpartId::kEndWingR].position[0] = 5.0f;
+  table[SubpartId::kEndWingR].position[1] = 1.0f;
+  AircraftGraphicObject jet(handle(22), GraphicKind::kPolygon, 22, 0, table.data());
+  ASSERT_TRUE(jet.hasContrails());
+  CEntity& aircraft = flier(Vector3(100, 1000, 3000), &jet);
+
+  frames(3);  // low and warm: no contrails
+  EXPECT_TRUE(engine->trails.empty());
+  flight(aircraft).contrails = 1.0f;
+  frames(4);
+  ASSERT_EQ(engine->trails.size(), 2u);
+  for (int tip = 0; tip < 2; ++tip) {
+    const TrailEngine::Made& c = *engine->trails[static_cast<std::size_t>(tip)];
+    EXPECT_EQ(c.slot, 6);
+    EXPECT_EQ(c.flag, 0);
+    EXPECT_FLOAT_EQ(c.expansion, 0.01f);
+    EXPECT_EQ(c.points.size(), 4u);
+    const float y = aircraft.motion()->location(currentSimTime()).linVec.y - 1.0f;
+    EXPECT_NEAR(c.points.back().x, tip == 0 ? 95.0f : 105.0f, 1e-3f);
+    EXPECT_NEAR(c.points.back().y, y, 1e-2f);
+    EXPECT_NEAR(c.points.back().z, 3000.0f, 1e-3f);
+  }
+  // Conditions gone: the contrails end, and come back as a new pair.
+  flight(aircraft).contrails = 0.0f;
+  frames(1);
+  EXPECT_FALSE(aircraft.visuals()->hasTrail());
+  flight(aircraft).contrails = 1.0f;
+  frames(1);
+  EXPECT_EQ(engine->trails.size(), 4u);
+
+  // A full contrail does not freeze at its head: a new one takes the next point.
+  engine->capacity = 3;
+  frames(3);
+  EXPECT_EQ(engine->trails.size(), 6u);
+  EXPECT_EQ(engine->trails[4]->points.size(), 1u);
+}
+
+TEST_F(ViewFlightTest, SubpartRecordsTakeTheAnglesAndVisibilityOfTheEntitysAnimator) {
+  // Parts: 24 a turret turning about the vertical axis, 26 a part without an axis, 28 a
+  // launcher shown by the animator's flag, 29 a fast rotor about the vertical axis.
+  std::vector<SubpartEntry> table(SubpartId::kTableSize);
+  for (int id : {24, 26, 28, 29}) {
+    table[static_cast<std::size_t>(id)].model = handle(30 + id);
+    table[static_cast<std::size_t>(id)].position[2] = static_cast<float>(id);
+  }
+  for (int id : {24, 29}) {
+    table[static_cast<std::size_t>(id + 63)].model = handle(100 + id);
+    table[static_cast<std::size_t>(id + 103)].model = handle(150 + id);
+    table[static_cast<std::size_t>(id + 103)].position[2] = 1.0f;
+  }
+  AircraftGraphicObject site(handle(23), GraphicKind::kPolygon, 23, 0, table.data());
+  ASSERT_FLOAT_EQ(site.axis(24).z, 1.0f);
+  CEntity& e = flier(Vector3(100, 1000, 250), &site);
+  auto* animator = dynamic_cast<SubpartAnimMotion*>(e.subpartMotion());
+  ASSERT_NE(animator, nullptr);
+  animator->setAngleA(30.0f);
+  animator->setAngleB(45.0f);
+
+  auto recordOf = [&](int id) -> const DisplayRecord* {
+    for (int i = 0; i < block().countB; ++i)
+      if (block().listB[static_cast<std::size_t>(i)].handle == handle(30 + id)) return &block().listB[static_cast<std::size_t>(i)];
+    return nullptr;
+  };
+  frames(1);
+  ASSERT_EQ(block().countB, 4);
+  const float deg = kPiF / 180.0f;
+  // About the vertical axis the forward vector turns left: the heading is minus the angle.
+  EXPECT_NEAR(recordOf(24)->heading, -30.0f * deg, 1e-5f);
+  EXPECT_NEAR(recordOf(24)->pitch, 0.0f, 1e-5f);
+  // Without an axis the animator's angles are taken as they are (the roll negated).
+  EXPECT_NEAR(recordOf(26)->roll, -45.0f * deg, 1e-5f);
+  EXPECT_FLOAT_EQ(recordOf(26)->z, 26.0f);
+  const float rotor = recordOf(29)->heading;
+  frames(1);
+  EXPECT_NEAR(recordOf(29)->heading - rotor, -10.0f * deg, 1e-4f);  // 10 degrees a frame
+
+  // The animator hides the launcher: no record for it.
+  animator->setFlag(0);
+  frames(1);
+  EXPECT_EQ(block().countB, 3);
+  EXPECT_EQ(recordOf(28), nullptr);
 }
 
 }  // namespace
