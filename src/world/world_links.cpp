@@ -7,6 +7,7 @@
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/destruction_services.h"
 #include "entity/entity_name.h"
 #include "entity/explosion_manager.h"
 #include "entity/graphic_object.h"
@@ -211,6 +212,7 @@ struct WorldLinks::Implementations {
   WorldSceneObjects sceneObjects;
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
+  EntityDestructionServices destructionServices;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -231,10 +233,12 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
+  installLink<DestructionServices>(links.destructionServices);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
