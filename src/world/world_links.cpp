@@ -7,7 +7,9 @@
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/crater_pool.h"
 #include "entity/destruction_services.h"
+#include "entity/ejection_manager.h"
 #include "entity/entity_name.h"
 #include "entity/explosion_manager.h"
 #include "entity/graphic_object.h"
@@ -108,6 +110,9 @@ class WorldMissionScene final : public MissionScene {
   }
   void removeAllObjects() override {
     if (scenePtr) scenePtr->removeAllObjects();
+    // The mission's reserves of parachuters and craters end with its objects.
+    EjectionManager::destroyInstance();
+    CraterPool::destroyInstance();
   }
 };
 
@@ -213,6 +218,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   EntityDestructionServices destructionServices;
+  EntityEjectionEntry ejection;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -234,10 +240,12 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<DestructionServices>(links.destructionServices);
+  installLink<EjectionEntry>(links.ejection);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<EjectionEntry>(links.ejection);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
