@@ -279,11 +279,15 @@ void DestructionMotion::watch(const SimTime& now) {
   DestructionServices* s = services();
   if (above <= kGroundContact) {
     stopModelMotion(now);
+    // The watch ends before the world is told: the crash and the status change may switch
+    // the entity's motion, and nothing of this motion is touched after that.
+    if (_watcherId == 0) return;
+    cancelSimEvent(_watcherId);
     if (entity && s) {
       s->removeSmokeTrails(*entity);
       s->crashExplosion(*entity, pose);
+      s->markKilled(*entity);
     }
-    finishWatch();
     return;
   }
   if (_smokeStarted == 0) {
