@@ -82,7 +82,10 @@ class SubpartThrowMotion : public SubpartMotion {
                     int32_t flag) override;
   void addAttached(std::unique_ptr<AttachedObject> record) override;
   const AttachedObject* attachedAt(int32_t index) const override;
-  void clearAttached() override { _attached.clear(); }
+  void clearAttached() override {
+    _attached.clear();
+    _serials.clear();
+  }
   // Takes record index out of the list and frees it; the others keep their order.
   virtual void removeAttached(int32_t index);
 

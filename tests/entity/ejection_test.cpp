@@ -262,6 +262,37 @@ TEST_F(EjectionTest, LowOrUpsideDownTheEjectionTakesThePlayerOutAtOnce) {
   }
 }
 
+TEST_F(EjectionTest, AnotherAircraftMovesOnlyACameraThatWatchesItAndReusesTheReserveInTurn) {
+  CONTROLLEDAIRCRAFT& other = aircraftAt(1000.0f);
+  CONTROLLEDAIRCRAFT& player = aircraftAt(1000.0f);
+  ASSERT_EQ(playerAircraftPtr, &player);
+
+  services.mode = 6;
+  services.viewed = &player;  // the camera watches someone else
+  triplePress(other);
+  EXPECT_TRUE(thrower(other).isEjected());
+  EXPECT_TRUE(services.attaches.empty());
+  advance(10.0);
+
+  CONTROLLEDAIRCRAFT& third = aircraftAt(1000.0f);
+  playerAircraftPtr = &player;
+  services.viewed = &third;
+  triplePress(third);
+  ASSERT_EQ(services.attaches.size(), 1u);
+  EXPECT_EQ(services.attaches[0].entity, &third);
+  runUntil(now() + 5.1);
+  ASSERT_EQ(services.attaches.size(), 2u) << "the camera change follows";
+  // The first ejection's parachuters were brought into play again: their earlier flights
+  // were stopped first, so no update of theirs is left queued.
+  for (auto& man : reserve) {
+    auto* earlier = dynamic_cast<CMParachuteMotion*>(man->motion()->previousMotion());
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_EQ(earlier->updateEventId(), 0u);
+  }
+  runUntil(now() + 60.0);
+  EXPECT_TRUE(world.playerOut().empty()) << "not the player's ejection";
+}
+
 TEST_F(EjectionTest, TheThrowComponentAnswersItsSubparts) {
   CONTROLLEDAIRCRAFT& a = aircraftAt(1000.0f);
   SubpartThrowMotion& parts = thrower(a);
