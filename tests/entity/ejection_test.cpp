@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,13 +16,16 @@
 #include "entity/subpart_motion.h"
 #include "kernel/game_events.h"
 #include "kernel/motion_types.h"
+#include "kernel/settings.h"
 #include "kernel/sim_world.h"
 #include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
 #include "motion/motion_services.h"
 #include "motion/parachute_motion.h"
 #include "motion/stationary_motion.h"
+#include "platform/paths.h"
 #include "sim_fixture.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -338,6 +343,32 @@ TEST_F(EjectionTest, ADestroyedWreckEndsKilledOnce) {
   b.status()->setStatus(0.0f, LifeStatus::kDestroyed, nullEntityId());
   destruction.markKilled(b);
   EXPECT_EQ(b.status()->status(), LifeStatus::kDestroyed) << "a destroyed entity is not set again";
+}
+
+// The [Eject] settings: usable values are taken when the manager and the throw component
+// are made, unusable ones keep the values held so far.
+TEST_F(EjectionTest, TheSettingsKeepTheirValuesWhereTheFileHoldsNoUsableOne) {
+  TestFolder folder("kov-eject");
+  const std::filesystem::path previousRoot = kov::platform::PathService::instance().root();
+  kov::platform::PathService::instance().setRoot(folder.path());
+  auto reread = [&](const char* text) {
+    std::ofstream(folder / "KOV.ibx") << "[Eject]\n" << text;
+    releaseProfileTable();
+    EjectionManager::destroyInstance();
+    SubpartThrowMotion parts(nullptr);
+    return EjectionManager::instance().settings();
+  };
+  EjectionSettings s = reread("Interval=3.5\nParachuterFlyBy=-2\nRandomFlyby=0\nEjectKeyTimeDistance=nan\nSpeed=0\n");
+  EXPECT_FLOAT_EQ(s.interval, 3.5f);
+  EXPECT_FLOAT_EQ(s.parachuterFlyBy, 5.0f);
+  EXPECT_EQ(s.randomFlyby, 0);
+  EXPECT_FLOAT_EQ(s.keyTimeDistance, 1.0f);
+  EXPECT_FLOAT_EQ(subpartThrowSpeed(), 3.0f);
+  s = reread("Interval=2.0\nRandomFlyby=1\nSpeed=3.0\n");
+  EXPECT_FLOAT_EQ(s.interval, 2.0f);
+  EXPECT_EQ(s.randomFlyby, 1);
+  releaseProfileTable();
+  kov::platform::PathService::instance().setRoot(previousRoot);
 }
 
 }  // namespace

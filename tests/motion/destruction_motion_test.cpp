@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "entity/entity_id.h"
 #include "kernel/motion_types.h"
+#include "kernel/settings.h"
 #include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "motion_world.h"
+#include "platform/paths.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -190,6 +196,25 @@ TEST_F(DestructionMotionTest, AMotionDeletedBeforeItsWatcherEndsCancelsIt) {
   EXPECT_FALSE(simUnitPtr->isScheduled(watcher));
   run(1.0);  // nothing runs on the deleted motion
   EXPECT_TRUE(recorder.smoke.empty());
+}
+
+// The settings file's pitch margin: a usable value is taken, an unusable or absent one
+// keeps the margin held so far.
+TEST_F(DestructionMotionTest, ThePitchMarginComesFromTheSettings) {
+  TestFolder folder("kov-destruction");
+  const std::filesystem::path previousRoot = kov::platform::PathService::instance().root();
+  kov::platform::PathService::instance().setRoot(folder.path());
+  auto settle = [&](const std::string& value) {
+    std::ofstream(folder / "KOV.ibx") << "[FlightModel]\npitchEpsilon=" << value << "\n";
+    releaseProfileTable();
+    CEntity& jet = addEntity(ObjectTypes::Aircraft, {0.0f, 0.0f, 1000.0f});
+    return destroy(jet, poseAt(0.0f, 0.0f, 1000.0f), zeroVector()).state().pitchTime;
+  };
+  EXPECT_NEAR(settle("10.0"), 80.0 / 18.0, 1e-4);
+  for (const char* unusable : {"0", "nan", "400", "-90"}) EXPECT_NEAR(settle(unusable), 80.0 / 18.0, 1e-4) << unusable;
+  EXPECT_NEAR(settle("5.0"), 85.0 / 18.0, 1e-4);
+  releaseProfileTable();
+  kov::platform::PathService::instance().setRoot(previousRoot);
 }
 
 }  // namespace
