@@ -10,6 +10,7 @@
 #include "motion/circle_motion.h"
 #include "motion/cm_chase_motion.h"
 #include "motion/cm_guided_motion.h"
+#include "motion/destruction_motion.h"
 #include "motion/dogfight_motion.h"
 #include "motion/fixed_weapon_motion.h"
 #include "motion/parachute_motion.h"
@@ -106,6 +107,8 @@ std::unique_ptr<ModelMotion> MMotion::createMotion(int code) {
       return std::make_unique<TvMissileMotion>(_entityKind, this);
     case MT_PARACHUTE:
       return std::make_unique<CMParachuteMotion>(_entityKind, this);
+    case MT_DESTRUCTION:
+      return std::make_unique<DestructionMotion>(_entityKind, this);
     default:
       // Code 29, and the classes that are not built yet: the embedded motion stands in.
       return nullptr;
@@ -200,8 +203,14 @@ void MMotion::initNonStateMembers() {
 
 ModelMotion* MMotion::startDestruction(const SimTime& t) {
   ModelMotion* m = setMotionType(MT_DESTRUCTION);
-  // The destruction motion takes its duration bounds (destructionBounds) once it exists;
-  // until then the embedded motion holds the wreck where it was hit.
+  if (auto* destruction = dynamic_cast<DestructionMotion*>(m)) {
+    const MotionOwner* link = UpLink<MotionOwner>::get();
+    const int objectType = _owner && link ? link->objectType(*_owner) : 0;
+    double lower = 0.0;
+    double upper = 0.0;
+    destructionBounds(_entityKind, objectType, lower, upper);
+    destruction->setMotionParams(lower, upper);
+  }
   switchToPendingMotion(t);
   return m;
 }
@@ -267,8 +276,9 @@ Vector3 MMotion::fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* 
 
 int MMotion::goodFireConditions(const SimTime& t) { return _current->goodFireConditions(t); }
 
-void MMotion::animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) {
-  _current->animateSubpart(a, b, c, d, e);
+void MMotion::animateSubpart(const SimTime& t, std::int32_t id, std::int32_t* shown, Vector3* offset,
+                             Orientation* orientation) {
+  _current->animateSubpart(t, id, shown, offset, orientation);
 }
 
 int MMotion::currentMotionType() const { return _current->motionType(); }

@@ -76,7 +76,7 @@ class MMotion final : public MotionInputListener {
   Vector3 linVelocity(const SimTime& t);
   Vector3 fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* launcherVelocity, CEntity* target);
   int goodFireConditions(const SimTime& t);
-  void animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+  void animateSubpart(const SimTime& t, std::int32_t id, std::int32_t* shown, Vector3* offset, Orientation* orientation);
   int currentMotionType() const;
 
   void onMotionInput(MotionInput input) override;

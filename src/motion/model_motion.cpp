@@ -118,7 +118,7 @@ float* ModelMotion::vibrationLevels(float* first, float* second) {
   if (second) *second = 0.0f;
   return first;
 }
-void ModelMotion::animateSubpart(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void ModelMotion::animateSubpart(const SimTime&, std::int32_t, std::int32_t*, Vector3*, Orientation*) {}
 float ModelMotion::parameter(std::int32_t, const SimTime&) { return 0.0f; }
 
 int ModelMotion::motionType() const { return _motionType; }

@@ -106,7 +106,10 @@ class ModelMotion {
   virtual int isInHover(const SimTime& t);
   virtual int calcAircraftMotionMode(const SimTime& t);
   virtual float* vibrationLevels(float* first, float* second);
-  virtual void animateSubpart(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+  // How sub-part id of the model is shown at t: the motion writes only what it animates
+  // (the shown flag, the offset, the rotation in the orientation's roll).
+  virtual void animateSubpart(const SimTime& t, std::int32_t id, std::int32_t* shown, Vector3* offset,
+                              Orientation* orientation);
   virtual float parameter(std::int32_t id, const SimTime& t);
 
   // Identity.

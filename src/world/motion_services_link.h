@@ -14,8 +14,8 @@ class WorldMotionServices final : public MotionServices {
   CEntity* cameraEntity(int camera) override;
   float currentCameraZoom() override;
   void attachCameraToEntity(const SimTime& t, CEntity* entity, const CameraViewRequest& view) override;
-  // The radio's ejection phrase and the debriefing come with the ejection; until then
-  // they say nothing.
+  // The flight controller has no ejection phrase and the debriefing no game-event entry
+  // yet: until they do, these say nothing.
   void sayEjected(CEntity&) override {}
   void debriefingEvent(CEntity&, int) override {}
 };

@@ -1,5 +1,6 @@
 #include "world/world_hooks.h"
 
+#include "entity/ejection_manager.h"
 #include "kernel/force_feedback.h"
 #include "kernel/uplink.h"
 #include "view/camera_manager.h"
@@ -25,3 +26,5 @@ void WorldEntityHooks::forceFeedback(ForceEffect effect) {
     case ForceEffect::StopInjured: stick->stopForceEffect(ForceFeedbackEffect::kInjured); break;
   }
 }
+
+void WorldEntityHooks::addParachuter(CEntity* entity) { EjectionManager::instance().addParachuter(entity); }

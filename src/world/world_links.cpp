@@ -7,6 +7,9 @@
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
 #include "entity/collision_manager.h"
+#include "entity/crater_pool.h"
+#include "entity/destruction_services.h"
+#include "entity/ejection_manager.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
@@ -27,6 +30,7 @@
 #include "kernel/simulation_clock.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
+#include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
 #include "net/net_clock_link.h"
 #include "platform/trace.h"
@@ -111,6 +115,9 @@ class WorldMissionScene final : public MissionScene {
   }
   void removeAllObjects() override {
     if (scenePtr) scenePtr->removeAllObjects();
+    // The mission's reserves of parachuters and craters end with its objects.
+    EjectionManager::destroyInstance();
+    CraterPool::destroyInstance();
   }
 };
 
@@ -195,7 +202,7 @@ class WorldCockpitAircraft final : public CockpitAircraft {
     stations.trigger(aircraft, gun, pressed, t);
   }
   void selectStation(CEntity&, int direction, int station) override { stations.select(direction, station); }
-  void ejectPressed(CEntity&, const SimTime&) override {}
+  void ejectPressed(CEntity& aircraft, const SimTime& t) override { pressEjectKey(&aircraft, t); }
 
   PlayerWeaponStations stations;
 };
@@ -252,6 +259,8 @@ struct WorldLinks::Implementations {
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
   DemoMissionLoader missionLoader;
+  EntityDestructionServices destructionServices;
+  EntityEjectionEntry ejection;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -274,12 +283,16 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
   installLink<MissionLoader>(links.missionLoader);
+  installLink<DestructionServices>(links.destructionServices);
+  installLink<EjectionEntry>(links.ejection);
 }
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
+  removeLink<EjectionEntry>(links.ejection);
+  removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);

@@ -151,10 +151,11 @@ TEST_F(VisualsTest, AnAircraftWithCockpitLooksItsThrownPartsUpAgainOnANewModel) 
   entity.setCockpit(std::make_unique<MCockpit>(&entity));
   entity.setSubpartMotion(std::make_unique<SubpartThrowMotion>(&entity));
   auto* thrown = static_cast<SubpartThrowMotion*>(entity.subpartMotion());
+  thrown->setState(0);
   entity.visuals()->setModel(0, 100, 1);
-  EXPECT_EQ(thrown->lookups(), 0) << "no slot in use before";
+  EXPECT_TRUE(thrown->isEjected()) << "no slot in use before";
   entity.visuals()->setModel(0, 100, 1);
-  EXPECT_EQ(thrown->lookups(), 1);
+  EXPECT_FALSE(thrown->isEjected()) << "the crew is back on the new model";
   EXPECT_EQ(entity.visuals()->ownerCockpitState(), entity.cockpit()->stateWord());
 }
 

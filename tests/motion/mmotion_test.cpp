@@ -7,6 +7,7 @@
 #include "kernel/message_stream.h"
 #include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
+#include "motion/destruction_motion.h"
 #include "motion/parachute_motion.h"
 #include "motion/stationary_motion.h"
 #include "motion/straight_line_motion.h"
@@ -72,8 +73,7 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
       {13, 13, false}, {29, 1, true},
       // The parachute reports the constant-acceleration motions' type.
       {31, 23, false},
-      // The classes of the motions not built yet stand in as the embedded motion.
-      {20, 1, true},
+      {20, 20, false},
   };
   for (const auto& c : cases) {
     MMotion fresh(nullptr, EK_BOAT);
@@ -88,6 +88,9 @@ TEST_F(MMotionTest, TheFactoryBuildsEachTypeCodesClass) {
       EXPECT_EQ(m->owner(), &fresh);
     } else if (c.reportedType == 23) {
       EXPECT_NE(dynamic_cast<CMParachuteMotion*>(m), nullptr);
+      EXPECT_EQ(m->owner(), &fresh);
+    } else if (c.reportedType == MT_DESTRUCTION) {
+      EXPECT_NE(dynamic_cast<DestructionMotion*>(m), nullptr);
       EXPECT_EQ(m->owner(), &fresh);
     } else {
       EXPECT_NE(dynamic_cast<StationaryMotion*>(m), nullptr) << c.code;
