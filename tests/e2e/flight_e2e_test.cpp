@@ -1,19 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
-#include "entity/entity_kinds.h"
-#include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
-#include "entity/entity_name.h"
 #include "entity/status.h"
-#include "kernel/message_stream.h"
-#include "kernel/uplink.h"
-#include "platform/ini.h"
 #include "world/player_weapon_stations.h"
 
 namespace {
@@ -135,40 +128,6 @@ TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
-}
-
-using FlightProbe = e2e::FlightWorldTest;
-
-TEST_F(FlightProbe, Trajectory) {
-  const char* script = std::getenv("KOV_PROBE_SCRIPT");
-  std::string text = script ? script : "joystick Scripted Stick\n";
-  const int mission = std::getenv("KOV_PROBE_MISSION") ? std::atoi(std::getenv("KOV_PROBE_MISSION")) : 1;
-  fly(text, std::getenv("KOV_PROBE_PASSES") ? std::atoi(std::getenv("KOV_PROBE_PASSES")) : 3000, 7, [](const e2e::FlightSample& s) {
-    if (s.pass % 50 == 0 && s.player)
-      std::printf("pass %ld t %.2f pos %.0f %.0f %.1f hdg %.1f pitch %.1f roll %.1f v %.1f ground %.0f st %d\n", s.pass, s.time,
-                  s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, e2e::headingDegrees(s.pose),
-                  s.pose.angVec.pitch.value() * 57.3f, s.pose.angVec.roll.value() * 57.3f, s.speed, s.onGround, s.status);
-    if (s.pass % 10 == 0 && std::getenv("KOV_PROBE_ROCKET"))
-      if (CEntity* rocket = EntityDirectory::findByName("Rocket"); rocket && rocket->motion()) {
-        const Vector3 p = rocket->motion()->position(s.time);
-        std::printf("   rocket %.0f %.0f %.1f\n", p.x, p.y, p.z);
-      }
-    if (s.pass % 50 == 0)
-      if (CEntity* truck = EntityDirectory::findByName("Truck"); truck && truck->motion()) {
-        const Vector3 p = truck->motion()->position(s.time);
-        CEntity* tank = EntityDirectory::findByName(std::getenv("KOV_PROBE_TARGET") ? std::getenv("KOV_PROBE_TARGET") : "Tank");
-        std::printf("   truck %.0f %.0f %.1f status %d tank %d stores %d gun %d\n", p.x, p.y, p.z,
-                    truck->status() ? truck->status()->status() : -1,
-                    tank && tank->status() ? tank->status()->status() : -1, s.stores, s.gunRounds);
-      }
-    if (s.pass % 50 == 0 && s.player && playerAircraftPtr->motion()->currentMotion())
-    {
-      auto* a = dynamic_cast<AircraftMotion*>(playerAircraftPtr->motion()->currentMotion());
-      if (a) std::printf("   throttle %.2f thrust %.0f drag %.0f mass %.0f sb %.2f engineOn %d\n", a->readState()._throttle,
-                         a->readState()._thrust, a->readState()._drag, a->readState()._mass,
-                         a->readState()._speedBrake.value, a->readState()._engineOn);
-    }
-  }, mission);
 }
 
 }  // namespace

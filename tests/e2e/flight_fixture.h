@@ -49,16 +49,11 @@ inline constexpr std::uint64_t kStepMs = 20;
 class FlightWorldTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    if (const char* given = std::getenv("KOV_PROBE_WORLD")) {  // PROBE-ONLY
-      world() = given;
-      return;
-    }
     world() = std::filesystem::temp_directory_path() / ("kov-e2e-" + std::to_string(::getpid()));
     std::filesystem::remove_all(world());
     ASSERT_EQ(kov::platform::runProcessAndWait(KOVDATA_EXE, {world().string()}), 0);
   }
   static void TearDownTestSuite() {
-    if (std::getenv("KOV_PROBE_WORLD")) return;  // PROBE-ONLY
     std::error_code ec;
     std::filesystem::remove_all(world(), ec);
   }

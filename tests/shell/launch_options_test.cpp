@@ -36,6 +36,10 @@ TEST(LaunchOptionsTest, BothValueFormsAndTheSwitchesLeftForTheProgram) {
   EXPECT_EQ(p.options.commandLine, "/J TCP 10.0.0.2 /NGoose");
   EXPECT_EQ(parse({}).options.frames, -1);
   // An input script makes the run headless.
+  const Parsed replay = parse({"--seed", "4294967295", "--step-ms=20", "/G1"});
+  EXPECT_EQ(replay.options.seed, 4294967295L);
+  EXPECT_EQ(replay.options.stepMs, 20);
+  EXPECT_EQ(replay.options.commandLine, "/G1");
   const Parsed scripted = parse({"--input=keys.txt"});
   EXPECT_EQ(scripted.options.inputScript, "keys.txt");
   EXPECT_TRUE(scripted.options.headless);
@@ -59,6 +63,12 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
       {{"--frames=99999999999999999999"}, "--frames needs a whole number of frames, not '99999999999999999999'"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--input"}, "--input needs a value"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed=-1"}, "--seed needs a whole number, not '-1'"},
+      {{"--seed=4294967296"}, "--seed needs a number below 4294967296"},
+      {{"--step-ms=0"}, "--step-ms needs 1 to 1000 milliseconds"},
+      {{"--step-ms", "1001"}, "--step-ms needs 1 to 1000 milliseconds"},
+      {{"--step-ms=fast"}, "--step-ms needs a whole number, not 'fast'"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
@@ -69,7 +79,7 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionSwitchAndExitCode) {
   const std::string usage = launchUsage();
-  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--input", "--help", "-h", "/H TCP", "/J TCP", "/G",
+  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--input", "--seed", "--step-ms", "--help", "-h", "/H TCP", "/J TCP", "/G",
                            "exit codes", "255", "Ctrl+C"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
