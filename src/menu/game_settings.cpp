@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "kernel/settings.h"
+
 CGameSettings& gameSettings() {
   static CGameSettings settings;
   return settings;
@@ -17,4 +19,10 @@ bool CGameSettings::loadPreferences(const std::string& path) {
   keyTable = defaultKeyTable();
   std::ifstream in(path, std::ios::binary);
   return static_cast<bool>(in);
+}
+
+void CGameSettings::applyPreferences() const {
+  SimPreferences& preferences = SimPreferences::instance();
+  for (int word = 6; word <= 20; ++word)
+    if (word != 19) preferences.setWord(word, options[static_cast<std::size_t>(word)]);
 }

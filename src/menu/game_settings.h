@@ -25,6 +25,19 @@ class CGameSettings {
   // The key assignments the input reads; the program's defaults until preferences say
   // otherwise.
   KeyTable keyTable = defaultKeyTable();
+  // The option words the simulation reads (SimPreferences words 6 to 18 and 20, the last the
+  // difficulty); word 18 draws the smoke and contrail trails and is on by default.
+  std::array<std::int32_t, 21> options{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+
+  // The view settings the flight window hands the terrain views: the hardware 3D word and
+  // the daylight-effect word, the terrain and the two object detail settings (0 to 1), and
+  // the Scene's object-detail word (1 draws the weapon pylons).
+  std::array<std::int32_t, 2> viewWords{1, 1};
+  std::array<float, 3> detail{1.0f, 1.0f, 1.0f};
+  std::int32_t objectDetail = 1;
+
+  // Copies the option words into the simulation's preferences.
+  void applyPreferences() const;
 
   const std::string& playerName() const { return _playerName; }
   // Copies the name into the field, cut to its size.

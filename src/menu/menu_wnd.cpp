@@ -62,6 +62,7 @@ bool CMenuWnd::launchMission(int id) {
   MenuShell* shell = UpLink<MenuShell>::get();
   if (!exists() || !shell) return false;
   shell->loadAircraft();
+  gameSettings().applyPreferences();
   shell->postGameEvent(GEV_LOADMISSION, id, 0);
   if (!shell->bindPlayerAircraft()) {
     kov::platform::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);

@@ -1,5 +1,6 @@
 #include "shell/flight_wnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -220,18 +221,27 @@ bool CFlightWnd::unloadAircraft() {
 
 void CFlightWnd::applyViewSettings() {
   restoreSurfaces();
+  const CGameSettings& settings = gameSettings();
+  // A detail setting outside 0..1 (a damaged preferences file) counts as its nearest end.
+  auto level = [&](std::size_t i, float scale) {
+    const float d = settings.detail[i];
+    return 1 + static_cast<std::int32_t>(scale * (std::isfinite(d) ? std::clamp(d, 0.0f, 1.0f) : 0.0f));
+  };
   for (int v = 0; v < 2; ++v) {
     ViewParams& p = v == 0 ? mainViewParams() : _secondViewParams;
+    p.words[ViewParams::kHardware3D] = settings.viewWords[0];
+    p.words[ViewParams::kDaylightEffect] = settings.viewWords[1];
     p.words[ViewParams::kHaze] = 1;
     p.words[ViewParams::kWidth] = kWidth;
     p.words[ViewParams::kHeight] = kHeight;
     p.words[ViewParams::kLeft] = 0;
     p.words[ViewParams::kTop] = 0;
-    if (p.words[ViewParams::kTerrainDetail] < 1) p.words[ViewParams::kTerrainDetail] = 1;
-    if (p.words[ViewParams::kObjectDetail1] < 1) p.words[ViewParams::kObjectDetail1] = 1;
-    if (p.words[ViewParams::kObjectDetail2] < 1) p.words[ViewParams::kObjectDetail2] = 1;
+    p.words[ViewParams::kTerrainDetail] = level(0, 4.0f);
+    p.words[ViewParams::kObjectDetail1] = level(1, 2.0f);
+    p.words[ViewParams::kObjectDetail2] = level(2, 2.0f);
     if (trnMngrPtr) trnMngrPtr->SetViewParams(v == 0 ? mainView() : secondView(), &p);
   }
+  if (scenePtr) scenePtr->setObjectDetail(settings.objectDetail);
 }
 
 void CFlightWnd::restoreSurfaces() {

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "cockpitview/cockpit_render.h"
+#include "menu/game_settings.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/window.h"
@@ -131,6 +133,34 @@ TEST_F(FlightWindowTest, ThePauseTextBlinksInRealTimeAndNetworkGamesNeverPause) 
   flight->OnGameEvent(133);
   EXPECT_FALSE(isFlightPaused());
   EXPECT_FALSE(flight->overlayMenuOpen());
+}
+
+TEST_F(FlightWindowTest, TheViewRecordsTakeTheGameSettingsDetail) {
+  start();
+  CGameSettings& settings = gameSettings();
+  const CGameSettings saved = settings;
+  struct Case {
+    float terrain, objects1, objects2;
+    std::int32_t terrainWord, objectWord1, objectWord2;
+  };
+  // 1 + trunc(4 x terrain), 1 + trunc(2 x each object setting); a setting outside 0..1 or
+  // not a number counts as its nearest end.
+  const Case cases[] = {{1.0f, 1.0f, 1.0f, 5, 3, 3},
+                        {0.49f, 0.5f, 0.0f, 2, 2, 1},
+                        {-3.0f, 7.0f, std::nanf(""), 1, 3, 1}};
+  for (const Case& c : cases) {
+    settings.detail = {c.terrain, c.objects1, c.objects2};
+    settings.viewWords = {0, 1};
+    flight->applyViewSettings();
+    const ViewParams& p = mainViewParams();
+    EXPECT_EQ(p.words[ViewParams::kTerrainDetail], c.terrainWord) << c.terrain;
+    EXPECT_EQ(p.words[ViewParams::kObjectDetail1], c.objectWord1) << c.objects1;
+    EXPECT_EQ(p.words[ViewParams::kObjectDetail2], c.objectWord2) << c.objects2;
+    EXPECT_EQ(p.words[ViewParams::kHardware3D], 0);
+    EXPECT_EQ(p.words[ViewParams::kDaylightEffect], 1);
+    EXPECT_EQ(p.words[ViewParams::kHaze], 1);
+  }
+  settings = saved;
 }
 
 TEST_F(FlightWindowTest, ZoomSetsTheFieldOfViewOfTheMainAndSecondViewOnly) {
