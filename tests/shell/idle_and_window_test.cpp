@@ -19,7 +19,12 @@
 namespace {
 using shelltest::ShellTest;
 
-class IdlePassTest : public ShellTest {};
+// The idle passes of the main menu: a switch the program refuses starts at the main menu
+// without the movies, and no mission is launched between the passes.
+class IdlePassTest : public ShellTest {
+ protected:
+  StartupOptions options() { return ShellTest::options("/Menu"); }
+};
 
 TEST_F(IdlePassTest, RunsInputNetworkSimulationMenuInOrder) {
   CKOVApp app(options());
