@@ -20,6 +20,7 @@ MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
   if (!manager) return;
   manager->noteMissionLoad(missionId);
   if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->loadMission(*manager, missionId);
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->missionLoaded();
 }
 
 ScenarioManager::ScenarioManager() {

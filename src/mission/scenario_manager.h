@@ -23,6 +23,9 @@ class MissionScene {
   virtual void loadBuiltInObjects() = 0;
   virtual void unloadBuiltInObjects() = 0;
   virtual void removeAllObjects() = 0;
+  // The mission load is complete: the terrain facade ends the effects of the last mission
+  // and takes the new one's clouds and lighting.
+  virtual void missionLoaded() = 0;
 };
 
 // Builds a mission's entities into the world and removes them again. Installed by the world
@@ -36,7 +39,8 @@ class MissionLoader {
 };
 
 // Loads mission missionId into the world (the GEV_LOADMISSION load): the Scene's mission
-// state is reset, then the installed loader builds the mission's entities.
+// state is reset, the installed loader builds the mission's entities, and the Scene is
+// told the load is complete.
 class MissionMode {
  public:
   MissionMode(ScenarioManager* manager, int missionId);

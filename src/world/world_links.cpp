@@ -36,6 +36,7 @@
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "terrain/brix_api.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
 #include "world/demo_mission.h"
@@ -118,6 +119,9 @@ class WorldMissionScene final : public MissionScene {
     // The mission's reserves of parachuters and craters end with its objects.
     EjectionManager::destroyInstance();
     CraterPool::destroyInstance();
+  }
+  void missionLoaded() override {
+    if (BrixAPI* terrain = graphicsTerrain()) terrain->ClearMission();
   }
 };
 

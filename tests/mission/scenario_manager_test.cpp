@@ -16,6 +16,7 @@ class RecordingMissionScene : public MissionScene {
   void loadBuiltInObjects() override { calls.push_back("load"); }
   void unloadBuiltInObjects() override { calls.push_back("unload"); }
   void removeAllObjects() override { calls.push_back("remove"); }
+  void missionLoaded() override { calls.push_back("loaded"); }
   std::vector<std::string> calls;
 };
 
@@ -38,10 +39,11 @@ TEST_F(ScenarioTest, TheManagerLoadsAndUnloadsTheScenesObjectsAndAMissionLoadRes
     MissionMode load(&manager, 42);
     EXPECT_EQ(manager.loadedMission(), 42);
     EXPECT_EQ(manager.missionLoads(), 1);
-    EXPECT_EQ(scene.calls.back(), "reset");
+    // The Scene's mission state is reset before the load and told when it is complete.
+    EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "loaded"}));
   }
   // Going, it ends the mission (the Scene's objects go) and unloads the built-in ones.
-  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "remove", "unload"}));
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "loaded", "remove", "unload"}));
   EXPECT_EQ(scnMngrPtr, nullptr);
 }
 
@@ -79,7 +81,7 @@ class RecordingMissionLoader : public MissionLoader {
   std::vector<std::string>& _log;
 };
 
-TEST_F(ScenarioTest, TheLoaderBuildsAfterTheResetStartsAtTheFlightAndDeletesBeforeTheScenesObjectsGo) {
+TEST_F(ScenarioTest, TheLoaderBuildsAfterTheResetTheSceneHearsOfTheEndStartsAtTheFlightAndDeletesBeforeTheObjectsGo) {
   RecordingMissionScene scene;
   RecordingMissionLoader loader(scene.calls);
   UpLink<MissionScene>::Scope sceneLink(&scene);
@@ -88,7 +90,7 @@ TEST_F(ScenarioTest, TheLoaderBuildsAfterTheResetStartsAtTheFlightAndDeletesBefo
   MissionMode load(&manager, 1);
   manager.resetForFlight();
   manager.endMission();
-  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "build 1", "start", "delete", "remove"}));
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "build 1", "loaded", "start", "delete", "remove"}));
 }
 
 TEST_F(ScenarioTest, ThePlayerIsTheLeaderOfTheFirstFormationThatHasOne) {
