@@ -74,6 +74,16 @@ constexpr int kGunTriggerReleased = 67;
 constexpr int kStepAirToGround = 60;
 constexpr int kStepAirToAir = 62;
 constexpr int kSelectStation = 76;
+// The view modes of the weapon cameras.
+constexpr int kWeaponViewModeA = 10;
+constexpr int kWeaponViewModeB = 11;
+// Released weapons the weapon camera does not follow (chaff, flares, gun rounds), and the
+// designated weapons the second camera shows.
+constexpr std::int32_t kChaff = 540;
+constexpr std::int32_t kFlare = 550;
+constexpr std::int32_t kGunRound = 565;
+constexpr std::int32_t kDesignatedA = 635;
+constexpr std::int32_t kDesignatedB = 640;
 // The flight model's ground-contact value.
 constexpr int kOnGroundParameter = 26;
 
@@ -116,6 +126,11 @@ void MCockpit::toggleSwitch(int& position, std::int32_t inputType, CEntity& airc
 bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircraft& link, const SimTime& t) {
   switch (c.code) {
     case GEV_JOYSTICK: {
+      // The stick steers the main camera's view offsets; while that camera is a weapon
+      // camera the stick steers nothing else.
+      const int mode = link.viewMode(0);
+      if (mode == kWeaponViewModeA || mode == kWeaponViewModeB) return true;
+      link.panView(0, c.data1, c.data0, t);
       MotionInput in = input(MI_JOYSTICK, t);
       in.value1 = hundredths(c.data1);
       in.value2 = hundredths(c.data0);
@@ -243,6 +258,13 @@ void MCockpit::motionValueForView(float* value, int* applies) const {
 }
 
 void MCockpit::onHit(float, const EntityId&) { ++_hits; }
+
+void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
+  if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;
+  _weaponCameraTarget = weapon;
+  if (typeCode != kDesignatedA && typeCode != kDesignatedB) return;
+  if (CockpitAircraft* link = UpLink<CockpitAircraft>::get()) link->setWeaponView(*weapon, t);
+}
 
 ContactList& ContactList::instance() {
   static ContactList list;

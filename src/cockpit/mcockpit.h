@@ -38,6 +38,15 @@ class CockpitAircraft {
   virtual void selectStation(CEntity& aircraft, int direction, int station) = 0;
   // One press of the eject key.
   virtual void ejectPressed(CEntity& aircraft, const SimTime& t) = 0;
+  // The cameras the cockpit steers (0 the main camera, 1 the second view's): the current
+  // view mode, the view offsets or weapon steering from two deflections, and the second
+  // camera's weapon view of a released weapon. Nothing without cameras.
+  virtual int viewMode(int camera) {
+    (void)camera;
+    return 0;
+  }
+  virtual void panView(int camera, int second, int first, const SimTime& t) { (void)camera, (void)second, (void)first, (void)t; }
+  virtual void setWeaponView(CEntity& weapon, const SimTime& t) { (void)weapon, (void)t; }
 };
 
 // The cockpit-state record the cockpit renderer draws from.
@@ -110,6 +119,9 @@ class MCockpit {
   CEntity* sensorTarget() const { return _sensorTarget; }
   CEntity* weaponCameraTarget() const { return _weaponCameraTarget; }
   void onHit(float damage, const EntityId& killer);
+  // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
+  // target, and a designated weapon is shown by the second camera's weapon view.
+  void storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t);
   void addScoreDeaths(int count) { _deaths += count; }
   void addScoreKills(int count) { _kills += count; }
   bool hasFireOrEngineFailure() const { return _fireOrEngineFailure; }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "entity/entity.h"
 #include "kernel/settings.h"
+#include "objects/layer/display_record.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
 #include "terrain/brix_api.h"
@@ -136,6 +138,36 @@ void AircraftGraphicObject::addSubpart(std::unique_ptr<SubpartGraphicObject> par
   if (!part) return;
   part->place(offset, nodeReference);
   _subparts.push_back(std::move(part));
+}
+
+int AircraftGraphicObject::addPylonModels(const CEntity& entity, std::int32_t word, DisplayRecord* list,
+                                          std::int32_t& count, int capacity, DisplayRecord& parent) {
+  WeaponStations* stations = UpLink<WeaponStations>::get();
+  if (!stations || !entity.cockpit() || !list) return 0;
+  int leftOut = 0;
+  for (int index = 0; index < WeaponStations::kPylons; ++index) {
+    WeaponStation station;
+    if (!stations->station(entity, index, &station)) continue;
+    for (int round = 0; round < station.displayCount(); ++round) {
+      if (count < 0 || count >= capacity) {
+        ++leftOut;
+        continue;
+      }
+      const Vector3& at = station.mounts[static_cast<std::size_t>(round)];
+      DisplayRecord& record = list[count++];
+      record = DisplayRecord{};
+      record.kind = station.model->kind();
+      record.handle = station.model->modelHandle();
+      record.x = at.x;
+      record.y = at.y;
+      record.z = at.z;
+      record.uniqueID = word;
+      record.parentUniqueID = parent.uniqueID;
+      record.visible = 1;
+      parent.children = 1;
+    }
+  }
+  return leftOut;
 }
 
 const SubpartGraphicObject* AircraftGraphicObject::findSubpart(int partIndex) const {

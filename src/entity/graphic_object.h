@@ -5,6 +5,7 @@
 // sub-part models attached to it and its two burned copies.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include "terrain/terrain_engine.h"
 
 class BrixAPI;
+class CEntity;
+class EntityId;
+struct DisplayRecord;
 
 // The program's terrain facade, through which graphic objects and the Scene reach the 3D
 // object layer (the one the motions use); null while there is none.
@@ -151,6 +155,12 @@ class AircraftGraphicObject : public GraphicObject {
   AircraftGraphicObject* link(int index) const { return index == 0 || index == 1 ? _links[index] : nullptr; }
 
   void addSubpart(std::unique_ptr<SubpartGraphicObject> part, const Vector3& offset, std::int32_t nodeReference);
+  // For an entity with a cockpit: one record per shown store of its weapon stations 0..8,
+  // appended to list (count records held, capacity at most), each at its mount position
+  // under the parent record, which is marked as having children. Returns the records
+  // that did not fit.
+  static int addPylonModels(const CEntity& entity, std::int32_t word, DisplayRecord* list, std::int32_t& count,
+                            int capacity, DisplayRecord& parent);
   const std::vector<std::unique_ptr<SubpartGraphicObject>>& subparts() const { return _subparts; }
   // The sub-part of that part index, or null.
   const SubpartGraphicObject* findSubpart(int partIndex) const;
@@ -200,6 +210,30 @@ class LinkedGraphicObject : public AircraftGraphicObject {
   std::int32_t _mode;
   std::int32_t _modeIsOne;
   std::int32_t _release;
+};
+
+// One weapon station as its pylon shows it: the model of the stores it holds, how many of
+// them are shown and where each sits in the aircraft model's frame.
+struct WeaponStation {
+  static constexpr int kMounts = 4;
+  const GraphicObject* model = nullptr;
+  int shown = 0;
+  std::array<Vector3, kMounts> mounts{};
+  int displayCount() const { return model && model->modelHandle() ? std::clamp(shown, 0, kMounts) : 0; }
+};
+
+// The weapon stations of an aircraft's cockpit, as the drawing and the weapon camera read
+// them; the stations live above this layer, so the world installs it
+// (UpLink<WeaponStations>). Without it no aircraft has stations.
+class WeaponStations {
+ public:
+  static constexpr int kPylons = 9;
+  virtual ~WeaponStations() = default;
+  // Pylon station index 0..8 of the aircraft; false when it has none there.
+  virtual bool station(const CEntity& aircraft, int index, WeaponStation* out) = 0;
+  // The launch position (the aircraft model's frame) and the station index of the station
+  // that holds the weapon; false when no station of the launcher holds it.
+  virtual bool stationOfWeapon(const CEntity& launcher, const EntityId& weapon, Vector3* position, int* index) = 0;
 };
 
 // The program's default graphic object (resource 30002), remembered by the Scene; null

@@ -14,9 +14,11 @@
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
 #include "menu/game_settings.h"
+#include "menu/mission_weapons.h"
 #include "mission/scenario_manager.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
+#include "platform/display.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/ini.h"
@@ -97,6 +99,10 @@ bool CFlightWnd::networked() const { return mainWindowPtr && mainWindowPtr->link
 
 bool CFlightWnd::create(kov::platform::Window* parent) {
   if (_open) return false;
+  // The mission's loadout records and its document are not needed once the flight runs
+  // (the player's stations were racked from the launch already).
+  missionWeapons().clear();
+  if (scnMngrPtr) scnMngrPtr->releaseDbInterface();
   _owner = parent;
   _pauseFont = kov::platform::Font::create("Arial", 50, 900);
   Rect rect{0, 0, kWidth, kHeight};
@@ -114,7 +120,10 @@ bool CFlightWnd::create(kov::platform::Window* parent) {
   if (direct2DMngPtr) direct2DMngPtr->flipToGDI(0);
   applyViewSettings();
   _secondViewShown = 0;
+  if (kov::platform::Display* display = kov::platform::activeDisplay()) display->showCursor(true);
   _fieldOfView.fill(kDefaultFieldOfView);
+  // In a network game the player gets the aircraft back from its brain.
+  MissionRoster::instance().resumePlayerControl();
   _open = 1;
   if (mainWindowPtr) msgBoxHolder().dismissForMode(mainWindowPtr->getMessageBoxMode(true));
   return true;
@@ -122,6 +131,8 @@ bool CFlightWnd::create(kov::platform::Window* parent) {
 
 void CFlightWnd::destroy(int flipToGDI) {
   if (!_open && !exists()) return;
+  // Leaving for the in-flight map or menu: the aircraft's brain flies it meanwhile.
+  if (exitState == 1 || exitState == 2) MissionRoster::instance().suspendPlayerControl();
   if (flipToGDI && direct2DMngPtr) direct2DMngPtr->flipToGDI(1);
   _cockpitState = nullptr;
   _open = 0;
@@ -321,7 +332,11 @@ void CFlightWnd::render(int present) {
       _secondViewShown = 0;
     }
   }
-  if (_cockpit) _cockpit->renderFrame(missionTimeMs(), 0, 0);
+  if (_cockpit) {
+    int x = 0, y = 0;
+    overlay::cursorPosition(&x, &y);
+    _cockpit->renderFrame(missionTimeMs(), x - Window::rect().left, y - Window::rect().top);
+  }
   if (playerCockpitPtr && trnMngrPtr) {
     float value = 0.0f;
     int applies = 0;
@@ -481,6 +496,7 @@ void CFlightWnd::OnGameEvent(int code) {
       return;
     case 127:
       if (netMission) {
+        if (inputMngrPtr) inputMngrPtr->StopAllEffects();
         MsgBoxNotify answer{handle(), MSG_FLIGHT_BOX_ANSWER, 0, 0};
         showMsgBox(12, &answer, 3, BoxType::kYesNo);
       } else {

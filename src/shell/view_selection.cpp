@@ -30,6 +30,7 @@ constexpr int kContrailParameter = 20; // the motion's contrail conditions
 constexpr int kSmokeSlot = 5;
 constexpr int kContrailSlot = 6;
 constexpr float kContrailExpansion = 0.01f;
+constexpr std::int32_t kPylonDetail = 1;  // the Scene's object detail that draws the pylons
 
 std::uint8_t lowByte(float value) {
   if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f) return 0;
@@ -129,6 +130,10 @@ Orientation subpartRecordAngles(const Vector3& axis, float angle, const Orientat
   return Orientation(pitch, 0.0f, yaw);
 }
 
+void activateViewedEntity(CEntity& entity) {
+  if (entity.cockpit() && entity.subpartMotion()) entity.subpartMotion()->setFlag(0);
+}
+
 Vector3 viewDirection(const SixDegFreedom& pose) { return poseAttitude(pose).row1().normalized(); }
 
 bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock& block, bool forceVisible,
@@ -190,10 +195,10 @@ bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock
 
   if (detail == 3) return true;
   const auto* frameModel = dynamic_cast<const AircraftGraphicObject*>(model);
-  if (!frameModel) return true;
   block.yawOffset = 0.0f;
   SubpartMotion* animator = owner ? owner->subpartMotion() : nullptr;
-  for (const auto& part : frameModel->subparts()) {
+  static const std::vector<std::unique_ptr<SubpartGraphicObject>> noParts;
+  for (const auto& part : frameModel ? frameModel->subparts() : noParts) {
     if (!part || !part->modelHandle()) continue;
     if (block.countB < 0 || block.countB >= ViewBlock::kRecords) {
       ++counts.leftOutB;
@@ -225,6 +230,35 @@ bool addToDrawList(EntityVisuals& visuals, const ViewportRecord& view, ViewBlock
     sub.visible = 1;  // the display list draws only visible sub-part records
     main.children = 1;
   }
+  // Objects hung on the model (the seats of an ejection) hang under the main record at
+  // their own offsets and orientations.
+  for (std::int32_t i = 0; animator && i < animator->attachedCount(); ++i) {
+    const AttachedObject* attached = animator->attachedAt(i);
+    if (!attached || !attached->object || !attached->object->modelHandle()) continue;
+    if (block.countB < 0 || block.countB >= ViewBlock::kRecords) {
+      ++counts.leftOutB;
+      continue;
+    }
+    DisplayRecord& sub = block.listB[static_cast<std::size_t>(block.countB++)];
+    sub = DisplayRecord{};
+    sub.kind = attached->object->kind();
+    sub.handle = attached->object->modelHandle();
+    sub.x = attached->offset.x;
+    sub.y = attached->offset.y;
+    sub.z = attached->offset.z;
+    sub.pitch = attached->orientation.pitch.value();
+    sub.heading = attached->orientation.yaw.value() + block.yawOffset;
+    sub.roll = -attached->orientation.roll.value();
+    sub.uniqueID = main.uniqueID;
+    sub.parentUniqueID = main.uniqueID;
+    sub.visible = 1;
+    main.children = 1;
+  }
+  // The stores on the pylons of an aircraft with a cockpit, while the object detail
+  // draws them.
+  if (owner && sceneObjectDetail == kPylonDetail)
+    counts.leftOutB += AircraftGraphicObject::addPylonModels(*owner, main.uniqueID, block.listB.data(), block.countB,
+                                                             ViewBlock::kRecords, main);
   return true;
 }
 
@@ -290,7 +324,7 @@ bool ViewSelection::addEntityToDrawSet(DrawSet& drawSet, CEntity* entity, const 
   visuals.dropTrails();
   const bool written = addToDrawList(visuals, view, *drawSet.block, true, _counts);
   visuals.setDisplayState(state);
-  if (entity->cockpit() && entity->subpartMotion()) entity->subpartMotion()->setFlag(0);
+  activateViewedEntity(*entity);
   return noteOwner(drawSet, entity, written);
 }
 

@@ -26,6 +26,9 @@ void rotateAroundAxis(Vector3* out, const Vector3& v, const Vector3& unitAxis, f
 Orientation subpartRecordAngles(const Vector3& axis, float angle, const Orientation& direct);
 // The unit forward axis of a camera pose.
 Vector3 viewDirection(const SixDegFreedom& pose);
+// The entity a camera follows from its own cockpit was drawn as the viewed entity: the
+// display flag of its sub-part component returns to 0 for an entity with a cockpit.
+void activateViewedEntity(CEntity& entity);
 
 // What one view's selection left out because a list was full.
 struct ViewSelectionCounts {

@@ -5,10 +5,12 @@
 #include "entity/entity.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
+#include "entity/graphic_object.h"
 #include "entity/weapon.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/motion_terrain.h"
+#include "kernel/uplink.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "view/camera_entities.h"
@@ -34,10 +36,15 @@ bool weaponFlying(const CEntity& weapon) {
   return !w || w->inAir();
 }
 
-// Where the launcher's station holding the weapon launches it, in the launcher's frame.
-// The cockpit's weapon stations do not record launch positions yet, so the eye sits at
-// the launcher's origin until the weapon flies.
-Vector3 stationLaunchPosition(const CEntity&, const CEntity*) { return Vector3{}; }
+// Where the launcher's station holding the weapon launches it, in the launcher model's
+// frame; the launcher's origin when no station of its cockpit holds the weapon.
+Vector3 stationLaunchPosition(const CEntity& launcher, const CEntity* weapon) {
+  WeaponStations* stations = UpLink<WeaponStations>::get();
+  Vector3 position;
+  int index = 0;
+  if (!stations || !weapon || !stations->stationOfWeapon(launcher, weapon->id(), &position, &index)) return Vector3{};
+  return position;
+}
 
 Vector3 unitOr(const Vector3& v, const Vector3& fallback) {
   return v.lengthSquared() > 0.0f ? v.normalized() : fallback;

@@ -8,12 +8,14 @@
 #include "cockpit/mcockpit.h"
 #include "entity/bounding_sphere_set.h"
 #include "entity/entity_directory.h"
+#include "entity/entity_visuals.h"
 #include "entity/shape_registry.h"
 #include "entity/weapon.h"
 #include "kernel/sim_unit.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
 #include "sound/sim_sound_manager.h"
+#include "world/weapon_models.h"
 
 namespace {
 
@@ -76,8 +78,9 @@ PlayerWeaponStations* playerWeaponStationsPtr = nullptr;
 
 const std::vector<PlayerWeaponStations::Load>& PlayerWeaponStations::defaultLoad() {
   static const std::vector<Load> load = {
-      {ObjectTypes::FixedWeapon, kGunType, "Gun", 510, 1.0f, 2.0f},
-      {ObjectTypes::FixedWeapon, 560, "Rocket", 38, 40.0f, 12.0f},
+      {ObjectTypes::FixedWeapon, kGunType, "Gun", 510, 1.0f, 2.0f, {kGunPoint, -1}},
+      // Two rocket pods of 19 on the inner pylons (StationB and StationD).
+      {ObjectTypes::FixedWeapon, 560, "Rocket", 19, 40.0f, 12.0f, {1, 3}},
   };
   return load;
 }
@@ -91,9 +94,14 @@ void PlayerWeaponStations::rack(CEntity& aircraft) {
   for (const Load& load : defaultLoad()) {
     Station station;
     if (!station.rack.create(_aircraft, load.objectType, load.typeCode, load.name, &_sequence, 0)) continue;
+    const int model = weaponModelId(load.typeCode);
     for (std::uint32_t i = 0; i < station.rack.count(); ++i)
-      station.rack.at(i)->load(load.blastPower, load.blastRadius, 0.0f, 0.0f, 0.0f, 0, this);
-    station.remaining = load.rounds;
+      station.rack.at(i)->load(load.blastPower, load.blastRadius, 0.0f, 0.0f, 0.0f, model, this);
+    station.launchedFrom.assign(station.rack.count(), -1);
+    station.pylonModelId = load.typeCode == kGunType ? 0 : pylonModelId(load.typeCode);
+    for (int point : load.mounts)
+      if (point >= 0) station.mounts.push_back(Mount{point, load.rounds});
+    for (const Mount& mount : station.mounts) station.remaining += mount.remaining;
     _stations.push_back(std::move(station));
   }
   _selected = _stations.size() > 1 ? 1 : 0;
@@ -147,17 +155,25 @@ bool PlayerWeaponStations::release(std::size_t index, const SimTime& t) {
   // The rack's weapons fly in turn; one still in the air is not ready yet.
   MWeapon* weapon = station.rack.peek() ? station.rack.at(station.rack.nextIndex()) : nullptr;
   if (!weapon || weapon->inAir()) return false;
+  const std::uint32_t slot = station.rack.nextIndex();
   weapon = station.rack.takeNext();
   const SixDegFreedom pose = motion->location(t);
   const FixedWeaponGuidance guidance = boresightTargets(*aircraft, pose);
+  // The weapon leaves from its mount's point of the aircraft's model, turned by the pose.
+  const std::size_t mount = nextMount(station);
+  SixDegFreedom launch = pose;
+  if (mount < station.mounts.size()) {
+    const Vector3 p = stationPoint(aircraft, station.mounts[mount].point);
+    launch.linVec = transformPoint(Vector3(-p.x, -p.y, p.z), poseTransform(pose));
+    --station.mounts[mount].remaining;
+  }
+  if (slot < station.launchedFrom.size()) station.launchedFrom[slot] = static_cast<int>(mount);
   weapon->setTarget(guidance.aim, t);
   weapon->updateGuidance(guidance);
-  weapon->launch(t, pose, motion->linVelocity(t), 0, 1);
+  weapon->launch(t, launch, motion->linVelocity(t), 0, 1);
   --station.remaining;
   ++station.fired;
-  // The weapon camera follows the last store released while it flies.
-  if (weapon->typeCode() != kGunType)
-    if (MCockpit* cockpit = aircraft->cockpit()) cockpit->setWeaponCameraTarget(weapon);
+  if (MCockpit* cockpit = aircraft->cockpit()) cockpit->storeReleased(weapon, weapon->typeCode(), t);
   if (weapon->typeCode() == kGunType && simSoundManagerPtr) {
     const SoundParams defaults;
     simSoundManagerPtr->playSoundCode(kGunFireSoundCode, &defaults);
@@ -170,6 +186,57 @@ void PlayerWeaponStations::handleWpnExplosion(const EntityId& weaponId, const Si
   MCockpit* cockpit = aircraft ? aircraft->cockpit() : nullptr;
   if (cockpit && cockpit->weaponCameraTarget() && cockpit->weaponCameraTarget()->id() == weaponId)
     cockpit->setWeaponCameraTarget(nullptr);
+}
+
+std::size_t PlayerWeaponStations::nextMount(const Station& station) {
+  std::size_t best = station.mounts.size();
+  for (std::size_t i = 0; i < station.mounts.size(); ++i)
+    if (station.mounts[i].remaining > 0 && (best == station.mounts.size() || station.mounts[i].remaining > station.mounts[best].remaining))
+      best = i;
+  return best;
+}
+
+Vector3 PlayerWeaponStations::stationPoint(const CEntity* aircraft, int point) {
+  const EntityVisuals* visuals = aircraft ? aircraft->visuals() : nullptr;
+  const AircraftGraphicObject* model = visuals ? visuals->model() : nullptr;
+  return model ? model->stationPoint(point) : Vector3();
+}
+
+bool PlayerWeaponStations::station(const CEntity& aircraft, int index, WeaponStation* out) {
+  if (!out || !racked() || !(aircraft.id() == _aircraft) || index < 0 || index >= kPylons) return false;
+  for (const Station& station : _stations) {
+    if (station.pylonModelId == 0) continue;
+    for (const Mount& mount : station.mounts) {
+      if (mount.point != index) continue;
+      *out = WeaponStation{};
+      out->model = findGraphicObject(station.pylonModelId);
+      // A pod or rail shows while it holds a store; the last one released leaves it bare.
+      out->shown = mount.remaining > 0 ? 1 : 0;
+      out->mounts[0] = stationPoint(&aircraft, index);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PlayerWeaponStations::stationOfWeapon(const CEntity& launcher, const EntityId& weapon, Vector3* position,
+                                           int* index) {
+  if (!racked() || !(launcher.id() == _aircraft)) return false;
+  for (const Station& station : _stations) {
+    for (std::uint32_t i = 0; i < station.rack.count(); ++i) {
+      const MWeapon* w = station.rack.at(i);
+      if (!w || !(w->id() == weapon)) continue;
+      // A weapon not launched yet waits at the mount that fires next.
+      const int launched = i < station.launchedFrom.size() ? station.launchedFrom[i] : -1;
+      const std::size_t mount = launched >= 0 ? static_cast<std::size_t>(launched) : nextMount(station);
+      if (mount >= station.mounts.size()) return false;
+      const int point = station.mounts[mount].point;
+      if (position) *position = stationPoint(&launcher, point);
+      if (index) *index = point;
+      return true;
+    }
+  }
+  return false;
 }
 
 int PlayerWeaponStations::fired(std::size_t station) const {

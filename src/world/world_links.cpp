@@ -207,6 +207,15 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   void selectStation(CEntity&, int direction, int station) override { stations.select(direction, station); }
   void ejectPressed(CEntity& aircraft, const SimTime& t) override { pressEjectKey(&aircraft, t); }
+  int viewMode(int camera) override {
+    return cameraSetPtr && (camera == 0 || camera == 1) ? cameraSetPtr->camera(camera).currentState()._mode : 0;
+  }
+  void panView(int camera, int second, int first, const SimTime& t) override {
+    if (cameraSetPtr && (camera == 0 || camera == 1)) cameraSetPtr->camera(camera).panView(&t, second, first);
+  }
+  void setWeaponView(CEntity& weapon, const SimTime& t) override {
+    if (cameraSetPtr) cameraSetPtr->second().setWeaponView(&t, &weapon, nullptr);
+  }
 
   PlayerWeaponStations stations;
 };
@@ -286,6 +295,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<MissionLoader>(links.missionLoader);
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
@@ -293,6 +303,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);

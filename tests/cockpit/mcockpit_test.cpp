@@ -110,8 +110,15 @@ class RecordingAircraft final : public CockpitAircraft {
     calls.push_back("select " + std::to_string(direction) + " " + std::to_string(station));
   }
   void ejectPressed(CEntity&, const SimTime&) override { calls.push_back("eject"); }
+  int viewMode(int camera) override { return camera == 0 ? mainMode : 0; }
+  void panView(int camera, int second, int first, const SimTime&) override {
+    calls.push_back("pan " + std::to_string(camera) + " " + std::to_string(second) + " " + std::to_string(first));
+  }
+  void setWeaponView(CEntity& weapon, const SimTime&) override { weaponViews.push_back(&weapon); }
 
   bool player = true;
+  int mainMode = 1;
+  std::vector<CEntity*> weaponViews;
   float onGround = 1.0f;
   std::vector<MotionInput> inputs;
   std::vector<std::string> calls;
@@ -220,6 +227,50 @@ TEST_F(CockpitCommandTest, StartRacksTheWeaponsAndStopReleasesAHeldTrigger) {
   send(SIM_STOP);
   const std::vector<std::string> calls = {"rack", "gun down", "gun up", "clear"};
   EXPECT_EQ(aircraft.calls, calls);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CockpitCommandTest, TheStickPansTheMainViewUnlessItIsAWeaponCamera) {
+  struct Case {
+    int mode;
+    bool handedOn;
+  };
+  for (const Case c : {Case{1, true}, Case{6, true}, Case{10, false}, Case{11, false}}) {
+    aircraft.mainMode = c.mode;
+    aircraft.calls.clear();
+    aircraft.inputs.clear();
+    send(1, 40, -60);
+    if (c.handedOn) {
+      ASSERT_EQ(aircraft.calls.size(), 1u) << c.mode;
+      EXPECT_EQ(aircraft.calls[0], "pan 0 -60 40") << "the second word first";
+      EXPECT_EQ(aircraft.inputs.size(), 1u) << c.mode;
+    } else {
+      EXPECT_TRUE(aircraft.calls.empty()) << c.mode;
+      EXPECT_TRUE(aircraft.inputs.empty()) << "a weapon camera keeps the stick from the flight model";
+    }
+  }
+}
+
+TEST_F(CockpitCommandTest, ReleasedStoresBecomeTheWeaponCameraTargetAndDesignatedOnesTheSecondView) {
+  struct Case {
+    std::int32_t typeCode;
+    bool target;
+    bool secondView;
+  };
+  const Case cases[] = {{560, true, false}, {600, true, false}, {640, true, true}, {635, true, true},
+                        {565, false, false}, {540, false, false}, {550, false, false}};
+  for (const Case& c : cases) {
+    CEntity weapon;
+    cockpit.setWeaponCameraTarget(nullptr);
+    aircraft.weaponViews.clear();
+    cockpit.storeReleased(&weapon, c.typeCode, 1.0);
+    EXPECT_EQ(cockpit.weaponCameraTarget() == &weapon, c.target) << c.typeCode;
+    EXPECT_EQ(aircraft.weaponViews.size(), c.secondView ? 1u : 0u) << c.typeCode;
+    cockpit.setWeaponCameraTarget(nullptr);
+  }
 }
 
 }  // namespace

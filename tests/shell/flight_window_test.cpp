@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
+#include "shell/message_box.h"
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"
 #include "shell_fixture.h"
@@ -212,6 +213,62 @@ TEST_F(FlightWindowTest, ScreenshotsContinueAfterTheFilesOfEarlierRuns) {
   back->unlock();
   EXPECT_FALSE(std::filesystem::exists(root / "KovJets1001.bmp"));
   EXPECT_EQ(nextScreenshotNumber(root.string(), 0), 1001);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlightWindowTest, TheNetworkMissionAsksBeforeLeavingAndShowsTheSessionEvents) {
+  start("0");
+  flight->startFlight();
+  CGameSettings& settings = gameSettings();
+  const int mission = settings.missionId;
+  settings.missionId = 541;
+  recording->isNetworked = true;
+  struct Case {
+    const char* what;
+    bool host;
+    int code;
+    int box;
+    int bits;
+  };
+  const Case cases[] = {
+      {"Esc on a client", false, 122, 11, 1},
+      {"Esc on the host", true, 122, 8, 3},
+      {"player out on a client", false, 127, 12, 3},
+      {"player out on the host", true, 127, 12, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recording->isHost = c.host;
+    ASSERT_TRUE(flight->create(mainWindowPtr));
+    flight->OnGameEvent(c.code);
+    EXPECT_TRUE(flight->exists()) << "the flight goes on behind the question";
+    EXPECT_EQ(flight->exitState, 9);
+    const CMsgBoxHolder::Shown& shown = msgBoxHolder().lastShown();
+    EXPECT_EQ(shown.boxId, c.box);
+    EXPECT_EQ(shown.bits, c.bits);
+    EXPECT_EQ(shown.type, BoxType::kYesNo);
+    EXPECT_TRUE(shown.hasAnswer);
+    msgBoxHolder().reset();
+    flight->exitState = 8;
+    flight->destroy(0);
+  }
+
+  // The session's events while only the flight window is up: an OK box each, or the
+  // boxes that may not stay dismissed.
+  ASSERT_TRUE(flight->create(mainWindowPtr));
+  for (const auto& [code, box] : {std::pair{31, 16}, std::pair{42, 15}, std::pair{45, 17}}) {
+    flight->onNetworkEvent(code, 0);
+    EXPECT_EQ(msgBoxHolder().lastShown().boxId, box) << code;
+    EXPECT_EQ(msgBoxHolder().lastShown().type, BoxType::kOk) << code;
+    msgBoxHolder().reset();
+  }
+  const int before = msgBoxHolder().lastShown().boxId;
+  flight->onNetworkEvent(44, 0);
+  EXPECT_EQ(msgBoxHolder().lastShown().boxId, before) << "other codes show nothing";
+  settings.missionId = mission;
 }
 
 }  // namespace

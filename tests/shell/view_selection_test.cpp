@@ -13,6 +13,8 @@
 #include "entity/entity_name.h"
 #include "entity/shape_registry.h"
 #include "entity/subpart_animation.h"
+#include "entity/subpart_motion.h"
+#include "kernel/uplink.h"
 #include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
@@ -215,6 +217,78 @@ TEST_F(ViewSelectionTest, FromTheCockpitTheOwnAircraftIsDrawnWithItsCockpitModel
   EXPECT_EQ(own, 1);
   EXPECT_EQ(block().countA, 2);  // the own aircraft once, never its outside model
   EXPECT_EQ(player->visuals()->displayState(), 1);
+}
+
+// One store on pylon 1 of every aircraft with a cockpit.
+struct OnePylon final : WeaponStations {
+  explicit OnePylon(const GraphicObject* m) : model(m) {}
+  bool station(const CEntity&, int index, WeaponStation* out) override {
+    if (index != 1) return false;
+    out->model = model;
+    out->shown = 1;
+    out->mounts[0] = Vector3(2.0f, 0.5f, -1.0f);
+    return true;
+  }
+  bool stationOfWeapon(const CEntity&, const EntityId&, Vector3*, int*) override { return false; }
+  const GraphicObject* model;
+};
+
+TEST_F(ViewSelectionTest, ThrownSeatsAndPylonStoresHangUnderTheirAircraftsRecord) {
+  player = std::make_unique<CONTROLLEDAIRCRAFT>(makeEntityId(28, 1));
+  ASSERT_NE(player->cockpit(), nullptr);
+  ASSERT_NE(player->subpartMotion(), nullptr);
+  const Vector3 at(100.0f, 1100.0f, 250.0f);
+  player->motion()->setInitialPose(0.0, at, Orientation());
+  player->visuals()->setSlot(1, model.get());
+  ShapeRegistryRecord& record = registry.recordFor(player.get());
+  record.entity = player.get();
+  record.shape.radius = 10.0f;
+  record.shape.location = at;
+  entityAt(Vector3(100.0f, 1200.0f, 250.0f));  // an aircraft without a cockpit shows no stores
+  auto seat = std::make_unique<AttachedObject>();
+  seat->object = cockpitModel.get();
+  seat->offset = Vector3(0.5f, -1.0f, 3.0f);
+  seat->orientation = Orientation(0.1f, 0.2f, 0.3f);
+  player->subpartMotion()->addAttached(std::move(seat));
+  OnePylon pylons(rotorModel.get());
+  UpLink<WeaponStations>::Scope pylonLink(&pylons);
+  const std::int32_t detail = sceneObjectDetail;
+
+  for (const std::int32_t pylonDetail : {1, 0}) {
+    SCOPED_TRACE(pylonDetail);
+    sceneObjectDetail = pylonDetail;
+    ASSERT_TRUE(prepare());
+    const DisplayRecord* main = recordAt(at);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->children, 1);
+    const DisplayRecord* seatRecord = nullptr;
+    const DisplayRecord* store = nullptr;
+    for (int i = 0; i < block().countB; ++i) {
+      const DisplayRecord& r = block().listB[static_cast<std::size_t>(i)];
+      EXPECT_EQ(r.parentUniqueID, main->uniqueID) << "only the aircraft's own records";
+      if (r.handle == handle(2)) seatRecord = &r;
+      if (r.handle == handle(3)) store = &r;
+    }
+    ASSERT_NE(seatRecord, nullptr);
+    EXPECT_FLOAT_EQ(seatRecord->x, 0.5f);
+    EXPECT_FLOAT_EQ(seatRecord->y, -1.0f);
+    EXPECT_FLOAT_EQ(seatRecord->z, 3.0f);
+    EXPECT_FLOAT_EQ(seatRecord->pitch, 0.1f);
+    EXPECT_FLOAT_EQ(seatRecord->heading, 0.3f);
+    EXPECT_FLOAT_EQ(seatRecord->roll, -0.2f);
+    EXPECT_EQ(seatRecord->visible, 1);
+    if (pylonDetail == 1) {
+      ASSERT_NE(store, nullptr);
+      EXPECT_FLOAT_EQ(store->x, 2.0f);
+      EXPECT_FLOAT_EQ(store->y, 0.5f);
+      EXPECT_FLOAT_EQ(store->z, -1.0f);
+      EXPECT_EQ(block().countB, 2);
+    } else {
+      EXPECT_EQ(store, nullptr) << "the object detail leaves the pylons out";
+      EXPECT_EQ(block().countB, 1);
+    }
+  }
+  sceneObjectDetail = detail;
 }
 
 TEST(RotateAroundAxisTest, RodriguesTurnsAboutTheAxisAndTheRecordAnglesFollow) {
