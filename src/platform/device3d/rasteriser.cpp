@@ -1,11 +1,16 @@
 #include "platform/device3d/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "platform/device3d/pixel_codec.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kov::platform::device3d {
 
@@ -48,6 +53,25 @@ float wrapUnit(float u) {
   return u - std::floor(u);
 }
 
+std::uint16_t depthOf(float z) {
+  // Written so that a depth that is not a number also lands inside the range.
+  const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+  return static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
+}
+
+// Depths are computed ahead of the pixels in runs of this many.
+constexpr int kRunLength = 256;
+
+// The depth tests of the one-colour spans.
+enum DepthCompare { kLess, kLessEqual, kAlways };
+
+// The texture formats the span loops are made for, in the order of their texture kind:
+// kind 1 + 2 * index + (bilinear ? 1 : 0); the last kind samples other formats as black.
+constexpr PixelFormat kTextureFormats[] = {PixelFormat::RGB565, PixelFormat::RGB555, PixelFormat::ARGB4444,
+                                           PixelFormat::ARGB1555, PixelFormat::Palette8};
+constexpr int kFormatCount = static_cast<int>(std::size(kTextureFormats));
+constexpr int kTextureKinds = 2 + 2 * kFormatCount;
+
 }  // namespace
 
 Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
@@ -67,6 +91,7 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     _textureWidth = t->width();
     _textureHeight = t->height();
     _textureFormat = t->format();
+    _palette = t->palette().data();
     const std::optional<std::uint32_t> key = t->colorKey();
     _keyed = _state.colourKey && key.has_value();
     _key = key ? static_cast<std::uint16_t>(*key) : 0;
@@ -97,7 +122,16 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   factor(_state.destinationBlend, p.destinationBase, p.destinationSlope);
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
+  _depth = _state.zTest && _zbuffer;
   _varyingSpan = spanFor(false);
+  _constantSpan = spanFor(true);
+  auto use = [this](int k) { _used[_usedCount++] = k; };
+  if (_depth) use(kZ);
+  if (_state.texture) use(kRhw), use(kU), use(kV);
+  for (int k = kRed; k <= kAlpha; ++k) use(k);
+  if (_state.specular)
+    for (int k = kSpecRed; k <= kSpecBlue; ++k) use(k);
+  if (_state.fog) use(kFog);
 }
 
 template <PixelFormat F>
@@ -105,26 +139,14 @@ std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
   const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
   if constexpr (F == PixelFormat::Palette8) {
     raw = row[x];
-    return 0xFF000000u | (_state.texture->palette()[raw] & 0xFFFFFF);
+    return 0xFF000000u | (_palette[raw] & 0xFFFFFF);
   } else {
     raw = reinterpret_cast<const std::uint16_t*>(row)[x];
     return unpackPixel(F, raw);
   }
 }
 
-// One decoder per texture format, chosen once per pixel rather than once per texel.
-std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
-  switch (_textureFormat) {
-    case PixelFormat::RGB565: return sampleAs<PixelFormat::RGB565>(u, v, discard);
-    case PixelFormat::RGB555: return sampleAs<PixelFormat::RGB555>(u, v, discard);
-    case PixelFormat::ARGB4444: return sampleAs<PixelFormat::ARGB4444>(u, v, discard);
-    case PixelFormat::ARGB1555: return sampleAs<PixelFormat::ARGB1555>(u, v, discard);
-    case PixelFormat::Palette8: return sampleAs<PixelFormat::Palette8>(u, v, discard);
-    default: return 0;
-  }
-}
-
-template <PixelFormat F>
+template <PixelFormat F, bool kLinear>
 std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
   u = wrapUnit(u);
@@ -137,43 +159,144 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
     discard = true;
     return 0;
   }
-  if (!_state.linearFilter) return nearest;
-
-  const float fx = u * w - 0.5f, fy = v * h - 0.5f;
-  const float x0f = std::floor(fx), y0f = std::floor(fy);
-  const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
-  // x0f and y0f lie in -1 .. size - 1, so one step wraps them.
-  const int x0 = x0f < 0 ? w - 1 : static_cast<int>(x0f), y0 = y0f < 0 ? h - 1 : static_cast<int>(y0f);
-  const int xs[2] = {x0, x0 + 1 == w ? 0 : x0 + 1}, ys[2] = {y0, y0 + 1 == h ? 0 : y0 + 1};
-  std::uint32_t c[4];
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i) {
-      std::uint16_t r = 0;
-      std::uint32_t value = texel<F>(xs[i], ys[j], r);
-      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      if (_keyed && r == _key) value = nearest;
-      c[j * 2 + i] = value;
-    }
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int c00 = (c[0] >> shift) & 0xFF, c10 = (c[1] >> shift) & 0xFF;
-    const int c01 = (c[2] >> shift) & 0xFF, c11 = (c[3] >> shift) & 0xFF;
-    const int top = c00 * (256 - wx) + c10 * wx, bottom = c01 * (256 - wx) + c11 * wx;
-    const int value = (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
-    out |= std::uint32_t(std::min(value, 255)) << shift;
+  if constexpr (!kLinear) {
+    return nearest;
+  } else {
+    const float fx = u * w - 0.5f, fy = v * h - 0.5f;
+    const float x0f = std::floor(fx), y0f = std::floor(fy);
+    const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
+    // x0f and y0f lie in -1 .. size - 1, so one step wraps them.
+    const int x0 = x0f < 0 ? w - 1 : static_cast<int>(x0f), y0 = y0f < 0 ? h - 1 : static_cast<int>(y0f);
+    const int xs[2] = {x0, x0 + 1 == w ? 0 : x0 + 1}, ys[2] = {y0, y0 + 1 == h ? 0 : y0 + 1};
+    // The four channels of a texel, one to each 16-bit lane of a 64-bit word: the weighted
+    // sum along x (at most 255 x 256) stays inside its lane.
+    auto spread = [](std::uint32_t c) {
+      std::uint64_t x = c;
+      x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+      return (x | x << 8) & 0x00FF00FF00FF00FFull;
+    };
+    std::uint64_t c[4];
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        std::uint16_t r = 0;
+        std::uint32_t value = texel<F>(xs[i], ys[j], r);
+        // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+        if (_keyed && r == _key) value = nearest;
+        c[j * 2 + i] = spread(value);
+      }
+    const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
+    const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
+    // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
+    constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
+    const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
+    const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
+    const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
+    // Each lane now holds a value of at most 255.
+    return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
   }
-  return out;
 }
 
-template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
-inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& p) {
-  std::uint16_t depth = 0;
-  std::uint16_t* zcell = nullptr;
+int DepthSteps::run(std::uint32_t bits, int count, std::uint32_t& delta) {
+  // A positive normal z: inside its power-of-two interval the floats lie on an even grid,
+  // so adding dz and rounding to nearest moves the bit pattern by one fixed integer step
+  // for as long as the sums stay strictly inside the interval. The step is dz in units of
+  // the grid, rounded; a dz of exactly half a unit more rounds to the even neighbour, which
+  // is a fixed step only from an even pattern.
+  if (bits < 0x00800000u || bits >= 0x7F800000u) return 0;
+  const std::uint32_t exponent = bits >> 23;
+  if (exponent != _exponent) {
+    _exponent = exponent;
+    const double units = double(_dz) * std::bit_cast<double>(std::uint64_t(150 - exponent + 1023) << 52);
+    _usable = std::fabs(units) < 0x1p30;
+    if (_usable) {
+      const double whole = std::floor(units), part = units - whole;
+      _step = static_cast<std::int64_t>(whole);
+      _tie = part == 0.5;
+      if (part > 0.5) ++_step;
+      if (_tie) _step += _step & 1;
+    }
+  }
+  if (!_usable || (_tie && (bits & 1) != 0)) return 0;
+  delta = static_cast<std::uint32_t>(_step);
+  const std::int64_t low = std::int64_t{exponent} << 23, high = std::int64_t{exponent + 1} << 23;
+  const std::int64_t last = std::int64_t{bits} + (count - 1) * _step;
+  if (last > low && last < high) return count;
+  std::int64_t steps = count - 1;
+  if (_step > 0) steps = std::min(steps, (high - 1 - bits) / _step);
+  if (_step < 0) steps = std::min(steps, std::max<std::int64_t>(bits - low - 1, 0) / -_step);
+  return static_cast<int>(steps + 1);
+}
+
+namespace {
+
+// The depth of a positive float given by its bit pattern, as depthOf computes it.
+std::uint16_t depthOfPositive(std::uint32_t bits) {
+  const float value = std::bit_cast<float>(bits);
+  return static_cast<std::uint16_t>((value < 1.0f ? value : 1.0f) * 65535.0f + 0.5f);
+}
+
+#if defined(__SSE2__)
+// Eight depths from positive floats given by bit patterns in two vectors: the same float
+// multiply, add and truncation as depthOf, and 0 .. 65535 to 16 bits through the signed pack.
+__m128i depthsOf8(__m128i low, __m128i high) {
+  const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(65535.0f), half = _mm_set1_ps(0.5f);
+  const __m128i bias = _mm_set1_epi32(0x8000);
+  const __m128 z0 = _mm_min_ps(_mm_castsi128_ps(low), one), z1 = _mm_min_ps(_mm_castsi128_ps(high), one);
+  const __m128i d0 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z0, scale), half));
+  const __m128i d1 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z1, scale), half));
+  return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(d0, bias), _mm_sub_epi32(d1, bias)), _mm_set1_epi16(-0x8000));
+}
+
+__m128i firstLanes(std::uint32_t bits, std::uint32_t delta) {
+  return _mm_setr_epi32(static_cast<int>(bits), static_cast<int>(bits + delta), static_cast<int>(bits + 2u * delta),
+                        static_cast<int>(bits + 3u * delta));
+}
+#endif
+
+// The depths of n pixels whose bit patterns step by delta from bits.
+void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i step4 = _mm_set1_epi32(static_cast<int>(delta * 4u));
+  __m128i lanes = firstLanes(bits, delta);
+  for (; j + 8 <= n; j += 8) {
+    const __m128i next = _mm_add_epi32(lanes, step4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), depthsOf8(lanes, next));
+    lanes = _mm_add_epi32(next, step4);
+  }
+#endif
+  for (; j < n; ++j) out[j] = depthOfPositive(bits + std::uint32_t(j) * delta);
+}
+
+}  // namespace
+
+float depthRun(float z, float dz, int count, std::uint16_t* out) {
+  DepthSteps steps(dz);
+  return steps.fill(z, count, out);
+}
+
+float DepthSteps::fill(float z, int count, std::uint16_t* out) {
+  int i = 0;
+  while (i < count) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
+    std::uint32_t delta = 0;
+    const int n = run(bits, count - i, delta);
+    if (n == 0) {
+      out[i++] = depthOf(z);
+      z += _dz;
+      continue;
+    }
+    depthsOf(bits, delta, n, out + i);
+    i += n;
+    z = std::bit_cast<float>(bits + std::uint32_t(n - 1) * delta) + _dz;
+  }
+  return z;
+}
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* a,
+                                const PixelSetup& p) {
   if constexpr (kDepth) {
-    // Written so that a depth that is not a number also lands inside the range.
-    const float z = a[kZ] > 0.0f ? (a[kZ] < 1.0f ? a[kZ] : 1.0f) : 0.0f;
-    depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
-    zcell = _zbuffer->row(y) + x;
     if (!(int{depth} < int{*zcell} + p.zBias)) return;
   }
 
@@ -183,15 +306,19 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
   } else {
     r = p.red, g = p.green, b = p.blue, alpha = p.alpha;
   }
-  if constexpr (kTexture) {
-    float u = a[kU], v = a[kV];
-    if (_state.perspective && a[kRhw] > 0) {
-      u /= a[kRhw];
-      v /= a[kRhw];
+  if constexpr (kTexture != 0) {
+    constexpr int kFormatIndex = (kTexture - 1) / 2;
+    std::uint32_t texel = 0;
+    if constexpr (kFormatIndex < kFormatCount) {
+      float u = a[kU], v = a[kV];
+      if (_state.perspective && a[kRhw] > 0) {
+        u /= a[kRhw];
+        v /= a[kRhw];
+      }
+      bool discard = false;
+      texel = sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
+      if (discard) return;
     }
-    bool discard = false;
-    const std::uint32_t texel = sample(u, v, discard);
-    if (discard) return;
     r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
@@ -208,7 +335,6 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
     g = (g * f + p.fogGreen * (255 - f) + 127) / 255;
     b = (b * f + p.fogBlue * (255 - f) + 127) / 255;
   }
-  std::uint16_t* pixel = _target.row16(y) + x;
   if constexpr (kBlend) {
     const int sf = p.sourceBase + p.sourceSlope * alpha, df = p.destinationBase + p.destinationSlope * alpha;
     const std::uint32_t dst = unpackPixel(p.format, *pixel);
@@ -222,7 +348,7 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
   }
 }
 
-template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
   // Held in locals so that the compiler keeps them in registers, and stepped only where
   // the pixel reads them; every value still takes the same float additions in the same
@@ -231,70 +357,135 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   std::copy(values, values + kCount, a);
   std::copy(step, step + kCount, d);
   const bool specular = p.specular, fog = p.fog;
-  if constexpr (!kTexture && !kBlend && !kVaryingColour) {
-    if (!specular && !fog) {
-      // One colour for the whole span: only the depth changes from pixel to pixel.
-      const std::uint16_t colour = packPixel(
-          p.format, 0xFF000000u | std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | std::uint32_t(p.blue));
-      std::uint16_t* pixel = _target.row16(y);
-      if constexpr (kDepth) {
-        std::uint16_t* zrow = _zbuffer->row(y);
-        float z = a[kZ];
-        const float dz = d[kZ];
-        const int bias = p.zBias;
-        const bool write = p.zWrite;
-        for (int x = xl; x <= xr; ++x, z += dz) {
-          const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-          const auto depth = static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
-          if (!(int{depth} < int{zrow[x]} + bias)) continue;
-          pixel[x] = colour;
-          if (write) zrow[x] = depth;
-        }
-      } else {
-        std::fill(pixel + xl, pixel + xr + 1, colour);
+  std::uint16_t* pixel = _target.row16(y);
+  std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  std::uint16_t depths[kRunLength];
+  for (int start = xl; start <= xr; start += kRunLength) {
+    const int end = std::min(xr, start + kRunLength - 1);
+    if constexpr (kDepth) a[kZ] = _depthSteps.fill(a[kZ], end - start + 1, depths);
+    for (int x = start; x <= end; ++x) {
+      shadeAs<kDepth, kBlend, kVaryingColour, kTexture>(pixel + x, kDepth ? zrow + x : nullptr,
+                                                        kDepth ? depths[x - start] : 0, a, p);
+      if constexpr (kTexture != 0) {
+        a[kRhw] += d[kRhw];
+        a[kU] += d[kU];
+        a[kV] += d[kV];
       }
-      return;
+      if constexpr (kVaryingColour) {
+        for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
+      }
+      if (specular) {
+        for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
+      }
+      if (fog) a[kFog] += d[kFog];
     }
-  }
-  for (int x = xl; x <= xr; ++x) {
-    shadeAs<kDepth, kTexture, kBlend, kVaryingColour>(x, y, a, p);
-    if constexpr (kDepth) a[kZ] += d[kZ];
-    if constexpr (kTexture) {
-      a[kRhw] += d[kRhw];
-      a[kU] += d[kU];
-      a[kV] += d[kV];
-    }
-    if constexpr (kVaryingColour) {
-      for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
-    }
-    if (specular) {
-      for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
-    }
-    if (fog) a[kFog] += d[kFog];
   }
 }
 
-Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
-  // Every combination of the four choices, indexed by their bits.
-  static constexpr SpanFunction kSpans[16] = {
-      &Rasteriser::spanAs<false, false, false, true>, &Rasteriser::spanAs<true, false, false, true>,
-      &Rasteriser::spanAs<false, true, false, true>,  &Rasteriser::spanAs<true, true, false, true>,
-      &Rasteriser::spanAs<false, false, true, true>,  &Rasteriser::spanAs<true, false, true, true>,
-      &Rasteriser::spanAs<false, true, true, true>,   &Rasteriser::spanAs<true, true, true, true>,
-      &Rasteriser::spanAs<false, false, false, false>, &Rasteriser::spanAs<true, false, false, false>,
-      &Rasteriser::spanAs<false, true, false, false>,  &Rasteriser::spanAs<true, true, false, false>,
-      &Rasteriser::spanAs<false, false, true, false>,  &Rasteriser::spanAs<true, false, true, false>,
-      &Rasteriser::spanAs<false, true, true, false>,   &Rasteriser::spanAs<true, true, true, false>,
+// One colour for the whole span and a depth test: the depths come in runs of fixed steps
+// of their bit patterns, tested and written eight at a time.
+template <int kCompare, bool kWrite>
+void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  std::uint16_t* out = _target.row16(y) + xl;
+  std::uint16_t* zs = _zbuffer->row(y) + xl;
+  const std::uint16_t colour = p.packed;
+  const int n = xr - xl + 1;
+  const float dz = step[kZ];
+  float z = values[kZ];
+  auto pixel = [&](int i, std::uint16_t depth) {
+    const std::uint16_t old = zs[i];
+    if (kCompare == kLess ? depth < old : kCompare == kLessEqual ? depth <= old : true) {
+      out[i] = colour;
+      if constexpr (kWrite) zs[i] = depth;
+    }
   };
-  const bool depth = _state.zTest && _zbuffer;
-  const int index = (depth ? 1 : 0) | (_state.texture ? 2 : 0) | (_state.alphaBlend ? 4 : 0) | (constantColour ? 8 : 0);
+  int i = 0;
+  while (i < n) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
+    std::uint32_t delta = 0;
+    const int count = _depthSteps.run(bits, n - i, delta);
+    if (count == 0) {
+      pixel(i++, depthOf(z));
+      z += dz;
+      continue;
+    }
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i step4 = _mm_set1_epi32(static_cast<int>(delta * 4u));
+    const __m128i fill = _mm_set1_epi16(static_cast<short>(colour)), zero = _mm_setzero_si128();
+    __m128i lanes = firstLanes(bits, delta);
+    for (; j + 8 <= count; j += 8) {
+      const __m128i next = _mm_add_epi32(lanes, step4);
+      const __m128i depth = depthsOf8(lanes, next);
+      lanes = _mm_add_epi32(next, step4);
+      __m128i* colours = reinterpret_cast<__m128i*>(out + i + j);
+      __m128i* depths = reinterpret_cast<__m128i*>(zs + i + j);
+      if constexpr (kCompare == kAlways) {
+        _mm_storeu_si128(colours, fill);
+        if constexpr (kWrite) _mm_storeu_si128(depths, depth);
+      } else {
+        // Unsigned 16-bit tests from saturating differences: depth <= old when depth - old
+        // is 0, depth < old when old - depth is not.
+        const __m128i old = _mm_loadu_si128(depths);
+        const __m128i pass = kCompare == kLess
+                                 ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero), _mm_set1_epi16(-1))
+                                 : _mm_cmpeq_epi16(_mm_subs_epu16(depth, old), zero);
+        const __m128i before = _mm_loadu_si128(colours);
+        _mm_storeu_si128(colours, _mm_or_si128(_mm_and_si128(pass, fill), _mm_andnot_si128(pass, before)));
+        if constexpr (kWrite) _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+      }
+    }
+#endif
+    for (; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
+    i += count;
+    z = std::bit_cast<float>(bits + std::uint32_t(count - 1) * delta) + dz;
+  }
+}
+
+void Rasteriser::flatSpan(int y, int xl, int xr, float*, const float*, const PixelSetup& p) {
+  std::uint16_t* pixel = _target.row16(y);
+  std::fill(pixel + xl, pixel + xr + 1, p.packed);
+}
+
+// Every combination of depth test, blending, varying colour and texture kind, indexed by
+// the bits of the first three and the kind above them.
+template <int... I>
+Rasteriser::SpanFunction Rasteriser::spanTable(int index, std::integer_sequence<int, I...>) {
+  static constexpr SpanFunction kSpans[] = {
+      &Rasteriser::spanAs<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I >> 3)>...};
   return kSpans[index];
 }
+
+Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
+  const bool depth = _depth;
+  if (constantColour && !_state.texture && !_state.alphaBlend && !_state.specular && !_state.fog) {
+    if (!depth) return &Rasteriser::flatSpan;
+    const bool write = _state.zWrite;
+    switch (_state.zFunc) {
+      case 1: return &Rasteriser::noSpan;
+      case 2: return write ? &Rasteriser::flatDepthSpan<kLess, true> : &Rasteriser::flatDepthSpan<kLess, false>;
+      case 4:
+        return write ? &Rasteriser::flatDepthSpan<kLessEqual, true> : &Rasteriser::flatDepthSpan<kLessEqual, false>;
+      default:
+        return write ? &Rasteriser::flatDepthSpan<kAlways, true> : &Rasteriser::flatDepthSpan<kAlways, false>;
+    }
+  }
+  int texture = 0;
+  if (_state.texture) {
+    const auto* found = std::find(std::begin(kTextureFormats), std::end(kTextureFormats), _textureFormat);
+    const int format = static_cast<int>(found - std::begin(kTextureFormats));
+    texture = format < kFormatCount ? 1 + format * 2 + (_state.linearFilter ? 1 : 0) : 1 + 2 * kFormatCount;
+  }
+  const int index = (depth ? 1 : 0) | (_state.alphaBlend ? 2 : 0) | (constantColour ? 0 : 4) | texture << 3;
+  return spanTable(index, std::make_integer_sequence<int, 8 * kTextureKinds>());
+}
+
 
 void Rasteriser::shade(int x, int y, const float* a) {
   float values[kCount];
   std::copy(a, a + kCount, values);
   static constexpr float kNoStep[kCount] = {};
+  _depthSteps = DepthSteps(0.0f);
   (this->*_varyingSpan)(y, x, x, values, kNoStep, _pixel);
 }
 
@@ -327,13 +518,16 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
     }
   }
-  // Attribute planes from the snapped positions.
+  // Attribute planes from the snapped positions, for the attributes the state reads. A
+  // colour equal at the three corners has the plane 0 without the divisions.
   const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
   const double e1x = double(X[1] - X[0]) / kSub, e1y = double(Y[1] - Y[0]) / kSub;
   const double e2x = double(X[2] - X[0]) / kSub, e2y = double(Y[2] - Y[0]) / kSub;
   const double det = e1x * e2y - e2x * e1y;
-  float dadx[kCount], dady[kCount];
-  for (int k = 0; k < kCount; ++k) {
+  float dadx[kCount] = {}, dady[kCount] = {};
+  for (int i = 0; i < _usedCount; ++i) {
+    const int k = _used[i];
+    if (k >= kRed && k <= kAlpha && attr[0][k] == attr[1][k] && attr[0][k] == attr[2][k]) continue;
     const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
     dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
@@ -378,15 +572,22 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   bool constantColour = true;
   for (int k = kRed; k <= kAlpha; ++k) constantColour = constantColour && dadx[k] == 0 && dady[k] == 0;
   PixelSetup pixel = _pixel;
+  int used[kCount];
+  int usedCount = 0;
+  for (int i = 0; i < _usedCount; ++i)
+    if (!constantColour || _used[i] < kRed || _used[i] > kAlpha) used[usedCount++] = _used[i];
   if (constantColour) {
     pixel.red = toByte(attr[0][kRed]);
     pixel.green = toByte(attr[0][kGreen]);
     pixel.blue = toByte(attr[0][kBlue]);
     pixel.alpha = toByte(attr[0][kAlpha]);
+    pixel.packed = packPixel(pixel.format, 0xFF000000u | std::uint32_t(pixel.red) << 16 |
+                                               std::uint32_t(pixel.green) << 8 | std::uint32_t(pixel.blue));
   }
-  const SpanFunction span = constantColour ? spanFor(true) : _varyingSpan;
+  const SpanFunction span = constantColour ? _constantSpan : _varyingSpan;
+  _depthSteps = DepthSteps(dadx[kZ]);
 
-  float values[kCount];
+  float values[kCount] = {};
   for (std::int64_t y = yStart; y <= yEnd; ++y) {
     std::int64_t xl = s.left, xr = s.right - 1;
     for (EdgeWalk& w : walks) {
@@ -409,7 +610,10 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     }
     if (xl > xr) continue;
     const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
-    for (int k = 0; k < kCount; ++k) values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
+    for (int i = 0; i < usedCount; ++i) {
+      const int k = used[i];
+      values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
+    }
     (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
   }
 }
