@@ -53,6 +53,26 @@ float wrapUnit(float u) {
   return u - std::floor(u);
 }
 
+// One edge's bound on the spans, from row to row.
+struct EdgeWalk {
+  std::int64_t quotient = 0, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
+  void advance() {
+    quotient += stepQuotient;
+    remainder += stepRemainder;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++quotient;
+    }
+  }
+};
+
+// llround of a float, inline: the fraction is exact, since a float of 2^23 or more has none.
+std::int64_t roundToNearest(float f) {
+  const std::int64_t whole = static_cast<std::int64_t>(f);
+  const float part = f - static_cast<float>(whole);
+  return whole + (part >= 0.5f ? 1 : 0) - (part <= -0.5f ? 1 : 0);
+}
+
 std::uint16_t depthOf(float z) {
   // Written so that a depth that is not a number also lands inside the range.
   const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
@@ -123,6 +143,7 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
   _depth = _state.zTest && _zbuffer;
+  _rowEnd = std::min(target.width, _zbuffer ? _zbuffer->width() : target.width);
   _varyingSpan = spanFor(false);
   _constantSpan = spanFor(true);
   auto use = [this](int k) { _used[_usedCount++] = k; };
@@ -196,7 +217,7 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   }
 }
 
-int DepthSteps::run(std::uint32_t bits, int count, std::uint32_t& delta) {
+int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
   // A positive normal z: inside its power-of-two interval the floats lie on an even grid,
   // so adding dz and rounding to nearest moves the bit pattern by one fixed integer step
   // for as long as the sums stay strictly inside the interval. The step is dz in units of
@@ -392,6 +413,8 @@ void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float
   const int n = xr - xl + 1;
   const float dz = step[kZ];
   float z = values[kZ];
+  // The end of the row in both the target and the Z-buffer.
+  [[maybe_unused]] const int rowEnd = _rowEnd;
   auto pixel = [&](int i, std::uint16_t depth) {
     const std::uint16_t old = zs[i];
     if (kCompare == kLess ? depth < old : kCompare == kLessEqual ? depth <= old : true) {
@@ -409,34 +432,49 @@ void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float
       z += dz;
       continue;
     }
-    int j = 0;
 #if defined(__SSE2__)
     const __m128i step4 = _mm_set1_epi32(static_cast<int>(delta * 4u));
     const __m128i fill = _mm_set1_epi16(static_cast<short>(colour)), zero = _mm_setzero_si128();
-    __m128i lanes = firstLanes(bits, delta);
-    for (; j + 8 <= count; j += 8) {
-      const __m128i next = _mm_add_epi32(lanes, step4);
-      const __m128i depth = depthsOf8(lanes, next);
-      lanes = _mm_add_epi32(next, step4);
+    // Tests and writes eight pixels from j; lanes from `keep` on are written back as they were.
+    auto eight = [&](int j, __m128i lanes, __m128i keep) {
+      const __m128i depth = depthsOf8(lanes, _mm_add_epi32(lanes, step4));
       __m128i* colours = reinterpret_cast<__m128i*>(out + i + j);
       __m128i* depths = reinterpret_cast<__m128i*>(zs + i + j);
-      if constexpr (kCompare == kAlways) {
-        _mm_storeu_si128(colours, fill);
-        if constexpr (kWrite) _mm_storeu_si128(depths, depth);
-      } else {
-        // Unsigned 16-bit tests from saturating differences: depth <= old when depth - old
-        // is 0, depth < old when old - depth is not.
-        const __m128i old = _mm_loadu_si128(depths);
-        const __m128i pass = kCompare == kLess
-                                 ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero), _mm_set1_epi16(-1))
-                                 : _mm_cmpeq_epi16(_mm_subs_epu16(depth, old), zero);
-        const __m128i before = _mm_loadu_si128(colours);
-        _mm_storeu_si128(colours, _mm_or_si128(_mm_and_si128(pass, fill), _mm_andnot_si128(pass, before)));
-        if constexpr (kWrite) _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+      const __m128i old = _mm_loadu_si128(depths);
+      // Unsigned 16-bit tests from saturating differences: depth <= old when depth - old
+      // is 0, depth < old when old - depth is not.
+      __m128i pass = kCompare == kLess        ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero),
+                                                              _mm_set1_epi16(-1))
+                     : kCompare == kLessEqual ? _mm_cmpeq_epi16(_mm_subs_epu16(depth, old), zero)
+                                              : _mm_set1_epi16(-1);
+      pass = _mm_andnot_si128(keep, pass);
+      const __m128i before = _mm_loadu_si128(colours);
+      _mm_storeu_si128(colours, _mm_or_si128(_mm_and_si128(pass, fill), _mm_andnot_si128(pass, before)));
+      if constexpr (kWrite)
+        _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+    };
+    auto lanesAt = [&](int j) { return firstLanes(bits + std::uint32_t(j) * delta, delta); };
+    if (count >= 8) {
+      int j = 0;
+      __m128i lanes = lanesAt(0);
+      for (; j + 8 <= count; j += 8) {
+        eight(j, lanes, zero);
+        lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
       }
+      // The last pixels as eight ending at the run's end: a pixel tested again passes or
+      // fails with the same result, the depth it wrote being its own.
+      if (j < count) eight(count - 8, lanesAt(count - 8), zero);
+    } else if (xl + i + 8 <= rowEnd) {
+      // A short run with room in the row: eight pixels, the ones past the run unchanged.
+      static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+      const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+      eight(0, lanesAt(0), _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(count - 1))));
+    } else {
+      for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
     }
+#else
+    for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
 #endif
-    for (; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
     i += count;
     z = std::bit_cast<float>(bits + std::uint32_t(count - 1) * delta) + dz;
   }
@@ -498,8 +536,8 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       return;
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(v[i]->x * kSub);
-    Y[i] = std::llround(v[i]->y * kSub);
+    X[i] = roundToNearest(v[i]->x * kSub);
+    Y[i] = roundToNearest(v[i]->y * kSub);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return;
@@ -543,30 +581,37 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   // bounds the span from the left (dy < 0) or the right (dy > 0). Its bound is the floor
   // of P(y) / |dy| for P(y) = dx * (py - yj) + dy * xj - bias, a value that grows by
   // dx * kSub per row: the quotient and remainder are carried from row to row, so each
-  // edge divides twice per triangle, not on every row.
-  struct EdgeWalk {
-    int side;  // -1 left, 1 right, 0 horizontal
-    std::int64_t p, step;  // P(y) and its step, for horizontal edges
-    std::int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
-  } walks[3];
+  // edge divides twice per triangle, not on every row. A horizontal edge only keeps the
+  // rows where P(y) >= 0, which is a first or a last row.
+  EdgeWalk left[2], right[2];
+  int leftCount = 0, rightCount = 0;
+  std::int64_t first = yStart, last = yEnd;
   const std::int64_t pyStart = yStart * kSub + kSub / 2;
   for (int e = 0; e < 3; ++e) {
     const int j = e, k = (e + 1) % 3;
     const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     const std::int64_t bias = topLeft ? 0 : 1;
-    EdgeWalk& w = walks[e];
-    w.p = dx * (pyStart - Y[j]) + dy * X[j] - bias;
-    w.step = dx * kSub;
-    w.side = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
-    if (w.side != 0) {
-      w.divisor = dy < 0 ? -dy : dy;
-      w.quotient = floorDiv(w.p, w.divisor);
-      w.remainder = w.p - w.quotient * w.divisor;
-      w.stepQuotient = floorDiv(w.step, w.divisor);
-      w.stepRemainder = w.step - w.stepQuotient * w.divisor;
+    const std::int64_t p = dx * (pyStart - Y[j]) + dy * X[j] - bias, step = dx * kSub;
+    if (dy == 0) {
+      if (step > 0 && p < 0) first = std::max(first, yStart + ceilDiv(-p, step));
+      if (step < 0) {
+        if (p < 0) return;
+        last = std::min(last, yStart + floorDiv(p, -step));
+      }
+      continue;
     }
+    EdgeWalk& w = dy < 0 ? left[leftCount++] : right[rightCount++];
+    w.divisor = dy < 0 ? -dy : dy;
+    w.quotient = floorDiv(p, w.divisor);
+    w.remainder = p - w.quotient * w.divisor;
+    w.stepQuotient = floorDiv(step, w.divisor);
+    w.stepRemainder = step - w.stepQuotient * w.divisor;
   }
+  if (first > last) return;
+  // Rows skipped at the top still move the edges on.
+  for (std::int64_t y = yStart; y < first; ++y)
+    for (EdgeWalk* w : {&left[0], &left[1], &right[0], &right[1]}) w->advance();
 
   // Colours that do not vary over the triangle are turned into bytes once.
   bool constantColour = true;
@@ -585,37 +630,41 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
                                                std::uint32_t(pixel.green) << 8 | std::uint32_t(pixel.blue));
   }
   const SpanFunction span = constantColour ? _constantSpan : _varyingSpan;
-  _depthSteps = DepthSteps(dadx[kZ]);
+  // The step of the depth bit patterns is kept while triangles share their depth slope.
+  if (std::bit_cast<std::uint32_t>(dadx[kZ]) != std::bit_cast<std::uint32_t>(_depthSteps.slope()))
+    _depthSteps = DepthSteps(dadx[kZ]);
 
   float values[kCount] = {};
-  for (std::int64_t y = yStart; y <= yEnd; ++y) {
-    std::int64_t xl = s.left, xr = s.right - 1;
-    for (EdgeWalk& w : walks) {
-      if (w.side < 0) {
+  // The rows, with the edges of each side held in locals.
+  auto rows = [&](auto lefts, auto rights) {
+    constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
+    EdgeWalk l[kLefts], r[kRights];
+    std::copy(left, left + kLefts, l);
+    std::copy(right, right + kRights, r);
+    for (std::int64_t y = first; y <= last; ++y) {
+      std::int64_t xl = s.left, xr = s.right - 1;
+      for (EdgeWalk& w : l) {
         xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
-      } else if (w.side > 0) {
+        w.advance();
+      }
+      for (EdgeWalk& w : r) {
         xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
-      } else if (w.p < 0) {
-        xr = xl - 1;
+        w.advance();
       }
-      w.p += w.step;
-      if (w.side != 0) {
-        w.quotient += w.stepQuotient;
-        w.remainder += w.stepRemainder;
-        if (w.remainder >= w.divisor) {
-          w.remainder -= w.divisor;
-          ++w.quotient;
-        }
+      if (xl > xr) continue;
+      const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
+      for (int i = 0; i < usedCount; ++i) {
+        const int k = used[i];
+        values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
       }
+      (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
     }
-    if (xl > xr) continue;
-    const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
-    for (int i = 0; i < usedCount; ++i) {
-      const int k = used[i];
-      values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
-    }
-    (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
-  }
+  };
+  using One = std::integral_constant<int, 1>;
+  using Two = std::integral_constant<int, 2>;
+  if (leftCount == 2) rows(Two{}, One{});
+  else if (rightCount == 2) rows(One{}, Two{});
+  else rows(One{}, One{});
 }
 
 void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {

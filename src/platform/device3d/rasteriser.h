@@ -50,11 +50,24 @@ class DepthSteps {
   explicit DepthSteps(float dz = 0.0f) : _dz(dz) {}
   // How many of the next count depths from the one with these bits are the bits plus
   // j x delta; 0 when the next sum needs a float addition.
-  int run(std::uint32_t bits, int count, std::uint32_t& delta);
+  int run(std::uint32_t bits, int count, std::uint32_t& delta) {
+    // The common case inline: the interval of the last span, and a run that stays inside.
+    if ((bits >> 23) == _exponent && _usable && !(_tie && (bits & 1) != 0)) {
+      const std::int64_t last = std::int64_t{bits} + (count - 1) * _step;
+      if (last > std::int64_t{_exponent} << 23 && last < std::int64_t{_exponent + 1} << 23) {
+        delta = static_cast<std::uint32_t>(_step);
+        return count;
+      }
+    }
+    return newRun(bits, count, delta);
+  }
+  float slope() const { return _dz; }
   // depthRun with this step.
   float fill(float z, int count, std::uint16_t* out);
 
  private:
+  int newRun(std::uint32_t bits, int count, std::uint32_t& delta);
+
   float _dz;
   std::uint32_t _exponent = 0;  // of the interval _step belongs to; 0 for none
   std::int64_t _step = 0;
@@ -126,6 +139,7 @@ class Rasteriser {
   int _used[12] = {};
   int _usedCount = 0;
   bool _depth = false;
+  int _rowEnd = 0;
   DepthSteps _depthSteps;
 };
 
