@@ -48,7 +48,7 @@ void expectSameDepths(float z, float dz, int count) {
 
 TEST(Device3dSpans, DepthRunsMatchFloatAddition) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  const float ulpHalf = std::ldexp(1.0f, -24);  // the float grid on [0.5, 1)
+  const float grid = std::ldexp(1.0f, -24);  // the float grid on [0.5, 1)
   struct Case {
     float z, dz;
     int count;
@@ -59,15 +59,19 @@ TEST(Device3dSpans, DepthRunsMatchFloatAddition) {
       {0.26f, -1e-4f, 300},                    // down through 0.25, 0.125, ...
       {0.5f, -1e-6f, 50},                      // starting on a power of two, going down
       {0.25f, 1e-6f, 50},                      // starting on a power of two, going up
+      {0.5f, -0.3f * grid, 20},             // too small a step to move z, but not at a power of two
+      {0.5f, -0.7f * grid, 20},
+      {0.5f, 0.3f * grid, 20},
+      {0.5f, -0.0f, 20},
       {std::ldexp(1.0f, -20), -1e-7f, 60},     // down through zero into negative depths
       {-0.01f, 3e-4f, 100},                    // up from negative through zero
       {1e-40f, 1e-41f, 20},                    // subnormal
-      {0.75f, 1.5f * ulpHalf, 500},            // half a grid unit over: rounds to even
-      {0.75f + ulpHalf, 1.5f * ulpHalf, 500},  // the same from an odd pattern
-      {0.75f, -2.5f * ulpHalf, 500},
-      {0.75f + ulpHalf, -0.5f * ulpHalf, 500},
-      {0.75f, 0.5f * ulpHalf, 300},  // too small to move an even pattern
-      {0.6f, 0.25f * ulpHalf, 300},
+      {0.75f, 1.5f * grid, 500},            // half a grid unit over: rounds to even
+      {0.75f + grid, 1.5f * grid, 500},  // the same from an odd pattern
+      {0.75f, -2.5f * grid, 500},
+      {0.75f + grid, -0.5f * grid, 500},
+      {0.75f, 0.5f * grid, 300},  // too small to move an even pattern
+      {0.6f, 0.25f * grid, 300},
       {0.3f, 1e10f, 10},  // steps far larger than the interval
       {1e30f, -1e29f, 30},
       {0.5f, nan, 10},
@@ -86,12 +90,17 @@ TEST(Device3dSpans, DepthRunsMatchFloatAddition) {
   for (int t = 0; t < 3000; ++t) {
     const float z = start(random);
     float dz = std::exp2(scale(random)) * (sign(random) ? 1.0f : -1.0f);
-    // One case in four lies exactly half way between two steps of z's interval.
+    // One case in four lies exactly half way between two steps of z's interval, and one in
+    // four starts on a power of two with a step of a few units of its grid.
+    float from = z;
     if (t % 4 == 0 && z > 0) {
-      const float grid = std::ldexp(1.0f, std::ilogb(z) - 23);
-      dz = (float(units(random)) + 0.5f) * grid * (sign(random) ? 1.0f : -1.0f);
+      const float unit = std::ldexp(1.0f, std::ilogb(z) - 23);
+      dz = (float(units(random)) + 0.5f) * unit * (sign(random) ? 1.0f : -1.0f);
+    } else if (t % 4 == 1) {
+      from = std::ldexp(1.0f, -units(random) / 4);
+      dz = std::ldexp(1.0f, std::ilogb(from) - 23) * (float(units(random)) / 16.0f - 1.25f);
     }
-    expectSameDepths(z, dz, length(random));
+    expectSameDepths(from, dz, length(random));
   }
 }
 

@@ -48,9 +48,24 @@ void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
   out[kFog] = v.fog;
 }
 
+// floor of a float of magnitude below 2^31, as an int.
+int floorSmall(float f) {
+  const int whole = static_cast<int>(f);
+  return static_cast<float>(whole) > f ? whole - 1 : whole;
+}
+
+// u - floor(u), 0 for u that is not finite. From 2^23 on every float is whole, and below it
+// the floor by truncation is exact.
 float wrapUnit(float u) {
-  if (!std::isfinite(u)) return 0;
-  return u - std::floor(u);
+  if (!(std::fabs(u) < 0x1p23f)) return 0;
+  return u - static_cast<float>(floorSmall(u));
+}
+
+// 0xAARRGGBB with one channel to each 16-bit lane, blue lowest.
+std::uint64_t spreadChannels(std::uint32_t c) {
+  std::uint64_t x = c;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & 0x00FF00FF00FF00FFull;
 }
 
 // One edge's bound on the spans, from row to row.
@@ -167,44 +182,60 @@ std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
   }
 }
 
+template <PixelFormat F>
+std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
+  // The four channels of a texel, one to each 16-bit lane of a 64-bit word from blue up:
+  // the weighted sum along x (at most 255 x 256) stays inside its lane.
+  const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
+  if constexpr (F == PixelFormat::Palette8) {
+    raw = row[x];
+    return spreadChannels(0xFF000000u | (_palette[raw] & 0xFFFFFF));
+  } else if constexpr (F == PixelFormat::RGB565) {
+    const std::uint32_t p = raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+    const std::uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return std::uint64_t((b << 3) | (b >> 2)) | std::uint64_t((g << 2) | (g >> 4)) << 16 |
+           std::uint64_t((r << 3) | (r >> 2)) << 32 | std::uint64_t{0xFF} << 48;
+  } else {
+    raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+    return spreadChannels(unpackPixel(F, raw));
+  }
+}
+
 template <PixelFormat F, bool kLinear>
 std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
   u = wrapUnit(u);
   v = wrapUnit(v);
-  const int nx = std::min(static_cast<int>(u * w), w - 1);
-  const int ny = std::min(static_cast<int>(v * h), h - 1);
-  std::uint16_t raw = 0;
-  const std::uint32_t nearest = texel<F>(nx, ny, raw);
-  if (_keyed && raw == _key) {
-    discard = true;
-    return 0;
+  const bool keyed = _keyed;
+  std::uint32_t nearest = 0;
+  if (!kLinear || keyed) {
+    const int nx = std::min(static_cast<int>(u * w), w - 1);
+    const int ny = std::min(static_cast<int>(v * h), h - 1);
+    std::uint16_t raw = 0;
+    nearest = texel<F>(nx, ny, raw);
+    if (keyed && raw == _key) {
+      discard = true;
+      return 0;
+    }
   }
   if constexpr (!kLinear) {
     return nearest;
   } else {
     const float fx = u * w - 0.5f, fy = v * h - 0.5f;
-    const float x0f = std::floor(fx), y0f = std::floor(fy);
-    const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
-    // x0f and y0f lie in -1 .. size - 1, so one step wraps them.
-    const int x0 = x0f < 0 ? w - 1 : static_cast<int>(x0f), y0 = y0f < 0 ? h - 1 : static_cast<int>(y0f);
-    const int xs[2] = {x0, x0 + 1 == w ? 0 : x0 + 1}, ys[2] = {y0, y0 + 1 == h ? 0 : y0 + 1};
-    // The four channels of a texel, one to each 16-bit lane of a 64-bit word: the weighted
-    // sum along x (at most 255 x 256) stays inside its lane.
-    auto spread = [](std::uint32_t c) {
-      std::uint64_t x = c;
-      x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-      return (x | x << 8) & 0x00FF00FF00FF00FFull;
-    };
-    std::uint64_t c[4];
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i) {
-        std::uint16_t r = 0;
-        std::uint32_t value = texel<F>(xs[i], ys[j], r);
-        // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-        if (_keyed && r == _key) value = nearest;
-        c[j * 2 + i] = spread(value);
-      }
+    // fx and fy lie in -0.5 .. size - 0.5: floors by truncation, one step wraps them.
+    const int xf = floorSmall(fx), yf = floorSmall(fy);
+    const int wx = static_cast<int>((fx - static_cast<float>(xf)) * 256.0f);
+    const int wy = static_cast<int>((fy - static_cast<float>(yf)) * 256.0f);
+    const int x0 = xf < 0 ? w - 1 : xf, y0 = yf < 0 ? h - 1 : yf;
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+    std::uint16_t r[4];
+    std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
+                          spreadTexel<F>(x1, y1, r[3])};
+    if (keyed) {
+      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+      for (int k = 0; k < 4; ++k)
+        if (r[k] == _key) c[k] = spreadChannels(nearest);
+    }
     const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
     const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
     // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
@@ -245,6 +276,9 @@ int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
   std::int64_t steps = count - 1;
   if (_step > 0) steps = std::min(steps, (high - 1 - bits) / _step);
   if (_step < 0) steps = std::min(steps, std::max<std::int64_t>(bits - low - 1, 0) / -_step);
+  // A step of 0 from the interval's lowest float: a negative dz may round the sum down into
+  // the finer grid below, while adding exactly 0 keeps every z.
+  if (_step == 0 && bits == low && !(_dz >= 0.0f)) steps = 0;
   return static_cast<int>(steps + 1);
 }
 
@@ -293,10 +327,10 @@ void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out
 
 float depthRun(float z, float dz, int count, std::uint16_t* out) {
   DepthSteps steps(dz);
-  return steps.fill(z, count, out);
+  return steps.fill(z, dz, count, out);
 }
 
-float DepthSteps::fill(float z, int count, std::uint16_t* out) {
+float DepthSteps::fill(float z, float dz, int count, std::uint16_t* out) {
   int i = 0;
   while (i < count) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
@@ -304,12 +338,12 @@ float DepthSteps::fill(float z, int count, std::uint16_t* out) {
     const int n = run(bits, count - i, delta);
     if (n == 0) {
       out[i++] = depthOf(z);
-      z += _dz;
+      z += dz;
       continue;
     }
     depthsOf(bits, delta, n, out + i);
     i += n;
-    z = std::bit_cast<float>(bits + std::uint32_t(n - 1) * delta) + _dz;
+    z = std::bit_cast<float>(bits + std::uint32_t(n - 1) * delta) + dz;
   }
   return z;
 }
@@ -383,7 +417,7 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   std::uint16_t depths[kRunLength];
   for (int start = xl; start <= xr; start += kRunLength) {
     const int end = std::min(xr, start + kRunLength - 1);
-    if constexpr (kDepth) a[kZ] = _depthSteps.fill(a[kZ], end - start + 1, depths);
+    if constexpr (kDepth) a[kZ] = _depthSteps.fill(a[kZ], d[kZ], end - start + 1, depths);
     for (int x = start; x <= end; ++x) {
       shadeAs<kDepth, kBlend, kVaryingColour, kTexture>(pixel + x, kDepth ? zrow + x : nullptr,
                                                         kDepth ? depths[x - start] : 0, a, p);
@@ -406,7 +440,7 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
 // One colour for the whole span and a depth test: the depths come in runs of fixed steps
 // of their bit patterns, tested and written eight at a time.
 template <int kCompare, bool kWrite>
-void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+[[gnu::always_inline]] inline void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
   std::uint16_t* out = _target.row16(y) + xl;
   std::uint16_t* zs = _zbuffer->row(y) + xl;
   const std::uint16_t colour = p.packed;
@@ -631,12 +665,11 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   }
   const SpanFunction span = constantColour ? _constantSpan : _varyingSpan;
   // The step of the depth bit patterns is kept while triangles share their depth slope.
-  if (std::bit_cast<std::uint32_t>(dadx[kZ]) != std::bit_cast<std::uint32_t>(_depthSteps.slope()))
-    _depthSteps = DepthSteps(dadx[kZ]);
+  if (!(dadx[kZ] == _depthSteps.slope())) _depthSteps = DepthSteps(dadx[kZ]);
 
   float values[kCount] = {};
   // The rows, with the edges of each side held in locals.
-  auto rows = [&](auto lefts, auto rights) {
+  auto rows = [&](auto lefts, auto rights, auto emit) {
     constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
     EdgeWalk l[kLefts], r[kRights];
     std::copy(left, left + kLefts, l);
@@ -657,14 +690,34 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
         const int k = used[i];
         values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
       }
-      (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
+      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
     }
   };
-  using One = std::integral_constant<int, 1>;
-  using Two = std::integral_constant<int, 2>;
-  if (leftCount == 2) rows(Two{}, One{});
-  else if (rightCount == 2) rows(One{}, Two{});
-  else rows(One{}, One{});
+  auto walk = [&](auto emit) {
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (leftCount == 2) rows(Two{}, One{}, emit);
+    else if (rightCount == 2) rows(One{}, Two{}, emit);
+    else rows(One{}, One{}, emit);
+  };
+  // The one-colour depth spans are called directly, so that they join the row loop.
+  auto oneColour = [&](auto compare, auto write) {
+    walk([&](int y, int xl, int xr) {
+      flatDepthSpan<decltype(compare)::value, decltype(write)::value>(y, xl, xr, values, dadx, pixel);
+    });
+  };
+  using Less = std::integral_constant<int, kLess>;
+  using LessEqual = std::integral_constant<int, kLessEqual>;
+  using Always = std::integral_constant<int, kAlways>;
+  using Write = std::true_type;
+  using Keep = std::false_type;
+  if (span == &Rasteriser::flatDepthSpan<kLess, true>) oneColour(Less{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLess, false>) oneColour(Less{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, true>) oneColour(LessEqual{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, false>) oneColour(LessEqual{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, true>) oneColour(Always{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, false>) oneColour(Always{}, Keep{});
+  else walk([&](int y, int xl, int xr) { (this->*span)(y, xl, xr, values, dadx, pixel); });
 }
 
 void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {

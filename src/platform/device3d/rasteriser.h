@@ -54,7 +54,7 @@ class DepthSteps {
     // The common case inline: the interval of the last span, and a run that stays inside.
     if ((bits >> 23) == _exponent && _usable && !(_tie && (bits & 1) != 0)) {
       const std::int64_t last = std::int64_t{bits} + (count - 1) * _step;
-      if (last > std::int64_t{_exponent} << 23 && last < std::int64_t{_exponent + 1} << 23) {
+      if ((last > std::int64_t{_exponent} << 23 || _dz == 0.0f) && last < std::int64_t{_exponent + 1} << 23) {
         delta = static_cast<std::uint32_t>(_step);
         return count;
       }
@@ -62,8 +62,8 @@ class DepthSteps {
     return newRun(bits, count, delta);
   }
   float slope() const { return _dz; }
-  // depthRun with this step.
-  float fill(float z, int count, std::uint16_t* out);
+  // depthRun with this step; dz equals the slope, or is its zero of the other sign.
+  float fill(float z, float dz, int count, std::uint16_t* out);
 
  private:
   int newRun(std::uint32_t bits, int count, std::uint32_t& delta);
@@ -120,6 +120,8 @@ class Rasteriser {
   std::uint32_t sampleAs(float u, float v, bool& discard) const;
   template <PixelFormat F>
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
+  template <PixelFormat F>
+  std::uint64_t spreadTexel(int x, int y, std::uint16_t& raw) const;
 
   ImageView _target;
   ZBuffer* _zbuffer;
