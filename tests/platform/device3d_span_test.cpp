@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +185,71 @@ TEST(Device3dSpans, OneColourSpansDrawLikeTheGeneralPath) {
       const Frame special = drawFlat(c, gouraud, false);
       EXPECT_EQ(special.pixels, general.pixels);
       EXPECT_EQ(special.depths, general.depths);
+    }
+}
+
+// A two-texel texture, black and white, over the whole target with nearest or bilinear
+// filtering: every format decodes both to the same bytes, so every format draws the frame
+// of the 565 texture, whose pixels the golden tests hold.
+std::vector<std::uint32_t> drawBlackAndWhite(PixelFormat format, bool linear, bool keyed) {
+  Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
+  ZBuffer zbuffer{kWidth, kHeight, true};
+  Device3D device{enumerateDevices().back(), target};
+  Handle viewport = 0;
+  device.attachZBuffer(&zbuffer);
+  device.createViewport(viewport);
+  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setCurrentViewport(viewport);
+  device.clear(viewport, kClearTarget | kClearZBuffer);
+  device.setRenderState(RenderState::ZEnable, 1);
+  std::shared_ptr<Surface> picture = Surface::create(3, 1, format);
+  std::uint32_t black = 0, white = 0, third = 0;
+  switch (format) {
+    case PixelFormat::RGB565: black = 0x0000, white = 0xFFFF, third = 0x001F; break;
+    case PixelFormat::RGB555: black = 0x0000, white = 0x7FFF, third = 0x001F; break;
+    case PixelFormat::ARGB4444: black = 0xF000, white = 0xFFFF, third = 0xF00F; break;
+    case PixelFormat::ARGB1555: black = 0x8000, white = 0xFFFF, third = 0x801F; break;
+    default:
+      black = 1, white = 2, third = 3;
+      picture->palette()[1] = 0xFF000000u;
+      picture->palette()[2] = 0xFFFFFFFFu;
+      picture->palette()[3] = 0xFF0000FFu;
+      break;
+  }
+  picture->setPixel(0, 0, black);
+  picture->setPixel(1, 0, white);
+  // The third texel, blue, is the colour key when keyed.
+  picture->setPixel(2, 0, third);
+  if (keyed) {
+    picture->setColorKey(third);
+    device.setRenderState(RenderState::ColourKeyEnable, 1);
+  }
+  Handle handle = 0;
+  device.createTexture(picture, handle);
+  device.setRenderState(RenderState::TextureHandle, handle);
+  device.setRenderState(RenderState::TextureMag, linear ? kFilterLinear : kFilterNearest);
+  device.setRenderState(RenderState::TexturePerspective, 1);
+  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 0},
+                                  {kWidth, 0, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 0},
+                                  {kWidth, kHeight, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 1},
+                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 1}};
+  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
+  return pixels;
+}
+
+TEST(Device3dSpans, EveryTextureFormatSamplesLike565) {
+  for (bool linear : {false, true})
+    for (bool keyed : {false, true}) {
+      const std::vector<std::uint32_t> reference = drawBlackAndWhite(PixelFormat::RGB565, linear, keyed);
+      for (PixelFormat format :
+           {PixelFormat::RGB555, PixelFormat::ARGB4444, PixelFormat::ARGB1555, PixelFormat::Palette8}) {
+        SCOPED_TRACE(std::string(linear ? "bilinear" : "nearest") + (keyed ? ", keyed" : "") + ", format " +
+                     std::to_string(static_cast<int>(format)));
+        EXPECT_EQ(drawBlackAndWhite(format, linear, keyed), reference);
+      }
     }
 }
 

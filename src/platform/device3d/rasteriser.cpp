@@ -158,7 +158,7 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
   _depth = _state.zTest && _zbuffer;
-  _rowEnd = std::min(target.width, _zbuffer ? _zbuffer->width() : target.width);
+  _rowEnd = _state.scissor.right;
   _varyingSpan = spanFor(false);
   _constantSpan = spanFor(true);
   auto use = [this](int k) { _used[_usedCount++] = k; };
@@ -447,7 +447,7 @@ template <int kCompare, bool kWrite>
   const int n = xr - xl + 1;
   const float dz = step[kZ];
   float z = values[kZ];
-  // The end of the row in both the target and the Z-buffer.
+  // Pixels up to the scissor's right edge may be read and written back unchanged.
   [[maybe_unused]] const int rowEnd = _rowEnd;
   auto pixel = [&](int i, std::uint16_t depth) {
     const std::uint16_t old = zs[i];
@@ -668,6 +668,12 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   if (!(dadx[kZ] == _depthSteps.slope())) _depthSteps = DepthSteps(dadx[kZ]);
 
   float values[kCount] = {};
+  // Each attribute's value at the first corner and its slopes, widened once per triangle.
+  double plane[3][kCount];
+  for (int i = 0; i < usedCount; ++i) {
+    const int k = used[i];
+    plane[0][k] = attr[0][k], plane[1][k] = dadx[k], plane[2][k] = dady[k];
+  }
   // The rows, with the edges of each side held in locals.
   auto rows = [&](auto lefts, auto rights, auto emit) {
     constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
@@ -686,11 +692,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       }
       if (xl > xr) continue;
       const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
-      for (int i = 0; i < usedCount; ++i) {
-        const int k = used[i];
-        values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
-      }
-      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), fx, fy);
     }
   };
   auto walk = [&](auto emit) {
@@ -702,7 +704,8 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   };
   // The one-colour depth spans are called directly, so that they join the row loop.
   auto oneColour = [&](auto compare, auto write) {
-    walk([&](int y, int xl, int xr) {
+    walk([&](int y, int xl, int xr, double fx, double fy) {
+      values[kZ] = static_cast<float>(plane[0][kZ] + plane[1][kZ] * fx + plane[2][kZ] * fy);
       flatDepthSpan<decltype(compare)::value, decltype(write)::value>(y, xl, xr, values, dadx, pixel);
     });
   };
@@ -717,7 +720,14 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   else if (span == &Rasteriser::flatDepthSpan<kLessEqual, false>) oneColour(LessEqual{}, Keep{});
   else if (span == &Rasteriser::flatDepthSpan<kAlways, true>) oneColour(Always{}, Write{});
   else if (span == &Rasteriser::flatDepthSpan<kAlways, false>) oneColour(Always{}, Keep{});
-  else walk([&](int y, int xl, int xr) { (this->*span)(y, xl, xr, values, dadx, pixel); });
+  else
+    walk([&](int y, int xl, int xr, double fx, double fy) {
+      for (int i = 0; i < usedCount; ++i) {
+        const int k = used[i];
+        values[k] = static_cast<float>(plane[0][k] + plane[1][k] * fx + plane[2][k] * fy);
+      }
+      (this->*span)(y, xl, xr, values, dadx, pixel);
+    });
 }
 
 void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {

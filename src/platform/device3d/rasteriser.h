@@ -141,7 +141,7 @@ class Rasteriser {
   int _used[12] = {};
   int _usedCount = 0;
   bool _depth = false;
-  int _rowEnd = 0;
+  int _rowEnd = 0;  // the scissor's right edge, inside the target and the Z-buffer
   DepthSteps _depthSteps;
 };
 
