@@ -62,11 +62,46 @@ float wrapUnit(float u) {
 }
 
 // 0xAARRGGBB with one channel to each 16-bit lane, blue lowest.
-std::uint64_t spreadChannels(std::uint32_t c) {
+constexpr std::uint64_t spreadChannels(std::uint32_t c) {
   std::uint64_t x = c;
   x = (x | x << 16) & 0x0000FFFF0000FFFFull;
   return (x | x << 8) & 0x00FF00FF00FF00FFull;
 }
+
+// A 16-bit texel in lanes from its two bytes: widening a channel only copies bits, each
+// from one byte, so the lanes are the sum of one part for the low byte and one for the
+// high byte (the part of the zero texel, such as a constant alpha, counted in the high).
+struct ByteTables {
+  std::uint64_t low[256], high[256];
+};
+
+template <PixelFormat F>
+constexpr ByteTables makeByteTables() {
+  ByteTables t{};
+  const std::uint64_t zero = spreadChannels(unpackPixel(F, 0));
+  for (unsigned i = 0; i < 256; ++i) {
+    t.low[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i))) - zero;
+    t.high[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i << 8)));
+  }
+  return t;
+}
+
+template <PixelFormat F>
+constexpr bool byteTablesHold() {
+  const ByteTables t = makeByteTables<F>();
+  for (unsigned p = 0; p < 0x10000; ++p)
+    if (t.low[p & 0xFF] + t.high[p >> 8] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(p))))
+      return false;
+  return true;
+}
+
+template <PixelFormat F>
+constexpr ByteTables kByteTables = makeByteTables<F>();
+
+static_assert(byteTablesHold<PixelFormat::RGB565>());
+static_assert(byteTablesHold<PixelFormat::RGB555>());
+static_assert(byteTablesHold<PixelFormat::ARGB4444>());
+static_assert(byteTablesHold<PixelFormat::ARGB1555>());
 
 // One edge's bound on the spans, from row to row.
 struct EdgeWalk {
@@ -125,6 +160,8 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     _texturePitch = t->pitch();
     _textureWidth = t->width();
     _textureHeight = t->height();
+    _textureWidthF = static_cast<float>(_textureWidth);
+    _textureHeightF = static_cast<float>(_textureHeight);
     _textureFormat = t->format();
     _palette = t->palette().data();
     const std::optional<std::uint32_t> key = t->colorKey();
@@ -190,27 +227,24 @@ std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
   if constexpr (F == PixelFormat::Palette8) {
     raw = row[x];
     return spreadChannels(0xFF000000u | (_palette[raw] & 0xFFFFFF));
-  } else if constexpr (F == PixelFormat::RGB565) {
-    const std::uint32_t p = raw = reinterpret_cast<const std::uint16_t*>(row)[x];
-    const std::uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    return std::uint64_t((b << 3) | (b >> 2)) | std::uint64_t((g << 2) | (g >> 4)) << 16 |
-           std::uint64_t((r << 3) | (r >> 2)) << 32 | std::uint64_t{0xFF} << 48;
   } else {
-    raw = reinterpret_cast<const std::uint16_t*>(row)[x];
-    return spreadChannels(unpackPixel(F, raw));
+    const std::uint16_t p = raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+    const ByteTables& tables = kByteTables<F>;
+    return tables.low[p & 0xFF] + tables.high[p >> 8];
   }
 }
 
 template <PixelFormat F, bool kLinear>
 std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
+  const float wf = _textureWidthF, hf = _textureHeightF;
   u = wrapUnit(u);
   v = wrapUnit(v);
   const bool keyed = _keyed;
   std::uint32_t nearest = 0;
   if (!kLinear || keyed) {
-    const int nx = std::min(static_cast<int>(u * w), w - 1);
-    const int ny = std::min(static_cast<int>(v * h), h - 1);
+    const int nx = std::min(static_cast<int>(u * wf), w - 1);
+    const int ny = std::min(static_cast<int>(v * hf), h - 1);
     std::uint16_t raw = 0;
     nearest = texel<F>(nx, ny, raw);
     if (keyed && raw == _key) {
@@ -221,7 +255,7 @@ std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   if constexpr (!kLinear) {
     return nearest;
   } else {
-    const float fx = u * w - 0.5f, fy = v * h - 0.5f;
+    const float fx = u * wf - 0.5f, fy = v * hf - 0.5f;
     // fx and fy lie in -0.5 .. size - 0.5: floors by truncation, one step wraps them.
     const int xf = floorSmall(fx), yf = floorSmall(fy);
     const int wx = static_cast<int>((fx - static_cast<float>(xf)) * 256.0f);

@@ -130,6 +130,7 @@ class Rasteriser {
   // The texture's layout, read once per draw call.
   const std::uint8_t* _texels = nullptr;
   int _texturePitch = 0, _textureWidth = 0, _textureHeight = 0;
+  float _textureWidthF = 0, _textureHeightF = 0;
   PixelFormat _textureFormat = PixelFormat::RGB565;
   const std::uint32_t* _palette = nullptr;
   bool _keyed = false;
