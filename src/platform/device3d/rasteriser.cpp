@@ -129,9 +129,6 @@ std::uint16_t depthOf(float z) {
   return static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
 }
 
-// Depths are computed ahead of the pixels in runs of this many.
-constexpr int kRunLength = 256;
-
 // The depth tests of the one-colour spans.
 enum DepthCompare { kLess, kLessEqual, kAlways };
 
@@ -448,26 +445,24 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   const bool specular = p.specular, fog = p.fog;
   std::uint16_t* pixel = _target.row16(y);
   std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
-  std::uint16_t depths[kRunLength];
-  for (int start = xl; start <= xr; start += kRunLength) {
-    const int end = std::min(xr, start + kRunLength - 1);
-    if constexpr (kDepth) a[kZ] = _depthSteps.fill(a[kZ], d[kZ], end - start + 1, depths);
-    for (int x = start; x <= end; ++x) {
-      shadeAs<kDepth, kBlend, kVaryingColour, kTexture>(pixel + x, kDepth ? zrow + x : nullptr,
-                                                        kDepth ? depths[x - start] : 0, a, p);
-      if constexpr (kTexture != 0) {
-        a[kRhw] += d[kRhw];
-        a[kU] += d[kU];
-        a[kV] += d[kV];
-      }
-      if constexpr (kVaryingColour) {
-        for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
-      }
-      if (specular) {
-        for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
-      }
-      if (fog) a[kFog] += d[kFog];
+  // The depth is stepped in float here: beside the rest of a pixel's work that costs less
+  // than computing the depths ahead in runs.
+  for (int x = xl; x <= xr; ++x) {
+    shadeAs<kDepth, kBlend, kVaryingColour, kTexture>(pixel + x, kDepth ? zrow + x : nullptr,
+                                                      kDepth ? depthOf(a[kZ]) : 0, a, p);
+    if constexpr (kDepth) a[kZ] += d[kZ];
+    if constexpr (kTexture != 0) {
+      a[kRhw] += d[kRhw];
+      a[kU] += d[kU];
+      a[kV] += d[kV];
     }
+    if constexpr (kVaryingColour) {
+      for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
+    }
+    if (specular) {
+      for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
+    }
+    if (fog) a[kFog] += d[kFog];
   }
 }
 

@@ -1,7 +1,9 @@
 // The pixel engine of the 3D device: points, lines and triangles in screen space with a
 // sub-pixel exact top-left fill rule, perspective-correct texturing, nearest and bilinear
 // filtering, colour keys, Gouraud or flat colour, specular add, linear fog, 16-bit Z and
-// source-alpha blending. Internal to the device; its inputs are already clipped.
+// source-alpha blending. Internal to the device; its inputs are already clipped. Each draw
+// call picks its span loops once: one-colour spans with and without a depth test, and the
+// general loop made per texture format and filter, with depth, blending and varying colour.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +46,7 @@ struct RasterState {
 float depthRun(float z, float dz, int count, std::uint16_t* out);
 
 // The depths along a span as integer steps of their float bit patterns, with the step of
-// the last power-of-two interval kept for the next span of the same triangle.
+// the last power-of-two interval kept for the next span of a triangle of the same slope.
 class DepthSteps {
  public:
   explicit DepthSteps(float dz = 0.0f) : _dz(dz) {}
