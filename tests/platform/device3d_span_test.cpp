@@ -121,7 +121,8 @@ struct SpanCase {
 };
 
 // Random triangles over a Z-buffer of random depths; with zeroSpecular the specular add is
-// on with a specular colour of 0, which changes no pixel but takes the general path.
+// on with a specular colour of 0, which changes no pixel but takes the general path. The
+// viewport ends short of the target's right edge, at a width that is no multiple of eight.
 Frame drawFlat(const SpanCase& c, bool gouraud, bool zeroSpecular) {
   Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
   ZBuffer zbuffer{kWidth, kHeight, true};
@@ -129,7 +130,7 @@ Frame drawFlat(const SpanCase& c, bool gouraud, bool zeroSpecular) {
   Handle viewport = 0;
   device.attachZBuffer(&zbuffer);
   device.createViewport(viewport);
-  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setViewport(viewport, {0, 0, kWidth - 3, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
   device.setCurrentViewport(viewport);
   device.clear(viewport, kClearTarget | kClearZBuffer);
   std::mt19937 random(7);
