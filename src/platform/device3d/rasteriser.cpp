@@ -516,10 +516,13 @@ template <int kCompare, bool kWrite>
       if constexpr (kWrite)
         _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
     };
-    auto lanesAt = [&](int j) { return firstLanes(bits + std::uint32_t(j) * delta, delta); };
+    const __m128i first = firstLanes(bits, delta);
+    auto lanesAt = [&](int j) {
+      return _mm_add_epi32(first, _mm_set1_epi32(static_cast<int>(std::uint32_t(j) * delta)));
+    };
     if (count >= 8) {
       int j = 0;
-      __m128i lanes = lanesAt(0);
+      __m128i lanes = first;
       for (; j + 8 <= count; j += 8) {
         eight(j, lanes, zero);
         lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
@@ -531,7 +534,7 @@ template <int kCompare, bool kWrite>
       // A short run with room in the row: eight pixels, the ones past the run unchanged.
       static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
       const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
-      eight(0, lanesAt(0), _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(count - 1))));
+      eight(0, first, _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(count - 1))));
     } else {
       for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
     }
