@@ -232,7 +232,7 @@ std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
 }
 
 template <PixelFormat F, bool kLinear>
-std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
+[[gnu::always_inline]] inline std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
   const float wf = _textureWidthF, hf = _textureHeightF;
   u = wrapUnit(u);
