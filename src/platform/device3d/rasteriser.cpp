@@ -520,7 +520,12 @@ template <int kCompare, bool kWrite>
     auto lanesAt = [&](int j) {
       return _mm_add_epi32(first, _mm_set1_epi32(static_cast<int>(std::uint32_t(j) * delta)));
     };
-    if (count >= 8) {
+    static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+    // Lanes from `rest` on lie past the run.
+    auto pastRun = [&](int rest) { return _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(rest - 1))); };
+    const bool room = xl + i + ((count + 7) & ~7) <= rowEnd;
+    if (count >= 8 && (kCompare == kAlways || !room)) {
       int j = 0;
       __m128i lanes = first;
       for (; j + 8 <= count; j += 8) {
@@ -528,13 +533,22 @@ template <int kCompare, bool kWrite>
         lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
       }
       // The last pixels as eight ending at the run's end: a pixel tested again passes or
-      // fails with the same result, the depth it wrote being its own.
+      // fails with the same result, the depth it wrote being its own. With a depth test
+      // that reads back what was just stored, which is slow, so there it is kept for the
+      // end of the row.
       if (j < count) eight(count - 8, lanesAt(count - 8), zero);
-    } else if (xl + i + 8 <= rowEnd) {
+    } else if (count < 8 && room) {
       // A short run with room in the row: eight pixels, the ones past the run unchanged.
-      static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-      const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
-      eight(0, first, _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(count - 1))));
+      eight(0, first, pastRun(count));
+    } else if (room) {
+      // Eight pixels at a time, the last eight with the ones past the run unchanged.
+      int j = 0;
+      __m128i lanes = first;
+      for (; j + 8 < count; j += 8) {
+        eight(j, lanes, zero);
+        lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
+      }
+      eight(j, lanes, pastRun(count - j));
     } else {
       for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
     }
