@@ -37,8 +37,8 @@ void expectSameDepths(float z, float dz, int count) {
   const float actualEnd = depthRun(z, dz, count, actual.data());
   const bool sameEnd = std::bit_cast<std::uint32_t>(expectedEnd) == std::bit_cast<std::uint32_t>(actualEnd) ||
                        (std::isnan(expectedEnd) && std::isnan(actualEnd));
-  EXPECT_TRUE(sameEnd) << "z " << z << " dz " << dz << " count " << count << ": ends at " << actualEnd
-                       << " instead of " << expectedEnd;
+  EXPECT_TRUE(sameEnd) << "z " << z << " dz " << dz << " count " << count << ": ends at " << actualEnd << " instead of "
+                       << expectedEnd;
   for (int i = 0; i < count; ++i)
     if (actual[static_cast<std::size_t>(i)] != expected[static_cast<std::size_t>(i)]) {
       ADD_FAILURE() << "z " << z << " dz " << dz << " count " << count << ": pixel " << i << " has depth "
@@ -55,20 +55,20 @@ TEST(Device3dSpans, DepthRunsMatchFloatAddition) {
     int count;
   };
   const Case cases[] = {
-      {0.5f, 0.0f, 300},                       // constant
-      {0.999f, 1e-5f, 400},                    // past 1, where depths clamp
-      {0.26f, -1e-4f, 300},                    // down through 0.25, 0.125, ...
-      {0.5f, -1e-6f, 50},                      // starting on a power of two, going down
-      {0.25f, 1e-6f, 50},                      // starting on a power of two, going up
-      {0.5f, -0.3f * grid, 20},             // too small a step to move z, but not at a power of two
+      {0.5f, 0.0f, 300},         // constant
+      {0.999f, 1e-5f, 400},      // past 1, where depths clamp
+      {0.26f, -1e-4f, 300},      // down through 0.25, 0.125, ...
+      {0.5f, -1e-6f, 50},        // starting on a power of two, going down
+      {0.25f, 1e-6f, 50},        // starting on a power of two, going up
+      {0.5f, -0.3f * grid, 20},  // under half a unit, yet down from a power of two it moves z
       {0.5f, -0.7f * grid, 20},
       {0.5f, 0.3f * grid, 20},
       {0.5f, -0.0f, 20},
-      {std::ldexp(1.0f, -20), -1e-7f, 60},     // down through zero into negative depths
-      {-0.01f, 3e-4f, 100},                    // up from negative through zero
-      {1e-40f, 1e-41f, 20},                    // subnormal
+      {std::ldexp(1.0f, -20), -1e-7f, 60},  // down through zero into negative depths
+      {-0.01f, 3e-4f, 100},                 // up from negative through zero
+      {1e-40f, 1e-41f, 20},                 // subnormal
       {0.75f, 1.5f * grid, 500},            // half a grid unit over: rounds to even
-      {0.75f + grid, 1.5f * grid, 500},  // the same from an odd pattern
+      {0.75f + grid, 1.5f * grid, 500},     // the same from an odd pattern
       {0.75f, -2.5f * grid, 500},
       {0.75f + grid, -0.5f * grid, 500},
       {0.75f, 0.5f * grid, 300},  // too small to move an even pattern
@@ -154,8 +154,8 @@ Frame drawFlat(const SpanCase& c, bool gouraud, bool zeroSpecular) {
       const float z = t % 3 == 0 ? flatDepth : depth(random);
       // Gouraud triangles of one colour take the one-colour spans too.
       const std::uint32_t corner = gouraud && t % 2 == 0 ? shade : colour(random);
-      vertices.push_back({position(random), position(random) * kHeight / kWidth, z, rhw(random), corner,
-                          0xFF000000u, 0, 0});
+      vertices.push_back(
+          {position(random), position(random) * kHeight / kWidth, z, rhw(random), corner, 0xFF000000u, 0, 0});
     }
   }
   device.drawPrimitive(PrimitiveType::TriangleList, std::span<const TransformedVertex>(vertices));

@@ -90,8 +90,7 @@ template <PixelFormat F>
 constexpr bool byteTablesHold() {
   const ByteTables t = makeByteTables<F>();
   for (unsigned p = 0; p < 0x10000; ++p)
-    if (t.low[p & 0xFF] + t.high[p >> 8] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(p))))
-      return false;
+    if (t.low[p & 0xFF] + t.high[p >> 8] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(p)))) return false;
   return true;
 }
 
@@ -469,7 +468,8 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
 // One colour for the whole span and a depth test: the depths come in runs of fixed steps
 // of their bit patterns, tested and written eight at a time.
 template <int kCompare, bool kWrite>
-[[gnu::always_inline]] inline void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+[[gnu::always_inline]] inline void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step,
+                                                             const PixelSetup& p) {
   std::uint16_t* out = _target.row16(y) + xl;
   std::uint16_t* zs = _zbuffer->row(y) + xl;
   const std::uint16_t colour = p.packed;
@@ -506,8 +506,8 @@ template <int kCompare, bool kWrite>
       const __m128i old = _mm_loadu_si128(depths);
       // Unsigned 16-bit tests from saturating differences: depth <= old when depth - old
       // is 0, depth < old when old - depth is not.
-      __m128i pass = kCompare == kLess        ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero),
-                                                              _mm_set1_epi16(-1))
+      __m128i pass = kCompare == kLess
+                         ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero), _mm_set1_epi16(-1))
                      : kCompare == kLessEqual ? _mm_cmpeq_epi16(_mm_subs_epu16(depth, old), zero)
                                               : _mm_set1_epi16(-1);
       pass = _mm_andnot_si128(keep, pass);
@@ -534,8 +534,8 @@ template <int kCompare, bool kWrite>
       }
       // The last pixels as eight ending at the run's end: a pixel tested again passes or
       // fails with the same result, the depth it wrote being its own. With a depth test
-      // that reads back what was just stored, which is slow, so there it is kept for the
-      // end of the row.
+      // this loads what was just stored, which stalls, so there it serves only at the end
+      // of the row.
       if (j < count) eight(count - 8, lanesAt(count - 8), zero);
     } else if (count < 8 && room) {
       // A short run with room in the row: eight pixels, the ones past the run unchanged.
@@ -569,8 +569,7 @@ void Rasteriser::flatSpan(int y, int xl, int xr, float*, const float*, const Pix
 // the bits of the first three and the kind above them.
 template <int... I>
 Rasteriser::SpanFunction Rasteriser::spanTable(int index, std::integer_sequence<int, I...>) {
-  static constexpr SpanFunction kSpans[] = {
-      &Rasteriser::spanAs<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I >> 3)>...};
+  static constexpr SpanFunction kSpans[] = {&Rasteriser::spanAs<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I >> 3)>...};
   return kSpans[index];
 }
 
@@ -584,8 +583,7 @@ Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
       case 2: return write ? &Rasteriser::flatDepthSpan<kLess, true> : &Rasteriser::flatDepthSpan<kLess, false>;
       case 4:
         return write ? &Rasteriser::flatDepthSpan<kLessEqual, true> : &Rasteriser::flatDepthSpan<kLessEqual, false>;
-      default:
-        return write ? &Rasteriser::flatDepthSpan<kAlways, true> : &Rasteriser::flatDepthSpan<kAlways, false>;
+      default: return write ? &Rasteriser::flatDepthSpan<kAlways, true> : &Rasteriser::flatDepthSpan<kAlways, false>;
     }
   }
   int texture = 0;
@@ -744,9 +742,12 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   auto walk = [&](auto emit) {
     using One = std::integral_constant<int, 1>;
     using Two = std::integral_constant<int, 2>;
-    if (leftCount == 2) rows(Two{}, One{}, emit);
-    else if (rightCount == 2) rows(One{}, Two{}, emit);
-    else rows(One{}, One{}, emit);
+    if (leftCount == 2)
+      rows(Two{}, One{}, emit);
+    else if (rightCount == 2)
+      rows(One{}, Two{}, emit);
+    else
+      rows(One{}, One{}, emit);
   };
   // The one-colour depth spans are called directly, so that they join the row loop.
   auto oneColour = [&](auto compare, auto write) {
@@ -760,12 +761,18 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   using Always = std::integral_constant<int, kAlways>;
   using Write = std::true_type;
   using Keep = std::false_type;
-  if (span == &Rasteriser::flatDepthSpan<kLess, true>) oneColour(Less{}, Write{});
-  else if (span == &Rasteriser::flatDepthSpan<kLess, false>) oneColour(Less{}, Keep{});
-  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, true>) oneColour(LessEqual{}, Write{});
-  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, false>) oneColour(LessEqual{}, Keep{});
-  else if (span == &Rasteriser::flatDepthSpan<kAlways, true>) oneColour(Always{}, Write{});
-  else if (span == &Rasteriser::flatDepthSpan<kAlways, false>) oneColour(Always{}, Keep{});
+  if (span == &Rasteriser::flatDepthSpan<kLess, true>)
+    oneColour(Less{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLess, false>)
+    oneColour(Less{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, true>)
+    oneColour(LessEqual{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, false>)
+    oneColour(LessEqual{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, true>)
+    oneColour(Always{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, false>)
+    oneColour(Always{}, Keep{});
   else
     walk([&](int y, int xl, int xr, double fx, double fy) {
       for (int i = 0; i < usedCount; ++i) {
