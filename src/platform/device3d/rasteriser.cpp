@@ -86,21 +86,33 @@ constexpr ByteTables makeByteTables() {
   return t;
 }
 
+// Whether the tables give every texel whose high byte lies in high .. high + 15.
 template <PixelFormat F>
-constexpr bool byteTablesHold() {
+constexpr bool byteTablesHold(unsigned high) {
   const ByteTables t = makeByteTables<F>();
-  for (unsigned p = 0; p < 0x10000; ++p)
-    if (t.low[p & 0xFF] + t.high[p >> 8] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(p)))) return false;
+  for (unsigned h = high; h < high + 16; ++h)
+    for (unsigned l = 0; l < 256; ++l)
+      if (t.low[l] + t.high[h] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(h << 8 | l)))) return false;
   return true;
+}
+
+// Every texel value checked at compile time, sixteen high bytes to each constant so that
+// no one evaluation grows past a compiler's step limit.
+template <PixelFormat F, unsigned kHigh>
+constexpr bool kByteTablesHoldFrom = byteTablesHold<F>(kHigh);
+
+template <PixelFormat F, unsigned... I>
+constexpr bool byteTablesHoldEverywhere(std::integer_sequence<unsigned, I...>) {
+  return (kByteTablesHoldFrom<F, I * 16> && ...);
 }
 
 template <PixelFormat F>
 constexpr ByteTables kByteTables = makeByteTables<F>();
 
-static_assert(byteTablesHold<PixelFormat::RGB565>());
-static_assert(byteTablesHold<PixelFormat::RGB555>());
-static_assert(byteTablesHold<PixelFormat::ARGB4444>());
-static_assert(byteTablesHold<PixelFormat::ARGB1555>());
+static_assert(byteTablesHoldEverywhere<PixelFormat::RGB565>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::RGB555>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB4444>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_sequence<unsigned, 16>()));
 
 // One edge's bound on the spans, from row to row.
 struct EdgeWalk {
