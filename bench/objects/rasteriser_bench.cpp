@@ -112,7 +112,8 @@ void referenceFill(benchmark::State& state, float side, bool depth) {
   std::vector<std::uint16_t> target(640 * 480), zbuffer(640 * 480, 0xFFFF);
   const int across = std::max(1, static_cast<int>(640 / side)), down = std::max(1, static_cast<int>(480 / side));
   const int n = static_cast<int>(side);
-  std::uint16_t z = 0x8000;
+  // One depth for every pass, as in the z-tested triangles: each pixel passes and is written.
+  const std::uint16_t z = 0x8000;
   for (auto _ : state) {
     for (int j = 0; j < down; ++j)
       for (int i = 0; i < across; ++i) {
@@ -134,8 +135,8 @@ void referenceFill(benchmark::State& state, float side, bool depth) {
           }
         }
       }
-    ++z;
     benchmark::DoNotOptimize(target.data());
+    benchmark::DoNotOptimize(zbuffer.data());
     benchmark::ClobberMemory();
   }
   const std::int64_t triangles = static_cast<std::int64_t>(across) * down;

@@ -1,11 +1,16 @@
 #include "platform/device3d/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "platform/device3d/pixel_codec.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kov::platform::device3d {
 
@@ -43,10 +48,107 @@ void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
   out[kFog] = v.fog;
 }
 
-float wrapUnit(float u) {
-  if (!std::isfinite(u)) return 0;
-  return u - std::floor(u);
+// floor of a float of magnitude below 2^31, as an int.
+int floorSmall(float f) {
+  const int whole = static_cast<int>(f);
+  return static_cast<float>(whole) > f ? whole - 1 : whole;
 }
+
+// u - floor(u), 0 for u that is not finite. From 2^23 on every float is whole, and below it
+// the floor by truncation is exact.
+float wrapUnit(float u) {
+  if (!(std::fabs(u) < 0x1p23f)) return 0;
+  return u - static_cast<float>(floorSmall(u));
+}
+
+// 0xAARRGGBB with one channel to each 16-bit lane, blue lowest.
+constexpr std::uint64_t spreadChannels(std::uint32_t c) {
+  std::uint64_t x = c;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// A 16-bit texel in lanes from its two bytes: widening a channel only copies bits, each
+// from one byte, so the lanes are the sum of one part for the low byte and one for the
+// high byte (the part of the zero texel, such as a constant alpha, counted in the high).
+struct ByteTables {
+  std::uint64_t low[256], high[256];
+};
+
+template <PixelFormat F>
+constexpr ByteTables makeByteTables() {
+  ByteTables t{};
+  const std::uint64_t zero = spreadChannels(unpackPixel(F, 0));
+  for (unsigned i = 0; i < 256; ++i) {
+    t.low[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i))) - zero;
+    t.high[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i << 8)));
+  }
+  return t;
+}
+
+// Whether the tables give every texel whose high byte lies in high .. high + 15.
+template <PixelFormat F>
+constexpr bool byteTablesHold(unsigned high) {
+  const ByteTables t = makeByteTables<F>();
+  for (unsigned h = high; h < high + 16; ++h)
+    for (unsigned l = 0; l < 256; ++l)
+      if (t.low[l] + t.high[h] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(h << 8 | l)))) return false;
+  return true;
+}
+
+// Every texel value checked at compile time, sixteen high bytes to each constant so that
+// no one evaluation grows past a compiler's step limit.
+template <PixelFormat F, unsigned kHigh>
+constexpr bool kByteTablesHoldFrom = byteTablesHold<F>(kHigh);
+
+template <PixelFormat F, unsigned... I>
+constexpr bool byteTablesHoldEverywhere(std::integer_sequence<unsigned, I...>) {
+  return (kByteTablesHoldFrom<F, I * 16> && ...);
+}
+
+template <PixelFormat F>
+constexpr ByteTables kByteTables = makeByteTables<F>();
+
+static_assert(byteTablesHoldEverywhere<PixelFormat::RGB565>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::RGB555>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB4444>(std::make_integer_sequence<unsigned, 16>()));
+static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_sequence<unsigned, 16>()));
+
+// One edge's bound on the spans, from row to row.
+struct EdgeWalk {
+  std::int64_t quotient = 0, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
+  void advance() {
+    quotient += stepQuotient;
+    remainder += stepRemainder;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++quotient;
+    }
+  }
+};
+
+// llround of a float, inline: the fraction is exact, since a float of 2^23 or more has none.
+std::int64_t roundToNearest(float f) {
+  const std::int64_t whole = static_cast<std::int64_t>(f);
+  const float part = f - static_cast<float>(whole);
+  return whole + (part >= 0.5f ? 1 : 0) - (part <= -0.5f ? 1 : 0);
+}
+
+std::uint16_t depthOf(float z) {
+  // Written so that a depth that is not a number also lands inside the range.
+  const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+  return static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
+}
+
+// The depth tests of the one-colour spans.
+enum DepthCompare { kLess, kLessEqual, kAlways };
+
+// The texture formats the span loops are made for, in the order of their texture kind:
+// kind 1 + 2 * index + (bilinear ? 1 : 0); the last kind samples other formats as black.
+constexpr PixelFormat kTextureFormats[] = {PixelFormat::RGB565, PixelFormat::RGB555, PixelFormat::ARGB4444,
+                                           PixelFormat::ARGB1555, PixelFormat::Palette8};
+constexpr int kFormatCount = static_cast<int>(std::size(kTextureFormats));
+constexpr int kTextureKinds = 2 + 2 * kFormatCount;
 
 }  // namespace
 
@@ -66,7 +168,10 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     _texturePitch = t->pitch();
     _textureWidth = t->width();
     _textureHeight = t->height();
+    _textureWidthF = static_cast<float>(_textureWidth);
+    _textureHeightF = static_cast<float>(_textureHeight);
     _textureFormat = t->format();
+    _palette = t->palette().data();
     const std::optional<std::uint32_t> key = t->colorKey();
     _keyed = _state.colourKey && key.has_value();
     _key = key ? static_cast<std::uint16_t>(*key) : 0;
@@ -97,7 +202,17 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   factor(_state.destinationBlend, p.destinationBase, p.destinationSlope);
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
+  _depth = _state.zTest && _zbuffer;
+  _rowEnd = _state.scissor.right;
   _varyingSpan = spanFor(false);
+  _constantSpan = spanFor(true);
+  auto use = [this](int k) { _used[_usedCount++] = k; };
+  if (_depth) use(kZ);
+  if (_state.texture) use(kRhw), use(kU), use(kV);
+  for (int k = kRed; k <= kAlpha; ++k) use(k);
+  if (_state.specular)
+    for (int k = kSpecRed; k <= kSpecBlue; ++k) use(k);
+  if (_state.fog) use(kFog);
 }
 
 template <PixelFormat F>
@@ -105,75 +220,180 @@ std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
   const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
   if constexpr (F == PixelFormat::Palette8) {
     raw = row[x];
-    return 0xFF000000u | (_state.texture->palette()[raw] & 0xFFFFFF);
+    return 0xFF000000u | (_palette[raw] & 0xFFFFFF);
   } else {
     raw = reinterpret_cast<const std::uint16_t*>(row)[x];
     return unpackPixel(F, raw);
   }
 }
 
-// One decoder per texture format, chosen once per pixel rather than once per texel.
-std::uint32_t Rasteriser::sample(float u, float v, bool& discard) const {
-  switch (_textureFormat) {
-    case PixelFormat::RGB565: return sampleAs<PixelFormat::RGB565>(u, v, discard);
-    case PixelFormat::RGB555: return sampleAs<PixelFormat::RGB555>(u, v, discard);
-    case PixelFormat::ARGB4444: return sampleAs<PixelFormat::ARGB4444>(u, v, discard);
-    case PixelFormat::ARGB1555: return sampleAs<PixelFormat::ARGB1555>(u, v, discard);
-    case PixelFormat::Palette8: return sampleAs<PixelFormat::Palette8>(u, v, discard);
-    default: return 0;
+template <PixelFormat F>
+std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
+  // The four channels of a texel, one to each 16-bit lane of a 64-bit word from blue up:
+  // the weighted sum along x (at most 255 x 256) stays inside its lane.
+  const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
+  if constexpr (F == PixelFormat::Palette8) {
+    raw = row[x];
+    return spreadChannels(0xFF000000u | (_palette[raw] & 0xFFFFFF));
+  } else {
+    const std::uint16_t p = raw = reinterpret_cast<const std::uint16_t*>(row)[x];
+    const ByteTables& tables = kByteTables<F>;
+    return tables.low[p & 0xFF] + tables.high[p >> 8];
   }
 }
 
-template <PixelFormat F>
-std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
+template <PixelFormat F, bool kLinear>
+[[gnu::always_inline]] inline std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
+  const float wf = _textureWidthF, hf = _textureHeightF;
   u = wrapUnit(u);
   v = wrapUnit(v);
-  const int nx = std::min(static_cast<int>(u * w), w - 1);
-  const int ny = std::min(static_cast<int>(v * h), h - 1);
-  std::uint16_t raw = 0;
-  const std::uint32_t nearest = texel<F>(nx, ny, raw);
-  if (_keyed && raw == _key) {
-    discard = true;
-    return 0;
-  }
-  if (!_state.linearFilter) return nearest;
-
-  const float fx = u * w - 0.5f, fy = v * h - 0.5f;
-  const float x0f = std::floor(fx), y0f = std::floor(fy);
-  const int wx = static_cast<int>((fx - x0f) * 256.0f), wy = static_cast<int>((fy - y0f) * 256.0f);
-  // x0f and y0f lie in -1 .. size - 1, so one step wraps them.
-  const int x0 = x0f < 0 ? w - 1 : static_cast<int>(x0f), y0 = y0f < 0 ? h - 1 : static_cast<int>(y0f);
-  const int xs[2] = {x0, x0 + 1 == w ? 0 : x0 + 1}, ys[2] = {y0, y0 + 1 == h ? 0 : y0 + 1};
-  std::uint32_t c[4];
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i) {
-      std::uint16_t r = 0;
-      std::uint32_t value = texel<F>(xs[i], ys[j], r);
-      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      if (_keyed && r == _key) value = nearest;
-      c[j * 2 + i] = value;
+  const bool keyed = _keyed;
+  std::uint32_t nearest = 0;
+  if (!kLinear || keyed) {
+    const int nx = std::min(static_cast<int>(u * wf), w - 1);
+    const int ny = std::min(static_cast<int>(v * hf), h - 1);
+    std::uint16_t raw = 0;
+    nearest = texel<F>(nx, ny, raw);
+    if (keyed && raw == _key) {
+      discard = true;
+      return 0;
     }
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int c00 = (c[0] >> shift) & 0xFF, c10 = (c[1] >> shift) & 0xFF;
-    const int c01 = (c[2] >> shift) & 0xFF, c11 = (c[3] >> shift) & 0xFF;
-    const int top = c00 * (256 - wx) + c10 * wx, bottom = c01 * (256 - wx) + c11 * wx;
-    const int value = (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
-    out |= std::uint32_t(std::min(value, 255)) << shift;
   }
-  return out;
+  if constexpr (!kLinear) {
+    return nearest;
+  } else {
+    const float fx = u * wf - 0.5f, fy = v * hf - 0.5f;
+    // fx and fy lie in -0.5 .. size - 0.5: floors by truncation, one step wraps them.
+    const int xf = floorSmall(fx), yf = floorSmall(fy);
+    const int wx = static_cast<int>((fx - static_cast<float>(xf)) * 256.0f);
+    const int wy = static_cast<int>((fy - static_cast<float>(yf)) * 256.0f);
+    const int x0 = xf < 0 ? w - 1 : xf, y0 = yf < 0 ? h - 1 : yf;
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
+    std::uint16_t r[4];
+    std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
+                          spreadTexel<F>(x1, y1, r[3])};
+    if (keyed) {
+      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+      for (int k = 0; k < 4; ++k)
+        if (r[k] == _key) c[k] = spreadChannels(nearest);
+    }
+    const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
+    const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
+    // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
+    constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
+    const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
+    const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
+    const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
+    // Each lane now holds a value of at most 255.
+    return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
+  }
 }
 
-template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
-inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& p) {
-  std::uint16_t depth = 0;
-  std::uint16_t* zcell = nullptr;
+int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
+  // A positive normal z: inside its power-of-two interval the floats lie on an even grid,
+  // so adding dz and rounding to nearest moves the bit pattern by one fixed integer step
+  // for as long as the sums stay strictly inside the interval. The step is dz in units of
+  // the grid, rounded; a dz of exactly half a unit more rounds to the even neighbour, which
+  // is a fixed step only from an even pattern.
+  if (bits < 0x00800000u || bits >= 0x7F800000u) return 0;
+  const std::uint32_t exponent = bits >> 23;
+  if (exponent != _exponent) {
+    _exponent = exponent;
+    const double units = double(_dz) * std::bit_cast<double>(std::uint64_t(150 - exponent + 1023) << 52);
+    _usable = std::fabs(units) < 0x1p30;
+    if (_usable) {
+      const double whole = std::floor(units), part = units - whole;
+      _step = static_cast<std::int64_t>(whole);
+      _tie = part == 0.5;
+      if (part > 0.5) ++_step;
+      if (_tie) _step += _step & 1;
+    }
+  }
+  if (!_usable || (_tie && (bits & 1) != 0)) return 0;
+  delta = static_cast<std::uint32_t>(_step);
+  const std::int64_t low = std::int64_t{exponent} << 23, high = std::int64_t{exponent + 1} << 23;
+  const std::int64_t last = std::int64_t{bits} + (count - 1) * _step;
+  if (last > low && last < high) return count;
+  std::int64_t steps = count - 1;
+  if (_step > 0) steps = std::min(steps, (high - 1 - bits) / _step);
+  if (_step < 0) steps = std::min(steps, std::max<std::int64_t>(bits - low - 1, 0) / -_step);
+  // A step of 0 from the interval's lowest float: a negative dz may round the sum down into
+  // the finer grid below, while adding exactly 0 keeps every z.
+  if (_step == 0 && bits == low && !(_dz >= 0.0f)) steps = 0;
+  return static_cast<int>(steps + 1);
+}
+
+namespace {
+
+// The depth of a positive float given by its bit pattern, as depthOf computes it.
+std::uint16_t depthOfPositive(std::uint32_t bits) {
+  const float value = std::bit_cast<float>(bits);
+  return static_cast<std::uint16_t>((value < 1.0f ? value : 1.0f) * 65535.0f + 0.5f);
+}
+
+#if defined(__SSE2__)
+// Eight depths from positive floats given by bit patterns in two vectors: the same float
+// multiply, add and truncation as depthOf, and 0 .. 65535 to 16 bits through the signed pack.
+__m128i depthsOf8(__m128i low, __m128i high) {
+  const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(65535.0f), half = _mm_set1_ps(0.5f);
+  const __m128i bias = _mm_set1_epi32(0x8000);
+  const __m128 z0 = _mm_min_ps(_mm_castsi128_ps(low), one), z1 = _mm_min_ps(_mm_castsi128_ps(high), one);
+  const __m128i d0 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z0, scale), half));
+  const __m128i d1 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z1, scale), half));
+  return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(d0, bias), _mm_sub_epi32(d1, bias)), _mm_set1_epi16(-0x8000));
+}
+
+__m128i firstLanes(std::uint32_t bits, std::uint32_t delta) {
+  return _mm_setr_epi32(static_cast<int>(bits), static_cast<int>(bits + delta), static_cast<int>(bits + 2u * delta),
+                        static_cast<int>(bits + 3u * delta));
+}
+#endif
+
+// The depths of n pixels whose bit patterns step by delta from bits.
+void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i step4 = _mm_set1_epi32(static_cast<int>(delta * 4u));
+  __m128i lanes = firstLanes(bits, delta);
+  for (; j + 8 <= n; j += 8) {
+    const __m128i next = _mm_add_epi32(lanes, step4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), depthsOf8(lanes, next));
+    lanes = _mm_add_epi32(next, step4);
+  }
+#endif
+  for (; j < n; ++j) out[j] = depthOfPositive(bits + std::uint32_t(j) * delta);
+}
+
+}  // namespace
+
+float depthRun(float z, float dz, int count, std::uint16_t* out) {
+  DepthSteps steps(dz);
+  return steps.fill(z, dz, count, out);
+}
+
+float DepthSteps::fill(float z, float dz, int count, std::uint16_t* out) {
+  int i = 0;
+  while (i < count) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
+    std::uint32_t delta = 0;
+    const int n = run(bits, count - i, delta);
+    if (n == 0) {
+      out[i++] = depthOf(z);
+      z += dz;
+      continue;
+    }
+    depthsOf(bits, delta, n, out + i);
+    i += n;
+    z = std::bit_cast<float>(bits + std::uint32_t(n - 1) * delta) + dz;
+  }
+  return z;
+}
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* a,
+                                const PixelSetup& p) {
   if constexpr (kDepth) {
-    // Written so that a depth that is not a number also lands inside the range.
-    const float z = a[kZ] > 0.0f ? (a[kZ] < 1.0f ? a[kZ] : 1.0f) : 0.0f;
-    depth = static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
-    zcell = _zbuffer->row(y) + x;
     if (!(int{depth} < int{*zcell} + p.zBias)) return;
   }
 
@@ -183,15 +403,19 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
   } else {
     r = p.red, g = p.green, b = p.blue, alpha = p.alpha;
   }
-  if constexpr (kTexture) {
-    float u = a[kU], v = a[kV];
-    if (_state.perspective && a[kRhw] > 0) {
-      u /= a[kRhw];
-      v /= a[kRhw];
+  if constexpr (kTexture != 0) {
+    constexpr int kFormatIndex = (kTexture - 1) / 2;
+    std::uint32_t texel = 0;
+    if constexpr (kFormatIndex < kFormatCount) {
+      float u = a[kU], v = a[kV];
+      if (_state.perspective && a[kRhw] > 0) {
+        u /= a[kRhw];
+        v /= a[kRhw];
+      }
+      bool discard = false;
+      texel = sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
+      if (discard) return;
     }
-    bool discard = false;
-    const std::uint32_t texel = sample(u, v, discard);
-    if (discard) return;
     r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
@@ -208,7 +432,6 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
     g = (g * f + p.fogGreen * (255 - f) + 127) / 255;
     b = (b * f + p.fogBlue * (255 - f) + 127) / 255;
   }
-  std::uint16_t* pixel = _target.row16(y) + x;
   if constexpr (kBlend) {
     const int sf = p.sourceBase + p.sourceSlope * alpha, df = p.destinationBase + p.destinationSlope * alpha;
     const std::uint32_t dst = unpackPixel(p.format, *pixel);
@@ -222,7 +445,7 @@ inline void Rasteriser::shadeAs(int x, int y, const float* a, const PixelSetup& 
   }
 }
 
-template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
   // Held in locals so that the compiler keeps them in registers, and stepped only where
   // the pixel reads them; every value still takes the same float additions in the same
@@ -231,35 +454,15 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   std::copy(values, values + kCount, a);
   std::copy(step, step + kCount, d);
   const bool specular = p.specular, fog = p.fog;
-  if constexpr (!kTexture && !kBlend && !kVaryingColour) {
-    if (!specular && !fog) {
-      // One colour for the whole span: only the depth changes from pixel to pixel.
-      const std::uint16_t colour = packPixel(
-          p.format, 0xFF000000u | std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | std::uint32_t(p.blue));
-      std::uint16_t* pixel = _target.row16(y);
-      if constexpr (kDepth) {
-        std::uint16_t* zrow = _zbuffer->row(y);
-        float z = a[kZ];
-        const float dz = d[kZ];
-        const int bias = p.zBias;
-        const bool write = p.zWrite;
-        for (int x = xl; x <= xr; ++x, z += dz) {
-          const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-          const auto depth = static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
-          if (!(int{depth} < int{zrow[x]} + bias)) continue;
-          pixel[x] = colour;
-          if (write) zrow[x] = depth;
-        }
-      } else {
-        std::fill(pixel + xl, pixel + xr + 1, colour);
-      }
-      return;
-    }
-  }
+  std::uint16_t* pixel = _target.row16(y);
+  std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  // The depth is stepped in float here: beside the rest of a pixel's work that costs less
+  // than computing the depths ahead in runs.
   for (int x = xl; x <= xr; ++x) {
-    shadeAs<kDepth, kTexture, kBlend, kVaryingColour>(x, y, a, p);
+    shadeAs<kDepth, kBlend, kVaryingColour, kTexture>(pixel + x, kDepth ? zrow + x : nullptr,
+                                                      kDepth ? depthOf(a[kZ]) : 0, a, p);
     if constexpr (kDepth) a[kZ] += d[kZ];
-    if constexpr (kTexture) {
+    if constexpr (kTexture != 0) {
       a[kRhw] += d[kRhw];
       a[kU] += d[kU];
       a[kV] += d[kV];
@@ -274,27 +477,143 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   }
 }
 
-Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
-  // Every combination of the four choices, indexed by their bits.
-  static constexpr SpanFunction kSpans[16] = {
-      &Rasteriser::spanAs<false, false, false, true>, &Rasteriser::spanAs<true, false, false, true>,
-      &Rasteriser::spanAs<false, true, false, true>,  &Rasteriser::spanAs<true, true, false, true>,
-      &Rasteriser::spanAs<false, false, true, true>,  &Rasteriser::spanAs<true, false, true, true>,
-      &Rasteriser::spanAs<false, true, true, true>,   &Rasteriser::spanAs<true, true, true, true>,
-      &Rasteriser::spanAs<false, false, false, false>, &Rasteriser::spanAs<true, false, false, false>,
-      &Rasteriser::spanAs<false, true, false, false>,  &Rasteriser::spanAs<true, true, false, false>,
-      &Rasteriser::spanAs<false, false, true, false>,  &Rasteriser::spanAs<true, false, true, false>,
-      &Rasteriser::spanAs<false, true, true, false>,   &Rasteriser::spanAs<true, true, true, false>,
+// One colour for the whole span and a depth test: the depths come in runs of fixed steps
+// of their bit patterns, tested and written eight at a time.
+template <int kCompare, bool kWrite>
+[[gnu::always_inline]] inline void Rasteriser::flatDepthSpan(int y, int xl, int xr, float* values, const float* step,
+                                                             const PixelSetup& p) {
+  std::uint16_t* out = _target.row16(y) + xl;
+  std::uint16_t* zs = _zbuffer->row(y) + xl;
+  const std::uint16_t colour = p.packed;
+  const int n = xr - xl + 1;
+  const float dz = step[kZ];
+  float z = values[kZ];
+  // Pixels up to the scissor's right edge may be read and written back unchanged.
+  [[maybe_unused]] const int rowEnd = _rowEnd;
+  auto pixel = [&](int i, std::uint16_t depth) {
+    const std::uint16_t old = zs[i];
+    if (kCompare == kLess ? depth < old : kCompare == kLessEqual ? depth <= old : true) {
+      out[i] = colour;
+      if constexpr (kWrite) zs[i] = depth;
+    }
   };
-  const bool depth = _state.zTest && _zbuffer;
-  const int index = (depth ? 1 : 0) | (_state.texture ? 2 : 0) | (_state.alphaBlend ? 4 : 0) | (constantColour ? 8 : 0);
+  int i = 0;
+  while (i < n) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
+    std::uint32_t delta = 0;
+    const int count = _depthSteps.run(bits, n - i, delta);
+    if (count == 0) {
+      pixel(i++, depthOf(z));
+      z += dz;
+      continue;
+    }
+#if defined(__SSE2__)
+    const __m128i step4 = _mm_set1_epi32(static_cast<int>(delta * 4u));
+    const __m128i fill = _mm_set1_epi16(static_cast<short>(colour)), zero = _mm_setzero_si128();
+    // Tests and writes eight pixels from j; lanes from `keep` on are written back as they were.
+    auto eight = [&](int j, __m128i lanes, __m128i keep) {
+      const __m128i depth = depthsOf8(lanes, _mm_add_epi32(lanes, step4));
+      __m128i* colours = reinterpret_cast<__m128i*>(out + i + j);
+      __m128i* depths = reinterpret_cast<__m128i*>(zs + i + j);
+      const __m128i old = _mm_loadu_si128(depths);
+      // Unsigned 16-bit tests from saturating differences: depth <= old when depth - old
+      // is 0, depth < old when old - depth is not.
+      __m128i pass = kCompare == kLess
+                         ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, depth), zero), _mm_set1_epi16(-1))
+                     : kCompare == kLessEqual ? _mm_cmpeq_epi16(_mm_subs_epu16(depth, old), zero)
+                                              : _mm_set1_epi16(-1);
+      pass = _mm_andnot_si128(keep, pass);
+      const __m128i before = _mm_loadu_si128(colours);
+      _mm_storeu_si128(colours, _mm_or_si128(_mm_and_si128(pass, fill), _mm_andnot_si128(pass, before)));
+      if constexpr (kWrite)
+        _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+    };
+    const __m128i first = firstLanes(bits, delta);
+    auto lanesAt = [&](int j) {
+      return _mm_add_epi32(first, _mm_set1_epi32(static_cast<int>(std::uint32_t(j) * delta)));
+    };
+    static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+    // Lanes from `rest` on lie past the run.
+    auto pastRun = [&](int rest) { return _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(rest - 1))); };
+    const bool room = xl + i + ((count + 7) & ~7) <= rowEnd;
+    if (count >= 8 && (kCompare == kAlways || !room)) {
+      int j = 0;
+      __m128i lanes = first;
+      for (; j + 8 <= count; j += 8) {
+        eight(j, lanes, zero);
+        lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
+      }
+      // The last pixels as eight ending at the run's end: a pixel tested again passes or
+      // fails with the same result, the depth it wrote being its own. With a depth test
+      // this loads what was just stored, which stalls, so there it serves only at the end
+      // of the row.
+      if (j < count) eight(count - 8, lanesAt(count - 8), zero);
+    } else if (count < 8 && room) {
+      // A short run with room in the row: eight pixels, the ones past the run unchanged.
+      eight(0, first, pastRun(count));
+    } else if (room) {
+      // Eight pixels at a time, the last eight with the ones past the run unchanged.
+      int j = 0;
+      __m128i lanes = first;
+      for (; j + 8 < count; j += 8) {
+        eight(j, lanes, zero);
+        lanes = _mm_add_epi32(lanes, _mm_add_epi32(step4, step4));
+      }
+      eight(j, lanes, pastRun(count - j));
+    } else {
+      for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
+    }
+#else
+    for (int j = 0; j < count; ++j) pixel(i + j, depthOfPositive(bits + std::uint32_t(j) * delta));
+#endif
+    i += count;
+    z = std::bit_cast<float>(bits + std::uint32_t(count - 1) * delta) + dz;
+  }
+}
+
+void Rasteriser::flatSpan(int y, int xl, int xr, float*, const float*, const PixelSetup& p) {
+  std::uint16_t* pixel = _target.row16(y);
+  std::fill(pixel + xl, pixel + xr + 1, p.packed);
+}
+
+// Every combination of depth test, blending, varying colour and texture kind, indexed by
+// the bits of the first three and the kind above them.
+template <int... I>
+Rasteriser::SpanFunction Rasteriser::spanTable(int index, std::integer_sequence<int, I...>) {
+  static constexpr SpanFunction kSpans[] = {&Rasteriser::spanAs<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I >> 3)>...};
   return kSpans[index];
 }
+
+Rasteriser::SpanFunction Rasteriser::spanFor(bool constantColour) const {
+  const bool depth = _depth;
+  if (constantColour && !_state.texture && !_state.alphaBlend && !_state.specular && !_state.fog) {
+    if (!depth) return &Rasteriser::flatSpan;
+    const bool write = _state.zWrite;
+    switch (_state.zFunc) {
+      case 1: return &Rasteriser::noSpan;
+      case 2: return write ? &Rasteriser::flatDepthSpan<kLess, true> : &Rasteriser::flatDepthSpan<kLess, false>;
+      case 4:
+        return write ? &Rasteriser::flatDepthSpan<kLessEqual, true> : &Rasteriser::flatDepthSpan<kLessEqual, false>;
+      default: return write ? &Rasteriser::flatDepthSpan<kAlways, true> : &Rasteriser::flatDepthSpan<kAlways, false>;
+    }
+  }
+  int texture = 0;
+  if (_state.texture) {
+    const auto* found = std::find(std::begin(kTextureFormats), std::end(kTextureFormats), _textureFormat);
+    const int format = static_cast<int>(found - std::begin(kTextureFormats));
+    texture = format < kFormatCount ? 1 + format * 2 + (_state.linearFilter ? 1 : 0) : 1 + 2 * kFormatCount;
+  }
+  const int index = (depth ? 1 : 0) | (_state.alphaBlend ? 2 : 0) | (constantColour ? 0 : 4) | texture << 3;
+  return spanTable(index, std::make_integer_sequence<int, 8 * kTextureKinds>());
+}
+
 
 void Rasteriser::shade(int x, int y, const float* a) {
   float values[kCount];
   std::copy(a, a + kCount, values);
   static constexpr float kNoStep[kCount] = {};
+  _depthSteps = DepthSteps(0.0f);
   (this->*_varyingSpan)(y, x, x, values, kNoStep, _pixel);
 }
 
@@ -307,8 +626,8 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       return;
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(v[i]->x * kSub);
-    Y[i] = std::llround(v[i]->y * kSub);
+    X[i] = roundToNearest(v[i]->x * kSub);
+    Y[i] = roundToNearest(v[i]->y * kSub);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return;
@@ -327,13 +646,16 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
     }
   }
-  // Attribute planes from the snapped positions.
+  // Attribute planes from the snapped positions, for the attributes the state reads. A
+  // colour equal at the three corners has the plane 0 without the divisions.
   const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
   const double e1x = double(X[1] - X[0]) / kSub, e1y = double(Y[1] - Y[0]) / kSub;
   const double e2x = double(X[2] - X[0]) / kSub, e2y = double(Y[2] - Y[0]) / kSub;
   const double det = e1x * e2y - e2x * e1y;
-  float dadx[kCount], dady[kCount];
-  for (int k = 0; k < kCount; ++k) {
+  float dadx[kCount] = {}, dady[kCount] = {};
+  for (int i = 0; i < _usedCount; ++i) {
+    const int k = _used[i];
+    if (k >= kRed && k <= kAlpha && attr[0][k] == attr[1][k] && attr[0][k] == attr[2][k]) continue;
     const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
     dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
@@ -349,69 +671,128 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   // bounds the span from the left (dy < 0) or the right (dy > 0). Its bound is the floor
   // of P(y) / |dy| for P(y) = dx * (py - yj) + dy * xj - bias, a value that grows by
   // dx * kSub per row: the quotient and remainder are carried from row to row, so each
-  // edge divides twice per triangle, not on every row.
-  struct EdgeWalk {
-    int side;  // -1 left, 1 right, 0 horizontal
-    std::int64_t p, step;  // P(y) and its step, for horizontal edges
-    std::int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
-  } walks[3];
+  // edge divides twice per triangle, not on every row. A horizontal edge only keeps the
+  // rows where P(y) >= 0, which is a first or a last row.
+  EdgeWalk left[2], right[2];
+  int leftCount = 0, rightCount = 0;
+  std::int64_t first = yStart, last = yEnd;
   const std::int64_t pyStart = yStart * kSub + kSub / 2;
   for (int e = 0; e < 3; ++e) {
     const int j = e, k = (e + 1) % 3;
     const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     const std::int64_t bias = topLeft ? 0 : 1;
-    EdgeWalk& w = walks[e];
-    w.p = dx * (pyStart - Y[j]) + dy * X[j] - bias;
-    w.step = dx * kSub;
-    w.side = dy < 0 ? -1 : (dy > 0 ? 1 : 0);
-    if (w.side != 0) {
-      w.divisor = dy < 0 ? -dy : dy;
-      w.quotient = floorDiv(w.p, w.divisor);
-      w.remainder = w.p - w.quotient * w.divisor;
-      w.stepQuotient = floorDiv(w.step, w.divisor);
-      w.stepRemainder = w.step - w.stepQuotient * w.divisor;
+    const std::int64_t p = dx * (pyStart - Y[j]) + dy * X[j] - bias, step = dx * kSub;
+    if (dy == 0) {
+      if (step > 0 && p < 0) first = std::max(first, yStart + ceilDiv(-p, step));
+      if (step < 0) {
+        if (p < 0) return;
+        last = std::min(last, yStart + floorDiv(p, -step));
+      }
+      continue;
     }
+    EdgeWalk& w = dy < 0 ? left[leftCount++] : right[rightCount++];
+    w.divisor = dy < 0 ? -dy : dy;
+    w.quotient = floorDiv(p, w.divisor);
+    w.remainder = p - w.quotient * w.divisor;
+    w.stepQuotient = floorDiv(step, w.divisor);
+    w.stepRemainder = step - w.stepQuotient * w.divisor;
   }
+  if (first > last) return;
+  // Rows skipped at the top still move the edges on.
+  for (std::int64_t y = yStart; y < first; ++y)
+    for (EdgeWalk* w : {&left[0], &left[1], &right[0], &right[1]}) w->advance();
 
   // Colours that do not vary over the triangle are turned into bytes once.
   bool constantColour = true;
   for (int k = kRed; k <= kAlpha; ++k) constantColour = constantColour && dadx[k] == 0 && dady[k] == 0;
   PixelSetup pixel = _pixel;
+  int used[kCount];
+  int usedCount = 0;
+  for (int i = 0; i < _usedCount; ++i)
+    if (!constantColour || _used[i] < kRed || _used[i] > kAlpha) used[usedCount++] = _used[i];
   if (constantColour) {
     pixel.red = toByte(attr[0][kRed]);
     pixel.green = toByte(attr[0][kGreen]);
     pixel.blue = toByte(attr[0][kBlue]);
     pixel.alpha = toByte(attr[0][kAlpha]);
+    pixel.packed = packPixel(pixel.format, 0xFF000000u | std::uint32_t(pixel.red) << 16 |
+                                               std::uint32_t(pixel.green) << 8 | std::uint32_t(pixel.blue));
   }
-  const SpanFunction span = constantColour ? spanFor(true) : _varyingSpan;
+  const SpanFunction span = constantColour ? _constantSpan : _varyingSpan;
+  // The step of the depth bit patterns is kept while triangles share their depth slope.
+  if (!(dadx[kZ] == _depthSteps.slope())) _depthSteps = DepthSteps(dadx[kZ]);
 
-  float values[kCount];
-  for (std::int64_t y = yStart; y <= yEnd; ++y) {
-    std::int64_t xl = s.left, xr = s.right - 1;
-    for (EdgeWalk& w : walks) {
-      if (w.side < 0) {
-        xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
-      } else if (w.side > 0) {
-        xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
-      } else if (w.p < 0) {
-        xr = xl - 1;
-      }
-      w.p += w.step;
-      if (w.side != 0) {
-        w.quotient += w.stepQuotient;
-        w.remainder += w.stepRemainder;
-        if (w.remainder >= w.divisor) {
-          w.remainder -= w.divisor;
-          ++w.quotient;
-        }
-      }
-    }
-    if (xl > xr) continue;
-    const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
-    for (int k = 0; k < kCount; ++k) values[k] = static_cast<float>(attr[0][k] + dadx[k] * fx + dady[k] * fy);
-    (this->*span)(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), values, dadx, pixel);
+  float values[kCount] = {};
+  // Each attribute's value at the first corner and its slopes, widened once per triangle.
+  double plane[3][kCount];
+  for (int i = 0; i < usedCount; ++i) {
+    const int k = used[i];
+    plane[0][k] = attr[0][k], plane[1][k] = dadx[k], plane[2][k] = dady[k];
   }
+  // The rows, with the edges of each side held in locals.
+  auto rows = [&](auto lefts, auto rights, auto emit) {
+    constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
+    EdgeWalk l[kLefts], r[kRights];
+    std::copy(left, left + kLefts, l);
+    std::copy(right, right + kRights, r);
+    for (std::int64_t y = first; y <= last; ++y) {
+      std::int64_t xl = s.left, xr = s.right - 1;
+      for (EdgeWalk& w : l) {
+        xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
+        w.advance();
+      }
+      for (EdgeWalk& w : r) {
+        xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
+        w.advance();
+      }
+      if (xl > xr) continue;
+      const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
+      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), fx, fy);
+    }
+  };
+  auto walk = [&](auto emit) {
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (leftCount == 2)
+      rows(Two{}, One{}, emit);
+    else if (rightCount == 2)
+      rows(One{}, Two{}, emit);
+    else
+      rows(One{}, One{}, emit);
+  };
+  // The one-colour depth spans are called directly, so that they join the row loop.
+  auto oneColour = [&](auto compare, auto write) {
+    walk([&](int y, int xl, int xr, double fx, double fy) {
+      values[kZ] = static_cast<float>(plane[0][kZ] + plane[1][kZ] * fx + plane[2][kZ] * fy);
+      flatDepthSpan<decltype(compare)::value, decltype(write)::value>(y, xl, xr, values, dadx, pixel);
+    });
+  };
+  using Less = std::integral_constant<int, kLess>;
+  using LessEqual = std::integral_constant<int, kLessEqual>;
+  using Always = std::integral_constant<int, kAlways>;
+  using Write = std::true_type;
+  using Keep = std::false_type;
+  if (span == &Rasteriser::flatDepthSpan<kLess, true>)
+    oneColour(Less{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLess, false>)
+    oneColour(Less{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, true>)
+    oneColour(LessEqual{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kLessEqual, false>)
+    oneColour(LessEqual{}, Keep{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, true>)
+    oneColour(Always{}, Write{});
+  else if (span == &Rasteriser::flatDepthSpan<kAlways, false>)
+    oneColour(Always{}, Keep{});
+  else
+    walk([&](int y, int xl, int xr, double fx, double fy) {
+      for (int i = 0; i < usedCount; ++i) {
+        const int k = used[i];
+        values[k] = static_cast<float>(plane[0][k] + plane[1][k] * fx + plane[2][k] * fy);
+      }
+      (this->*span)(y, xl, xr, values, dadx, pixel);
+    });
 }
 
 void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {

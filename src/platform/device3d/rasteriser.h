@@ -1,10 +1,13 @@
 // The pixel engine of the 3D device: points, lines and triangles in screen space with a
 // sub-pixel exact top-left fill rule, perspective-correct texturing, nearest and bilinear
 // filtering, colour keys, Gouraud or flat colour, specular add, linear fog, 16-bit Z and
-// source-alpha blending. Internal to the device; its inputs are already clipped.
+// source-alpha blending. Internal to the device; its inputs are already clipped. Each draw
+// call picks its span loops once: one-colour spans with and without a depth test, and the
+// general loop made per texture format and filter, with depth, blending and varying colour.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/device3d/render_target.h"
 #include "platform/surface.h"
@@ -37,6 +40,42 @@ struct RasterState {
   Rect scissor;  // pixels outside are never touched
 };
 
+// The 16-bit depths of count pixels whose depth starts at z and grows by dz from one pixel
+// to the next, each the sum of the one before and dz in float, exactly as a pixel loop
+// adding dz would give them; returns the depth after the last pixel.
+float depthRun(float z, float dz, int count, std::uint16_t* out);
+
+// The depths along a span as integer steps of their float bit patterns, with the step of
+// the last power-of-two interval kept for the next span of a triangle of the same slope.
+class DepthSteps {
+ public:
+  explicit DepthSteps(float dz = 0.0f) : _dz(dz) {}
+  // How many of the next count depths from the one with these bits are the bits plus
+  // j x delta; 0 when the next sum needs a float addition.
+  int run(std::uint32_t bits, int count, std::uint32_t& delta) {
+    // The common case inline: the interval of the last span, and a run that stays inside.
+    if ((bits >> 23) == _exponent && _usable && !(_tie && (bits & 1) != 0)) {
+      const std::int64_t last = std::int64_t{bits} + (count - 1) * _step;
+      if ((last > std::int64_t{_exponent} << 23 || _dz == 0.0f) && last < std::int64_t{_exponent + 1} << 23) {
+        delta = static_cast<std::uint32_t>(_step);
+        return count;
+      }
+    }
+    return newRun(bits, count, delta);
+  }
+  float slope() const { return _dz; }
+  // depthRun with this step; dz equals the slope, or is its zero of the other sign.
+  float fill(float z, float dz, int count, std::uint16_t* out);
+
+ private:
+  int newRun(std::uint32_t bits, int count, std::uint32_t& delta);
+
+  float _dz;
+  std::uint32_t _exponent = 0;  // of the interval _step belongs to; 0 for none
+  std::int64_t _step = 0;
+  bool _usable = false, _tie = false;
+};
+
 class Rasteriser {
  public:
   Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state);
@@ -57,6 +96,7 @@ class Rasteriser {
     int fogRed = 0, fogGreen = 0, fogBlue = 0;
     int sourceBase = 255, sourceSlope = 0, destinationBase = 0, destinationSlope = 0;
     int red = 0, green = 0, blue = 0, alpha = 0;
+    std::uint16_t packed = 0;  // red, green and blue as a target pixel
     bool textureAlpha = false;
     PixelFormat format = PixelFormat::RGB565;
   };
@@ -66,16 +106,24 @@ class Rasteriser {
   // The span loop for this state; with constantColour the colour bytes come from the
   // setup instead of the attributes.
   SpanFunction spanFor(bool constantColour) const;
-  template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
-  void shadeAs(int x, int y, const float* attributes, const PixelSetup& setup);
-  template <bool kDepth, bool kTexture, bool kBlend, bool kVaryingColour>
+  template <int... I>
+  static SpanFunction spanTable(int index, std::integer_sequence<int, I...>);
+  template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+  void shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* attributes,
+               const PixelSetup& setup);
+  template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <int kCompare, bool kWrite>
+  void flatDepthSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  void flatSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  void noSpan(int, int, int, float*, const float*, const PixelSetup&) {}
   void shade(int x, int y, const float* attributes);
-  std::uint32_t sample(float u, float v, bool& discard) const;
-  template <PixelFormat F>
+  template <PixelFormat F, bool kLinear>
   std::uint32_t sampleAs(float u, float v, bool& discard) const;
   template <PixelFormat F>
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
+  template <PixelFormat F>
+  std::uint64_t spreadTexel(int x, int y, std::uint16_t& raw) const;
 
   ImageView _target;
   ZBuffer* _zbuffer;
@@ -84,11 +132,20 @@ class Rasteriser {
   // The texture's layout, read once per draw call.
   const std::uint8_t* _texels = nullptr;
   int _texturePitch = 0, _textureWidth = 0, _textureHeight = 0;
+  float _textureWidthF = 0, _textureHeightF = 0;
   PixelFormat _textureFormat = PixelFormat::RGB565;
+  const std::uint32_t* _palette = nullptr;
   bool _keyed = false;
   std::uint16_t _key = 0;
   PixelSetup _pixel;
-  SpanFunction _varyingSpan = nullptr;
+  SpanFunction _varyingSpan = nullptr, _constantSpan = nullptr;
+  // The attributes the state reads, in the order of the attribute table; the others are
+  // neither set up nor stepped.
+  int _used[12] = {};
+  int _usedCount = 0;
+  bool _depth = false;
+  int _rowEnd = 0;  // the scissor's right edge, inside the target and the Z-buffer
+  DepthSteps _depthSteps;
 };
 
 }  // namespace kov::platform::device3d
