@@ -60,9 +60,9 @@ TEST_F(PlayerControlsTest, TheTakeOverReadsTheThrottleInTheAirThenTheStick) {
   };
   const Case cases[] = {
       {3000.0f, 50, 20, -30, 0.5f, -0.3f, 0.2f},
-      {3000.0f, -1, 0, 0, 0.74f, 0.0f, 0.0f},        // no throttle axis: the in-air default
+      {3000.0f, -1, 0, 0, 0.74f, 0.0f, 0.0f},         // no throttle axis: the in-air default
       {3000.0f, 400, 250, -900, 0.74f, -1.0f, 1.0f},  // beyond the range: full, after the spool-up
-      {0.0f, 80, -40, 10, -1.0f, 0.1f, -0.4f},       // on the ground the throttle stays
+      {0.0f, 80, -40, 10, -1.0f, 0.1f, -0.4f},        // on the ground the throttle stays
   };
   for (const Case& c : cases) {
     startAt(0.0f, 0.0f, c.altitude);

@@ -179,8 +179,7 @@ struct EdgeBands {
 // Adds the edge bands' bits to every leaf they cover; a leaf that a band line crosses is
 // split along it first. The general tree splits only along the axes here, so each node's
 // cell is known.
-void addEdgeBands(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1,
-                  const EdgeBands& bands) {
+void addEdgeBands(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1, const EdgeBands& bands) {
   if (node->child0 || node->child1) {
     const SplitLine& l = node->line;
     if (l.a == 1) {
@@ -194,13 +193,15 @@ void addEdgeBands(std::unique_ptr<TypeNode>& node, double u0, double v0, double 
   }
   for (double c : bands.linesU()) {
     if (c <= u0 || c >= u1) continue;
-    node = TypeNode::split({1, 0, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
+    node =
+        TypeNode::split({1, 0, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
     addEdgeBands(node, u0, v0, u1, v1, bands);
     return;
   }
   for (double c : bands.linesV()) {
     if (c <= v0 || c >= v1) continue;
-    node = TypeNode::split({0, 1, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
+    node =
+        TypeNode::split({0, 1, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
     addEdgeBands(node, u0, v0, u1, v1, bands);
     return;
   }
