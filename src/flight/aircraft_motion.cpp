@@ -298,6 +298,7 @@ void AircraftMotion::startModelMotion(const SimTime& t, const SixDegFreedom& pos
   commitState();
   restartEvents(t);
   _nextState->_chuteState = 0;
+  _chuteShake.reset();
   markChanged();
   commitState();
 }
@@ -332,8 +333,6 @@ void AircraftMotion::stopModelMotion(const SimTime& t) {
   markChanged();
   commitState();
 }
-
-void AircraftMotion::readPlayerControls(const SimTime&) { _playerControls = true; }
 
 std::int32_t AircraftMotion::collectFailureFlags(std::int32_t flags) const {
   CEntity* entity = ownerEntity();

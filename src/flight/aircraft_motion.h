@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "flight/aircraft_parameters.h"
 #include "flight/aircraft_services.h"
@@ -162,9 +163,27 @@ class AircraftMotion : public ModelMotion {
   void setAutopilot(std::unique_ptr<FlightAutopilot> autopilot) { _autopilot = std::move(autopilot); }
   FlightAutopilot* autopilot() const { return _autopilot.get(); }
 
-  // Starts reading the input device into motion inputs for the player's aircraft.
+  // Samples the player's throttle (in the air) and stick into motion inputs at t.
   void readPlayerControls(const SimTime& t);
+  // Samples the throttle alone; handled only in the air.
+  void readPlayerThrottle(const SimTime& t);
   bool readsPlayerControls() const { return _playerControls; }
+  // The angle of a sub-part (gear, flaps, control surfaces, hook, chute) in the roll of
+  // the orientation, and whether the part is shown.
+  void animateSubpart(const SimTime& t, std::int32_t id, std::int32_t* shown, Vector3* offset,
+                      Orientation* orientation) override;
+  // The drag chute's wobble: a new angle between the bounds once per period.
+  struct ChuteShake {
+    float value = 0.0f;
+    double time = 0.0;
+    float period = 0.1f;
+    float lower = -kPiF / 36.0f;
+    float upper = kPiF / 36.0f;
+  };
+  const std::optional<ChuteShake>& chuteShake() const { return _chuteShake; }
+  // Hover start and stop (input type 11): the pose and velocity one flight model leaves
+  // are where the next hover start begins.
+  void handleStartHover(const MotionInput& input);
   std::int32_t debugFlag() const { return _debug; }
   void setDebugFlag(std::int32_t flag) { _debug = flag; }
 
@@ -191,6 +210,9 @@ class AircraftMotion : public ModelMotion {
   float engineValue(const SimTime& t, int failure) const;
   // The centre load of the stick at a speed.
   float stickCentre(float speed) const;
+  // The throttle the player's device gives: its axis, or the default without one.
+  float playerThrottle() const;
+  void handlePlayerAutopilot(const MotionInput& input);
 
   AircraftState _state[2];
   AircraftState* _curState = &_state[0];
@@ -214,6 +236,9 @@ class AircraftMotion : public ModelMotion {
   double _lastSendTime = 0.0;
   double _sendInterval = 0.2;
   bool _playerControls = false;
+  std::optional<ChuteShake> _chuteShake;
+  // Its own draws: the renderer's questions must not change the flight's jitter.
+  std::uint32_t _chuteSeed = 1;
   std::int32_t _debug = 0;
 };
 

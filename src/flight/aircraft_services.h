@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
@@ -38,6 +39,9 @@ enum class FlightEvent {
   kAirborne,          // the brain's landed flag is cleared
 };
 
+// The cockpit text of the world-edge warning: KOV.ibx [Localization] EndWorld, read once.
+const std::string& endWorldWarningText();
+
 class AircraftServices {
  public:
   virtual ~AircraftServices() = default;
@@ -60,6 +64,8 @@ class AircraftServices {
   virtual void flightEvent(CEntity& aircraft, FlightEvent event) = 0;
   // The packed key of the entity's id, which names it in network messages.
   virtual std::uint32_t entityKey(const CEntity&) { return 0; }
+  // The type word of entry index of the aircraft's formation route; 0 when there is none.
+  virtual std::int32_t formationPointType(const CEntity& aircraft, std::int32_t index) = 0;
 };
 
 // The aircraft's autopilot as the flight model sees it.
@@ -76,4 +82,8 @@ class FlightAutopilot {
   virtual bool holdsCommand(std::int32_t, std::int32_t, const float*) const { return false; }
   virtual void storeCommand(std::int32_t, std::int32_t, const float*) {}
   virtual void startCommand(const SimTime&, std::int32_t, std::int32_t, const float*) {}
+  // The player's autopilot modes: level flight, home, or the formation route's point.
+  virtual void startLevelFlight(const SimTime&) {}
+  virtual void startGoHome(const SimTime&) {}
+  virtual void startFly2WayPt(const SimTime&, std::int32_t) {}
 };

@@ -1,11 +1,13 @@
 // The pilot's and autopilot's inputs to the fixed-wing flight model: stick, pedals,
 // throttle with the delayed afterburner, configuration, shake, stores, fuel, chute and
-// engine. A handler writes what changed, runs the full update at the input's time when
-// something did, and commits.
+// engine, the player's autopilot modes and hover; the sampling of the player's stick and
+// throttle; the sub-part angles the renderer draws. A handler writes what changed, runs the
+// full update at the input's time when something did, and commits.
 #include <algorithm>
 #include <cmath>
 
 #include "flight/aircraft_motion.h"
+#include "flight/player_controls.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 
@@ -38,6 +40,26 @@ float clampUnit(float v) { return std::clamp(finiteOr(v, 0.0f), -1.0f, 1.0f); }
 
 float rampAt(const RampValue& r, const SimTime& t) { return r.valueAt(r.elapsed(t)); }
 void sendToward(RampValue& r, const SimTime& t, float to) { r.setTarget(t, rampAt(r, t), to); }
+
+// The types whose drag chute wobbles while it is out.
+bool chuteWobbles(int type) {
+  return type == 120 || type == 130 || type == 160 || type == 180 || type == 190 || type == 200;
+}
+
+// The pose and velocity the last hover stop left, shared by every flight model.
+struct HoverMemory {
+  Vector3 position;
+  Orientation orientation;
+  Vector3 velocity;
+};
+HoverMemory& hoverMemory() {
+  static HoverMemory memory;
+  return memory;
+}
+
+constexpr float kInAirDefaultThrottle = 0.74f;
+constexpr float kShownEpsilon = 1.0e-5f;
+constexpr float kNoseGearLimit = 0.87264f;
 
 }  // namespace
 
@@ -230,10 +252,13 @@ void AircraftMotion::handleMotionInput(const MotionInput* input) {
       handleGroundTurn(in);
       return;
     case MI_DRAG_CHUTE:
-      if (s._chuteState == 0)
+      if (s._chuteState == 0) {
         s._chuteState = s._onGround != 0 ? 2 : 1;
-      else if (s._chuteState == 2)
+        if (chuteWobbles(type)) _chuteShake = ChuteShake{0.0f, t, 0.1f, -kPiF / 36.0f, kPiF / 36.0f};
+      } else if (s._chuteState == 2) {
         s._chuteState = 3;
+        _chuteShake.reset();
+      }
       markChanged();
       commitState();
       return;
@@ -242,9 +267,198 @@ void AircraftMotion::handleMotionInput(const MotionInput* input) {
       markChanged();
       commitState();
       return;
+    case MI_START_HOVER:
+      handleStartHover(in);
+      return;
+    case MI_AUTOPILOT:
+      handlePlayerAutopilot(in);
+      break;
     default:
-      // None, weapon release, damage, preferences, autopilot modes and unknown types.
+      // None, weapon release, damage, preferences and unknown types.
       break;
   }
   finish();
+}
+
+void AircraftMotion::handlePlayerAutopilot(const MotionInput& in) {
+  if (!_autopilot) return;
+  const SimTime t = in.time;
+  switch (in.word1) {
+    case 0:
+      _autopilot->stop(t);
+      break;
+    case 1:
+      _autopilot->startLevelFlight(t);
+      break;
+    case 2: {
+      // Point 7 of the formation's route is home.
+      CEntity* entity = ownerEntity();
+      AircraftServices* services = UpLink<AircraftServices>::get();
+      const std::int32_t pointType = services && entity ? services->formationPointType(*entity, in.word2) : 0;
+      _autopilot->stop(t);
+      if (pointType == 7)
+        _autopilot->startGoHome(t);
+      else
+        _autopilot->startFly2WayPt(t, in.word2);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void AircraftMotion::handleStartHover(const MotionInput& in) {
+  const SimTime t = in.time;
+  HoverMemory& memory = hoverMemory();
+  if (in.word1 == 0) {
+    startModelMotion(t, memory.position, memory.orientation, memory.velocity);
+    markChanged();
+  } else {
+    memory.velocity = linVelocity(t);
+    const SixDegFreedom pose = location(t);
+    memory.position = pose.linVec;
+    memory.orientation = pose.angVec;
+    stopModelMotion(t);
+  }
+  if (stateChangedFlag()) updateAeroData(t);
+  commitState();
+}
+
+float AircraftMotion::playerThrottle() const {
+  float throttle = -1.0f;
+  if (const PlayerControlDevice* device = UpLink<PlayerControlDevice>::get()) {
+    const int axis = device->throttleAxis();
+    if (axis >= 0) throttle = static_cast<float>(std::min(axis, 100)) * 0.01f;
+  }
+  if (throttle < 0.0f) throttle = _nextState->_onGround != 0 ? 0.0f : kInAirDefaultThrottle;
+  return throttle;
+}
+
+void AircraftMotion::readPlayerThrottle(const SimTime& t) {
+  if (_nextState->_onGround != 0) return;
+  MotionInput in;
+  in.type = MI_THROTTLE;
+  in.time = t;
+  in.value1 = playerThrottle();
+  handleMotionInput(&in);
+}
+
+void AircraftMotion::readPlayerControls(const SimTime& t) {
+  _playerControls = true;
+  // The stick in the joystick event's sense, as the cockpit hands it on: y pitches, x rolls.
+  float pitch = 0.0f, roll = 0.0f;
+  if (const PlayerControlDevice* device = UpLink<PlayerControlDevice>::get()) {
+    pitch = static_cast<float>(std::clamp(device->stickY(), -100, 100)) * 0.01f;
+    roll = static_cast<float>(std::clamp(device->stickX(), -100, 100)) * 0.01f;
+  }
+  readPlayerThrottle(t);
+  MotionInput in;
+  in.type = MI_JOYSTICK;
+  in.time = t;
+  in.value1 = pitch;
+  in.value2 = roll;
+  handleMotionInput(&in);
+}
+
+void AircraftMotion::animateSubpart(const SimTime& t, std::int32_t id, std::int32_t* shown, Vector3*,
+                                    Orientation* orientation) {
+  if (!shown || !orientation) return;
+  const AircraftState& s = *_curState;
+  const int type = _aircraftType;
+  auto at = [&](const RampValue& r) { return rampAt(r, t); };
+  auto write = [&](float v) { orientation->roll = Angle(v); };
+  auto shownWhile = [&](bool condition) { *shown = condition ? 1 : 0; };
+  const float gear = at(s._gear);
+  const float gearUp = s._gear.max;
+  const bool gearOut = std::fabs(gear - gearUp) >= kShownEpsilon;
+  // These types swing their speed brakes the other way.
+  const bool brakesReversed = type == 110 || type == 140 || type == 160 || type == 190;
+  *shown = 1;
+  switch (id) {
+    case 1:
+      write(type == 100 ? at(s._leftAileron) - at(s._flaps) : at(s._leftAileron));
+      break;
+    case 2:
+      write(type == 100 ? at(s._rightAileron) + at(s._flaps) : at(s._rightAileron));
+      break;
+    case 5:
+    case 6:
+      write(at(s._rudder));
+      break;
+    case 7:
+      write(-at(s._flaps));
+      break;
+    case 8:
+      write(at(s._flaps));
+      break;
+    case 9:
+    case 10: {
+      const float v = at(s._speedBrake);
+      write((id == 9) == brakesReversed ? -v : v);
+      shownWhile(type == 100 || std::fabs(v) >= kShownEpsilon);
+      break;
+    }
+    case 11:
+      write(type == 140 ? -at(s._leftStabilator) : at(s._leftStabilator));
+      break;
+    case 12:
+      write(type == 140 ? -at(s._rightStabilator) : at(s._rightStabilator));
+      break;
+    case 13:
+      write(at(s._leftAileron));
+      break;
+    case 14:
+      write(at(s._rightAileron));
+      break;
+    case 15:
+    case 16: {
+      const bool mirrored = type == 110 || type == 180;
+      write((id == 15) == mirrored ? -gear : gear);
+      // Some main gear doors close before the gear is fully up.
+      bool out = gearOut;
+      if (type == 180) out = out && gear < gearUp * 8.0f / 9.0f;
+      if (type == 190) out = out && gear < gearUp * 7.0f / 9.0f;
+      shownWhile(out);
+      break;
+    }
+    case 17: {
+      float v = -gear;
+      if (type == 110 || type == 130 || type == 140 || type == 160) v = gear;
+      if (type == 180) v = std::min(gear, kNoseGearLimit);
+      write(v);
+      shownWhile(gearOut);
+      break;
+    }
+    case 18:
+      write(0.0f);
+      shownWhile(gearOut);
+      break;
+    case 19: {
+      const float hook = at(s._hook);
+      write(hook);
+      shownWhile(std::fabs(hook) >= kShownEpsilon);
+      break;
+    }
+    case 39:
+      if (s._chuteState != 2) {
+        *shown = 0;
+        break;
+      }
+      if (_chuteShake) {
+        ChuteShake& c = *_chuteShake;
+        const double elapsed = t - c.time;
+        if (elapsed >= c.period) {
+          _chuteSeed = _chuteSeed * 1103515245u + 12345u;
+          const float u = static_cast<float>((_chuteSeed >> 16) & 0x7fffu) / 32767.0f;
+          c.value = c.lower + (c.upper - c.lower) * u;
+          c.time += elapsed;
+        }
+        write(c.value);
+      }
+      break;
+    default:
+      write(0.0f);
+      *shown = 0;
+      break;
+  }
 }

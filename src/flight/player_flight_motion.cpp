@@ -8,6 +8,7 @@
 #include "kernel/message_stream.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
 #include "motion/motion_targets.h"
@@ -71,10 +72,14 @@ PlayerFlightMotion::PlayerFlightMotion(int motionType, int entityKind, MMotion* 
 
 PlayerFlightMotion::~PlayerFlightMotion() { cancelUpdateEvent(); }
 
+bool PlayerFlightMotion::fliesPlayerAircraft() const {
+  CEntity* entity = _owner ? _owner->owner() : nullptr;
+  return entity && isPlayerAircraftKey(entityKeyOf(entity));
+}
+
 void PlayerFlightMotion::scheduleUpdateEvent(const SimTime& t) {
   cancelUpdateEvent();
-  CEntity* entity = _owner ? _owner->owner() : nullptr;
-  if (!entity || !isPlayerAircraftKey(entityKeyOf(entity))) return;
+  if (!fliesPlayerAircraft()) return;
   auto event = _controlled ? std::make_unique<PlayerFlightUpdateEvent>(
                                   this, "GlobalSimIncludes/mmt.ControlledMotion", "CyclicUpdateEvent")
                             : std::make_unique<PlayerFlightUpdateEvent>(
@@ -138,6 +143,9 @@ void PlayerFlightMotion::startFromPose(const SimTime& t, const SixDegFreedom& po
                    s._timeToTargetSpeed);
   s._turnPath.updateFromPose(t, s._pose, 0.0f, 0.0f, s._speed, 0.0f, s._targetSpeed, 0.0f, s._timeToTargetSpeed);
   scheduleUpdateEvent(t);
+  // The cameras and the cockpit read the player aircraft's pose from its cache.
+  if (fliesPlayerAircraft())
+    if (PlayerFlightCockpit* cockpit = UpLink<PlayerFlightCockpit>::get()) cockpit->setPlayerPose(t, s._pose);
   _airborne = 0;
   _stateChanged = 1;
   handleStateChanged();

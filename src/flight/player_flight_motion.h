@@ -17,12 +17,15 @@
 
 class MessageStream;
 
-// The cockpit of the player's aircraft as the player flight models see it: installed by
-// the layer that owns the cockpit (UpLink<PlayerFlightCockpit>); without it no message is shown.
+// The player's aircraft and its cockpit as the player flight models see them: installed by
+// the layer that owns them (UpLink<PlayerFlightCockpit>); without it no message is shown and
+// no pose is kept.
 class PlayerFlightCockpit {
  public:
   virtual ~PlayerFlightCockpit() = default;
   virtual void postCockpitMessage(const char* text) = 0;
+  // The player aircraft's pose cache takes a pose and its time.
+  virtual void setPlayerPose(const SimTime& t, const SixDegFreedom& pose) = 0;
 };
 
 // Motion modes of the player flight models.
@@ -152,6 +155,7 @@ class PlayerFlightMotion : public ModelMotion {
   void startFromPose(const SimTime& t, const SixDegFreedom& pose, const Vector3& velocity);
   // Schedules the periodic update when the motion flies the player's aircraft.
   void scheduleUpdateEvent(const SimTime& t);
+  bool fliesPlayerAircraft() const;
   void cancelUpdateEvent();
   // The stick steps after the dead zone and the wings-level rule of a hard climb.
   void stickSteps(const PlayerFlightState& s, int p, int r, int& pOut, int& rOut) const;

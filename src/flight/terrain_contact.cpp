@@ -6,6 +6,7 @@
 #include "flight/aircraft_motion.h"
 #include "flight/player_options.h"
 #include "kernel/force_feedback.h"
+#include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
@@ -42,6 +43,13 @@ void effect(ForceFeedbackEffect e, bool start) {
 }
 
 }  // namespace
+
+const std::string& endWorldWarningText() {
+  static const std::string text = getProfileStdString(
+      "Localization", "EndWorld",
+      "You are about to enter a storm. Strong winds and turbulence are ahead of you. Turn back now!");
+  return text;
+}
 
 int AircraftMotion::isHardContact(double dt, float verticalSpeed) {
   const SimTime now = currentSimTime();

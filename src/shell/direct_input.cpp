@@ -57,9 +57,13 @@ bool usableRange(const kov::platform::AxisRange& r) {
 
 }  // namespace
 
-CDirectInput::CDirectInput() { UpLink<ForceFeedback>::install(this); }
+CDirectInput::CDirectInput() {
+  UpLink<ForceFeedback>::install(this);
+  UpLink<PlayerControlDevice>::install(this);
+}
 
 CDirectInput::~CDirectInput() {
+  UpLink<PlayerControlDevice>::remove(this);
   UpLink<ForceFeedback>::remove(this);
   if (_joystick) {
     unloadAllEffects();
@@ -199,6 +203,10 @@ bool CDirectInput::getKeyboardState(std::array<std::uint8_t, 256>* state) {
 int CDirectInput::getJoystickX() const { return _stickPresent && _stickEnabled ? _stickX : 0; }
 int CDirectInput::getJoystickY() const { return _stickPresent && _stickEnabled ? _stickY : 0; }
 int CDirectInput::getThrottle() const { return _throttlePresent && _throttleEnabled ? _throttle : -1; }
+
+// The keys move the stick only while the joystick's axes do not (as sendKeyEvent decides).
+int CDirectInput::stickX() const { return _stickPresent && _stickEnabled ? _stickX : _keyboardX; }
+int CDirectInput::stickY() const { return _stickPresent && _stickEnabled ? _stickY : _keyboardY; }
 
 void CDirectInput::update() {
   ++_updates;

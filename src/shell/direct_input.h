@@ -3,7 +3,8 @@
 // into game events (window message 1330 to the main window and all its descendants):
 // keys and buttons through the key table of the game settings, the axes and the hat into
 // their own events. It also drives the joystick's sixteen force-feedback effects, which
-// the simulation starts and stops through UpLink<ForceFeedback>.
+// the simulation starts and stops through UpLink<ForceFeedback>, and tells the flight
+// model where the stick and throttle stand (UpLink<PlayerControlDevice>).
 #pragma once
 
 #include <array>
@@ -13,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "flight/player_controls.h"
 #include "kernel/force_feedback.h"
 #include "menu/key_table.h"
 #include "platform/input_devices.h"
 
 class ForceProject;
 
-class CDirectInput final : public ForceFeedback {
+class CDirectInput final : public ForceFeedback, public PlayerControlDevice {
  public:
   // An input record: a key change or a joystick button change of this frame, or a held one.
   struct InputRecord {
@@ -103,6 +105,12 @@ class CDirectInput final : public ForceFeedback {
   bool stopForceEffect(ForceFeedbackEffect effect) override { return stopEffect(effect); }
   void createAllForceEffects() override { createAllEffects(); }
   void stopAllForceEffects() override { StopAllEffects(); }
+
+  // PlayerControlDevice: the stick the joystick events last carried (the keyboard stick
+  // without a joystick) and the throttle axis (-1 without one).
+  int stickX() const override;
+  int stickY() const override;
+  int throttleAxis() const override { return getThrottle(); }
 
   bool created() const { return _created; }
   long updates() const { return _updates; }

@@ -31,6 +31,8 @@ void SimSoundManager::playSound(std::uint32_t, const SoundParams*) {}
 
 void SimSoundManager::playSoundCode(int, const SoundParams*) {}
 
+void SimSoundManager::playWavFile(const char* name, int, int) { _lastWavFile = name ? name : ""; }
+
 void SimSoundManager::setCategoryVolume(int category, int volume) {
   if (category >= 1 && category <= 3) _volumes[category - 1] = volume;
 }

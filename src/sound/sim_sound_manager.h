@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kernel/math_types.h"
@@ -68,6 +69,8 @@ class SimSoundManager {
   void loadSpeechData();
   virtual void playSound(std::uint32_t soundKey, const SoundParams* params);
   virtual void playSoundCode(int code, const SoundParams* params);
+  // One WAV file by name (the sound folder and ".wav" are added when missing).
+  virtual void playWavFile(const char* name, int flags, int volume);
   void setCategoryVolume(int category, int volume);
   void setMuted(bool muted) { _muted = muted; }
   virtual void beginFlightSound();
@@ -82,6 +85,7 @@ class SimSoundManager {
   bool muted() const { return _muted; }
   int categoryVolume(int category) const;
   int lastViewMode() const { return _lastViewMode; }
+  const std::string& lastWavFile() const { return _lastWavFile; }
 
  private:
   bool _speechLoaded = false;
@@ -90,6 +94,7 @@ class SimSoundManager {
   bool _muted = false;
   int _volumes[3] = {0, 0, 0};
   int _lastViewMode = -1;
+  std::string _lastWavFile;
 };
 
 // The simulation's sound manager (created by ManageUnit); null when none exists.

@@ -10,6 +10,7 @@
 #include "entity/crater_pool.h"
 #include "entity/destruction_services.h"
 #include "entity/ejection_manager.h"
+#include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
@@ -137,9 +138,18 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
   }
 };
 
+// A message for the player's cockpit message list, upper-cased and wrapped at 40 columns,
+// while there is a player cockpit.
+void postPlayerCockpitMessage(const char* text) {
+  if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  cockpitMessageListPtr->addWrapped(upper, 40);
+}
+
 // What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
-// failures, gauges or stores yet and the towers have no places yet: those answer as for an
-// intact aircraft without stores far from any airbase.
+// failures, gauges or stores yet, the towers have no places and the formations no route
+// yet: those answer as for an intact aircraft without stores far from any airbase.
 class WorldAircraftServices final : public AircraftServices {
  public:
   bool failureSet(const CEntity&, int) override { return false; }
@@ -170,9 +180,14 @@ class WorldAircraftServices final : public AircraftServices {
     return aircraft.status() ? aircraft.status()->damage() : 0.0f;
   }
   std::uint32_t entityKey(const CEntity& aircraft) override { return aircraft.id().pack(); }
-  // The brain's landed flag and the cockpit's message list come with later parts.
+  std::int32_t formationPointType(const CEntity&, std::int32_t) override { return 0; }
+  // The brain's landed flag comes with a later part.
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
+    if (event == FlightEvent::kWorldEdgeWarning) {
+      if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0, 1);
+      postPlayerCockpitMessage(endWorldWarningText().c_str());
+    }
     if (!simSoundManagerPtr) return;
     if (event == FlightEvent::kTouchdownSound) simSoundManagerPtr->playSoundCode(40, nullptr);
     if (event == FlightEvent::kScreechSound) simSoundManagerPtr->playSoundCode(41, nullptr);
@@ -240,15 +255,13 @@ void removeLink(const Interface& implementation) {
   UpLink<Interface>::remove(&implementation);
 }
 
-// The player flight models' messages go to the player's cockpit message list, upper-cased
-// and wrapped at 40 columns, while there is a player cockpit.
+// The player flight models' messages go to the player's cockpit message list; the start
+// pose goes to the player aircraft's pose cache.
 class PlayerCockpitMessages final : public PlayerFlightCockpit {
  public:
-  void postCockpitMessage(const char* text) override {
-    if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    cockpitMessageListPtr->addWrapped(upper, 40);
+  void postCockpitMessage(const char* text) override { postPlayerCockpitMessage(text); }
+  void setPlayerPose(const SimTime& t, const SixDegFreedom& pose) override {
+    if (auto* aircraft = dynamic_cast<CONTROLLEDAIRCRAFT*>(playerAircraftPtr)) aircraft->setPoseSnapshot(t, pose);
   }
 };
 

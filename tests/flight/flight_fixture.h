@@ -93,6 +93,10 @@ class RecordingAircraftServices final : public AircraftServices {
   int controlMode(const CEntity&) override { return mode; }
   float damageFraction(const CEntity&) override { return damage; }
   void flightEvent(CEntity&, FlightEvent event) override { events.push_back(event); }
+  std::int32_t formationPointType(const CEntity&, std::int32_t index) override {
+    formationQueries.push_back(index);
+    return pointType;
+  }
   int count(FlightEvent event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 
   std::set<int> failures;
@@ -108,6 +112,8 @@ class RecordingAircraftServices final : public AircraftServices {
   int mode = 3;
   float damage = 0.0f;
   std::vector<FlightEvent> events;
+  std::int32_t pointType = 0;
+  std::vector<std::int32_t> formationQueries;
 };
 
 // An autopilot flying a command since a time.

@@ -49,7 +49,9 @@ class PlayerTargets final : public MotionTargets {
 class RecordingCockpit final : public PlayerFlightCockpit {
  public:
   void postCockpitMessage(const char* text) override { messages.emplace_back(text); }
+  void setPlayerPose(const SimTime& t, const SixDegFreedom& pose) override { poses.push_back({t, pose}); }
   std::vector<std::string> messages;
+  std::vector<std::pair<SimTime, SixDegFreedom>> poses;
 };
 
 class PlayerFlightTest : public flight_test::FlightWorld {
@@ -123,6 +125,27 @@ TEST_F(PlayerFlightTest, OnlyThePlayersAircraftRunsThePeriodicUpdate) {
   EXPECT_TRUE(m->airborne());
   m->stopModelMotion(now());
   EXPECT_FALSE(m->updateEventScheduled());
+}
+
+TEST_F(PlayerFlightTest, TheStartPoseReachesThePlayerAircraftsPoseCacheOnly) {
+  auto other = make<ControlledMotion>();
+  other->startModelMotion(now(), at(0.0f, 0.0f, 100.0f), zeroVector());
+  EXPECT_TRUE(cockpit.poses.empty());
+  targets.player = true;
+  advance(0.5);
+  for (bool controlled : {true, false}) {
+    cockpit.poses.clear();
+    std::unique_ptr<PlayerFlightMotion> m;
+    if (controlled) m = make<ControlledMotion>();
+    else m = make<RealFlightMotion>();
+    // A pose under the terrain is lifted first: the cache gets the pose the model flies.
+    m->startModelMotion(now(), at(50.0f, -20.0f, 3.0f, 1.0f), Vector3(0.0f, 80.0f, 0.0f));
+    ASSERT_EQ(cockpit.poses.size(), 1u) << controlled;
+    EXPECT_DOUBLE_EQ(cockpit.poses[0].first, now());
+    EXPECT_TRUE(vectorNear(cockpit.poses[0].second.linVec, Vector3(50.0f, -20.0f, 15.0f)));
+    EXPECT_FLOAT_EQ(cockpit.poses[0].second.angVec.yaw.value(), 1.0f);
+    EXPECT_TRUE(vectorNear(cockpit.poses[0].second.linVec, m->location(now()).linVec));
+  }
 }
 
 TEST_F(PlayerFlightTest, ResumeRunsTheLandingTestAgain) {

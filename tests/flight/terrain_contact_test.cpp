@@ -16,10 +16,17 @@ using namespace flight_test;
 
 namespace {
 
-// Level ground of one height and one kind everywhere, with a chosen normal.
+// Level ground of one height and one kind everywhere, with a chosen normal; east of the
+// warning line lies the world edge's warning band, east of the storm line its storm.
 class PlainTerrain final : public NullTerrainEngine {
  public:
-  int GetTerrainType(int, int, int*) override { return bits; }
+  int GetTerrainType(int x, int, int*) override {
+    if (x >= stormX) return bits | 64;
+    if (x >= warningX) return bits | 256;
+    return bits;
+  }
+  int warningX = 1 << 30;
+  int stormX = 1 << 30;
   float GetHeight(float, float) override { return height; }
   int GetHeightAndNormal(float, float, float* h, float* nx, float* ny, float* nz) override {
     *h = height;
@@ -188,6 +195,42 @@ TEST_F(TerrainContactTest, WorldEdgeWarnsOnceAndTheStormTakesOnlyThePlayer) {
   startAt(0.0f, 0.0f, 3000.0f);
   advance(1.0);
   EXPECT_EQ(aircraft->readState()._regime, aircraft->regime(AircraftMotion::kFlight));
+}
+
+TEST_F(TerrainContactTest, FlyingIntoTheEdgeWarnsOnceThenTheStormThrowsTheAircraftForEightSeconds) {
+  terrain->bits = 1;
+  // The type map's frame lies shifted against the game's.
+  terrain->warningX = 6000 + kTerrainTypeShiftX;
+  terrain->stormX = 10000 + kTerrainTypeShiftX;
+  startAt(4000.0f, 0.0f, 3000.0f, kPiF / 2.0f, Vector3(200.0f, 0.0f, 0.0f));  // east at 200 m/s
+  SimTime stormStart = -1.0;
+  std::uint32_t stormEvent = 0;
+  SimTime stormChanged = -1.0;
+  for (int i = 0; i < 1200 && stormChanged < 0.0; ++i) {
+    advance(0.05);
+    const float x = aircraft->location(now()).linVec.x;
+    if (stormStart < 0.0 && aircraft->readState()._regime == aircraft->regime(AircraftMotion::kTornado)) {
+      stormStart = now();
+      stormEvent = aircraft->tornadoEventId();
+      EXPECT_GE(x, 10000.0f);
+      EXPECT_LT(x, 10000.0f + 200.0f * 0.3f);  // within a contact step of the line
+      EXPECT_EQ(services.count(FlightEvent::kWorldEdgeWarning), 1);
+    } else if (stormStart < 0.0) {
+      // Silent before the band, one warning from a contact step into it on.
+      if (x < 6000.0f) {
+        EXPECT_EQ(services.count(FlightEvent::kWorldEdgeWarning), 0);
+      } else if (x >= 6000.0f + 200.0f * 0.3f) {
+        EXPECT_EQ(services.count(FlightEvent::kWorldEdgeWarning), 1);
+      }
+    } else if (aircraft->tornadoEventId() != stormEvent) {
+      stormChanged = now();
+    }
+  }
+  ASSERT_GT(stormStart, 0.0);
+  ASSERT_GT(stormChanged, 0.0);
+  EXPECT_NEAR(stormChanged - stormStart, 8.0, 0.1);
+  // The storm throws the aircraft back into the warning band: no second warning.
+  EXPECT_EQ(services.count(FlightEvent::kWorldEdgeWarning), 1);
 }
 
 }  // namespace

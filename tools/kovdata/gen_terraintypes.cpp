@@ -1,6 +1,6 @@
 // Writes the demo world's terrain-type map "TerrainType.dat" (water, runway and forest laid
-// over the demo terrain) and its time-of-day colour sets "DefColorSet.tcs", both in the root
-// folder.
+// over the demo terrain, with the storm band along the world's edge and the warning band
+// inside it) and its time-of-day colour sets "DefColorSet.tcs", both in the root folder.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +20,13 @@ constexpr double kShiftX = 337.0, kShiftY = -410.0;
 
 // Area kinds of the map (value 1 << kind in the general tree).
 constexpr int kOpen = 0, kWater = 1, kRunway = 3, kForest = 4;
+
+// The world's edge: the outermost band is the storm zone (type bit 64), the band inside it
+// the warning zone (bit 256) that tells the player to turn back (widths in metres).
+constexpr double kStormBand = 4000.0;
+constexpr double kWarningBand = 6000.0;
+constexpr int kStormBit = 64;
+constexpr int kWarningBit = 256;
 
 // The general tree's leaf type is what the flight model reads of the ground under the
 // wheels: runway (16), rough ground that breaks an aircraft rolling fast over it (1 grass,
@@ -151,6 +158,57 @@ void carveRunways(std::unique_ptr<TypeNode>& node, double u0, double v0, double 
   }
 }
 
+// The map's frame and its edge bands: the lines along each axis where a band begins.
+struct EdgeBands {
+  double u0, v0, u1, v1;
+  std::array<double, 4> linesU() const {
+    return {u0 + kStormBand, u0 + kStormBand + kWarningBand, u1 - kStormBand - kWarningBand, u1 - kStormBand};
+  }
+  std::array<double, 4> linesV() const {
+    return {v0 + kStormBand, v0 + kStormBand + kWarningBand, v1 - kStormBand - kWarningBand, v1 - kStormBand};
+  }
+  // The band bits of a point: storm nearest the edge, then warning, none inside.
+  int bitsAt(double u, double v) const {
+    const double d = std::min({u - u0, u1 - u, v - v0, v1 - v});
+    if (d < kStormBand) return kStormBit;
+    if (d < kStormBand + kWarningBand) return kWarningBit;
+    return 0;
+  }
+};
+
+// Adds the edge bands' bits to every leaf they cover; a leaf that a band line crosses is
+// split along it first. The general tree splits only along the axes here, so each node's
+// cell is known.
+void addEdgeBands(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1, const EdgeBands& bands) {
+  if (node->child0 || node->child1) {
+    const SplitLine& l = node->line;
+    if (l.a == 1) {
+      addEdgeBands(node->child0, u0, v0, l.c, v1, bands);
+      addEdgeBands(node->child1, l.c, v0, u1, v1, bands);
+    } else {
+      addEdgeBands(node->child0, u0, v0, u1, l.c, bands);
+      addEdgeBands(node->child1, u0, l.c, u1, v1, bands);
+    }
+    return;
+  }
+  for (double c : bands.linesU()) {
+    if (c <= u0 || c >= u1) continue;
+    node =
+        TypeNode::split({1, 0, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
+    addEdgeBands(node, u0, v0, u1, v1, bands);
+    return;
+  }
+  for (double c : bands.linesV()) {
+    if (c <= v0 || c >= v1) continue;
+    node =
+        TypeNode::split({0, 1, c, 0}, TypeNode::leaf(node->type, node->value), TypeNode::leaf(node->type, node->value));
+    addEdgeBands(node, u0, v0, u1, v1, bands);
+    return;
+  }
+  // No band line crosses the cell: one band, or none, covers all of it.
+  node->type |= bands.bitsAt((u0 + u1) / 2, (v0 + v1) / 2);
+}
+
 // The kind tree of one kind: the general tree with each leaf answering that kind or not.
 std::unique_ptr<TypeNode> kindTree(const TypeNode& node, int kind) {
   if (!node.child0 && !node.child1) return TypeNode::leaf(1, node.value == (1 << kind) ? node.value : 0);
@@ -170,6 +228,9 @@ bool writeTerrainTypes(const kovdata::WorldContext& world) {
   const double v0 = worldYFromGrid(kWorldGridY1) + kShiftY, v1 = worldYFromGrid(kWorldGridY0) + kShiftY;
   terrainwriters::TerrainTypeFile file;
   file.general = buildCell(std::floor(u0), std::floor(v0), std::ceil(u1), std::ceil(v1), 0);
+  // Before the runways are carved: their cuts are not along the axes.
+  addEdgeBands(file.general, std::floor(u0), std::floor(v0), std::ceil(u1), std::ceil(v1),
+               EdgeBands{std::floor(u0), std::floor(v0), std::ceil(u1), std::ceil(v1)});
   carveRunways(file.general, std::floor(u0), std::floor(v0), std::ceil(u1), std::ceil(v1), runwayRects());
   for (int kind = 0; kind < terrainwriters::kKindTreeCount; ++kind) {
     file.kinds[static_cast<std::size_t>(kind)] =
