@@ -55,8 +55,8 @@ struct EffectsWorld {
     layer.LoadEventAnimation(nullptr, "Lens4.pal", 250, 1.0f);
     layer.SetCloudFiles(nullptr, "Cloud256.pal", 251);
     layer.ClearMission();
-    const char* files[12] = {"AirExp1.pal", "fire.pal",   "smokeblk.pal", "smoke3.pal",   "smokeseg.pal", "trail.tga",
-                             "trail.tga",   "smoke3.pal", "missFLR.tga",  "debris.pal", "w_splash.TGA", "w_circle.TGA"};
+    const char* files[12] = {"AirExp1.pal", "AirExp1.pal", "smokeseg.pal", "smoke3.pal",   "smokeseg.pal", "trail.tga",
+                             "trail.tga",   "smoke3.pal", "missFLR.tga",  "chaff.bmp", "w_splash.TGA", "w_circle.TGA"};
     for (int slot = 0; slot < 12; ++slot)
       layer.AssociateAnimation(layer.LoadAnimation("", files[slot], 300 + slot, 1.0f, 0, 1), slot, 30.0f, 2.0f);
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "objects/direct2d/direct2d_mng.h"
+#include "objects/layer/init_device.h"
 #include "platform/display.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -147,6 +148,28 @@ TEST_F(Direct2DMngTest, SeparateDeviceForcesFullScreenAndHonoursTheGdiFlag) {
   bool askedSingle = false;
   Direct2DMng single(2, &display, [&](const std::string&) { return askedSingle = true; });
   EXPECT_FALSE(askedSingle);
+}
+
+// The 3D device renders into the back surface: in a window as in full screen it must be the
+// accelerated device, or the sky, sun, clouds, haze and the alpha pictures are lost.
+TEST_F(Direct2DMngTest, TheBackSurfaceTakesTheAcceleratedDeviceInAWindowAndFullScreen) {
+  for (int full : {0, 1}) {
+    SCOPED_TRACE(full ? "full screen" : "window");
+    Direct2DMng mng(0, &display);
+    ASSERT_EQ(mng.init(&window), 1);
+    ASSERT_EQ(mng.switchScreenMode(640, 480, 16, full), 1);
+    traced.clear();
+    {
+      InitDevice device(1);
+      ASSERT_EQ(device.startUp(&display, mng.backSurface(), 0, 0), 1);
+      ASSERT_EQ(device.attachSurface(mng.backSurface()), 1);
+      DeviceInfo info;
+      ASSERT_EQ(device.getDeviceInfo(info), 1);
+      EXPECT_EQ(info.hardware, 1);
+      EXPECT_EQ(traced.find("Device not accelerated !"), std::string::npos);
+    }
+    mng.release();
+  }
 }
 
 }  // namespace

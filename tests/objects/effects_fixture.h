@@ -55,10 +55,10 @@ struct EffectsRig {
       const char* file;
       float size, duration;
     };
-    const Slot slots[] = {{0, "AirExp1.pal", 2.0f, 1.0f},   {1, "fire.pal", 6.0f, 1.5f},   {2, "smokeblk.pal", 4.0f, 2.0f},
+    const Slot slots[] = {{0, "AirExp1.pal", 2.0f, 1.0f},   {1, "AirExp1.pal", 6.0f, 1.5f}, {2, "smokeseg.pal", 4.0f, 2.0f},
                           {3, "smoke3.pal", 2.0f, 2.0f},    {4, "smokeseg.pal", 2.0f, 1.0f}, {5, "trail.tga", 1.5f, 3.0f},
                           {6, "trail.tga", 2.0f, 4.0f},     {7, "smoke3.pal", 1.0f, 1.0f}, {8, "missFLR.tga", 1.0f, 1.0f},
-                          {9, "debris.pal", 1.0f, 1.0f},    {10, "w_splash.TGA", 1.0f, 2.0f}, {11, "w_circle.TGA", 1.0f, 2.0f}};
+                          {9, "chaff.bmp", 1.0f, 1.0f},     {10, "w_splash.TGA", 1.0f, 2.0f}, {11, "w_circle.TGA", 1.0f, 2.0f}};
     for (const Slot& s : slots) {
       Animation* a = rig.layer.LoadAnimation("", s.file, 300 + s.slot, 1.0f, 0, 1);
       ASSERT_NE(a, nullptr) << s.file;

@@ -41,6 +41,7 @@ TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
   const Camera cameras[] = {
       {"level", 300, 0, 0, 0},          {"pitched_down", 300, -35, 0, 0}, {"rolled_30", 300, -5, 30, 30},
       {"rolled_90", 300, -5, 60, 90},    {"high", 5000, -20, 200, 0},      {"low", 30, 0, 0, 0},
+      {"runway", 2.5f, 0, 0, 0},
   };
   for (const Camera& c : cameras) {
     place(rig, c);
@@ -201,6 +202,38 @@ TEST(TerrainFrames, TerrainSilhouetteStaysWithinItsVertexArray) {
   EXPECT_GT(strips->strips, 0);
   EXPECT_LE(strips->largest, kMaxSilhouetteVertices);
   EXPECT_GT(strips->largest, 4);
+}
+
+// From the cockpit on the runway the centre-line dash ahead is a few texels wide and many
+// pixels: its side edge must run straight toward the vanishing point, row after row, with
+// no teeth (each row's texel positions exact across the row, not stepped by a rounded
+// per-pixel increment).
+TEST(TerrainFrames, TexelEdgesNearTheEyeRunStraight) {
+  EngineRig rig(terrainwriters::demoTerrain());
+  ASSERT_EQ(rig.initResult, 1);
+  place(rig, {"runway", 2.5f, 0, 0, 0});
+  ASSERT_EQ(rig.engine->Render(kNoon), 1);
+  const auto light = [&](int x, int y) {
+    const std::uint16_t p = rig.pixel(x, y);
+    return (p >> 11) >= 24 && ((p >> 5) & 63) >= 48 && (p & 31) >= 24;
+  };
+  int previousEdge = -1, rows = 0, teeth = 0;
+  for (int y = 300; y < 480; ++y) {
+    int x = 300;
+    while (x < 640 && !light(x, y)) ++x;
+    if (x >= 400) {  // no dash in this row
+      previousEdge = -1;
+      continue;
+    }
+    while (x < 639 && light(x + 1, y)) ++x;
+    ++rows;
+    // Lower rows lie nearer: the right edge moves right or stays.
+    if (previousEdge >= 0 && x < previousEdge - 1) ++teeth;
+    previousEdge = x;
+  }
+  EXPECT_GT(rows, 40) << "no near dash in view";
+  EXPECT_EQ(teeth, 0);
+  if (teeth) rig.writeFrame("runway_teeth");
 }
 
 }  // namespace

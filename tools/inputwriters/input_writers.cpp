@@ -228,4 +228,33 @@ std::string demoRocketScript() {
          "642 key F11 up\n";
 }
 
+namespace {
+
+// A key pressed at a pass and released two passes later, with an optional held modifier.
+std::string tap(int pass, const char* key, const char* modifier = nullptr) {
+  const std::string at = std::to_string(pass), up = std::to_string(pass + 2);
+  if (!modifier) return at + " key " + key + " down\n" + up + " key " + key + " up\n";
+  const std::string before = std::to_string(pass - 1), after = std::to_string(pass + 3);
+  return before + " key " + modifier + " down\n" + at + " key " + key + " down\n" + up + " key " + key + " up\n" +
+         after + " key " + modifier + " up\n";
+}
+
+}  // namespace
+
+std::string keyboardFlightScript() {
+  using P = KeysScriptPasses;
+  return "# kovjets /G1 with the keyboard only: take off from Alder, the views, pause, a screenshot\n"
+         "# and the end of the flight (one pass is 20 ms: run it with --step-ms 20)\n" +
+         tap(50, "B") + tap(60, "8") +
+         "200 key KP0 down\n"      // the rudder both ways on the roll
+         "210 key KP0 up\n"
+         "220 key KPPeriod down\n"
+         "230 key KPPeriod up\n"
+         "800 key Down down\n"     // rotate at about 85 m/s
+         "840 key Down up\n" +
+         tap(960, "G") + tap(P::kChase, "F10") + tap(P::kFlyBy, "F9") + tap(P::kCockpit, "F1") +
+         tap(P::kRocket, "Space") + tap(P::kWeaponCamera, "F11") + tap(P::kPause, "P", "LCtrl") +
+         tap(P::kResume, "P", "LCtrl") + tap(P::kScreenshot, "PrintScreen") + tap(P::kEndFlight, "Q", "LCtrl");
+}
+
 }  // namespace inputwriters

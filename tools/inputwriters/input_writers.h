@@ -46,4 +46,24 @@ std::string demoLandingScript();
 // north of Alder, fire a salvo of rockets at it and follow them with the weapon camera.
 std::string demoRocketScript();
 
+// Mission 1 flown with the keyboard only: brakes off (B), full afterburner (8), a touch of
+// rudder (keypad 0 and keypad .), rotate with the down arrow, gear up (G); then the chase
+// (F10), fly-by (F9) and cockpit (F1) views, a rocket (Space) followed by the weapon camera
+// (F11), a pause and its end (Ctrl+P twice), a screenshot (Print Screen) and the end-of-flight
+// question (Ctrl+Q). kKeysScriptPasses names the pass of each step.
+std::string keyboardFlightScript();
+
+struct KeysScriptPasses {
+  static constexpr int kAirborneBy = 1000;
+  static constexpr int kChase = 1020;
+  static constexpr int kFlyBy = 1050;
+  static constexpr int kCockpit = 1080;
+  static constexpr int kRocket = 1100;
+  static constexpr int kWeaponCamera = 1120;
+  static constexpr int kPause = 1150;
+  static constexpr int kResume = 1190;
+  static constexpr int kScreenshot = 1220;
+  static constexpr int kEndFlight = 1250;
+};
+
 }  // namespace inputwriters

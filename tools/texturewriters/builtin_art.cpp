@@ -204,29 +204,6 @@ std::vector<ArtFile> builtinTextureFiles() {
     for (int x = 8; x < 24; ++x) cyan.indices[static_cast<std::size_t>(y) * 32 + x] = 0;
   files.push_back({"cyan.bmp", encodeBmp8(cyan)});
 
-  // Effect animations: fire, the dark smoke of burning wrecks, a debris chip and a crater.
-  addAlphaPicture(files, "fire.pal", strip(8, 32, 32, [](int frame, float u, float v) {
-                    const float d = radial(u, v) / (0.5f + 0.05f * frame);
-                    const float flame = std::clamp((1.0f - d) * noise(frame * 2, u, v) * 2.2f, 0.0f, 1.0f);
-                    const float heat = std::clamp(1.0f - d * 1.3f, 0.0f, 1.0f);
-                    return argb(flame * (1.0f - frame / 10.0f) * rim(u, v), 1.0f, 0.35f + 0.6f * heat, 0.1f + 0.5f * heat * heat);
-                  }));
-  addAlphaPicture(files, "smokeblk.pal", strip(8, 32, 32, [](int frame, float u, float v) {
-                    const float d = radial(u, v) / (0.65f + 0.04f * frame);
-                    const float a = std::clamp((1.0f - d) * noise(frame + 5, u, v) * 1.8f, 0.0f, 1.0f) * 0.9f * rim(u, v);
-                    const float grey = 0.12f + 0.12f * noise(frame, v, u);
-                    return argb(a, grey, grey * 0.95f, grey * 0.9f);
-                  }));
-  addAlphaPicture(files, "debris.pal", strip(1, 16, 16, [](int, float u, float v) {
-                    const float grain = noise(2, u * 3, v * 3);
-                    return argb(1.0f, 0.5f + 0.3f * grain, 0.45f + 0.25f * grain, 0.35f + 0.2f * grain);
-                  }));
-  addAlphaPicture(files, "crater.tga", strip(1, 32, 32, [](int, float u, float v) {
-                    const float d = radial(u, v);
-                    const float scorch = std::clamp((1.0f - d) * 2.5f, 0.0f, 1.0f) * rim(u, v);
-                    const float grey = 0.08f + 0.12f * d * noise(1, u, v);
-                    return argb(scorch, grey * 1.1f, grey, grey * 0.8f);
-                  }));
   return files;
 }
 

@@ -204,6 +204,10 @@ class ObjectsLayerPort final : public TerrainObjectLayer {
     return _layer.CreateTrail(slot, x, y, z, flag, word, expansion);
   }
   int AddTrailPoint(void* trail, float x, float y, float z) override { return _layer.UpdateTrail(trail, x, y, z); }
+  int DrawnObjectCount() override {
+    const DisplayList* list = _layer.displayList();
+    return list ? list->sortedCount() : 0;
+  }
 
  private:
   ObjectsLayer _layer;

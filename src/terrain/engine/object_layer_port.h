@@ -58,6 +58,8 @@ class TerrainObjectLayer {
   virtual int SetDeviceWord(std::uint32_t) { return 1; }
   virtual int GetCloudLayer(float* a, float* b, float* c, float* d);
   virtual int RenderStrip(const void* /*vertices*/, int /*count*/, float /*oddDepth*/, float /*evenDepth*/) { return 1; }
+  // The objects the last frame's display list kept after projection (drawn), 0 without a layer.
+  virtual int DrawnObjectCount() { return 0; }
   virtual int FlushScene() { return 1; }
   virtual int SetCloudCutHeight(float) { return 1; }
   virtual int DrawObjects(int /*drawSky*/, int /*drawClouds*/) { return 1; }

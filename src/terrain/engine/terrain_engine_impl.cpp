@@ -537,7 +537,7 @@ int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
 
   int cloudFlag = 1;
   if (_prefs.viewWord1 && CameraHeightAboveSea() < _settings.floatWord(20)) {
-    std::vector<SilhouetteVertex> vertices;
+    std::vector<SilhouetteVertex>& vertices = _silhouette;
     Vec3 low, high;
     cloudFlag = _raycaster.Silhouette(CameraHeightAboveSea(), vertices, &low, &high);
     if (!vertices.empty()) {

@@ -138,6 +138,8 @@ class TerrainEngineImpl final : public TerrainEngine {
   EyeHeightOffset _eyeOffset;
   ProjectionFrame _projection;
   TerrainRaycaster _raycaster;
+  // The silhouette's vertices, kept from frame to frame so a frame allocates nothing.
+  std::vector<SilhouetteVertex> _silhouette;
   Compose _compose;
   ColorSet _colorSet;
   ::TerrainTypeMap _typeMap;

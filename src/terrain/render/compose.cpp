@@ -8,12 +8,6 @@ namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
-// The per-pixel step between a record's end points (grid units times 1024), taken in 64
-// bits and held to 32.
-std::int32_t pixelStep(std::int32_t from, std::int32_t to) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>((static_cast<std::int64_t>(to) - from) >> 9, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 Compose::Compose() : _frame(static_cast<std::size_t>(kFrameWidthPixels * kFrameRows), 0) {}
@@ -92,11 +86,9 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
   const int x1 = std::clamp((record.lastX >> 1) & ~1, 0, kFrameWidthPixels - 2);
   if (x1 < x0) return;
   const int n = x1 - x0 + 1;
-  // The end points of a narrow view far out lie more than half the 32-bit range apart.
-  const std::int32_t dC = pixelStep(record.aColumn, record.bColumn);
-  const std::int32_t dR = pixelStep(record.aRow, record.bRow);
-  raycaster.SampleSegment(record.aColumn, record.aRow, dC, dR, x0, 1, n, std::clamp(record.level, 0, 15), _heights.data(),
-                          _colours.data());
+  // 512 frame pixels from a to b.
+  raycaster.SampleSegment(record.aColumn, record.aRow, record.bColumn, record.bRow, 9, x0, 1, n,
+                          std::clamp(record.level, 0, 15), _heights.data(), _colours.data());
 
   // Colour line: filtered colour times the terrain weight plus the haze, packed.
   // Smoothed records carry their haze four times larger, in the scale of the filtered sum;

@@ -109,20 +109,26 @@ RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings&
   }
 }
 
-int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t deltaColumn,
-                                    std::int32_t deltaRow, int start, int stride, int count, int level,
-                                    std::uint16_t* heights, Rgb8* colours) {
+int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t bColumn, std::int32_t bRow,
+                                    int shift, int start, int stride, int count, int level, std::uint16_t* heights,
+                                    Rgb8* colours) {
   constexpr int kMaxAttempts = 16;
+  shift = std::clamp(shift, 0, 16);
+  // Positions carry `shift` fraction bits, so the steps add up without rounding.
+  const std::int64_t spanColumn = static_cast<std::int64_t>(bColumn) - aColumn;
+  const std::int64_t spanRow = static_cast<std::int64_t>(bRow) - aRow;
+  const std::int64_t stepColumn = spanColumn * stride, stepRow = spanRow * stride;
   for (int attempt = 0;; ++attempt) {
     const bool lastAttempt = attempt + 1 >= kMaxAttempts;
     const std::uint8_t* block = nullptr;
     int blockLevel = level;
     std::int64_t blockColumn = INT64_MIN, blockRow = INT64_MIN;
     bool restart = false;
-    for (int i = 0; i < count; ++i) {
-      const std::int64_t index = start + static_cast<std::int64_t>(i) * stride;
-      const std::int32_t u = clampToInt32(aColumn + index * deltaColumn);
-      const std::int32_t v = clampToInt32(aRow + index * deltaRow);
+    std::int64_t column = static_cast<std::int64_t>(aColumn) * (std::int64_t{1} << shift) + spanColumn * start;
+    std::int64_t row = static_cast<std::int64_t>(aRow) * (std::int64_t{1} << shift) + spanRow * start;
+    for (int i = 0; i < count; ++i, column += stepColumn, row += stepRow) {
+      const std::int32_t u = clampToInt32(column >> shift);
+      const std::int32_t v = clampToInt32(row >> shift);
       const std::int64_t bc = u >> (level + 17), br = v >> (level + 17);
       if (!block || bc != blockColumn || br != blockRow) {
         blockLevel = level;
@@ -271,11 +277,9 @@ bool TerrainRaycaster::Sweep() {
   // Samples the current contour's heights; gives the height of the next contour.
   auto sampleContour = [&]() {
     TerrainRow& c = _current;
-    // A narrow view far out spans more than half the 32-bit range between its end points.
-    const std::int32_t dC = clampToInt32((static_cast<std::int64_t>(c.bColumn) - c.aColumn) >> 10);
-    const std::int32_t dR = clampToInt32((static_cast<std::int64_t>(c.bRow) - c.aRow) >> 10);
-    // Sample i lies at frame x = firstX + step / 2 + i * step: start and stride in frame units.
-    c.level = SampleSegment(c.aColumn, c.aRow, dC, dR, firstX + _columnStep / 2, _columnStep, n, c.level,
+    // Sample i lies at frame x = firstX + step / 2 + i * step: start and stride in frame
+    // units, 1024 of them from a to b.
+    c.level = SampleSegment(c.aColumn, c.aRow, c.bColumn, c.bRow, 10, firstX + _columnStep / 2, _columnStep, n, c.level,
                             _rawSamples.data(), nullptr);
     std::int64_t sum = 0;
     for (int i = 0; i < n; ++i) sum += _rawSamples[static_cast<std::size_t>(i)];

@@ -99,10 +99,12 @@ class TerrainRaycaster {
   bool rowListFilled() const { return _rowListFull; }
   const RaycasterSettings& settings() const { return _settings; }
 
-  // Samples raw heights (and colours) along a row segment: sample i lies at
-  // a + (start + i) * delta (fixed point). The block level may be raised by the source;
-  // the level used is returned.
-  int SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t deltaColumn, std::int32_t deltaRow, int start,
+  // Samples raw heights (and colours) along a row segment from a to b (fixed point): sample
+  // i lies at a + (start + i * stride) * (b - a) / 2^shift, exactly (a step rounded to whole
+  // fixed-point units would drift across the segment, and near the eye, where a unit spans
+  // many pixels, the drift shows as steps along every texel edge). The block level may be
+  // raised by the source; the level used is returned.
+  int SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t bColumn, std::int32_t bRow, int shift, int start,
                     int stride, int count, int level, std::uint16_t* heights, Rgb8* colours);
 
  private:
