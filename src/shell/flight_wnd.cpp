@@ -142,7 +142,8 @@ void CFlightWnd::destroy(int flipToGDI) {
 LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kov::platform::WM_DESTROY: {
-      closeOverlayMenu();
+      // The flight is over or frozen for the menus: the menu goes without resuming it.
+      closeOverlayMenu(false);
       _pauseFont.reset();
       _open = 0;
       if (_owner) _owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
@@ -431,9 +432,9 @@ bool CFlightWnd::openOverlayMenu() {
   return true;
 }
 
-bool CFlightWnd::closeOverlayMenu() {
+bool CFlightWnd::closeOverlayMenu(bool resume) {
   if (!inFlightMenu().close()) return false;
-  postSimEvent(SIM_RESUME);
+  if (resume) postSimEvent(SIM_RESUME);
   if (_cockpit) _cockpit->redraw = true;
   return true;
 }

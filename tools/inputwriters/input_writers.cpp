@@ -224,8 +224,8 @@ std::string demoRocketScript() {
          "521 axis z 32767\n"
          "580 key Space down\n"     // a salvo of rockets
          "630 key Space up\n"
-         "640 key F11 down\n"       // the weapon camera
-         "642 key F11 up\n";
+         "640 key F1 down\n"        // the cockpit view, the convoy ahead
+         "642 key F1 up\n";
 }
 
 namespace {
