@@ -5,8 +5,15 @@
 
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
-#include "inputwriters/input_writers.h"
+#include "entity/entity_visuals.h"
 #include "entity/status.h"
+#include "entity/subpart_motion.h"
+#include "inputwriters/input_writers.h"
+#include "kernel/motion_types.h"
+#include "kernel/uplink.h"
+#include "motion/parachute_motion.h"
+#include "view/camera_manager.h"
+#include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
 
 namespace {
@@ -38,6 +45,12 @@ struct PoseHash {
   }
   std::uint64_t value = 14695981039346656037ull;
 };
+
+// The running demo mission's entities of a role; none while no mission is loaded.
+std::vector<CEntity*> missionEntities(DemoMissionLoader::Role role) {
+  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
+  return loader ? loader->entitiesOf(role) : std::vector<CEntity*>{};
+}
 
 class FlightTest : public e2e::FlightWorldTest {};
 
@@ -115,19 +128,94 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
   EXPECT_LT(std::fabs(across), 25.0f);
 }
 
-TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
+TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicleAndLeaveCraters) {
   CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
+  std::size_t craters = 0;
   fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
     stores = s.stores;
     if (!tank) tank = EntityDirectory::findByName("Tank");
     if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
+    // Rockets that go off on the ground take craters from the mission's reserve.
+    std::size_t shown = 0;
+    for (CEntity* crater : missionEntities(DemoMissionLoader::Role::kCrater))
+      if (crater->visuals() && crater->visuals()->visible()) ++shown;
+    craters = std::max(craters, shown);
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+  EXPECT_GT(craters, 0u) << "no crater where the rockets hit the ground";
+}
+
+TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {
+  EntityId aircraftId;
+  EntityId parachuterId;
+  float groundZ = 0.0f;
+  float heightAtPress = -1.0f;
+  Vector3 canopyAtStart;
+  long ejected = -1, seatsThrown = -1, canopyMoving = -1, partsGone = -1, descending = -1, cameraOnParachuter = -1,
+       out = -1;
+  float parachuteStartZ = 0.0f, parachuteLowestZ = 1.0e9f;
+  fly(inputwriters::demoEjectScript(), 2600, 1, [&](const FlightSample& s) {
+    if (!s.player) {
+      // The mission is gone: the flight window closed after the parachute flight.
+      if (!aircraftId.isNull() && out < 0) out = s.pass;
+      return;
+    }
+    CEntity* aircraft = EntityDirectory::find(aircraftId);
+    if (!aircraft) {
+      aircraft = playerAircraftPtr;
+      aircraftId = aircraft->id();
+      groundZ = s.pose.linVec.z;
+    }
+    auto* thrower = dynamic_cast<SubpartThrowMotion*>(aircraft->subpartMotion());
+    ASSERT_NE(thrower, nullptr);
+    if (s.pass == 1500) {
+      heightAtPress = s.pose.linVec.z - groundZ;
+      canopyAtStart = thrower->partOffset(22);
+    }
+    if (ejected < 0 && aircraft->status()->controlMode() != PLAYER_CONTROLLED) ejected = s.pass;
+    if (seatsThrown < 0 && thrower->isEjected()) seatsThrown = s.pass;
+    if (s.pass > 1500 && canopyMoving < 0 && !(thrower->partOffset(22) == canopyAtStart)) canopyMoving = s.pass;
+    if (partsGone < 0 && thrower->partsShown() == 0) partsGone = s.pass;
+    for (CEntity* parachuter : missionEntities(DemoMissionLoader::Role::kParachuter)) {
+      MMotion* motion = parachuter->motion();
+      if (!motion || !dynamic_cast<CMParachuteMotion*>(motion->currentMotion())) continue;
+      const float z = motion->position(s.time).z;
+      if (descending < 0 && parachuter->visuals()->visible() && motion->currentMotionType() == MT_HOMING) {
+        descending = s.pass;
+        parachuterId = parachuter->id();
+        parachuteStartZ = z;
+      }
+      if (parachuter->id() == parachuterId) parachuteLowestZ = std::min(parachuteLowestZ, z);
+    }
+    if (!parachuterId.isNull() && cameraSetPtr && cameraOnParachuter < 0 &&
+        cameraSetPtr->main().currentState()._entity == parachuterId) {
+      cameraOnParachuter = s.pass;
+    }
+    if (cameraOnParachuter > 0 && s.pass == cameraOnParachuter + 50) keepFrame("parachute");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(heightAtPress, 300.0f) << "the presses come in the climb";
+  // The third press ejects: the aircraft is let go, the crew leaves its seats and the canopy
+  // parts fly off at once until they are clear some 1.7 s later.
+  ASSERT_GE(ejected, 1550);
+  EXPECT_LT(ejected, 1556);
+  EXPECT_EQ(seatsThrown, ejected);
+  EXPECT_LE(canopyMoving - ejected, 1);
+  EXPECT_NEAR(partsGone - ejected, 83, 3);
+  // The seat rises from two seconds on and, clear of the aircraft, becomes the reserve's
+  // parachuter, which comes down under its canopy...
+  ASSERT_GT(descending, 0) << "no parachuter came into play";
+  EXPECT_NEAR(descending - ejected, 100 + 83, 4);
+  EXPECT_GT(parachuteStartZ - parachuteLowestZ, 50.0f) << "it comes down";
+  // ...the camera follows it five seconds after the ejection...
+  EXPECT_NEAR(cameraOnParachuter - ejected, 250, 2);
+  // ...and the end of the parachute flight takes the player out and closes the flight.
+  EXPECT_GT(out, descending) << "the flight did not end";
 }
 
 }  // namespace

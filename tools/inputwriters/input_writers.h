@@ -46,4 +46,9 @@ std::string demoLandingScript();
 // north of Alder, fire a salvo of rockets at it and follow them with the weapon camera.
 std::string demoRocketScript();
 
+// Mission 1's take-off as in the take-off script up to the gear, a climb on, and three
+// presses of E half a second apart above 300 m: the pilot ejects and comes down under his
+// parachute, and the flight ends when the parachute flight is over.
+std::string demoEjectScript();
+
 }  // namespace inputwriters
