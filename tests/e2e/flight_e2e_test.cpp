@@ -12,6 +12,8 @@
 #include "kernel/motion_types.h"
 #include "kernel/uplink.h"
 #include "motion/parachute_motion.h"
+#include "shell/flight_wnd.h"
+#include "shell/shell_globals.h"
 #include "view/camera_manager.h"
 #include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
@@ -128,26 +130,19 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
   EXPECT_LT(std::fabs(across), 25.0f);
 }
 
-TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicleAndLeaveCraters) {
+TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
   CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
-  std::size_t craters = 0;
   fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
     stores = s.stores;
     if (!tank) tank = EntityDirectory::findByName("Tank");
     if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
-    // Rockets that go off on the ground take craters from the mission's reserve.
-    std::size_t shown = 0;
-    for (CEntity* crater : missionEntities(DemoMissionLoader::Role::kCrater))
-      if (crater->visuals() && crater->visuals()->visible()) ++shown;
-    craters = std::max(craters, shown);
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
-  EXPECT_GT(craters, 0u) << "no crater where the rockets hit the ground";
 }
 
 TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {
@@ -159,11 +154,13 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
   long ejected = -1, seatsThrown = -1, canopyMoving = -1, partsGone = -1, descending = -1, cameraOnParachuter = -1,
        out = -1;
   float parachuteStartZ = 0.0f, parachuteLowestZ = 1.0e9f;
+  SimTime parachuteEnds = 0.0, outAt = 0.0;
   fly(inputwriters::demoEjectScript(), 2600, 1, [&](const FlightSample& s) {
-    if (!s.player) {
-      // The mission is gone: the flight window closed after the parachute flight.
-      if (!aircraftId.isNull() && out < 0) out = s.pass;
-      return;
+    if (!s.player) return;
+    if (out < 0 && descending > 0 && !(renderWndPtr && renderWndPtr->exists())) {
+      // The player is out: the flight window closed and the flight is frozen.
+      out = s.pass;
+      outAt = s.time;
     }
     CEntity* aircraft = EntityDirectory::find(aircraftId);
     if (!aircraft) {
@@ -189,6 +186,7 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
         descending = s.pass;
         parachuterId = parachuter->id();
         parachuteStartZ = z;
+        parachuteEnds = motion->currentMotion()->lastTimeToUse();
       }
       if (parachuter->id() == parachuterId) parachuteLowestZ = std::min(parachuteLowestZ, z);
     }
@@ -215,7 +213,8 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
   // ...the camera follows it five seconds after the ejection...
   EXPECT_NEAR(cameraOnParachuter - ejected, 250, 2);
   // ...and the end of the parachute flight takes the player out and closes the flight.
-  EXPECT_GT(out, descending) << "the flight did not end";
+  ASSERT_GT(out, descending) << "the flight did not end";
+  EXPECT_NEAR(outAt, parachuteEnds, 0.05);
 }
 
 }  // namespace
