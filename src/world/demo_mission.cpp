@@ -42,9 +42,8 @@ constexpr float kEnemyHeight = 1500.0f;
 constexpr float kEnemySpeed = 200.0f;
 constexpr float kConvoySpeed = 12.0f;
 constexpr int kConvoyLaps = 6;
-// The lead truck drives off on a straight line, speeding up over this time, and joins the
-// convoy's path after the hold.
-constexpr float kTruckStartTime = 4.0f;
+// The lead truck drives off on a straight line at the convoy's speed and joins the convoy's
+// path after the hold.
 constexpr SimTime kTruckLineHold = 30.0;
 // The patrol over Birch: its height above the field, its speed on the way in, the circle's
 // turn rate (rad/s) and how long it circles, the banked turn's rate and heading (degrees)
@@ -302,15 +301,15 @@ void DemoMissionLoader::buildConvoy(ScenarioManager& manager) {
                                          {home.at(v.along, -1800.0f), home.yaw}, 8.0f, v.model, 0);
     if (DamageAssessment* damage = vehicle.damageAssessment()) damage->setToughness(v.toughness);
     if (lead) {
-      // The lead truck drives on its motion script: off along the road's first leg on a
-      // straight line, then onto the convoy's path at the speed it reached.
+      // The lead truck drives on its motion script: down the road's first leg on a straight
+      // line at the convoy's speed from the start, then onto the convoy's path at that speed.
       lead = false;
       MotionScript script;
       script.entity = &vehicle;
       script.fleesThreats = true;
       ScriptStep line;
       line.entry.motionType = MT_STRAIGHT_LINE;
-      line.entry.duration = kTruckStartTime;
+      line.entry.duration = 0.0f;
       line.entry.speed = kConvoySpeed;
       line.hold = kTruckLineHold;
       script.steps.push_back(line);

@@ -242,10 +242,8 @@ TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
   const auto vehicles = loader->entitiesOf(Role::kVehicle);
   for (std::size_t i = 0; i < vehicles.size(); ++i) {
     // Along the road at the convoy's speed; without a terrain the road lies at the motions' ground.
-    // The lead truck started from standing on its straight line: 2 s of speeding up are 24 m less.
     const Vector3 now = where(vehicles[i]);
-    EXPECT_NEAR(std::hypot(now.x - starts[i].x, now.y - starts[i].y), i == 0 ? 96.0f : 120.0f, 15.0f)
-        << "vehicle " << i;
+    EXPECT_NEAR(std::hypot(now.x - starts[i].x, now.y - starts[i].y), 120.0f, 15.0f) << "vehicle " << i;
     EXPECT_NEAR(now.z, kNoTerrainHeight, 0.01f);
     EXPECT_EQ(vehicles[i]->motion()->currentMotionType(), i == 0 ? MT_STRAIGHT_LINE : MT_PATH) << "vehicle " << i;
   }
@@ -402,10 +400,10 @@ TEST_F(DemoMissionTest, TheLeadTruckDrivesItsScriptAndRunsFromThePlayerWhenThrea
     const float heading = yawOf(truck);
     EXPECT_EQ(motion->currentMotionType(), MT_STRAIGHT_LINE);
     fly(29.0);
-    // Down the road on a straight line at the convoy's speed after speeding up.
+    // Down the road on a straight line at the convoy's speed.
     EXPECT_EQ(motion->currentMotionType(), MT_STRAIGHT_LINE);
     const Vector3 driven = where(truck) - start;
-    EXPECT_NEAR(driven.length(), 12.0f * 2.0f + 12.0f * 25.0f, 2.0f);
+    EXPECT_NEAR(driven.length(), 12.0f * 29.0f, 2.0f);
     EXPECT_LT(std::fabs(yawError(bearing(start, where(truck)), heading)), 0.5f * kDegree);
     fly(1.5);
     // Then on the convoy's path at the speed it reached.
