@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
@@ -17,9 +18,9 @@
 #include "kernel/motion_types.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
-#include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
 #include "motion/motion_path_table.h"
+#include "motion/motion_targets.h"
 #include "motion/motion_terrain.h"
 #include "motion/path_motion.h"
 #include "terrain/brix_api.h"
@@ -28,6 +29,8 @@
 namespace {
 
 constexpr float kDegrees = kPiF / 180.0f;
+// The craters of the mission's reserve.
+constexpr int kCraterObjectType = 31;
 // The default fighter's aircraft type (the first record of the aircraft database).
 constexpr std::int32_t kFighterType = 100;
 // The fighter models stand on wheels this far below their origin.
@@ -39,6 +42,22 @@ constexpr float kEnemyHeight = 1500.0f;
 constexpr float kEnemySpeed = 200.0f;
 constexpr float kConvoySpeed = 12.0f;
 constexpr int kConvoyLaps = 6;
+// The lead truck drives off on a straight line at the convoy's speed and joins the convoy's
+// path after the hold.
+constexpr SimTime kTruckLineHold = 30.0;
+// The patrol over Birch: its height above the field, its speed on the way in, the circle's
+// turn rate (rad/s) and how long it circles, the banked turn's rate and heading (degrees)
+// and how long it flies on after it.
+constexpr float kPatrolHeight = 1200.0f;
+constexpr float kPatrolSpeed = 180.0f;
+constexpr SimTime kPatrolInbound = 15.0;
+constexpr float kPatrolCircleRate = 0.1f;
+constexpr SimTime kPatrolCircleHold = 60.0;
+constexpr float kPatrolTurnRate = 0.1f;
+constexpr float kPatrolTurnHeading = 0.0f;
+constexpr SimTime kPatrolTurnHold = 45.0;
+// The circle takes over this long before the turn to the point arrives.
+constexpr SimTime kArrivalLead = 0.5;
 
 // The Scene ids of the mission's models and their files in the 3D objects folder.
 struct ModelFile {
@@ -46,7 +65,19 @@ struct ModelFile {
   const char* file;
   const char* name;
 };
-enum ModelId : int { kViper = 100, kHornet, kTruck, kTank, kSamLauncher, kAaaGun, kHangar, kTower, kTowerRuin };
+enum ModelId : int {
+  kViper = 100,
+  kHornet,
+  kTruck,
+  kTank,
+  kSamLauncher,
+  kAaaGun,
+  kHangar,
+  kTower,
+  kTowerRuin,
+  kParachuter,
+  kCrater
+};
 constexpr ModelFile kModels[] = {
     {kViper, "Aircraft\\Viper\\Viper_h.xfr", "Viper"},
     {kHornet, "Aircraft\\Hornet\\Hornet_h.xfr", "Hornet"},
@@ -57,6 +88,8 @@ constexpr ModelFile kModels[] = {
     {kHangar, "Buildings\\Hangar.x", "Hangar"},
     {kTower, "Buildings\\Tower.x", "Tower"},
     {kTowerRuin, "Buildings\\Tower_bc.x", "Tower ruin"},
+    {kParachuter, "Pilot\\Parachute\\Parachute.x", "Parachuter"},
+    {kCrater, "Buildings\\Crater.x", "Crater"},
 };
 
 // One home airfield of KOV.ibx [BlueTeam]: the start of its take-off run, its ground height
@@ -152,7 +185,12 @@ Kind& DemoMissionLoader::build(Role role, int objectType, std::int32_t typeCode,
       visuals->setModel(0, ruinModel, 3);
     else
       visuals->setModel(1, model, 3);
+    // The reserves stay hidden until they are brought into play.
+    if (role == Role::kParachuter || role == Role::kCrater) visuals->hide();
   }
+  // The parachuters joined the ejection manager's reserve when they were made; the craters
+  // join the crater pool's here.
+  if (objectType == kCraterObjectType) CraterPool::instance().addCrater(&built);
   _members.push_back({std::move(entity), role});
   return built;
 }
@@ -177,6 +215,8 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildConvoy(manager);
   buildSites();
   buildEnemy();
+  buildPatrol();
+  buildReserves();
   manager.bindPlayerAircraft();
   return true;
 }
@@ -255,10 +295,34 @@ void DemoMissionLoader::buildConvoy(ScenarioManager& manager) {
   const Vehicle vehicles[] = {{ObjectTypes::Vehicle, "Truck", kTruck, 1500.0f, 4.0f},
                               {ObjectTypes::Vehicle, "Truck", kTruck, 1440.0f, 4.0f},
                               {ObjectTypes::ArmedVehicle, "Tank", kTank, 1380.0f, 10.0f}};
+  bool lead = true;
   for (const Vehicle& v : vehicles) {
     auto& vehicle = build<UnarmedObject>(Role::kVehicle, v.objectType, 0, v.name, kRed,
                                          {home.at(v.along, -1800.0f), home.yaw}, 8.0f, v.model, 0);
     if (DamageAssessment* damage = vehicle.damageAssessment()) damage->setToughness(v.toughness);
+    if (lead) {
+      // The lead truck drives on its motion script: down the road's first leg on a straight
+      // line at the convoy's speed from the start, then onto the convoy's path at that speed.
+      lead = false;
+      MotionScript script;
+      script.entity = &vehicle;
+      script.fleesThreats = true;
+      ScriptStep line;
+      line.entry.motionType = MT_STRAIGHT_LINE;
+      line.entry.duration = 0.0f;
+      line.entry.speed = kConvoySpeed;
+      line.hold = kTruckLineHold;
+      script.steps.push_back(line);
+      if (auto entry = makePathScriptEntry(manager.paths(), kConvoyPath, 1, zeroVector(), -1)) {
+        ScriptStep road;
+        road.entry = *entry;
+        script.steps.push_back(road);
+      }
+      // Once on the road it stays on it: no step follows.
+      script.loopTo = script.steps.size();
+      _scripts.push_back(std::move(script));
+      continue;
+    }
     MMotion* motion = vehicle.motion();
     if (!motion || !path) continue;
     if (auto* follow = dynamic_cast<PathMotion*>(motion->setMotionType(MT_PATH)))
@@ -291,7 +355,8 @@ void DemoMissionLoader::buildSites() {
   auto& aaa = build<ArmedObject>(Role::kAaa, ObjectTypes::GunDish, 0, "AAA site", kRed,
                                  {field.at(1500.0f, -300.0f), field.yaw}, 5.0f, kAaaGun, 0);
   if (DamageAssessment* damage = aaa.damageAssessment()) damage->setToughness(6.0f);
-  addFireSite(aaa, ObjectTypes::FixedWeapon, 565, "AAA", 1.0f, 4.0f, 0.25, false);
+  // The gun fires only while the site points at its target.
+  addFireSite(aaa, ObjectTypes::FixedWeapon, 565, "AAA", 1.0f, 4.0f, 0.25, true);
 }
 
 void DemoMissionLoader::buildEnemy() {
@@ -301,7 +366,58 @@ void DemoMissionLoader::buildEnemy() {
   auto& enemy = build<ArmedObject>(Role::kEnemy, ObjectTypes::Aircraft, 0, "Bandit 1", kRed, {at, 0.0f}, 17.0f,
                                    kHornet, 0);
   addFireSite(enemy, ObjectTypes::FixedWeapon, 565, "Gun", 1.0f, 4.0f, 0.5, true);
-  if (MMotion* motion = enemy.motion()) motion->setMotionType(MT_DOGFIGHT);
+}
+
+void DemoMissionLoader::buildPatrol() {
+  // East of Birch, flying in along the runway's heading.
+  const Airfield field = birch();
+  const float height = field.start.z + kPatrolHeight;
+  Vector3 at = field.at(-8000.0f, 3000.0f);
+  at.z = height;
+  auto& patrol = build<UnarmedObject>(Role::kPatrol, ObjectTypes::Aircraft, 0, "Patrol 1", kRed, {at, field.yaw},
+                                      17.0f, kHornet, 0);
+  MotionScript script;
+  script.entity = &patrol;
+  // In at cruise speed along its heading...
+  ScriptStep inbound;
+  inbound.entry.motionType = MT_STRAIGHT_LINE;
+  inbound.entry.duration = 0.0f;
+  inbound.entry.speed = kPatrolSpeed;
+  inbound.hold = kPatrolInbound;
+  // ...to the point over the middle of the runway...
+  ScriptStep toField;
+  toField.entry.motionType = MT_TURN_TO_POINT;
+  const Vector3 over = field.at(1500.0f, 0.0f);
+  toField.entry.first = over.x;
+  toField.entry.second = over.y;
+  toField.entry.third = height;
+  toField.untilArrival = true;
+  toField.arrivalLead = kArrivalLead;
+  // ...round the field...
+  ScriptStep circle;
+  circle.entry.motionType = MT_CIRCLE;
+  circle.entry.first = kPatrolCircleRate;
+  circle.hold = kPatrolCircleHold;
+  // ...and off north, before it comes back to the field.
+  ScriptStep away;
+  away.entry.motionType = MT_BANKED_TURN;
+  away.entry.first = kPatrolTurnHeading;
+  away.entry.second = kPatrolTurnRate;
+  away.hold = kPatrolTurnHold;
+  script.steps = {inbound, toField, circle, away};
+  script.loopTo = 1;
+  _scripts.push_back(std::move(script));
+}
+
+void DemoMissionLoader::buildReserves() {
+  // Out of the way south of Alder's runway, hidden until they are brought into play.
+  const Airfield home = alder();
+  for (int i = 0; i < kParachuterReserve; ++i)
+    build<UnarmedObject>(Role::kParachuter, ObjectTypes::Parachute, 0, "Parachuter", kBlue,
+                         {home.at(200.0f + 20.0f * static_cast<float>(i), 3000.0f), home.yaw}, 3.0f, kParachuter, 0);
+  for (int i = 0; i < kCraterReserve; ++i)
+    build<UnarmedObject>(Role::kCrater, kCraterObjectType, 0, "Crater", kBlue,
+                         {home.at(200.0f + 20.0f * static_cast<float>(i), 3100.0f), home.yaw}, 6.0f, kCrater, 0);
 }
 
 void DemoMissionLoader::startMission() {
@@ -312,15 +428,35 @@ void DemoMissionLoader::startMission() {
     if (MStatus* status = member.entity->status()) status->revive(0, nullptr);
   for (Member& member : _members) {
     MMotion* motion = member.entity->motion();
-    if (!motion || !motion->pendingMotion()) continue;
-    const SixDegFreedom pose = motion->location(now);
-    if (member.role == Role::kVehicle) {
-      motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kConvoySpeed));
-    } else if (member.role == Role::kEnemy) {
-      if (auto* dogfight = dynamic_cast<DogFightMotion*>(motion->pendingMotion())) dogfight->startDogFight(playerAircraftPtr);
-      motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kEnemySpeed));
+    if (!motion) continue;
+    switch (member.role) {
+      case Role::kVehicle:
+        if (motion->pendingMotion()) {
+          const SixDegFreedom pose = motion->location(now);
+          motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kConvoySpeed));
+        }
+        break;
+      case Role::kEnemy: {
+        // At cruise speed on its heading, then into the dogfight with the player.
+        MotionScriptEntry cruise;
+        cruise.motionType = MT_STRAIGHT_LINE;
+        cruise.duration = 0.0f;
+        cruise.speed = kEnemySpeed;
+        cruise.execute(*motion, now);
+        motion->enterCombat(now, playerAircraftPtr);
+        break;
+      }
+      case Role::kSam:
+      case Role::kAaa:
+        // The sites turn to face the player.
+        motion->enterCombat(now, playerAircraftPtr);
+        break;
+      default: break;
     }
   }
+  for (std::size_t i = 0; i < _scripts.size(); ++i) startScript(i);
+  _threatWatchId =
+      scheduleSimEvent(std::make_unique<DemoThreatWatchEvent>(this), now + kThreatWatchPeriod, kThreatWatchPeriod);
   for (std::size_t i = 0; i < _sites.size(); ++i) {
     FireSite& site = _sites[i];
     site.eventId = scheduleSimEvent(std::make_unique<DemoSiteFireEvent>(this, i), now + site.period, site.period);
@@ -343,12 +479,82 @@ void DemoMissionLoader::siteFire(std::size_t index) {
   request.target = target;
   request.aim = aim;
   handler->fire(request, WeaponEffect::kNormal);
+  ++site.shots;
   ++_shots;
+}
+
+int DemoMissionLoader::shotsFiredBy(const CEntity* entity) const {
+  for (const FireSite& site : _sites)
+    if (site.entity == entity) return site.shots;
+  return 0;
+}
+
+void DemoMissionLoader::startScript(std::size_t index) {
+  MotionScript& script = _scripts[index];
+  script.next = 0;
+  script.fleeing = false;
+  runScriptStep(index);
+}
+
+void DemoMissionLoader::runScriptStep(std::size_t index) {
+  if (index >= _scripts.size()) return;
+  MotionScript& script = _scripts[index];
+  script.eventId = 0;
+  MMotion* motion = script.entity ? script.entity->motion() : nullptr;
+  // A wreck keeps the motion its destruction gave it; a fleeing vehicle keeps running.
+  if (!motion || !alive(script.entity) || script.fleeing || script.next >= script.steps.size()) return;
+  const SimTime now = currentSimTime();
+  const ScriptStep& step = script.steps[script.next];
+  step.entry.execute(*motion, now);
+  script.next = script.next + 1 < script.steps.size() ? script.next + 1 : script.loopTo;
+  if (script.next >= script.steps.size()) return;
+  SimTime at = now + step.hold;
+  if (step.untilArrival) {
+    // A motion that never arrives (the fallback standing motion) holds the script.
+    ModelMotion* current = motion->currentMotion();
+    const SimTime arrival = current ? current->lastTimeToUse() : kSimTimeNever;
+    if (arrival >= kSimTimeNever) return;
+    at = arrival - step.arrivalLead > now ? arrival - step.arrivalLead : now;
+  }
+  script.eventId = scheduleSimEvent(std::make_unique<DemoScriptStepEvent>(this, index), at, 0.0);
+}
+
+void DemoMissionLoader::watchThreats() {
+  CEntity* threat = playerAircraftPtr;
+  MMotion* threatMotion = threat ? threat->motion() : nullptr;
+  const SimTime now = currentSimTime();
+  for (MotionScript& script : _scripts) {
+    if (!script.fleesThreats || script.fleeing || !alive(script.entity)) continue;
+    MMotion* motion = script.entity->motion();
+    const MStatus* status = script.entity->status();
+    if (!motion || !threatMotion || !status) continue;
+    const bool hit = status->status() == LifeStatus::kHit || status->damage() > 0.0f;
+    const bool near = distance(motion->position(now), threatMotion->position(now)) < kThreatRange;
+    if (!hit && !near) continue;
+    // The player is the convoy's only attacker: the vehicle runs from where the player is.
+    cancelSimEvent(script.eventId);
+    script.eventId = 0;
+    script.fleeing = true;
+    MotionScriptEntry run;
+    run.motionType = MT_RUN_AWAY;
+    run.targetKey = entityKeyOf(threat);
+    run.execute(*motion, now);
+  }
+}
+
+std::size_t DemoMissionLoader::scriptStepOf(const CEntity* entity) const {
+  for (const MotionScript& script : _scripts)
+    if (script.entity == entity) return script.next;
+  return 0;
 }
 
 void DemoMissionLoader::deleteEntities() {
   for (FireSite& site : _sites) cancelSimEvent(site.eventId);
   _sites.clear();
+  for (MotionScript& script : _scripts) cancelSimEvent(script.eventId);
+  _scripts.clear();
+  cancelSimEvent(_threatWatchId);
+  _threatWatchId = 0;
   const EntityId playerId = playerEntityIdCopy();
   // The launchers and their weapons go before the targets; the player goes last.
   while (!_members.empty()) {

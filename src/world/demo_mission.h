@@ -1,9 +1,12 @@
 // The demo mission (number 1) until missions are read from mission documents: the player's
 // fighter on Alder's runway, parked aircraft, hangars and towers at the three home airfields,
-// a convoy driving a loop beside Alder, a SAM and an AAA site near Birch and one enemy
-// fighter starting near Cedar. It builds the entities the way a mission loader does (the
-// entity kinds, their start state, names, models, weapons and motions) and owns them until
-// the mission ends. The sites' brains are stood in for by one periodic fire event each.
+// a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
+// threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
+// enemy fighter starting near Cedar, and the reserves of parachuters and craters. It builds
+// the entities the way a mission loader does (the entity kinds, their start state, names,
+// models, weapons and motions) and owns them until the mission ends. The brains of the sites
+// and of the enemy are stood in for: they enter combat against the player at the start, and
+// one periodic fire event each shoots.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
 #include "mission/scenario_manager.h"
+#include "motion/motion_script_entry.h"
 
 class CEntity;
 
@@ -30,7 +34,26 @@ class DemoMissionLoader final : public MissionLoader {
   static constexpr std::int32_t kBlue = 1;
   static constexpr std::int32_t kRed = 2;
 
-  enum class Role { kPlayer, kParked, kBuilding, kVehicle, kSam, kAaa, kEnemy };
+  // The reserves the ejection and the explosions take from.
+  static constexpr int kParachuterReserve = 2;
+  static constexpr int kCraterReserve = 8;
+  // A vehicle on a script runs away from the player within this distance (m).
+  static constexpr float kThreatRange = 1000.0f;
+  // How often the scripted vehicles look for a threat (s).
+  static constexpr SimTime kThreatWatchPeriod = 0.5;
+
+  enum class Role { kPlayer, kParked, kBuilding, kVehicle, kSam, kAaa, kEnemy, kPatrol, kParachuter, kCrater };
+
+  // One step of an entity's motion script: its entry, and when the next step follows.
+  struct ScriptStep {
+    MotionScriptEntry entry;
+    // Seconds from this step to the next one.
+    SimTime hold = 0.0;
+    // The next step follows when this step's motion arrives (its last time of use), this
+    // long before it, so the next motion starts from the flight and not from the held pose.
+    bool untilArrival = false;
+    SimTime arrivalLead = 0.0;
+  };
 
   DemoMissionLoader() = default;
   // Deletes what a mission left (without touching a scenario manager that may be gone).
@@ -52,6 +75,16 @@ class DemoMissionLoader final : public MissionLoader {
   void siteFire(std::size_t site);
   // How many times the sites have fired.
   int shotsFired() const { return _shots; }
+  // How many times one site has fired.
+  int shotsFiredBy(const CEntity* site) const;
+
+  // Runs the next step of motion script `script` and schedules the one after it.
+  void runScriptStep(std::size_t script);
+  // One look of the scripted vehicles for a threat: a vehicle that is hit, or that the
+  // player comes close to, runs away from the player.
+  void watchThreats();
+  // The scripted entities' steps, for the tests: the index of the step that runs next.
+  std::size_t scriptStepOf(const CEntity* entity) const;
 
  private:
   struct Member {
@@ -65,10 +98,22 @@ class DemoMissionLoader final : public MissionLoader {
     bool needsNose = false;
     SimTime period = 1.0;
     std::uint32_t eventId = 0;
+    int shots = 0;
   };
   struct Placement {
     Vector3 at;
     float yaw = 0.0f;  // radians
+  };
+  struct MotionScript {
+    CEntity* entity = nullptr;
+    std::vector<ScriptStep> steps;
+    // After the last step the script goes on from this one.
+    std::size_t loopTo = 0;
+    std::size_t next = 0;
+    std::uint32_t eventId = 0;
+    // A vehicle that runs away from a threat; once it does, the script is over.
+    bool fleesThreats = false;
+    bool fleeing = false;
   };
 
   template <class Kind>
@@ -80,12 +125,17 @@ class DemoMissionLoader final : public MissionLoader {
   void buildConvoy(ScenarioManager& manager);
   void buildSites();
   void buildEnemy();
+  void buildPatrol();
+  void buildReserves();
+  void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
   void deleteEntities();
 
   std::vector<Member> _members;
   std::vector<FireSite> _sites;
+  std::vector<MotionScript> _scripts;
+  std::uint32_t _threatWatchId = 0;
   std::vector<std::uint32_t> _sequences;
   ScenarioManager* _manager = nullptr;
   bool _started = false;
@@ -106,4 +156,35 @@ class DemoSiteFireEvent final : public SimEvent {
  private:
   DemoMissionLoader* _loader;
   std::size_t _site;
+};
+
+// The one-shot event of a motion script's next step.
+class DemoScriptStepEvent final : public SimEvent {
+ public:
+  DemoScriptStepEvent(DemoMissionLoader* loader, std::size_t script) : _loader(loader), _script(script) {}
+  void execute() override {
+    if (_loader) _loader->runScriptStep(_script);
+  }
+  std::unique_ptr<SimEvent> clone() const override {
+    return std::make_unique<DemoScriptStepEvent>(_loader, _script);
+  }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoScriptStepEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
+  std::size_t _script;
+};
+
+// The periodic threat watch of the scripted vehicles.
+class DemoThreatWatchEvent final : public SimEvent {
+ public:
+  explicit DemoThreatWatchEvent(DemoMissionLoader* loader) : _loader(loader) {}
+  void execute() override {
+    if (_loader) _loader->watchThreats();
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoThreatWatchEvent>(_loader); }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoThreatWatchEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
 };

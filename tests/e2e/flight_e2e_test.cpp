@@ -5,8 +5,17 @@
 
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
-#include "inputwriters/input_writers.h"
+#include "entity/entity_visuals.h"
 #include "entity/status.h"
+#include "entity/subpart_motion.h"
+#include "inputwriters/input_writers.h"
+#include "kernel/motion_types.h"
+#include "kernel/uplink.h"
+#include "motion/parachute_motion.h"
+#include "shell/flight_wnd.h"
+#include "shell/shell_globals.h"
+#include "view/camera_manager.h"
+#include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
 
 namespace {
@@ -38,6 +47,12 @@ struct PoseHash {
   }
   std::uint64_t value = 14695981039346656037ull;
 };
+
+// The running demo mission's entities of a role; none while no mission is loaded.
+std::vector<CEntity*> missionEntities(DemoMissionLoader::Role role) {
+  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
+  return loader ? loader->entitiesOf(role) : std::vector<CEntity*>{};
+}
 
 class FlightTest : public e2e::FlightWorldTest {};
 
@@ -128,6 +143,78 @@ TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+}
+
+TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {
+  EntityId aircraftId;
+  EntityId parachuterId;
+  float groundZ = 0.0f;
+  float heightAtPress = -1.0f;
+  Vector3 canopyAtStart;
+  long ejected = -1, seatsThrown = -1, canopyMoving = -1, partsGone = -1, descending = -1, cameraOnParachuter = -1,
+       out = -1;
+  float parachuteStartZ = 0.0f, parachuteLowestZ = 1.0e9f;
+  SimTime parachuteEnds = 0.0, outAt = 0.0;
+  fly(inputwriters::demoEjectScript(), 2600, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    if (out < 0 && descending > 0 && !(renderWndPtr && renderWndPtr->exists())) {
+      // The player is out: the flight window closed and the flight is frozen.
+      out = s.pass;
+      outAt = s.time;
+    }
+    CEntity* aircraft = EntityDirectory::find(aircraftId);
+    if (!aircraft) {
+      aircraft = playerAircraftPtr;
+      aircraftId = aircraft->id();
+      groundZ = s.pose.linVec.z;
+    }
+    auto* thrower = dynamic_cast<SubpartThrowMotion*>(aircraft->subpartMotion());
+    ASSERT_NE(thrower, nullptr);
+    if (s.pass == 1500) {
+      heightAtPress = s.pose.linVec.z - groundZ;
+      canopyAtStart = thrower->partOffset(22);
+    }
+    if (ejected < 0 && aircraft->status()->controlMode() != PLAYER_CONTROLLED) ejected = s.pass;
+    if (seatsThrown < 0 && thrower->isEjected()) seatsThrown = s.pass;
+    if (s.pass > 1500 && canopyMoving < 0 && !(thrower->partOffset(22) == canopyAtStart)) canopyMoving = s.pass;
+    if (partsGone < 0 && thrower->partsShown() == 0) partsGone = s.pass;
+    for (CEntity* parachuter : missionEntities(DemoMissionLoader::Role::kParachuter)) {
+      MMotion* motion = parachuter->motion();
+      if (!motion || !dynamic_cast<CMParachuteMotion*>(motion->currentMotion())) continue;
+      const float z = motion->position(s.time).z;
+      if (descending < 0 && parachuter->visuals()->visible() && motion->currentMotionType() == MT_HOMING) {
+        descending = s.pass;
+        parachuterId = parachuter->id();
+        parachuteStartZ = z;
+        parachuteEnds = motion->currentMotion()->lastTimeToUse();
+      }
+      if (parachuter->id() == parachuterId) parachuteLowestZ = std::min(parachuteLowestZ, z);
+    }
+    if (!parachuterId.isNull() && cameraSetPtr && cameraOnParachuter < 0 &&
+        cameraSetPtr->main().currentState()._entity == parachuterId) {
+      cameraOnParachuter = s.pass;
+    }
+    if (cameraOnParachuter > 0 && s.pass == cameraOnParachuter + 50) keepFrame("parachute");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(heightAtPress, 300.0f) << "the presses come in the climb";
+  // The third press ejects: the aircraft is let go, the crew leaves its seats and the canopy
+  // parts fly off at once until they are clear some 1.7 s later.
+  ASSERT_GE(ejected, 1550);
+  EXPECT_LT(ejected, 1556);
+  EXPECT_EQ(seatsThrown, ejected);
+  EXPECT_LE(canopyMoving - ejected, 1);
+  EXPECT_NEAR(partsGone - ejected, 83, 3);
+  // The seat rises from two seconds on and, clear of the aircraft, becomes the reserve's
+  // parachuter, which comes down under its canopy...
+  ASSERT_GT(descending, 0) << "no parachuter came into play";
+  EXPECT_NEAR(descending - ejected, 100 + 83, 4);
+  EXPECT_GT(parachuteStartZ - parachuteLowestZ, 50.0f) << "it comes down";
+  // ...the camera follows it five seconds after the ejection...
+  EXPECT_NEAR(cameraOnParachuter - ejected, 250, 2);
+  // ...and the end of the parachute flight takes the player out and closes the flight.
+  ASSERT_GT(out, descending) << "the flight did not end";
+  EXPECT_NEAR(outAt, parachuteEnds, 0.05);
 }
 
 }  // namespace

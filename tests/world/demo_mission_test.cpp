@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "cockpit/mcockpit.h"
+#include "entity/crater_pool.h"
+#include "entity/ejection_manager.h"
+#include "entity/explosion_manager.h"
 #include "entity/effect_terrain.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
@@ -18,9 +21,14 @@
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/dogfight_motion.h"
+#include "kernel/motion_types.h"
+#include "motion/banked_turn_motion.h"
+#include "motion/circle_motion.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
 #include "motion/path_motion.h"
+#include "motion/run_away_motion.h"
+#include "motion/turn_to_point_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
 #include "motion/motion_terrain.h"
@@ -66,6 +74,11 @@ class LevelTerrain final : public NullTerrainEngine {
   float _height;
 };
 
+// The bearing from one place to another and the wrapped difference of two yaws, radians.
+float bearing(const Vector3& from, const Vector3& to) { return std::atan2(to.x - from.x, to.y - from.y); }
+float yawError(float yaw, float want) { return std::remainder(want - yaw, 2.0f * kPiF); }
+constexpr float kDegree = kPiF / 180.0f;
+
 // The whole simulation on a manual clock, with a weapon table of the mission's weapons.
 class DemoMissionTest : public ::testing::Test {
  protected:
@@ -103,6 +116,13 @@ class DemoMissionTest : public ::testing::Test {
     return found.size() == 1 ? found.front() : nullptr;
   }
   static Vector3 where(CEntity* entity) { return entity->motion()->position(currentSimTime()); }
+  static float yawOf(CEntity* entity) { return entity->motion()->orientation(currentSimTime()).yaw.value(); }
+  // The player's flight model, put at a pose with a velocity.
+  static void placePlayer(CEntity* player, const Vector3& at, float yaw, const Vector3& velocity) {
+    auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+    ASSERT_NE(flight, nullptr);
+    flight->placeAircraft(currentSimTime(), SixDegFreedom{at, Orientation(0.0f, 0.0f, yaw)}, velocity);
+  }
   // Whether a weapon of the entity's first rack is flying.
   static bool weaponInAir(CEntity* launcher) {
     WeaponRack* rack = launcher->weaponHandler()->rack(0);
@@ -152,9 +172,11 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
     std::size_t count;
     std::int32_t side;
   };
-  for (const Expected& e : {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1},
-                            Expected{Role::kVehicle, 3, 2}, Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2},
-                            Expected{Role::kEnemy, 1, 2}}) {
+  for (const Expected& e :
+       {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1}, Expected{Role::kVehicle, 3, 2},
+        Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2}, Expected{Role::kEnemy, 1, 2},
+        Expected{Role::kPatrol, 1, 2}, Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
+        Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
     const auto entities = loader->entitiesOf(e.role);
     EXPECT_EQ(entities.size(), e.count);
     for (CEntity* entity : entities) {
@@ -163,9 +185,16 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
       EXPECT_EQ(entity->status()->status(), LifeStatus::kNotInPlay);
     }
   }
-  for (CEntity* vehicle : loader->entitiesOf(Role::kVehicle))
-    EXPECT_NE(dynamic_cast<PathMotion*>(vehicle->motion()->pendingMotion()), nullptr);
-  EXPECT_NE(dynamic_cast<DogFightMotion*>(only(Role::kEnemy)->motion()->pendingMotion()), nullptr);
+  // The lead truck waits for its script; the others are set on the convoy's path.
+  const auto vehicles = loader->entitiesOf(Role::kVehicle);
+  EXPECT_EQ(vehicles.front()->motion()->pendingMotion(), nullptr);
+  for (std::size_t i = 1; i < vehicles.size(); ++i)
+    EXPECT_NE(dynamic_cast<PathMotion*>(vehicles[i]->motion()->pendingMotion()), nullptr);
+  // The reserves wait hidden in the ejection manager and the crater pool.
+  EXPECT_EQ(EjectionManager::instance().reserveSize(), std::size_t{DemoMissionLoader::kParachuterReserve});
+  EXPECT_EQ(CraterPool::instance().reserveSize(), std::size_t{DemoMissionLoader::kCraterReserve});
+  for (Role role : {Role::kParachuter, Role::kCrater})
+    for (CEntity* reserve : loader->entitiesOf(role)) EXPECT_FALSE(reserve->visuals()->visible());
   EXPECT_EQ(only(Role::kSam)->weaponHandler()->currentWeaponType(), 600);
   EXPECT_EQ(only(Role::kAaa)->weaponHandler()->currentWeaponType(), 565);
   EXPECT_EQ(scnMngrPtr->paths().size(), 1u);
@@ -216,8 +245,10 @@ TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
     const Vector3 now = where(vehicles[i]);
     EXPECT_NEAR(std::hypot(now.x - starts[i].x, now.y - starts[i].y), 120.0f, 15.0f) << "vehicle " << i;
     EXPECT_NEAR(now.z, kNoTerrainHeight, 0.01f);
-    EXPECT_NE(dynamic_cast<PathMotion*>(vehicles[i]->motion()->currentMotion()), nullptr);
+    EXPECT_EQ(vehicles[i]->motion()->currentMotionType(), i == 0 ? MT_STRAIGHT_LINE : MT_PATH) << "vehicle " << i;
   }
+  // The enemy fighter entered combat: it dogfights the player.
+  EXPECT_EQ(enemy->motion()->currentMotionType(), MT_DOGFIGHT);
   EXPECT_GT(distance(where(enemy), enemyStart), 300.0f);
   // The player at Alder is far out of the SAM's reach.
   EXPECT_FALSE(weaponInAir(sam));
@@ -272,6 +303,160 @@ TEST_F(DemoMissionTest, SimStopDeletesTheMission) {
   fly(1.0);
   EXPECT_NE(playerAircraftPtr, nullptr);
   EXPECT_EQ(loader->entitiesOf(Role::kSam).size(), 1u);
+}
+
+TEST_F(DemoMissionTest, TheSitesEnterCombatTurnToThePlayerAndTheGunFiresOnlyOnTarget) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  CEntity* sam = only(Role::kSam);
+  CEntity* aaa = only(Role::kAaa);
+  ASSERT_TRUE(player && sam && aaa);
+  const Vector3 home = where(player);
+  for (CEntity* site : {sam, aaa}) {
+    EXPECT_EQ(site->motion()->currentMotionType(), MT_YAW_TO_TARGET);
+    // Built facing along Birch's runway, far off the bearing to the player at Alder.
+    EXPECT_GT(std::fabs(yawError(yawOf(site), bearing(where(site), home))), 30.0f * kDegree);
+    EXPECT_EQ(site->motion()->goodFireConditions(currentSimTime()), 0);
+  }
+  fly(60.0);
+  for (CEntity* site : {sam, aaa}) {
+    EXPECT_LT(std::fabs(yawError(yawOf(site), bearing(where(site), home))), 10.0f * kDegree);
+    EXPECT_EQ(site->motion()->goodFireConditions(currentSimTime()), 1);
+  }
+  EXPECT_EQ(loader->shotsFiredBy(aaa), 0) << "the player at Alder is out of the gun's range";
+
+  // In range on the gun's nose line, flying at it: the gun fires.
+  const Vector3 gun = where(aaa);
+  const float nose = yawOf(aaa);
+  const Vector3 ahead(std::sin(nose), std::cos(nose), 0.0f);
+  const Vector3 up(0.0f, 0.0f, 300.0f);
+  placePlayer(player, gun + ahead.scaled(1200.0f) + up, nose + kPiF, ahead.scaled(-100.0f));
+  fly(1.0);
+  EXPECT_GT(loader->shotsFiredBy(aaa), 0);
+
+  // Behind it, crossing: from its next aim on the player is off its nose and it holds fire.
+  const Vector3 right(std::cos(nose), -std::sin(nose), 0.0f);
+  placePlayer(player, gun - ahead.scaled(1200.0f) + up, nose + kPiF / 2.0f, right.scaled(100.0f));
+  fly(5.5);
+  EXPECT_EQ(aaa->motion()->goodFireConditions(currentSimTime()), 0);
+  const int held = loader->shotsFiredBy(aaa);
+  fly(2.0);
+  EXPECT_EQ(loader->shotsFiredBy(aaa), held);
+}
+
+TEST_F(DemoMissionTest, ThePatrolFliesItsScriptInToTheFieldRoundItAndOffNorthAgainAndAgain) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* patrol = only(Role::kPatrol);
+  ASSERT_NE(patrol, nullptr);
+  MMotion* motion = patrol->motion();
+  struct Change {
+    int type;
+    SimTime at;
+    float speed;
+  };
+  std::vector<Change> changes;
+  SimTime arrival = 0.0;
+  float lastTurnYaw = 1.0f;
+  const SimTime start = currentSimTime();
+  const float height = where(patrol).z;
+  for (int pass = 0; pass < 3500; ++pass) {
+    const SimTime now = currentSimTime();
+    ModelMotion* current = motion->currentMotion();
+    const int type = motion->currentMotionType();
+    if (changes.empty() || changes.back().type != type) {
+      changes.push_back({type, now, current->absVelocity(now)});
+      if (type == MT_TURN_TO_POINT && arrival == 0.0) arrival = current->lastTimeToUse();
+    }
+    if (type == MT_BANKED_TURN) lastTurnYaw = yawOf(patrol);
+    ASSERT_NEAR(where(patrol).z, height, 2.0f) << "at " << now - start << " s";
+    fly(0.05);
+  }
+  std::vector<int> types;
+  for (const Change& c : changes) types.push_back(c.type);
+  ASSERT_EQ(types, (std::vector<int>{MT_STRAIGHT_LINE, MT_TURN_TO_POINT, MT_CIRCLE, MT_BANKED_TURN, MT_TURN_TO_POINT}));
+  EXPECT_NEAR(changes[0].speed, 180.0f, 0.5f);
+  EXPECT_NEAR(changes[1].at - start, 15.0, 0.06);
+  // The circle takes over half a second before the point is reached, at the speed flown.
+  EXPECT_NEAR(changes[2].at, arrival - 0.5, 0.06);
+  EXPECT_GT(changes[2].speed, 150.0f);
+  EXPECT_NEAR(changes[3].at - changes[2].at, 60.0, 0.06);
+  EXPECT_GT(changes[3].speed, 150.0f);
+  EXPECT_NEAR(changes[4].at - changes[3].at, 45.0, 0.06);
+  EXPECT_LT(std::fabs(yawError(lastTurnYaw, 0.0f)), 1.0f * kDegree) << "off north after the banked turn";
+}
+
+TEST_F(DemoMissionTest, TheLeadTruckDrivesItsScriptAndRunsFromThePlayerWhenThreatenedOrHit) {
+  for (const bool hit : {false, true}) {
+    SCOPED_TRACE(hit ? "hit" : "threatened");
+    post(GEV_LOADMISSION, 1);
+    post(SIM_START);
+    CEntity* truck = loader->entitiesOf(Role::kVehicle).front();
+    CEntity* player = only(Role::kPlayer);
+    ASSERT_TRUE(truck && player);
+    MMotion* motion = truck->motion();
+    const Vector3 start = where(truck);
+    const float heading = yawOf(truck);
+    EXPECT_EQ(motion->currentMotionType(), MT_STRAIGHT_LINE);
+    fly(29.0);
+    // Down the road on a straight line at the convoy's speed.
+    EXPECT_EQ(motion->currentMotionType(), MT_STRAIGHT_LINE);
+    const Vector3 driven = where(truck) - start;
+    EXPECT_NEAR(driven.length(), 12.0f * 29.0f, 2.0f);
+    EXPECT_LT(std::fabs(yawError(bearing(start, where(truck)), heading)), 0.5f * kDegree);
+    fly(1.5);
+    // Then on the convoy's path at the speed it reached.
+    EXPECT_EQ(motion->currentMotionType(), MT_PATH);
+    EXPECT_NEAR(motion->linVelocity(currentSimTime()).length(), 12.0f, 0.5f);
+    fly(2.0);
+    EXPECT_EQ(motion->currentMotionType(), MT_PATH) << "nothing threatens it yet";
+
+    const SimTime now = currentSimTime();
+    if (hit) {
+      const EntityId weapon = only(Role::kSam)->weaponHandler()->rack(0)->at(0)->id();
+      truck->status()->handleExplosion(weapon, {motion->location(now), now, 1.0f, 10.0f});
+      ASSERT_GT(truck->status()->damage(), 0.0f);
+    } else {
+      placePlayer(player, where(truck) + Vector3(600.0f, 0.0f, 200.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+    }
+    fly(0.6);
+    ASSERT_EQ(motion->currentMotionType(), MT_RUN_AWAY);
+    const Vector3 from = where(truck);
+    const Vector3 threat = where(player);
+    fly(5.0);
+    const Vector3 ran = where(truck) - from;
+    EXPECT_GT(ran.dot((from - threat).normalized()), 0.5f * ran.length()) << "it runs away from the player";
+    EXPECT_GT(motion->linVelocity(currentSimTime()).length(), 50.0f);
+    post(SIM_STOP);
+  }
+}
+
+TEST_F(DemoMissionTest, AnExplosionNearTheGroundTakesAReserveCrater) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  fly(1.0);
+  ASSERT_NE(explosionManagerPtr, nullptr);
+  const auto craters = loader->entitiesOf(Role::kCrater);
+  ASSERT_FALSE(craters.empty());
+  // 2 m above the open ground, beside the SAM site.
+  const Vector3 site = where(only(Role::kSam));
+  const Vector3 blast(site.x + 40.0f, site.y + 40.0f, 2.0f);
+  QueuedExplosion explosion;
+  explosion.pose = SixDegFreedom{blast, Orientation()};
+  explosion.time = currentSimTime();
+  explosionManagerPtr->add(explosion);
+  EXPECT_TRUE(craters.front()->visuals()->visible());
+  const Vector3 crater = where(craters.front());
+  EXPECT_NEAR(crater.x, blast.x, 0.01f);
+  EXPECT_NEAR(crater.y, blast.y, 0.01f);
+  EXPECT_EQ(CraterPool::instance().nextIndex(), 1u);
+  // High in the air there is no crater.
+  explosion.pose.linVec.z += 500.0f;
+  explosion.pose.linVec.x += 100.0f;
+  explosionManagerPtr->add(explosion);
+  EXPECT_EQ(CraterPool::instance().nextIndex(), 1u);
+  EXPECT_FALSE(craters[1]->visuals()->visible());
 }
 
 }  // namespace

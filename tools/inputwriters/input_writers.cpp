@@ -257,4 +257,24 @@ std::string keyboardFlightScript() {
          tap(P::kResume, "P", "LCtrl") + tap(P::kScreenshot, "PrintScreen") + tap(P::kEndFlight, "Q", "LCtrl");
 }
 
+std::string demoEjectScript() {
+  return "# kovjets /G1: take off from Alder, climb and eject\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 32767\n"          // throttle at idle
+         "50 key B down\n"           // brakes off
+         "52 key B up\n"
+         "60 axis z -32768\n"        // full afterburner
+         "800 axis y 12000\n"        // rotate at about 85 m/s
+         "850 axis y 0\n"
+         "1000 key G down\n"         // gear up
+         "1002 key G up\n"
+         "1500 key E down\n"         // eject: three presses within a second
+         "1502 key E up\n"
+         "1525 key E down\n"
+         "1527 key E up\n"
+         "1550 key E down\n"
+         "1552 key E up\n";
+}
+
 }  // namespace inputwriters

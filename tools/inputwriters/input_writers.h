@@ -66,4 +66,9 @@ struct KeysScriptPasses {
   static constexpr int kEndFlight = 1250;
 };
 
+// Mission 1's take-off as in the take-off script up to the gear, a climb on, and three
+// presses of E half a second apart above 300 m: the pilot ejects and comes down under his
+// parachute, and the flight ends when the parachute flight is over.
+std::string demoEjectScript();
+
 }  // namespace inputwriters

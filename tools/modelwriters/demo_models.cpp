@@ -255,6 +255,14 @@ Model fighter(const std::string& base, const std::string& texture, bool twinFins
   const Mesh elevator = slab(0.7f, back - 0.5f, back, half * 0.42f, back - 0.5f, back, 0, 0.05f);
   const Mesh rudder = fin(0, 0.8f, back - 0.6f, back, 3.2f, back, back + 0.2f, 0.05f);
   const Mesh canopy = taper(front - 4.0f, 0.4f, 0.35f, front - 0.8f, 0.25f, 0.25f, 0.85f);
+  // The canopy's rear frame, thrown off with it in an ejection, and the pilot in his seat
+  // under the canopy, whose place the seat throw starts from.
+  const Mesh canopyFrame = taper(front - 4.6f, 0.3f, 0.3f, front - 4.0f, 0.4f, 0.35f, 0.8f);
+  const Material seatGrey = material("Seat", 0.2f, 0.2f, 0.2f);
+  const Material helmet = material("Helmet", 0.9f, 0.9f, 0.85f, {}, 0.6f);
+  const float seatZ = front - 2.6f;
+  const Mesh pilotSeat = join({withMaterial(box({-0.3f, 0.2f, seatZ - 0.45f}, {0.3f, 1.1f, seatZ - 0.3f}), seatGrey),
+                               withMaterial(box({-0.12f, 0.95f, seatZ - 0.25f}, {0.12f, 1.2f, seatZ}), helmet)});
   const Mesh strut = box({-0.06f, -1.6f, -0.06f}, {0.06f, -0.6f, 0.06f});
   const Mesh wheel = cylinder(0, {0, -1.6f, 0}, -0.12f, 0.32f, 0.12f, 0.32f, 8);
   auto gear = [&](const std::string& name, Vec3 at) {
@@ -277,6 +285,8 @@ Model fighter(const std::string& base, const std::string& texture, bool twinFins
       subPart("x3ds_ElevaL", withMaterial(mirrorX(elevator), skin), {-0.7f, 0, back}),
       subPart("x3ds_Rudde", withMaterial(rudder, skin), {0, 0.8f, back}),
       subPart("x3ds_canopy", withMaterial(canopy, glass), {0, 0.85f, front - 4.0f}),
+      subPart("x3ds_canopyB", withMaterial(canopyFrame, dark), {0, 0.8f, front - 4.6f}),
+      subPart("x3ds_pilot", pilotSeat, {0, 0.2f, seatZ}),
       gear("x3ds_LdgL", {-1.4f, 0, -0.5f}),
       gear("x3ds_LdgR", {1.4f, 0, -0.5f}),
       gear("x3ds_LdgF", {0, 0, front - 1.0f}),
@@ -512,6 +522,39 @@ Mesh pilot() {
                withMaterial(box({-0.14f, 0.9f, -0.3f}, {0.14f, 1.2f, -0.02f}), helmet)});
 }
 
+// A pilot hanging under his round canopy, 8 m tall, the feet at the model's origin.
+Mesh parachuter() {
+  const Material canopy = material("Canopy", 0.95f, 0.55f, 0.15f);
+  const Material line = material("Lines", 0.85f, 0.85f, 0.8f);
+  const Material suit = material("Suit", 0.35f, 0.42f, 0.25f);
+  const Material helmet = material("Helmet", 0.9f, 0.9f, 0.85f, {}, 0.6f);
+  Mesh lines;
+  for (float x : {-3.2f, 3.2f})
+    for (float z : {-3.2f, 3.2f}) {
+      Mesh l = box({-0.03f, 1.7f, -0.03f}, {0.03f, 6.2f, 0.03f});
+      for (Vec3& p : l.positions) {
+        const float f = (p.y - 1.7f) / 4.5f;
+        p.x += x * f;
+        p.z += z * f;
+      }
+      lines.append(l);
+    }
+  return join({withMaterial(join({cylinder(1, {0, 0, 0}, 6.2f, 4.6f, 7.4f, 3.2f, 12),
+                                  cylinder(1, {0, 0, 0}, 7.4f, 3.2f, 8.0f, 0.6f, 12)}),
+                            canopy),
+               withMaterial(lines, line),
+               withMaterial(join({box({-0.25f, 0.0f, -0.15f}, {0.25f, 1.5f, 0.15f})}), suit),
+               withMaterial(box({-0.14f, 1.5f, -0.14f}, {0.14f, 1.8f, 0.14f}), helmet)});
+}
+
+// A shallow dark bowl of blasted earth, 8 m across.
+Mesh crater() {
+  const Material earth = material("Earth", 0.22f, 0.17f, 0.12f);
+  const Material rim = material("Rim", 0.35f, 0.29f, 0.2f);
+  return join({withMaterial(cylinder(1, {0, 0, 0}, 0.0f, 4.0f, 0.25f, 3.2f, 16), rim),
+               withMaterial(cylinder(1, {0, 0, 0}, 0.25f, 3.2f, 0.3f, 2.4f, 16), earth)});
+}
+
 Frame rocketPod() {
   const Material pod = material("Pod", 0.78f, 0.8f, 0.8f, {}, 0.4f);
   const Material dark = material("Tubes", 0.12f, 0.12f, 0.12f);
@@ -574,6 +617,8 @@ std::vector<ModelFile> demoModelFiles() {
   out.push_back({"Buildings\\LT_RunwayLights.x", encodeX({}, {runwayLights()})});
   out.push_back({"DefaultObject.pfr", encodePfr({pfrFromMesh(defaultObject(), 7)})});
   out.push_back({"Pilot\\ejectA\\ejectA.x", encodeX({}, {pilot()})});
+  out.push_back({"Pilot\\Parachute\\Parachute.x", encodeX({}, {parachuter()})});
+  out.push_back({"Buildings\\Crater.x", encodeX({}, {crater()})});
   out.push_back({"weapons\\Lau61\\Lau61_m.xfr", encodeX({rocketPod()})});
   const Material white = material("White", 0.92f, 0.92f, 0.9f, {}, 0.5f);
   const Material olive = material("Olive", 0.36f, 0.4f, 0.26f);
@@ -588,7 +633,7 @@ std::vector<ModelFile> demoModelFiles() {
 
 std::vector<DemoFrameModel> demoFrameModels() {
   const std::vector<std::string> jet = {"x3ds_AilerR", "x3ds_AilerL", "x3ds_FlapR", "x3ds_FlapL", "x3ds_ElevaR",
-                                        "x3ds_ElevaL", "x3ds_Rudde", "x3ds_canopy", "x3ds_LdgL", "x3ds_LdgR",
+                                        "x3ds_ElevaL", "x3ds_Rudde", "x3ds_canopy", "x3ds_canopyB", "x3ds_pilot", "x3ds_LdgL", "x3ds_LdgR",
                                         "x3ds_LdgF", "x3ds_StationA", "x3ds_StationB", "x3ds_StationC",
                                         "x3ds_StationD", "x3ds_StationE", "x3ds_EngineR", "x3ds_EngineL",
                                         "x3ds_StationGun", "x3ds_EndWingL", "x3ds_EndWingR"};
