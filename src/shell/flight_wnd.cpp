@@ -142,8 +142,7 @@ void CFlightWnd::destroy(int flipToGDI) {
 LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kov::platform::WM_DESTROY: {
-      // The flight is over or frozen for the menus: the menu goes without resuming it.
-      closeOverlayMenu(false);
+      closeOverlayMenu();
       _pauseFont.reset();
       _open = 0;
       if (_owner) _owner->postMessage(MSG_FLIGHT_CLOSED, 0, exitState);
@@ -432,9 +431,9 @@ bool CFlightWnd::openOverlayMenu() {
   return true;
 }
 
-bool CFlightWnd::closeOverlayMenu(bool resume) {
+bool CFlightWnd::closeOverlayMenu() {
   if (!inFlightMenu().close()) return false;
-  if (resume) postSimEvent(SIM_RESUME);
+  postSimEvent(SIM_RESUME);
   if (_cockpit) _cockpit->redraw = true;
   return true;
 }

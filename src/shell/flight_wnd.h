@@ -90,8 +90,7 @@ class CFlightWnd : public kov::platform::Window {
   bool resume();
   // The six-button menu over the flight, with the simulation frozen while it is open.
   bool openOverlayMenu();
-  // Closes the overlay menu and, unless told not to, resumes the simulation it froze.
-  bool closeOverlayMenu(bool resume = true);
+  bool closeOverlayMenu();
   // Carries out a menu item (0..5); ignored while paused.
   void onOverlayCommand(int item);
   const ViewSelection& selection() const { return _selection; }

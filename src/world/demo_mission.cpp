@@ -25,6 +25,7 @@
 #include "motion/path_motion.h"
 #include "terrain/brix_api.h"
 #include "view/scene.h"
+#include "world/weapon_models.h"
 
 namespace {
 
@@ -335,7 +336,8 @@ CEntity& DemoMissionLoader::addFireSite(CEntity& entity, int weaponObjectType, s
                                         const char* weaponName, float power, float radius, SimTime period,
                                         bool needsNose) {
   if (MWeaponHandler* handler = entity.weaponHandler())
-    handler->addWeapon(weaponObjectType, weaponCode, weaponName, power, 0.0f, 0.0f, 0.0f, radius, 0);
+    handler->addWeapon(weaponObjectType, weaponCode, weaponName, power, 0.0f, 0.0f, 0.0f, radius,
+                       weaponModelId(weaponCode));
   FireSite site;
   site.entity = &entity;
   site.range = weaponMotionParams(weaponCode)._limitDist;

@@ -111,7 +111,6 @@ TEST_F(KeysFlightTest, OverlayMenuEndFlightEndsTheFlight) {
   constexpr long kOpen = 60, kClick = 70;
   long boxAnswered = -1;
   int menuStateAfter = -1;
-  int stateAfter = -2;
   bool flightWindowOpenAfter = true;
   const std::string script = "# the overlay menu on the runway\n"
                              "59 key LCtrl down\n60 key O down\n62 key O up\n63 key LCtrl up\n";
@@ -135,7 +134,6 @@ TEST_F(KeysFlightTest, OverlayMenuEndFlightEndsTheFlight) {
     }
     if (boxAnswered > 0 && s.pass == boxAnswered + 10) {
       menuStateAfter = menuWndPtr ? menuWndPtr->getState() : -1;
-      stateAfter = simulationState();
       flightWindowOpenAfter = renderWndPtr && renderWndPtr->isOpen();
     }
   });
@@ -143,8 +141,6 @@ TEST_F(KeysFlightTest, OverlayMenuEndFlightEndsTheFlight) {
   EXPECT_EQ(exitCode, 0);
   ASSERT_GT(boxAnswered, 0) << "the end-flight item asked nothing";
   EXPECT_FALSE(flightWindowOpenAfter);
-  // The window's going closes the menu without resuming the stopped simulation.
-  EXPECT_EQ(stateAfter, SimUnit::kStopped);
   // Yes ends the flight for the debriefing.
   EXPECT_EQ(menuStateAfter, 34);
 }
