@@ -222,10 +222,8 @@ std::string demoRocketScript() {
          "100 axis x -32768\n"      // the nose wheel hard left...
          "520 axis x 0\n"           // ...until the convoy is on the nose
          "521 axis z 32767\n"
-         "530 key F1 down\n"        // the cockpit view, the convoy ahead...
+         "530 key F1 down\n"        // the cockpit view, the convoy ahead
          "532 key F1 up\n"
-         "535 key KPPlus down\n"    // ...zoomed in on it
-         "575 key KPPlus up\n"
          "580 key Space down\n"     // a salvo of rockets
          "630 key Space up\n";
 }
