@@ -157,10 +157,12 @@ std::string demoInputScript() {
          "60 key #57 repeat\n";
 }
 
-std::string demoTakeoffScript() {
-  return "# kovjets /G1: take off from Alder, climb, fire the gun and turn south\n"
-         "# (one pass is 20 ms: run it with --step-ms 20)\n"
-         "joystick Scripted Stick\n"
+namespace {
+
+// Mission 1's take-off from Alder's runway up to the gear: idle, brakes off, full
+// afterburner, rotation at about 85 m/s and the gear up in the climb.
+std::string alderTakeoff() {
+  return "joystick Scripted Stick\n"
          "0 axis z 32767\n"          // throttle at idle
          "50 key B down\n"           // brakes off
          "52 key B up\n"
@@ -168,7 +170,15 @@ std::string demoTakeoffScript() {
          "800 axis y 12000\n"        // rotate at about 85 m/s
          "850 axis y 0\n"
          "1000 key G down\n"         // gear up
-         "1002 key G up\n"
+         "1002 key G up\n";
+}
+
+}  // namespace
+
+std::string demoTakeoffScript() {
+  return "# kovjets /G1: take off from Alder, climb, fire the gun and turn south\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n" +
+         alderTakeoff() +
          "1100 key Tab down\n"       // a one-second burst of the gun
          "1150 key Tab up\n"
          "1250 key F10 down\n"       // the chase view
@@ -259,16 +269,8 @@ std::string keyboardFlightScript() {
 
 std::string demoEjectScript() {
   return "# kovjets /G1: take off from Alder, climb and eject\n"
-         "# (one pass is 20 ms: run it with --step-ms 20)\n"
-         "joystick Scripted Stick\n"
-         "0 axis z 32767\n"          // throttle at idle
-         "50 key B down\n"           // brakes off
-         "52 key B up\n"
-         "60 axis z -32768\n"        // full afterburner
-         "800 axis y 12000\n"        // rotate at about 85 m/s
-         "850 axis y 0\n"
-         "1000 key G down\n"         // gear up
-         "1002 key G up\n"
+         "# (one pass is 20 ms: run it with --step-ms 20)\n" +
+         alderTakeoff() +
          "1500 key E down\n"         // eject: three presses within a second
          "1502 key E up\n"
          "1525 key E down\n"
