@@ -49,21 +49,7 @@
 #include "terrain/engine/terrain_engine_impl.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The counting replacement pairs malloc with free; GCC cannot see that across inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "allocation_counter.h"
 
 namespace {
 
@@ -156,9 +142,9 @@ void BM_DemoFlightFrame(benchmark::State& state) {
   renderWndPtr->render(true);  // the lists and buffers take the size of this view
   long frames = 0, allocated = 0;
   for (auto _ : state) {
-    const long before = allocations.load(std::memory_order_relaxed);
+    const long before = bench::allocations.load(std::memory_order_relaxed);
     renderWndPtr->render(true);
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += bench::allocations.load(std::memory_order_relaxed) - before;
     ++frames;
   }
   state.counters["in_view"] = inView();

@@ -18,21 +18,7 @@
 #include "shell/flight_wnd.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The counting replacement pairs malloc with free; GCC cannot see that across inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "allocation_counter.h"
 
 namespace {
 
@@ -66,9 +52,9 @@ void BM_FlightWindowRender(benchmark::State& state) {
   long frames = 0;
   long allocated = 0;
   for (auto _ : state) {
-    const long before = allocations.load(std::memory_order_relaxed);
+    const long before = bench::allocations.load(std::memory_order_relaxed);
     window.render(1);
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += bench::allocations.load(std::memory_order_relaxed) - before;
     ++frames;
   }
   state.counters["in_view"] = static_cast<double>(scene.viewBlock(0).countA);
