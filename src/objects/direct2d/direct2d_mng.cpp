@@ -74,9 +74,10 @@ bool Direct2DMng::buildSurfaces(int width, int height, bool full) {
   releaseSurfaces();
   const kov::platform::PixelFormat format = formatForDepth(_bitsPerPixel ? _bitsPerPixel : 16);
   _primary = kov::platform::Surface::create(width, height, format, true);
-  // Full screen: the back buffer of the flip chain, in video memory; a window: an
-  // off-screen surface of the client size.
-  _back = kov::platform::Surface::create(width, height, format, full);
+  // Full screen: the back buffer of the flip chain; a window: an off-screen surface of the
+  // client size. Both live in video memory: the 3D device renders only into video memory and
+  // falls back to the software emulation (lowest detail: no sub-parts, no shadows) otherwise.
+  _back = kov::platform::Surface::create(width, height, format, true);
   if (!_primary || !_back) {
     releaseSurfaces();
     return false;
