@@ -20,6 +20,23 @@ using kov::platform::traceMessage;
 
 namespace {
 
+// The texture that stands in for a group's missing texture under the plain-texture setting:
+// the first texture registered without alpha, while it is opaque. A keyed one (a sprite frame
+// on its cyan ground, a picture with holes) would cut the group away wherever the group's
+// vertices sample a keyed texel, and untextured vertices all sample its corner.
+std::uint32_t opaquePlainTexture() {
+  const TextureModuleState& t = textureState();
+  if (!t.firstNonAlphaHandle) return 0;
+  for (const auto& record : t.records) {
+    if (!record || record->immediate != t.firstNonAlphaHandle) continue;
+    const kov::platform::Surface* surface = record->surface.get();
+    const bool opaque = surface && !surface->colorKey() && surface->format() != kov::platform::PixelFormat::ARGB1555 &&
+                        surface->format() != kov::platform::PixelFormat::ARGB4444;
+    return opaque ? t.firstNonAlphaHandle : 0;
+  }
+  return 0;
+}
+
 constexpr int kMaxFragmentFaces = 40;
 constexpr std::uint32_t kDoubleSidedColour = 0xFFFF00FF;
 constexpr std::uint32_t kUnlitDay = 0xFFDCDCDC, kUnlitNightAtLoad = 0xFF282850, kUnlitNight = 0xFF1E1E41;
@@ -734,11 +751,11 @@ int Clumps::drawModel(const ModelRecord& model) {
   if (!s.device) return 0;
   RenderStateCache& cache = renderStateCache();
   kov::platform::device3d::Result r = cache.setFillMode(static_cast<std::uint32_t>(model.fillMode));
-  const bool plain = s.settings.word(ObjectsLayerSettings::kPlainTexture) != 0;
+  const std::uint32_t plainTexture = s.settings.word(ObjectsLayerSettings::kPlainTexture) != 0 ? opaquePlainTexture() : 0;
   const bool points = model.flags & kModelLights, flat = model.flags & (kModelUnlit | kModelShadow);
   for (const PrimitiveGroup& g : model.groups) {
     if (!kov::platform::device3d::succeeded(r)) break;
-    const std::uint32_t texture = plain && !g.texture ? textureState().firstNonAlphaHandle : g.texture;
+    const std::uint32_t texture = g.texture ? g.texture : plainTexture;
     r = cache.setMaterial(g.material);
     if (kov::platform::device3d::succeeded(r)) r = cache.setTexture(texture);
     if (kov::platform::device3d::succeeded(r)) r = cache.setDepthTest(s.depthSetting);
