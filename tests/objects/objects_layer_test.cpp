@@ -256,7 +256,7 @@ TEST(Models, MeshModelsTakeTheirFlagsFromTheirNames) {
   ModelRecord* pod = layer.LoadFrameObject("weapons\\Lau61\\", "Lau61_m.xfr", "", 0, nullptr, 4.0f);
   ASSERT_NE(pod, nullptr);
   EXPECT_EQ(pod->shadow, nullptr);
-  EXPECT_NEAR(pod->extentZ, 7.8f, 0.01f);
+  EXPECT_NEAR(pod->extentZ, 2.44f, 0.01f);  // 0.61 m written, drawn four times as large
   // The textured fighters keep their textures in their own folder.
   ModelRecord* low = layer.LoadObject("Aircraft\\Viper\\", "Viper_l.x", "", 0, 0, 1.0f, 0, 1);
   ASSERT_NE(low, nullptr);

@@ -555,13 +555,15 @@ Mesh crater() {
                withMaterial(cylinder(1, {0, 0, 0}, 0.25f, 3.2f, 0.3f, 2.4f, 16), earth)});
 }
 
+// The pod is drawn at KOV.ibx [Weapons] RocketBoxScale (4) times the size it is written at:
+// 2.4 m long and 0.44 m across as it hangs on a pylon.
 Frame rocketPod() {
   const Material pod = material("Pod", 0.78f, 0.8f, 0.8f, {}, 0.4f);
   const Material dark = material("Tubes", 0.12f, 0.12f, 0.12f);
   Frame root;
   root.name = "Lau61";
-  root.meshes.push_back(join({withMaterial(cylinder(2, {0, 0, 0}, -1.0f, 0.25f, 0.9f, 0.25f, 10), pod),
-                              withMaterial(cylinder(2, {0, 0, 0}, 0.9f, 0.2f, 0.95f, 0.2f, 10), dark)}));
+  root.meshes.push_back(join({withMaterial(cylinder(2, {0, 0, 0}, -0.31f, 0.055f, 0.28f, 0.055f, 10), pod),
+                              withMaterial(cylinder(2, {0, 0, 0}, 0.28f, 0.045f, 0.3f, 0.045f, 10), dark)}));
   return root;
 }
 
