@@ -139,23 +139,33 @@ std::unique_ptr<TypeNode> carve(const RunwayRect& r, std::unique_ptr<TypeNode> l
   return inside;
 }
 
-void carveRunways(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1,
-                  const std::vector<RunwayRect>& rects) {
+// Calls onLeaf(leaf, u0, v0, u1, v1) for every leaf of a tree that splits along the axes
+// only, with the cell the leaf covers.
+template <typename OnLeaf>
+void forEachLeafCell(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1, OnLeaf&& onLeaf) {
   if (node->child0 || node->child1) {
     const SplitLine& l = node->line;
     if (l.a == 1) {
-      carveRunways(node->child0, u0, v0, l.c, v1, rects);
-      carveRunways(node->child1, l.c, v0, u1, v1, rects);
+      forEachLeafCell(node->child0, u0, v0, l.c, v1, onLeaf);
+      forEachLeafCell(node->child1, l.c, v0, u1, v1, onLeaf);
     } else {
-      carveRunways(node->child0, u0, v0, u1, l.c, rects);
-      carveRunways(node->child1, u0, l.c, u1, v1, rects);
+      forEachLeafCell(node->child0, u0, v0, u1, l.c, onLeaf);
+      forEachLeafCell(node->child1, u0, l.c, u1, v1, onLeaf);
     }
     return;
   }
-  for (const RunwayRect& r : rects) {
-    if (r.u1 < u0 || r.u0 > u1 || r.v1 < v0 || r.v0 > v1) continue;
-    node = carve(r, std::move(node));
-  }
+  onLeaf(node, u0, v0, u1, v1);
+}
+
+void carveRunways(std::unique_ptr<TypeNode>& tree, double u0, double v0, double u1, double v1,
+                  const std::vector<RunwayRect>& rects) {
+  forEachLeafCell(tree, u0, v0, u1, v1,
+                  [&](std::unique_ptr<TypeNode>& node, double cu0, double cv0, double cu1, double cv1) {
+                    for (const RunwayRect& r : rects) {
+                      if (r.u1 < cu0 || r.u0 > cu1 || r.v1 < cv0 || r.v0 > cv1) continue;
+                      node = carve(r, std::move(node));
+                    }
+                  });
 }
 
 // The map's frame and its edge bands: the lines along each axis where a band begins.
@@ -179,18 +189,18 @@ struct EdgeBands {
 // Adds the edge bands' bits to every leaf they cover; a leaf that a band line crosses is
 // split along it first. The general tree splits only along the axes here, so each node's
 // cell is known.
-void addEdgeBands(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1, const EdgeBands& bands) {
-  if (node->child0 || node->child1) {
-    const SplitLine& l = node->line;
-    if (l.a == 1) {
-      addEdgeBands(node->child0, u0, v0, l.c, v1, bands);
-      addEdgeBands(node->child1, l.c, v0, u1, v1, bands);
-    } else {
-      addEdgeBands(node->child0, u0, v0, u1, l.c, bands);
-      addEdgeBands(node->child1, u0, l.c, u1, v1, bands);
-    }
-    return;
-  }
+void addEdgeBandsToLeaf(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1,
+                        const EdgeBands& bands);
+
+void addEdgeBands(std::unique_ptr<TypeNode>& tree, double u0, double v0, double u1, double v1, const EdgeBands& bands) {
+  forEachLeafCell(tree, u0, v0, u1, v1,
+                  [&](std::unique_ptr<TypeNode>& node, double cu0, double cv0, double cu1, double cv1) {
+                    addEdgeBandsToLeaf(node, cu0, cv0, cu1, cv1, bands);
+                  });
+}
+
+void addEdgeBandsToLeaf(std::unique_ptr<TypeNode>& node, double u0, double v0, double u1, double v1,
+                        const EdgeBands& bands) {
   for (double c : bands.linesU()) {
     if (c <= u0 || c >= u1) continue;
     node =
