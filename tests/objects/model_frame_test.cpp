@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "objects/demo_terrain_engine.h"
 #include "objects/objects_layer_fixture.h"
 #include "platform/bmp.h"
 #include "streamwriter/demo_terrain.h"
@@ -34,33 +35,7 @@ struct ModelFrameRig {
   std::unique_ptr<TerrainEngineImpl> engine;
   int initResult = 0;
 
-  ModelFrameRig() {
-    std::ofstream(files.ini) << "[Render]\nTerrainType=Stream\n3DObjectsDir=" << (files.folder / "Objects3D").string()
-                             << "/\n[Terrain]\nPlaneScalePR=1.2411389\nHeightStretchFactorPR=9.2575\n"
-                                "SeaLevelPR=20342\nDataXShiftPR=-166850\nDataYShiftPR=1043780\n";
-    std::ofstream(files.folder / "DefColorSet.tcs", std::ios::binary)
-        << terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets());
-    setMachineProbes({[] { return std::uint64_t{128} << 20; }, [] { return 10; }});
-    preferences.Load(files.ini);
-    renderSurface().Attach(&files.surface);
-    TerrainEngineOptions options;
-    options.preferences = &preferences;
-    options.blockSource = &terrainwriters::demoTerrain();
-    options.objectLayer = createObjectsLayerPort();
-    options.colorSetPath = (files.folder / "DefColorSet.tcs").string();
-    options.terrainTypePath = (files.folder / "TerrainType.dat").string();
-    engine = std::make_unique<TerrainEngineImpl>(std::move(options));
-    engine->SetSurfaceSize(640, 480);
-    initResult = engine->Init(&files.display, &files.surface, files.ini, 0);
-    ViewParams view;
-    engine->GetViewSettings(&view);
-    view[ViewParams::kTerrainDetail] = 4;
-    view[ViewParams::kObjectDetail1] = 3;
-    view[ViewParams::kObjectDetail2] = 3;
-    engine->StoreViewParams(0, view);
-    engine->ApplyView();
-    engine->SetViewRect(0, {0, 0, 640, 480});
-  }
+  ModelFrameRig() { engine = makeDemoTerrainEngine(files, preferences, &initResult); }
   ~ModelFrameRig() {
     engine->Shutdown();
     engine.reset();

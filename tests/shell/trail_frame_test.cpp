@@ -21,6 +21,7 @@
 #include "kernel/sim_unit.h"
 #include "motion/mmotion.h"
 #include "motion/motion_terrain.h"
+#include "objects/demo_terrain_engine.h"
 #include "objects/objects_layer_fixture.h"
 #include "platform/bmp.h"
 #include "platform/time.h"
@@ -48,31 +49,9 @@ constexpr float kPi = 3.14159265f;
 class TrailFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(files.ini) << "[Render]\nTerrainType=Stream\n3DObjectsDir=" << (files.folder / "Objects3D").string()
-                             << "/\n[Terrain]\nPlaneScalePR=1.2411389\nHeightStretchFactorPR=9.2575\n"
-                                "SeaLevelPR=20342\nDataXShiftPR=-166850\nDataYShiftPR=1043780\n";
-    std::ofstream(files.folder / "DefColorSet.tcs", std::ios::binary)
-        << terrainwriters::encodeColorSetFile(terrainwriters::demoColorSets());
-    setMachineProbes({[] { return std::uint64_t{128} << 20; }, [] { return 10; }});
-    preferences.Load(files.ini);
-    renderSurface().Attach(&files.surface);
-    TerrainEngineOptions options;
-    options.preferences = &preferences;
-    options.blockSource = &terrainwriters::demoTerrain();
-    options.objectLayer = createObjectsLayerPort();
-    options.colorSetPath = (files.folder / "DefColorSet.tcs").string();
-    options.terrainTypePath = (files.folder / "TerrainType.dat").string();
-    auto engine = std::make_unique<TerrainEngineImpl>(std::move(options));
-    engine->SetSurfaceSize(640, 480);
-    ASSERT_EQ(engine->Init(&files.display, &files.surface, files.ini, 0), 1);
-    ViewParams view;
-    engine->GetViewSettings(&view);
-    view[ViewParams::kTerrainDetail] = 4;
-    view[ViewParams::kObjectDetail1] = 3;
-    view[ViewParams::kObjectDetail2] = 3;
-    engine->StoreViewParams(0, view);
-    engine->ApplyView();
-    engine->SetViewRect(0, {0, 0, 640, 480});
+    int initResult = 0;
+    auto engine = makeDemoTerrainEngine(files, preferences, &initResult);
+    ASSERT_EQ(initResult, 1);
     terrain.AddView();
     terrain.replaceEngine(std::move(engine));
     setMotionTerrain(&terrain);
