@@ -1,5 +1,9 @@
 // Triangles per second and fill rate of the software 3D device at 640 x 480, for the kinds
 // of triangle the object layer draws, small (30-pixel sides) and large (half the screen).
+// "flat" is one colour without a depth buffer, "ztested" one colour tested against and
+// written to the depth buffer at one depth per triangle (screen-facing sprites, the sky and
+// the overlay), "zsloped" the same with depths sloping across the screen as a model's
+// faces do; each has a plain filler doing the same below.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,7 +17,7 @@ namespace {
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
-enum class Kind { Flat, ZTested, Textured, Keyed, Blended, Fogged };
+enum class Kind { Flat, ZTested, ZSloped, Textured, Keyed, Blended, Fogged };
 
 struct Bench {
   Surface target{640, 480, PixelFormat::RGB565, true};
@@ -29,8 +33,9 @@ struct Bench {
     device.setRenderState(kov::platform::device3d::RenderState::ZEnable, 1);
     // Every triangle lies in front of the last, so each pixel passes the depth test.
     device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareAlways);
-    // The z-tested kind compares and writes each pixel's depth; at equal depths every one passes.
-    if (kind == Kind::ZTested)
+    if (kind == Kind::Flat) device.setRenderState(kov::platform::device3d::RenderState::ZEnable, 0);
+    // The z-tested kinds compare and write each pixel's depth; at equal depths every one passes.
+    if (kind == Kind::ZTested || kind == Kind::ZSloped)
       device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareLessEqual);
     if (kind == Kind::Textured || kind == Kind::Keyed) {
       const PixelFormat format = kind == Kind::Keyed ? PixelFormat::Palette8 : PixelFormat::RGB565;
@@ -60,6 +65,9 @@ struct Bench {
   }
 };
 
+// The depth of the sloped kind at a screen position: the same at a corner that triangles share.
+float slopedDepth(float x, float y) { return 0.3f + 0.4f * x / 640.0f + 0.2f * y / 480.0f; }
+
 void drawTriangles(benchmark::State& state, Kind kind, float side) {
   Bench bench(kind);
   // A grid of right triangles with the given side, covering the screen again and again.
@@ -69,9 +77,11 @@ void drawTriangles(benchmark::State& state, Kind kind, float side) {
     for (int i = 0; i < across; ++i) {
       const float x = i * side, y = j * side;
       const std::uint32_t colour = 0x80000000u | static_cast<std::uint32_t>((i * 37 + j * 91) & 0xFFFFFF);
-      vertices.push_back({x, y, 0.5f, 1.0f, colour, 0x80000000, 0, 0});
-      vertices.push_back({x + side, y, 0.5f, 0.5f, colour, 0x40000000, 4, 0});
-      vertices.push_back({x, y + side, 0.5f, 0.8f, colour, 0xFF000000, 0, 4});
+      const bool sloped = kind == Kind::ZSloped;
+      auto z = [&](float px, float py) { return sloped ? slopedDepth(px, py) : 0.5f; };
+      vertices.push_back({x, y, z(x, y), 1.0f, colour, 0x80000000, 0, 0});
+      vertices.push_back({x + side, y, z(x + side, y), 0.5f, colour, 0x40000000, 4, 0});
+      vertices.push_back({x, y + side, z(x, y + side), 0.8f, colour, 0xFF000000, 0, 4});
     }
   const std::int64_t triangles = static_cast<std::int64_t>(vertices.size() / 3);
   const double pixelsPerTriangle = side * side * 0.5;
@@ -90,7 +100,7 @@ void registerAll() {
     const char* name;
     Kind kind;
   };
-  for (const Named& n : {Named{"flat", Kind::Flat}, Named{"ztested", Kind::ZTested}, Named{"textured", Kind::Textured}, Named{"keyed", Kind::Keyed},
+  for (const Named& n : {Named{"flat", Kind::Flat}, Named{"ztested", Kind::ZTested}, Named{"zsloped", Kind::ZSloped}, Named{"textured", Kind::Textured}, Named{"keyed", Kind::Keyed},
                          Named{"blended", Kind::Blended}, Named{"fogged", Kind::Fogged}}) {
     benchmark::RegisterBenchmark((std::string("Triangles/") + n.name + "/small30").c_str(),
                                  [kind = n.kind](benchmark::State& s) { drawTriangles(s, kind, 30.0f); });
@@ -107,8 +117,11 @@ namespace {
 
 // The least a triangle filler can do: the same grid of right triangles filled as plain
 // scan lines of one colour into the same 640 x 480 16-bit target (and, for the z-tested
-// figure, with a 16-bit depth test and write per pixel), with no attributes at all.
-void referenceFill(benchmark::State& state, float side, bool depth) {
+// figure, with a 16-bit depth test and write per pixel; for the sloped one the depth is a
+// 16.16 fixed-point value stepped along each row), with no other attributes.
+enum class RefDepth { None, One, Sloped };
+void referenceFill(benchmark::State& state, float side, RefDepth depthKind) {
+  const bool depth = depthKind != RefDepth::None;
   std::vector<std::uint16_t> target(640 * 480), zbuffer(640 * 480, 0xFFFF);
   const int across = std::max(1, static_cast<int>(640 / side)), down = std::max(1, static_cast<int>(480 / side));
   const int n = static_cast<int>(side);
@@ -123,7 +136,19 @@ void referenceFill(benchmark::State& state, float side, bool depth) {
         for (int r = 0; r < n && top + r < 480; ++r) {
           const int width = std::min(n - r, 640 - left);
           std::uint16_t* row = target.data() + (top + r) * 640 + left;
-          if (depth) {
+          if (depthKind == RefDepth::Sloped) {
+            std::uint16_t* zrow = zbuffer.data() + (top + r) * 640 + left;
+            const float fz = slopedDepth(static_cast<float>(left), static_cast<float>(top + r)) * 65535.0f;
+            std::uint32_t zf = static_cast<std::uint32_t>(fz * 65536.0f);
+            const std::uint32_t dz = static_cast<std::uint32_t>(0.4f / 640.0f * 65535.0f * 65536.0f);
+            for (int x = 0; x < width; ++x, zf += dz) {
+              const auto zx = static_cast<std::uint16_t>(zf >> 16);
+              if (zx <= zrow[x]) {
+                zrow[x] = zx;
+                row[x] = colour;
+              }
+            }
+          } else if (depth) {
             std::uint16_t* zrow = zbuffer.data() + (top + r) * 640 + left;
             for (int x = 0; x < width; ++x)
               if (z <= zrow[x]) {
@@ -145,13 +170,17 @@ void referenceFill(benchmark::State& state, float side, bool depth) {
                                                   benchmark::Counter::kIsRate);
 }
 
-void BM_ReferenceFill_small30(benchmark::State& state) { referenceFill(state, 30.0f, false); }
-void BM_ReferenceFill_large(benchmark::State& state) { referenceFill(state, 480.0f, false); }
-void BM_ReferenceFillZ_small30(benchmark::State& state) { referenceFill(state, 30.0f, true); }
-void BM_ReferenceFillZ_large(benchmark::State& state) { referenceFill(state, 480.0f, true); }
+void BM_ReferenceFill_small30(benchmark::State& state) { referenceFill(state, 30.0f, RefDepth::None); }
+void BM_ReferenceFill_large(benchmark::State& state) { referenceFill(state, 480.0f, RefDepth::None); }
+void BM_ReferenceFillZ_small30(benchmark::State& state) { referenceFill(state, 30.0f, RefDepth::One); }
+void BM_ReferenceFillZ_large(benchmark::State& state) { referenceFill(state, 480.0f, RefDepth::One); }
+void BM_ReferenceFillZSloped_small30(benchmark::State& state) { referenceFill(state, 30.0f, RefDepth::Sloped); }
+void BM_ReferenceFillZSloped_large(benchmark::State& state) { referenceFill(state, 480.0f, RefDepth::Sloped); }
 BENCHMARK(BM_ReferenceFill_small30);
 BENCHMARK(BM_ReferenceFill_large);
 BENCHMARK(BM_ReferenceFillZ_small30);
 BENCHMARK(BM_ReferenceFillZ_large);
+BENCHMARK(BM_ReferenceFillZSloped_small30);
+BENCHMARK(BM_ReferenceFillZSloped_large);
 
 }  // namespace

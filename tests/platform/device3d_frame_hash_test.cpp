@@ -29,6 +29,7 @@ struct FrameSetup {
   bool fog;
   bool specular;
   bool perspective;
+  bool oneDepth;  // each triangle at one depth, as screen-facing sprites are
   std::uint64_t hash;
 };
 
@@ -98,9 +99,13 @@ std::uint64_t drawFrame(const FrameSetup& s) {
   for (int t = 0; t < 60; ++t) {
     const float size = t < 30 ? 8.0f : 60.0f;
     const float cx = position(random), cy = position(random) * kHeight / kWidth;
+    // The draws of the other setups stay as they were: one more for a one-depth triangle,
+    // from four depths so that overlapping triangles meet at equal depths too.
+    const float triangleDepth = s.oneDepth ? 0.1f + 0.2f * static_cast<float>(static_cast<int>(depth(random) * 4.0f)) : 0.0f;
+    auto depthOf = [&](float drawn) { return s.oneDepth ? triangleDepth : drawn; };
     for (int k = 0; k < 3; ++k) {
       std::uniform_real_distribution<float> offset(-size, size);
-      vertices.push_back({cx + offset(random), cy + offset(random), depth(random), rhw(random), colour(random),
+      vertices.push_back({cx + offset(random), cy + offset(random), depthOf(depth(random)), rhw(random), colour(random),
                           colour(random), texture(random), texture(random)});
     }
   }
@@ -110,19 +115,23 @@ std::uint64_t drawFrame(const FrameSetup& s) {
 
 TEST(Device3dFrames, EveryRenderStateDrawsTheSamePixelsAsBefore) {
   const FrameSetup setups[] = {
-      {"flat", false, 0, 0, false, false, false, false, true, 0xc9f7d72236d66ba4ull},
-      {"flat z less", false, kCompareLess, 0, false, false, false, false, true, 0xaf5aa2b126388d6bull},
-      {"gouraud z less-equal", true, kCompareLessEqual, 0, false, false, false, false, true, 0x4d04127cda2422e2ull},
-      {"gouraud z always", true, kCompareAlways, 0, false, false, false, false, true, 0x8353868be2c7d414ull},
-      {"gouraud blended", true, kCompareLess, 0, false, true, false, false, true, 0x8fae5c435856a792ull},
-      {"textured nearest", true, kCompareLess, 1, false, false, false, false, true, 0xeefad301a98479ecull},
-      {"textured bilinear", true, kCompareLess, 1, true, false, false, false, true, 0xdec91a716320e8ebull},
-      {"textured affine", false, kCompareLess, 1, true, false, false, false, false, 0x48149765c6fb2d6dull},
-      {"keyed palette", true, kCompareLess, 2, true, false, false, false, true, 0xf6494356e0a66646ull},
-      {"alpha texture blended", true, kCompareLess, 3, true, true, false, false, true, 0xf33cd02ecbb62496ull},
-      {"fogged specular", true, kCompareLess, 0, false, false, true, true, true, 0xb2be8a7ec717c07bull},
-      {"everything", true, kCompareLessEqual, 3, true, true, true, true, true, 0xa0c57f68bd76ce71ull},
-      {"flat z never", false, kCompareNever, 1, false, false, false, false, true, 0xc81b59664b8faf83ull},
+      {"flat", false, 0, 0, false, false, false, false, true, false, 0xc9f7d72236d66ba4ull},
+      {"flat z less", false, kCompareLess, 0, false, false, false, false, true, false, 0xaf5aa2b126388d6bull},
+      {"gouraud z less-equal", true, kCompareLessEqual, 0, false, false, false, false, true, false, 0x4d04127cda2422e2ull},
+      {"gouraud z always", true, kCompareAlways, 0, false, false, false, false, true, false, 0x8353868be2c7d414ull},
+      {"gouraud blended", true, kCompareLess, 0, false, true, false, false, true, false, 0x8fae5c435856a792ull},
+      {"textured nearest", true, kCompareLess, 1, false, false, false, false, true, false, 0xeefad301a98479ecull},
+      {"textured bilinear", true, kCompareLess, 1, true, false, false, false, true, false, 0xdec91a716320e8ebull},
+      {"textured affine", false, kCompareLess, 1, true, false, false, false, false, false, 0x48149765c6fb2d6dull},
+      {"keyed palette", true, kCompareLess, 2, true, false, false, false, true, false, 0xf6494356e0a66646ull},
+      {"alpha texture blended", true, kCompareLess, 3, true, true, false, false, true, false, 0xf33cd02ecbb62496ull},
+      {"fogged specular", true, kCompareLess, 0, false, false, true, true, true, false, 0xb2be8a7ec717c07bull},
+      {"everything", true, kCompareLessEqual, 3, true, true, true, true, true, false, 0xa0c57f68bd76ce71ull},
+      {"flat z never", false, kCompareNever, 1, false, false, false, false, true, false, 0xc81b59664b8faf83ull},
+      {"one depth z less", false, kCompareLess, 0, false, false, false, false, true, true, 0x71eebf7fd70cc00bull},
+      {"one depth z less-equal", false, kCompareLessEqual, 0, false, false, false, false, true, true, 0xf9f5e35c434f688bull},
+      {"one depth z always", false, kCompareAlways, 0, false, false, false, false, true, true, 0x2e98b5cc44b0ecfbull},
+      {"one depth gouraud", true, kCompareLess, 0, false, false, false, false, true, true, 0x83de7e80d705e018ull},
   };
   for (const FrameSetup& s : setups) {
     EXPECT_EQ(drawFrame(s), s.hash) << s.name;

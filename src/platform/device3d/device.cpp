@@ -618,8 +618,9 @@ struct VertexProcessor {
   }
 };
 
-RasterVertex screenVertex(const TransformedVertex& v) {
-  RasterVertex r;
+// The specular colour and the fog factor are left 0 when the state reads neither.
+RasterVertex screenVertex(const TransformedVertex& v, bool specularOrFog = true) {
+  RasterVertex r{};
   r.x = v.sx;
   r.y = v.sy;
   r.z = v.sz;
@@ -627,10 +628,12 @@ RasterVertex screenVertex(const TransformedVertex& v) {
   r.u = v.u;
   r.v = v.v;
   colourWordTo(v.colour, r.colour);
-  float specularSum[4];
-  colourWordTo(v.specular, specularSum);
-  std::copy(specularSum, specularSum + 3, r.specular);
-  r.fog = specularSum[3] / 255.0f;
+  if (specularOrFog) {
+    float specularSum[4];
+    colourWordTo(v.specular, specularSum);
+    std::copy(specularSum, specularSum + 3, r.specular);
+    r.fog = specularSum[3] / 255.0f;
+  }
   return r;
 }
 
@@ -717,16 +720,19 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   Impl impl{*this, vd, rasteriser, rs(RenderState::FillMode), rs(RenderState::CullMode), state.gouraud};
 
   if constexpr (std::is_same_v<V, TransformedVertex>) {
+    const bool specularOrFog = state.specular || state.fog;
     auto at = [&](std::size_t i) -> const V& { return vertices[indices ? indices[i] : i]; };
     if (type == PrimitiveType::PointList) {
-      for (std::size_t i = 0; i < count; ++i) rasteriser.point(screenVertex(at(i)));
+      for (std::size_t i = 0; i < count; ++i) rasteriser.point(screenVertex(at(i), specularOrFog));
     } else {
       const std::size_t triangles = triangleCount(type, count);
       for (std::size_t t = 0; t < triangles; ++t) {
         std::size_t c[3], flat;
         triangleCorners(type, t, c, flat);
-        impl.screenTriangle(screenVertex(at(c[0])), screenVertex(at(c[1])), screenVertex(at(c[2])),
-                            screenVertex(at(flat)));
+        // Only flat shading reads the flat vertex's colours.
+        impl.screenTriangle(screenVertex(at(c[0]), specularOrFog), screenVertex(at(c[1]), specularOrFog),
+                            screenVertex(at(c[2]), specularOrFog),
+                            state.gouraud ? RasterVertex{} : screenVertex(at(flat), specularOrFog));
       }
     }
   } else {

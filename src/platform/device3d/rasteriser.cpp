@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -38,11 +39,12 @@ int toByte(float v) {
 
 int mul255(int a, int b) { return (a * b + 127) / 255; }
 
-void fillAttributes(const RasterVertex& v, bool perspective, float* out) {
-  out[kZ] = v.z;
-  out[kRhw] = v.rhw;
-  out[kU] = perspective ? v.u * v.rhw : v.u;
-  out[kV] = perspective ? v.v * v.rhw : v.v;
+// The depth and the texture coordinates are left out where the state reads none of them.
+void fillAttributes(const RasterVertex& v, bool perspective, bool depth, bool textured, float* out) {
+  out[kZ] = depth ? v.z : 0.0f;
+  out[kRhw] = textured ? v.rhw : 0.0f;
+  out[kU] = !textured ? 0.0f : perspective ? v.u * v.rhw : v.u;
+  out[kV] = !textured ? 0.0f : perspective ? v.v * v.rhw : v.v;
   for (int i = 0; i < 4; ++i) out[kRed + i] = v.colour[i];
   for (int i = 0; i < 3; ++i) out[kSpecRed + i] = v.specular[i];
   out[kFog] = v.fog;
@@ -126,6 +128,35 @@ struct EdgeWalk {
     }
   }
 };
+
+// floor(a / b) and its remainder for b > 0, given inverse = 1.0 / b. Below 2^50 the
+// quotient from the double product is within one of the floor (two roundings of relative
+// error 2^-53 each): one correction of the remainder makes it exact. Larger values take
+// the integer division.
+void floorDivide(std::int64_t a, std::int64_t b, double inverse, std::int64_t& quotient, std::int64_t& remainder) {
+  constexpr std::int64_t kExact = std::int64_t{1} << 50;
+  if (a == 0) {
+    // A vertical edge's step.
+    quotient = remainder = 0;
+    return;
+  }
+  if (a > -kExact && a < kExact && b < kExact) {
+    std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse);
+    std::int64_t r = a - q * b;
+    if (r < 0) {
+      --q;
+      r += b;
+    } else if (r >= b) {
+      ++q;
+      r -= b;
+    }
+    quotient = q;
+    remainder = r;
+    return;
+  }
+  quotient = floorDiv(a, b);
+  remainder = a - quotient * b;
+}
 
 // llround of a float, inline: the fraction is exact, since a float of 2^23 or more has none.
 std::int64_t roundToNearest(float f) {
@@ -350,6 +381,43 @@ __m128i firstLanes(std::uint32_t bits, std::uint32_t delta) {
 }
 #endif
 
+// count copies of one 16-bit value. The vector of the value is made by the caller once per
+// triangle: made from a 16-bit store per row it would stall on the store's forwarding.
+struct Fill16 {
+#if defined(__SSE2__)
+  __m128i lanes;
+#endif
+  std::uint16_t value;
+  explicit Fill16(std::uint16_t v) : value(v) {
+#if defined(__SSE2__)
+    lanes = _mm_set1_epi16(static_cast<short>(v));
+#endif
+  }
+  [[gnu::always_inline]] void operator()(std::uint16_t* out, int count) const {
+#if defined(__SSE2__)
+    // Pieces from both ends that overlap in the middle, so that each width takes few branches.
+    if (count >= 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 8), lanes);
+      for (int i = 8; i < count - 8; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes);
+    } else if (count >= 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lanes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count - 4), lanes);
+    } else {
+      const std::uint32_t pair = std::uint32_t{value} * 0x10001u;
+      if (count >= 2) {
+        std::memcpy(out, &pair, sizeof pair);
+        std::memcpy(out + count - 2, &pair, sizeof pair);
+      } else {
+        *out = value;
+      }
+    }
+#else
+    std::fill(out, out + count, value);
+#endif
+  }
+};
+
 // The depths of n pixels whose bit patterns step by delta from bits.
 void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out) {
   int j = 0;
@@ -363,6 +431,52 @@ void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out
   }
 #endif
   for (; j < n; ++j) out[j] = depthOfPositive(bits + std::uint32_t(j) * delta);
+}
+
+// One colour at one depth over a span of n pixels: every pixel compares the same value.
+// With room, the row has space for whole eights past the span's end.
+template <int kCompare, bool kWrite>
+[[gnu::always_inline]] inline void constantDepthSpan(std::uint16_t* out, std::uint16_t* zs, int n, bool room,
+                                                    const Fill16& depths, const Fill16& colours) {
+  const std::uint16_t depth = depths.value, colour = colours.value;
+  if constexpr (kCompare == kAlways) {
+    colours(out, n);
+    if constexpr (kWrite) depths(zs, n);
+    return;
+  }
+  auto passes = [](std::uint16_t d, std::uint16_t old) { return kCompare == kLess ? d < old : d <= old; };
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i fill = colours.lanes, near = depths.lanes;
+  const __m128i zero = _mm_setzero_si128();
+  // Tests and writes eight pixels from j; lanes from `keep` on are written back as they were.
+  auto eight = [&](int j, __m128i keep) {
+    __m128i* pixels = reinterpret_cast<__m128i*>(out + j);
+    __m128i* cells = reinterpret_cast<__m128i*>(zs + j);
+    const __m128i old = _mm_loadu_si128(cells);
+    __m128i pass = kCompare == kLess
+                       ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(old, near), zero), _mm_set1_epi16(-1))
+                       : _mm_cmpeq_epi16(_mm_subs_epu16(near, old), zero);
+    pass = _mm_andnot_si128(keep, pass);
+    const __m128i before = _mm_loadu_si128(pixels);
+    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(pass, fill), _mm_andnot_si128(pass, before)));
+    if constexpr (kWrite) _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(pass, near), _mm_andnot_si128(pass, old)));
+  };
+  if (room) {
+    // Room in the row for whole eights: the last one leaves the pixels past the span as they were.
+    static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+    for (; i + 8 < n; i += 8) eight(i, zero);
+    eight(i, _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(n - i - 1))));
+    return;
+  }
+  for (; i + 8 <= n; i += 8) eight(i, zero);
+#endif
+  for (; i < n; ++i)
+    if (passes(depth, zs[i])) {
+      out[i] = colour;
+      if constexpr (kWrite) zs[i] = depth;
+    }
 }
 
 }  // namespace
@@ -640,7 +754,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
 
   float attr[3][kCount];
   for (int i = 0; i < 3; ++i) {
-    fillAttributes(*v[i], _state.perspective, attr[i]);
+    fillAttributes(*v[i], _state.perspective, _depth, _state.texture != nullptr, attr[i]);
     if (!_state.gouraud) {
       for (int k = 0; k < 4; ++k) attr[i][kRed + k] = flat.colour[k];
       for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
@@ -693,10 +807,9 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     }
     EdgeWalk& w = dy < 0 ? left[leftCount++] : right[rightCount++];
     w.divisor = dy < 0 ? -dy : dy;
-    w.quotient = floorDiv(p, w.divisor);
-    w.remainder = p - w.quotient * w.divisor;
-    w.stepQuotient = floorDiv(step, w.divisor);
-    w.stepRemainder = step - w.stepQuotient * w.divisor;
+    const double inverse = 1.0 / static_cast<double>(w.divisor);
+    floorDivide(p, w.divisor, inverse, w.quotient, w.remainder);
+    floorDivide(step, w.divisor, inverse, w.stepQuotient, w.stepRemainder);
   }
   if (first > last) return;
   // Rows skipped at the top still move the edges on.
@@ -736,8 +849,10 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     EdgeWalk l[kLefts], r[kRights];
     std::copy(left, left + kLefts, l);
     std::copy(right, right + kRights, r);
-    for (std::int64_t y = first; y <= last; ++y) {
-      std::int64_t xl = s.left, xr = s.right - 1;
+    // In locals, as the spans' stores could otherwise alias them and make each row reload them.
+    const std::int64_t rowFirst = first, rowLast = last, leftmost = s.left, rightmost = s.right - 1;
+    for (std::int64_t y = rowFirst; y <= rowLast; ++y) {
+      std::int64_t xl = leftmost, xr = rightmost;
       for (EdgeWalk& w : l) {
         xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
         w.advance();
@@ -761,8 +876,24 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     else
       rows(One{}, One{}, emit);
   };
-  // The one-colour depth spans are called directly, so that they join the row loop.
+  // The one-colour depth spans are called directly, so that they join the row loop. A
+  // triangle at one depth has every pixel's depth equal to its first corner's: the plane's
+  // value there plus zero steps.
+  const bool oneDepth = dadx[kZ] == 0 && dady[kZ] == 0;
   auto oneColour = [&](auto compare, auto write) {
+    if (oneDepth) {
+      const Fill16 depths(depthOf(attr[0][kZ])), colours(pixel.packed);
+      const ImageView target = _target;
+      std::uint16_t* const cells = _zbuffer->row(0);
+      const int zPitch = _zbuffer->width(), rowEnd = _rowEnd;
+      walk([depths, colours, target, cells, zPitch, rowEnd](int y, int xl, int xr, double, double) {
+        const int n = xr - xl + 1;
+        constantDepthSpan<decltype(compare)::value, decltype(write)::value>(
+            target.row16(y) + xl, cells + static_cast<std::ptrdiff_t>(y) * zPitch + xl, n,
+            xl + ((n + 7) & ~7) <= rowEnd, depths, colours);
+      });
+      return;
+    }
     walk([&](int y, int xl, int xr, double fx, double fy) {
       values[kZ] = static_cast<float>(plane[0][kZ] + plane[1][kZ] * fx + plane[2][kZ] * fy);
       flatDepthSpan<decltype(compare)::value, decltype(write)::value>(y, xl, xr, values, dadx, pixel);
@@ -785,7 +916,11 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     oneColour(Always{}, Write{});
   else if (span == &Rasteriser::flatDepthSpan<kAlways, false>)
     oneColour(Always{}, Keep{});
-  else
+  else if (span == &Rasteriser::flatSpan) {
+    const Fill16 colours(pixel.packed);
+    const ImageView target = _target;
+    walk([colours, target](int y, int xl, int xr, double, double) { colours(target.row16(y) + xl, xr - xl + 1); });
+  } else
     walk([&](int y, int xl, int xr, double fx, double fy) {
       for (int i = 0; i < usedCount; ++i) {
         const int k = used[i];
@@ -816,8 +951,8 @@ void Rasteriser::line(const RasterVertex& a, const RasterVertex& b) {
   const int steps = std::max(1, static_cast<int>(std::ceil(length)));
   const int first = static_cast<int>(std::floor(t0 * float(steps))), last = static_cast<int>(std::ceil(t1 * float(steps)));
   float fa[kCount], fb[kCount], value[kCount];
-  fillAttributes(a, _state.perspective, fa);
-  fillAttributes(b, _state.perspective, fb);
+  fillAttributes(a, _state.perspective, true, true, fa);
+  fillAttributes(b, _state.perspective, true, true, fb);
   for (int i = first; i <= last; ++i) {
     const float t = float(i) / float(steps);
     const int x = static_cast<int>(std::floor(a.x + dx * t)), y = static_cast<int>(std::floor(a.y + dy * t));
@@ -834,7 +969,7 @@ void Rasteriser::point(const RasterVertex& a) {
   const Rect& s = _state.scissor;
   if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) return;
   float value[kCount];
-  fillAttributes(a, _state.perspective, value);
+  fillAttributes(a, _state.perspective, true, true, value);
   shade(x, y, value);
 }
 
