@@ -165,6 +165,82 @@ std::int64_t roundToNearest(float f) {
   return whole + (part >= 0.5f ? 1 : 0) - (part <= -0.5f ? 1 : 0);
 }
 
+// The rows of a triangle with snapped corners X, Y (sub-pixels, counter-clockwise on the
+// screen) inside the scissor: emit(y, xl, xr) for each row that has pixels.
+//
+// Each edge, as the line dx * (py - yj) - dy * (px - xj) = 0 with the fill rule's bias,
+// bounds the span from the left (dy < 0) or the right (dy > 0). Its bound is the floor
+// of P(y) / |dy| for P(y) = dx * (py - yj) + dy * xj - bias, a value that grows by
+// dx * kSub per row: the quotient and remainder are carried from row to row, so each
+// edge divides twice per triangle, not on every row. A horizontal edge only keeps the
+// rows where P(y) >= 0, which is a first or a last row.
+template <class Emit>
+[[gnu::always_inline]] inline void walkRows(const std::int64_t* X, const std::int64_t* Y, const Rect& s, Emit emit) {
+  const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
+  const std::int64_t yStart = std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top);
+  const std::int64_t yEnd = std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1);
+  if (yStart > yEnd) return;
+  EdgeWalk left[2], right[2];
+  int leftCount = 0, rightCount = 0;
+  std::int64_t first = yStart, last = yEnd;
+  const std::int64_t pyStart = yStart * kSub + kSub / 2;
+  for (int e = 0; e < 3; ++e) {
+    const int j = e, k = (e + 1) % 3;
+    const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
+    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    const std::int64_t bias = topLeft ? 0 : 1;
+    const std::int64_t p = dx * (pyStart - Y[j]) + dy * X[j] - bias, step = dx * kSub;
+    if (dy == 0) {
+      if (step > 0 && p < 0) first = std::max(first, yStart + ceilDiv(-p, step));
+      if (step < 0) {
+        if (p < 0) return;
+        last = std::min(last, yStart + floorDiv(p, -step));
+      }
+      continue;
+    }
+    EdgeWalk& w = dy < 0 ? left[leftCount++] : right[rightCount++];
+    w.divisor = dy < 0 ? -dy : dy;
+    const double inverse = 1.0 / static_cast<double>(w.divisor);
+    floorDivide(p, w.divisor, inverse, w.quotient, w.remainder);
+    floorDivide(step, w.divisor, inverse, w.stepQuotient, w.stepRemainder);
+  }
+  if (first > last) return;
+  // Rows skipped at the top still move the edges on.
+  for (std::int64_t y = yStart; y < first; ++y)
+    for (EdgeWalk* w : {&left[0], &left[1], &right[0], &right[1]}) w->advance();
+
+  // The rows, with the edges of each side held in locals.
+  auto rows = [&](auto lefts, auto rights) {
+    constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
+    EdgeWalk l[kLefts], r[kRights];
+    std::copy(left, left + kLefts, l);
+    std::copy(right, right + kRights, r);
+    // In locals, as the spans' stores could otherwise alias them and make each row reload them.
+    const std::int64_t rowFirst = first, rowLast = last, leftmost = s.left, rightmost = s.right - 1;
+    for (std::int64_t y = rowFirst; y <= rowLast; ++y) {
+      std::int64_t xl = leftmost, xr = rightmost;
+      for (EdgeWalk& w : l) {
+        xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
+        w.advance();
+      }
+      for (EdgeWalk& w : r) {
+        xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
+        w.advance();
+      }
+      if (xl > xr) continue;
+      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
+    }
+  };
+  using One = std::integral_constant<int, 1>;
+  using Two = std::integral_constant<int, 2>;
+  if (leftCount == 2)
+    rows(Two{}, One{});
+  else if (rightCount == 2)
+    rows(One{}, Two{});
+  else
+    rows(One{}, One{});
+}
+
 std::uint16_t depthOf(float z) {
   // Written so that a depth that is not a number also lands inside the range.
   const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
@@ -752,6 +828,22 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     area = -area;
   }
 
+  // One colour and nothing else to read: the colour and the edges are all there is to set up.
+  if (_constantSpan == &Rasteriser::flatSpan) {
+    const float* c = _state.gouraud ? v[0]->colour : flat.colour;
+    bool oneColour = true;
+    if (_state.gouraud)
+      for (int k = 0; k < 4; ++k) oneColour = oneColour && c[k] == v[1]->colour[k] && c[k] == v[2]->colour[k];
+    if (oneColour) {
+      const Fill16 colours(packPixel(_pixel.format, 0xFF000000u | std::uint32_t(toByte(c[0])) << 16 |
+                                                        std::uint32_t(toByte(c[1])) << 8 | std::uint32_t(toByte(c[2]))));
+      const ImageView target = _target;
+      walkRows(X, Y, _state.scissor,
+               [colours, target](int y, int xl, int xr) { colours(target.row16(y) + xl, xr - xl + 1); });
+      return;
+    }
+  }
+
   float attr[3][kCount];
   for (int i = 0; i < 3; ++i) {
     fillAttributes(*v[i], _state.perspective, _depth, _state.texture != nullptr, attr[i]);
@@ -774,47 +866,6 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
   }
-
-  const Rect& s = _state.scissor;
-  const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
-  const std::int64_t yStart = std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top);
-  const std::int64_t yEnd = std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1);
-  if (yStart > yEnd) return;
-
-  // Each edge, as the line dx * (py - yj) - dy * (px - xj) = 0 with the fill rule's bias,
-  // bounds the span from the left (dy < 0) or the right (dy > 0). Its bound is the floor
-  // of P(y) / |dy| for P(y) = dx * (py - yj) + dy * xj - bias, a value that grows by
-  // dx * kSub per row: the quotient and remainder are carried from row to row, so each
-  // edge divides twice per triangle, not on every row. A horizontal edge only keeps the
-  // rows where P(y) >= 0, which is a first or a last row.
-  EdgeWalk left[2], right[2];
-  int leftCount = 0, rightCount = 0;
-  std::int64_t first = yStart, last = yEnd;
-  const std::int64_t pyStart = yStart * kSub + kSub / 2;
-  for (int e = 0; e < 3; ++e) {
-    const int j = e, k = (e + 1) % 3;
-    const std::int64_t dx = X[k] - X[j], dy = Y[k] - Y[j];
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    const std::int64_t bias = topLeft ? 0 : 1;
-    const std::int64_t p = dx * (pyStart - Y[j]) + dy * X[j] - bias, step = dx * kSub;
-    if (dy == 0) {
-      if (step > 0 && p < 0) first = std::max(first, yStart + ceilDiv(-p, step));
-      if (step < 0) {
-        if (p < 0) return;
-        last = std::min(last, yStart + floorDiv(p, -step));
-      }
-      continue;
-    }
-    EdgeWalk& w = dy < 0 ? left[leftCount++] : right[rightCount++];
-    w.divisor = dy < 0 ? -dy : dy;
-    const double inverse = 1.0 / static_cast<double>(w.divisor);
-    floorDivide(p, w.divisor, inverse, w.quotient, w.remainder);
-    floorDivide(step, w.divisor, inverse, w.stepQuotient, w.stepRemainder);
-  }
-  if (first > last) return;
-  // Rows skipped at the top still move the edges on.
-  for (std::int64_t y = yStart; y < first; ++y)
-    for (EdgeWalk* w : {&left[0], &left[1], &right[0], &right[1]}) w->advance();
 
   // Colours that do not vary over the triangle are turned into bytes once.
   bool constantColour = true;
@@ -843,38 +894,11 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     const int k = used[i];
     plane[0][k] = attr[0][k], plane[1][k] = dadx[k], plane[2][k] = dady[k];
   }
-  // The rows, with the edges of each side held in locals.
-  auto rows = [&](auto lefts, auto rights, auto emit) {
-    constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
-    EdgeWalk l[kLefts], r[kRights];
-    std::copy(left, left + kLefts, l);
-    std::copy(right, right + kRights, r);
-    // In locals, as the spans' stores could otherwise alias them and make each row reload them.
-    const std::int64_t rowFirst = first, rowLast = last, leftmost = s.left, rightmost = s.right - 1;
-    for (std::int64_t y = rowFirst; y <= rowLast; ++y) {
-      std::int64_t xl = leftmost, xr = rightmost;
-      for (EdgeWalk& w : l) {
-        xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
-        w.advance();
-      }
-      for (EdgeWalk& w : r) {
-        xr = std::min(xr, (w.quotient - kSub / 2) >> kSubBits);
-        w.advance();
-      }
-      if (xl > xr) continue;
-      const double fx = double(xl) + 0.5 - x0, fy = double(y) + 0.5 - y0;
-      emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr), fx, fy);
-    }
-  };
+  const Rect& s = _state.scissor;
   auto walk = [&](auto emit) {
-    using One = std::integral_constant<int, 1>;
-    using Two = std::integral_constant<int, 2>;
-    if (leftCount == 2)
-      rows(Two{}, One{}, emit);
-    else if (rightCount == 2)
-      rows(One{}, Two{}, emit);
-    else
-      rows(One{}, One{}, emit);
+    walkRows(X, Y, s, [&](int y, int xl, int xr) {
+      emit(y, xl, xr, double(xl) + 0.5 - x0, double(y) + 0.5 - y0);
+    });
   };
   // The one-colour depth spans are called directly, so that they join the row loop. A
   // triangle at one depth has every pixel's depth equal to its first corner's: the plane's
@@ -917,6 +941,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   else if (span == &Rasteriser::flatDepthSpan<kAlways, false>)
     oneColour(Always{}, Keep{});
   else if (span == &Rasteriser::flatSpan) {
+    // Colours equal at the corners start above; these vary and yet have no slope.
     const Fill16 colours(pixel.packed);
     const ImageView target = _target;
     walk([colours, target](int y, int xl, int xr, double, double) { colours(target.row16(y) + xl, xr - xl + 1); });
