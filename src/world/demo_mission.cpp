@@ -237,13 +237,9 @@ void DemoMissionLoader::buildPlayer(ScenarioManager& manager) {
   }
   auto& player = build<CONTROLLEDAIRCRAFT>(Role::kPlayer, ObjectTypes::ControlledAircraft, kFighterType, "Viper 1",
                                            kBlue, place, 15.0f, kViper, 0);
-  // The flight model stands the aircraft on the ground it starts on.
-  if (MMotion* motion = player.motion()) {
-    if (auto* aircraft = dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)))
-      aircraft->selectAircraftType(kFighterType);
-    motion->switchToPendingMotionAt(currentSimTime(), SixDegFreedom{place.at, Orientation(0.0f, 0.0f, place.yaw)},
-                                    zeroVector());
-  }
+  // The aircraft waits at its placement: the flight model starts when the flight does (the
+  // revival at the start hands it over) and stands it on the ground there. Started here as
+  // well, the second start would begin from the raised pose and lift it by its size again.
   manager.setFormationLeader(1, &player);
   if (MStatus* status = player.status()) status->switchControlStatus(PLAYER_CONTROLLED);
 }

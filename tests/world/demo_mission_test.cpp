@@ -16,6 +16,7 @@
 #include "entity/weapon.h"
 #include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
+#include "flight/aircraft_services.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
@@ -156,11 +157,7 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   EXPECT_EQ(scnMngrPtr->formationLeader(1), player);
   EXPECT_EQ(player->status()->controlMode(), PLAYER_CONTROLLED);
   EXPECT_EQ(player->entityName()->side(), DemoMissionLoader::kBlue);
-  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
-  ASSERT_NE(flight, nullptr);
-  EXPECT_EQ(flight->aircraftType(), 100);
-  EXPECT_EQ(flight->readState()._onGround, 1);
-  // No terrain is installed: the aircraft stands at Alder's take-off point at the field's height.
+  // No terrain is installed: the aircraft waits at Alder's take-off point at the field's height.
   const SixDegFreedom pose = player->motion()->location(currentSimTime());
   EXPECT_NEAR(pose.linVec.x, 312984.0f, 0.5f);
   EXPECT_NEAR(pose.linVec.y, 500459.0f, 0.5f);
@@ -223,6 +220,57 @@ TEST_F(DemoMissionTest, EverythingStandsOnTheTerrainWhereItDiffersFromTheFieldsH
   for (CEntity* parked : loader->entitiesOf(Role::kParked)) EXPECT_NEAR(where(parked).z, kGround + 1.9f, 0.01f);
   for (Role role : {Role::kBuilding, Role::kVehicle, Role::kSam, Role::kAaa})
     for (CEntity* entity : loader->entitiesOf(role)) EXPECT_NEAR(where(entity).z, kGround, 0.01f);
+  post(SIM_STOP);
+}
+
+// The world's aircraft services with a model size, as the fighter's model gives in the program.
+class SizedAircraftServices final : public AircraftServices {
+ public:
+  SizedAircraftServices(AircraftServices& world, float size) : _world(world), _size(size) {}
+  bool failureSet(const CEntity& a, int failure) override { return _world.failureSet(a, failure); }
+  bool twinEngine(const CEntity& a) override { return _world.twinEngine(a); }
+  void cockpitCommand(CEntity& a, int code, std::int32_t state) override { _world.cockpitCommand(a, code, state); }
+  StoresSummary stores(CEntity& a) override { return _world.stores(a); }
+  void setFuelGauge(CEntity& a, float pounds) override { _world.setFuelGauge(a, pounds); }
+  int afterburnerStage(const CEntity& a) override { return _world.afterburnerStage(a); }
+  bool nearestTower(const Vector3& point, TowerPlaces& tower) override { return _world.nearestTower(point, tower); }
+  float modelSize(const CEntity&) override { return _size; }
+  bool hostileToPlayer(const CEntity& a) override { return _world.hostileToPlayer(a); }
+  int controlMode(const CEntity& a) override { return _world.controlMode(a); }
+  float damageFraction(const CEntity& a) override { return _world.damageFraction(a); }
+  void flightEvent(CEntity& a, FlightEvent event) override { _world.flightEvent(a, event); }
+  std::int32_t formationPointType(const CEntity& a, std::int32_t index) override {
+    return _world.formationPointType(a, index);
+  }
+
+ private:
+  AircraftServices& _world;
+  float _size;
+};
+
+TEST_F(DemoMissionTest, TheFlightStartStandsThePlayerOnItsWheelsOnce) {
+  constexpr float kGround = 64.5f, kWheels = 1.9f;
+  BrixAPI terrain;
+  terrain.replaceEngine(std::make_unique<LevelTerrain>(kGround));
+  setMotionTerrain(&terrain);
+  struct Uninstall {
+    ~Uninstall() { setMotionTerrain(nullptr); }
+  } uninstall;
+  ASSERT_NE(UpLink<AircraftServices>::get(), nullptr);
+  SizedAircraftServices sized(*UpLink<AircraftServices>::get(), kWheels);
+  UpLink<AircraftServices>::Scope sizedLink{&sized};
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  ASSERT_NE(player, nullptr);
+  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->aircraftType(), 100);
+  EXPECT_EQ(flight->readState()._onGround, 1);
+  // From the first moment, not only once the ground contact has settled it.
+  EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
+  fly(1.0);
+  EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
   post(SIM_STOP);
 }
 
