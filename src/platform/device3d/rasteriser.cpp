@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -120,12 +121,11 @@ static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_
 struct EdgeWalk {
   std::int64_t quotient = 0, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
   void advance() {
-    quotient += stepQuotient;
+    // Without a branch: the carry of an irregular slope would mispredict row after row.
     remainder += stepRemainder;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++quotient;
-    }
+    const bool carry = remainder >= divisor;
+    remainder -= carry ? divisor : 0;
+    quotient += stepQuotient + (carry ? 1 : 0);
   }
 };
 
@@ -209,16 +209,19 @@ template <class Emit>
   for (std::int64_t y = yStart; y < first; ++y)
     for (EdgeWalk* w : {&left[0], &left[1], &right[0], &right[1]}) w->advance();
 
-  // The rows, with the edges of each side held in locals.
-  auto rows = [&](auto lefts, auto rights) {
+  // The rows, with the edges of each side held in locals. A triangle whose corners lie
+  // inside the scissor's columns has every span inside them too: its rows need no clamp.
+  auto rows = [&](auto lefts, auto rights, auto clip) {
     constexpr int kLefts = decltype(lefts)::value, kRights = decltype(rights)::value;
+    constexpr bool kClip = decltype(clip)::value;
     EdgeWalk l[kLefts], r[kRights];
     std::copy(left, left + kLefts, l);
     std::copy(right, right + kRights, r);
     // In locals, as the spans' stores could otherwise alias them and make each row reload them.
     const std::int64_t rowFirst = first, rowLast = last, leftmost = s.left, rightmost = s.right - 1;
     for (std::int64_t y = rowFirst; y <= rowLast; ++y) {
-      std::int64_t xl = leftmost, xr = rightmost;
+      std::int64_t xl = kClip ? leftmost : std::numeric_limits<std::int64_t>::min();
+      std::int64_t xr = kClip ? rightmost : std::numeric_limits<std::int64_t>::max();
       for (EdgeWalk& w : l) {
         xl = std::max(xl, -((w.quotient + kSub / 2) >> kSubBits));
         w.advance();
@@ -231,14 +234,21 @@ template <class Emit>
       emit(static_cast<int>(y), static_cast<int>(xl), static_cast<int>(xr));
     }
   };
-  using One = std::integral_constant<int, 1>;
-  using Two = std::integral_constant<int, 2>;
-  if (leftCount == 2)
-    rows(Two{}, One{});
-  else if (rightCount == 2)
-    rows(One{}, Two{});
+  auto sides = [&](auto clip) {
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (leftCount == 2)
+      rows(Two{}, One{}, clip);
+    else if (rightCount == 2)
+      rows(One{}, Two{}, clip);
+    else
+      rows(One{}, One{}, clip);
+  };
+  const std::int64_t xMinSub = std::min({X[0], X[1], X[2]}), xMaxSub = std::max({X[0], X[1], X[2]});
+  if (xMinSub >= std::int64_t{s.left} * kSub && xMaxSub <= std::int64_t{s.right} * kSub)
+    sides(std::false_type{});
   else
-    rows(One{}, One{});
+    sides(std::true_type{});
 }
 
 std::uint16_t depthOf(float z) {
