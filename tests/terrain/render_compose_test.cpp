@@ -122,23 +122,35 @@ void referenceCopy(const Compose& compose, const SurfaceView16& s, const ViewGeo
 TEST(ComposeCopy, EveryRollAndGeometryGivesThePlainCopysPixels) {
   auto compose = std::make_unique<Compose>();
   for (int i = 0; i < kFrameWidthPixels * kFrameRows; ++i) compose->frame()[i] = static_cast<std::uint16_t>(i * 40503u >> 3);
-  const float rolls[] = {0.0f, 0.7f, 3.0f, 13.7f, 45.0f, 89.5f, 90.0f, 121.0f, 179.5f, -0.3f, -33.0f, -90.0f, -150.0f};
+  const float rolls[] = {0.0f,   0.7f,   3.0f,   13.7f, 45.0f,  89.5f,  90.0f,
+                         121.0f, 179.5f, 180.0f, -0.3f, -33.0f, -90.0f, -150.0f};
+  // Views over the surface's edges start lines at both phases of the level doubling copy;
+  // the wide views reach past the frame's sides, so turned bands hold lines of unequal parts
+  // inside the frame; heights that are not a multiple of eight leave a short last band.
   const ViewGeometry views[] = {
-      {640, 480, 0, 0, 640, 480},   {640, 480, 0, 0, 320, 240},  {640, 480, -40, -20, 640, 480},
-      {333, 211, 17, 9, 640, 480},  {640, 480, 0, 0, 1280, 960}, {800, 600, 0, 0, 800, 600},
-      {320, 240, 300, 200, 640, 480}, {64, 48, 0, 0, 2000, 1500},
+      {640, 480, 0, 0, 640, 480},       {640, 480, 0, 0, 320, 240},     {640, 480, -40, -20, 640, 480},
+      {640, 480, -41, -21, 640, 480},   {333, 211, 17, 9, 640, 480},    {333, 211, -3, 9, 333, 211},
+      {640, 480, 0, 0, 1280, 960},      {800, 600, 0, 0, 800, 600},     {1400, 300, -100, 0, 1400, 300},
+      {1401, 301, -101, -3, 1401, 301}, {320, 240, 300, 200, 640, 480}, {64, 48, 0, 0, 2000, 1500},
+      {700, 520, -30, -20, 641, 479},
   };
-  constexpr int kWidth = 640, kHeight = 480;
-  for (float roll : rolls) {
-    compose->SetupRoll(roll);
-    for (const ViewGeometry& view : views) {
-      std::vector<std::uint16_t> fast(kWidth * kHeight, 0xBEEF), plain(kWidth * kHeight, 0xBEEF);
-      compose->CopyRotated({fast.data(), kWidth, kWidth, kHeight}, view);
-      referenceCopy(*compose, {plain.data(), kWidth, kWidth, kHeight}, view);
-      int wrong = 0;
-      for (std::size_t i = 0; i < fast.size(); ++i) wrong += fast[i] != plain[i];
-      EXPECT_EQ(wrong, 0) << "roll " << roll << " view " << view.viewWidth << "x" << view.viewHeight << " at "
-                          << view.viewLeft << "," << view.viewTop << " render " << view.renderWidth;
+  // A surface as wide as its pitch and one narrower, so that the pitch between lines differs.
+  struct SurfaceShape {
+    int pitch, width, height;
+  };
+  for (const SurfaceShape shape : {SurfaceShape{640, 640, 480}, SurfaceShape{712, 600, 470}}) {
+    for (float roll : rolls) {
+      compose->SetupRoll(roll);
+      for (const ViewGeometry& view : views) {
+        std::vector<std::uint16_t> fast(static_cast<std::size_t>(shape.pitch * shape.height), 0xBEEF), plain(fast);
+        compose->CopyRotated({fast.data(), shape.pitch, shape.width, shape.height}, view);
+        referenceCopy(*compose, {plain.data(), shape.pitch, shape.width, shape.height}, view);
+        int wrong = 0;
+        for (std::size_t i = 0; i < fast.size(); ++i) wrong += fast[i] != plain[i];
+        EXPECT_EQ(wrong, 0) << "roll " << roll << " view " << view.viewWidth << "x" << view.viewHeight << " at "
+                            << view.viewLeft << "," << view.viewTop << " render " << view.renderWidth
+                            << " surface width " << shape.width;
+      }
     }
   }
 }

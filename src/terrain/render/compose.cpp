@@ -4,6 +4,12 @@
 #include <climits>
 #include <cmath>
 
+// The fast copies take two 32-bit lanes at a time into a 64-bit register.
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define KOV_COMPOSE_SSE2 1
+#endif
+
 namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
@@ -169,6 +175,141 @@ void inRangeSteps(std::int64_t start, std::int64_t step, std::int64_t limit, int
   end = static_cast<int>(std::clamp<std::int64_t>(hi, first, count));
 }
 
+// The fast copies find frame pixel (fy >> 16, fx >> 17) as ((fy >> 16) << 9) + (fx >> 17).
+static_assert(kFrameWidthPixels == 1 << 9 && kVirtualWidth == 2 * kFrameWidthPixels);
+
+// out[i] = line[(p + i) >> 1] for i in [0, n): every frame pixel twice, the first one once
+// when p is odd.
+void doublingCopy(std::uint16_t* out, const std::uint16_t* line, int p, int n) {
+  int i = 0;
+  if ((p & 1) && n > 0) {
+    out[0] = line[p >> 1];
+    i = 1;
+  }
+#if defined(KOV_COMPOSE_SSE2)
+  const std::uint16_t* src = line + ((p + i) >> 1);
+  for (; i + 16 <= n; i += 16, src += 8) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(t, t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi16(t, t));
+  }
+  if (i + 8 <= n) {
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(t, t));
+    i += 8;
+  }
+#endif
+  for (; i < n; ++i) out[i] = line[(p + i) >> 1];
+}
+
+// out[i] = line[(p - i) >> 1] for i in [0, n), p - n + 1 >= 0: the row walked right to left.
+void reversedDoublingCopy(std::uint16_t* out, const std::uint16_t* line, int p, int n) {
+  int i = 0;
+  if (!(p & 1) && n > 0) {
+    out[0] = line[p >> 1];
+    i = 1;
+  }
+#if defined(KOV_COMPOSE_SSE2)
+  // From here on pixels i and i + 1 share the frame pixel q.
+  int q = (p - i) >> 1;
+  for (; i + 16 <= n; i += 16, q -= 8) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + q - 7));
+    // Doubled, each frame pixel fills one 32-bit lane; reversing the lanes turns the order.
+    const __m128i high = _mm_shuffle_epi32(_mm_unpackhi_epi16(t, t), _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128i low = _mm_shuffle_epi32(_mm_unpacklo_epi16(t, t), _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), low);
+  }
+#endif
+  for (; i < n; ++i) out[i] = line[(p - i) >> 1];
+}
+
+// out[i] = the frame pixel at (fx + i * sx, fy + i * sy) for i in [0, n), every position
+// inside the frame. Inside it positions stay below 2^27 and |sx|, |sy| < 2^30, so they are
+// stepped in 32 bits.
+void steppedCopy(std::uint16_t* out, const std::uint16_t* frame, std::int64_t fx64, std::int64_t fy64,
+                 std::int64_t sx64, std::int64_t sy64, int n) {
+  int i = 0;
+#if defined(KOV_COMPOSE_SSE2)
+  if (n >= 8) {
+    // Eight positions at once in 32-bit lanes; the lane sums wrap alike whatever the
+    // steps, and every lane read lies inside the frame.
+    auto lanes = [](std::int64_t start, std::int64_t step, int k) {
+      auto at = [&](int j) { return static_cast<int>(static_cast<std::uint32_t>(start + step * (k + j))); };
+      return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+    };
+    __m128i x0 = lanes(fx64, sx64, 0), x1 = lanes(fx64, sx64, 4);
+    __m128i y0 = lanes(fy64, sy64, 0), y1 = lanes(fy64, sy64, 4);
+    const __m128i stepX = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sx64 * 8)));
+    const __m128i stepY = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sy64 * 8)));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y0, 16), 9), _mm_srai_epi32(x0, 17));
+      const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y1, 16), 9), _mm_srai_epi32(x1, 17));
+      const auto a01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a));
+      const auto a23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+      const auto b01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b));
+      const auto b23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+      out[i + 0] = frame[static_cast<std::uint32_t>(a01)];
+      out[i + 1] = frame[a01 >> 32];
+      out[i + 2] = frame[static_cast<std::uint32_t>(a23)];
+      out[i + 3] = frame[a23 >> 32];
+      out[i + 4] = frame[static_cast<std::uint32_t>(b01)];
+      out[i + 5] = frame[b01 >> 32];
+      out[i + 6] = frame[static_cast<std::uint32_t>(b23)];
+      out[i + 7] = frame[b23 >> 32];
+      x0 = _mm_add_epi32(x0, stepX);
+      x1 = _mm_add_epi32(x1, stepX);
+      y0 = _mm_add_epi32(y0, stepY);
+      y1 = _mm_add_epi32(y1, stepY);
+    }
+  }
+#endif
+  auto fx = static_cast<std::int32_t>(fx64 + sx64 * i), fy = static_cast<std::int32_t>(fy64 + sy64 * i);
+  const auto sx = static_cast<std::int32_t>(sx64), sy = static_cast<std::int32_t>(sy64);
+  for (; i < n; ++i, fx += sx, fy += sy) out[i] = frame[(fy >> 16) * kFrameWidthPixels + (fx >> 17)];
+}
+
+// Eight lines side by side over the same n pixels: out[r] and the start (fx[r], fy[r]) of
+// line r, all positions inside the frame. Each step takes pixel i of all eight lines, whose
+// sources lie close together, so a turned view reads the frame in a narrow band that stays
+// in the cache however steeply the lines cross the frame rows.
+void bandCopy(std::uint16_t* out, std::ptrdiff_t pitch, const std::uint16_t* frame, const std::int64_t* fx,
+              const std::int64_t* fy, std::int64_t sx64, std::int64_t sy64, int n) {
+  int i = 0;
+#if defined(KOV_COMPOSE_SSE2)
+  auto lanes = [](const std::int64_t* start, int k) {
+    auto at = [&](int j) { return static_cast<int>(static_cast<std::uint32_t>(start[k + j])); };
+    return _mm_setr_epi32(at(0), at(1), at(2), at(3));
+  };
+  __m128i x0 = lanes(fx, 0), x1 = lanes(fx, 4), y0 = lanes(fy, 0), y1 = lanes(fy, 4);
+  const __m128i stepX = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sx64)));
+  const __m128i stepY = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sy64)));
+  std::uint16_t* o = out;
+  for (; i < n; ++i, ++o) {
+    const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y0, 16), 9), _mm_srai_epi32(x0, 17));
+    const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y1, 16), 9), _mm_srai_epi32(x1, 17));
+    const auto a01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a));
+    const auto a23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+    const auto b01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b));
+    const auto b23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+    o[0] = frame[static_cast<std::uint32_t>(a01)];
+    o[pitch] = frame[a01 >> 32];
+    o[2 * pitch] = frame[static_cast<std::uint32_t>(a23)];
+    o[3 * pitch] = frame[a23 >> 32];
+    o[4 * pitch] = frame[static_cast<std::uint32_t>(b01)];
+    o[5 * pitch] = frame[b01 >> 32];
+    o[6 * pitch] = frame[static_cast<std::uint32_t>(b23)];
+    o[7 * pitch] = frame[b23 >> 32];
+    x0 = _mm_add_epi32(x0, stepX);
+    x1 = _mm_add_epi32(x1, stepX);
+    y0 = _mm_add_epi32(y0, stepY);
+    y1 = _mm_add_epi32(y1, stepY);
+  }
+#endif
+  for (int r = 0; r < 8; ++r)
+    steppedCopy(out + r * pitch + i, frame, fx[r] + sx64 * i, fy[r] + sy64 * i, sx64, sy64, n - i);
+}
+
 }  // namespace
 
 void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
@@ -189,46 +330,87 @@ void Compose::CopyRotated(const SurfaceView16& s, const ViewGeometry& v) const {
   // 32 bits when the steps are that small too.
   const bool narrowSteps = std::abs(stepX) < (std::int64_t{1} << 30) && std::abs(stepY) < (std::int64_t{1} << 30);
   const std::uint16_t* frame = _frame.data();
-  for (int y = y0; y < y1; ++y) {
-    const std::int64_t dx = x0 - vw / 2, dy = y - vh / 2;
-    const std::int64_t fx0 = (dx * c - dy * sn) * rw / vw + (static_cast<std::int64_t>(kCentreX) << 16);
-    const std::int64_t fy0 = (dx * sn + dy * c) * rh / vh + (static_cast<std::int64_t>(kCentreY) << 16);
-    std::uint16_t* out = s.pixels + static_cast<std::ptrdiff_t>(v.viewTop + y) * s.pitchPixels + v.viewLeft + x0;
-    // The pixels whose source lies inside the frame need no clamping; only the ends of
-    // the line, where the turned view reaches past the frame, do.
-    int first = 0, end = 0;
-    if (narrowSteps) {
-      int firstX, endX, firstY, endY;
-      inRangeSteps(fx0, stepX, kLimitX, width, firstX, endX);
-      inRangeSteps(fy0, stepY, kLimitY, width, firstY, endY);
-      first = std::max(firstX, firstY);
-      end = std::max(first, std::min(endX, endY));
-    }
-    auto clamped = [&](int from, int to) {
-      std::int64_t fx = fx0 + stepX * from, fy = fy0 + stepY * from;
-      for (int i = from; i < to; ++i) {
-        const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
-        const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
-        out[i] = frame[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
-        fx += stepX;
-        fy += stepY;
+  // Level at one output pixel per half frame pixel, each line is a doubling copy of one row.
+  const bool doubling = stepY == 0 && (stepX == 65536 || stepX == -65536);
+  constexpr int kBand = 8;
+  std::array<std::int64_t, kBand> bandX{}, bandY{};
+  std::array<int, kBand> bandFirst{}, bandEnd{};
+  std::array<std::uint16_t*, kBand> bandOut{};
+  for (int top = y0; top < y1; top += kBand) {
+    const int rows = std::min(kBand, y1 - top);
+    for (int r = 0; r < rows; ++r) {
+      const int y = top + r;
+      const std::int64_t dx = x0 - vw / 2, dy = y - vh / 2;
+      const std::int64_t fx0 = (dx * c - dy * sn) * rw / vw + (static_cast<std::int64_t>(kCentreX) << 16);
+      const std::int64_t fy0 = (dx * sn + dy * c) * rh / vh + (static_cast<std::int64_t>(kCentreY) << 16);
+      std::uint16_t* out = s.pixels + static_cast<std::ptrdiff_t>(v.viewTop + y) * s.pitchPixels + v.viewLeft + x0;
+      // The pixels whose source lies inside the frame need no clamping; only the ends of
+      // the line, where the turned view reaches past the frame, do.
+      int first = 0, end = 0;
+      if (narrowSteps) {
+        int firstX, endX, firstY, endY;
+        inRangeSteps(fx0, stepX, kLimitX, width, firstX, endX);
+        inRangeSteps(fy0, stepY, kLimitY, width, firstY, endY);
+        first = std::max(firstX, firstY);
+        end = std::max(first, std::min(endX, endY));
       }
-    };
-    clamped(0, first);
-    if (end > first) {
-      auto fx = static_cast<std::int32_t>(fx0 + stepX * first);
-      auto fy = static_cast<std::int32_t>(fy0 + stepY * first);
-      const auto sx = static_cast<std::int32_t>(stepX), sy = static_cast<std::int32_t>(stepY);
-      if (sy == 0) {
-        // A level line reads one frame row.
-        const std::uint16_t* line = frame + static_cast<std::ptrdiff_t>(fy >> 16) * kFrameWidthPixels;
-        for (int i = first; i < end; ++i, fx += sx) out[i] = line[fx >> 17];
-      } else {
-        for (int i = first; i < end; ++i, fx += sx, fy += sy) {
-          out[i] = frame[(fy >> 16) * kFrameWidthPixels + (fx >> 17)];
+      auto clamped = [&](int from, int to) {
+        std::int64_t fx = fx0 + stepX * from, fy = fy0 + stepY * from;
+        for (int i = from; i < to; ++i) {
+          const std::int64_t px = std::clamp<std::int64_t>(fx >> 16, 0, kVirtualWidth - 1);
+          const std::int64_t py = std::clamp<std::int64_t>(fy >> 16, 0, kFrameRows - 1);
+          out[i] = frame[static_cast<std::size_t>(py * kFrameWidthPixels + (px >> 1))];
+          fx += stepX;
+          fy += stepY;
         }
+      };
+      clamped(0, first);
+      clamped(end, width);
+      bandX[static_cast<std::size_t>(r)] = fx0;
+      bandY[static_cast<std::size_t>(r)] = fy0;
+      bandFirst[static_cast<std::size_t>(r)] = first;
+      bandEnd[static_cast<std::size_t>(r)] = end;
+      bandOut[static_cast<std::size_t>(r)] = out;
+    }
+    // Turned lines: the part inside the frame on all eight lines of the band goes through the
+    // band copy. The rest of each line, and level lines, go one line at a time.
+    int from = 0, to = 0;
+    if (!doubling && stepY != 0 && rows == kBand) {
+      const int common = *std::max_element(bandFirst.begin(), bandFirst.end());
+      const int commonEnd = *std::min_element(bandEnd.begin(), bandEnd.end());
+      if (commonEnd - common >= 8) {
+        from = common;
+        to = commonEnd;
+        std::array<std::int64_t, kBand> startX, startY;
+        for (std::size_t r = 0; r < kBand; ++r) {
+          startX[r] = bandX[r] + stepX * from;
+          startY[r] = bandY[r] + stepY * from;
+        }
+        bandCopy(bandOut[0] + from, s.pitchPixels, frame, startX.data(), startY.data(), stepX, stepY, to - from);
       }
     }
-    clamped(end, width);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+      auto line = [&](int a, int b) {
+        if (b <= a) return;
+        const std::int64_t fx = bandX[r] + stepX * a, fy = bandY[r] + stepY * a;
+        std::uint16_t* out = bandOut[r] + a;
+        if (doubling) {
+          const std::uint16_t* row = frame + (fy >> 16) * kFrameWidthPixels;
+          if (stepX > 0)
+            doublingCopy(out, row, static_cast<int>(fx >> 16), b - a);
+          else
+            reversedDoublingCopy(out, row, static_cast<int>(fx >> 16), b - a);
+        } else {
+          steppedCopy(out, frame, fx, fy, stepX, stepY, b - a);
+        }
+      };
+      if (to > from) {
+        // The band copy took [from, to), which lies inside every line's part in the frame.
+        line(bandFirst[r], from);
+        line(to, bandEnd[r]);
+      } else {
+        line(bandFirst[r], bandEnd[r]);
+      }
+    }
   }
 }
