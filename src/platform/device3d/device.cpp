@@ -8,6 +8,10 @@
 
 #include "platform/device3d/rasteriser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kov::platform::device3d {
 
 Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
@@ -120,10 +124,18 @@ Result lockTarget(Surface& target, ImageView& view) {
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void colourWordTo(std::uint32_t word, float* rgba) {
+#if defined(__SSE2__)
+  // The four bytes widened to 32-bit lanes (blue first), converted, and put in r, g, b, a order.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+  const __m128 lanes = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+  _mm_storeu_ps(rgba, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(3, 0, 1, 2)));
+#else
   rgba[0] = float((word >> 16) & 0xFF);
   rgba[1] = float((word >> 8) & 0xFF);
   rgba[2] = float(word & 0xFF);
   rgba[3] = float(word >> 24);
+#endif
 }
 
 bool validEnum(RenderState state, std::uint32_t v) {

@@ -159,7 +159,7 @@ void floorDivide(std::int64_t a, std::int64_t b, double inverse, std::int64_t& q
 }
 
 // llround of a float, inline: the fraction is exact, since a float of 2^23 or more has none.
-std::int64_t roundToNearest(float f) {
+[[maybe_unused]] std::int64_t roundToNearest(float f) {
   const std::int64_t whole = static_cast<std::int64_t>(f);
   const float part = f - static_cast<float>(whole);
   return whole + (part >= 0.5f ? 1 : 0) - (part <= -0.5f ? 1 : 0);
@@ -249,6 +249,43 @@ template <class Emit>
     sides(std::false_type{});
   else
     sides(std::true_type{});
+}
+
+// The corners in sub-pixels, rounded to nearest with halves away from zero; false when a
+// corner is not finite or lies beyond kMaxCoordinate.
+bool snapCorners(const RasterVertex* const* v, std::int64_t* X, std::int64_t* Y) {
+#if defined(__SSE2__)
+  // Six coordinates in two vectors: |c| <= kMaxCoordinate fails for NaN and infinities too,
+  // and c * kSub then fits the 32-bit lanes.
+  const __m128 a = _mm_setr_ps(v[0]->x, v[0]->y, v[1]->x, v[1]->y), b = _mm_setr_ps(v[2]->x, v[2]->y, 0.0f, 0.0f);
+  const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(kMaxCoordinate);
+  const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, a), limit), _mm_cmple_ps(_mm_andnot_ps(sign, b), limit));
+  if (_mm_movemask_ps(inside) != 0xF) return false;
+  auto round = [](__m128 c) {
+    const __m128 scaled = _mm_mul_ps(c, _mm_set1_ps(static_cast<float>(kSub)));
+    const __m128i whole = _mm_cvttps_epi32(scaled);
+    const __m128 part = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
+    // Masks are -1 where true: subtracting the first adds one, adding the second takes one.
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(part, _mm_set1_ps(0.5f)));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(part, _mm_set1_ps(-0.5f)));
+    return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+  };
+  alignas(16) std::int32_t r[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), round(a));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r + 4), round(b));
+  for (int i = 0; i < 3; ++i) X[i] = r[2 * i], Y[i] = r[2 * i + 1];
+  return true;
+#else
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > kMaxCoordinate ||
+        std::fabs(v[i]->y) > kMaxCoordinate)
+      return false;
+  for (int i = 0; i < 3; ++i) {
+    X[i] = roundToNearest(v[i]->x * kSub);
+    Y[i] = roundToNearest(v[i]->y * kSub);
+  }
+  return true;
+#endif
 }
 
 std::uint16_t depthOf(float z) {
@@ -820,15 +857,8 @@ void Rasteriser::shade(int x, int y, const float* a) {
 void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
                           const RasterVertex& flat) {
   const RasterVertex* v[3] = {&va, &vb, &vc};
-  for (const RasterVertex* p : v)
-    if (!std::isfinite(p->x) || !std::isfinite(p->y) || std::fabs(p->x) > kMaxCoordinate ||
-        std::fabs(p->y) > kMaxCoordinate)
-      return;
   std::int64_t X[3], Y[3];
-  for (int i = 0; i < 3; ++i) {
-    X[i] = roundToNearest(v[i]->x * kSub);
-    Y[i] = roundToNearest(v[i]->y * kSub);
-  }
+  if (!snapCorners(v, X, Y)) return;
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return;
   if (area < 0) {
