@@ -141,6 +141,18 @@ class DemoMissionTest : public ::testing::Test {
   DemoMissionLoader* loader = nullptr;
 };
 
+// Level terrain at a height under the motions for the scope of a test.
+struct LevelGround {
+  explicit LevelGround(float height) {
+    terrain.replaceEngine(std::make_unique<LevelTerrain>(height));
+    setMotionTerrain(&terrain);
+  }
+  ~LevelGround() { setMotionTerrain(nullptr); }
+  LevelGround(const LevelGround&) = delete;
+  LevelGround& operator=(const LevelGround&) = delete;
+  BrixAPI terrain;
+};
+
 TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   ASSERT_NE(loader, nullptr);
   post(GEV_LOADMISSION, 3);  // no such mission
@@ -201,12 +213,7 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
 
 TEST_F(DemoMissionTest, EverythingStandsOnTheTerrainWhereItDiffersFromTheFieldsHeight) {
   constexpr float kGround = 64.5f;
-  BrixAPI terrain;
-  terrain.replaceEngine(std::make_unique<LevelTerrain>(kGround));
-  setMotionTerrain(&terrain);
-  struct Uninstall {
-    ~Uninstall() { setMotionTerrain(nullptr); }
-  } uninstall;
+  LevelGround level(kGround);
   post(GEV_LOADMISSION, 1);
   post(SIM_START);
   fly(5.0);
@@ -250,12 +257,7 @@ class SizedAircraftServices final : public AircraftServices {
 
 TEST_F(DemoMissionTest, TheFlightStartStandsThePlayerOnItsWheelsOnce) {
   constexpr float kGround = 64.5f, kWheels = 1.9f;
-  BrixAPI terrain;
-  terrain.replaceEngine(std::make_unique<LevelTerrain>(kGround));
-  setMotionTerrain(&terrain);
-  struct Uninstall {
-    ~Uninstall() { setMotionTerrain(nullptr); }
-  } uninstall;
+  LevelGround level(kGround);
   ASSERT_NE(UpLink<AircraftServices>::get(), nullptr);
   SizedAircraftServices sized(*UpLink<AircraftServices>::get(), kWheels);
   UpLink<AircraftServices>::Scope sizedLink{&sized};

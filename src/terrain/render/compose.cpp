@@ -224,6 +224,28 @@ void reversedDoublingCopy(std::uint16_t* out, const std::uint16_t* line, int p, 
   for (; i < n; ++i) out[i] = line[(p - i) >> 1];
 }
 
+#if defined(KOV_COMPOSE_SSE2)
+// The eight frame pixels at the 16.16 positions in the lanes of x0, x1 (virtual columns)
+// and y0, y1 (rows), written to out[0], out[stride], ... out[7 * stride].
+[[gnu::always_inline]] inline void gatherEight(const std::uint16_t* frame, __m128i x0, __m128i x1, __m128i y0,
+                                               __m128i y1, std::uint16_t* out, std::ptrdiff_t stride) {
+  const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y0, 16), 9), _mm_srai_epi32(x0, 17));
+  const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y1, 16), 9), _mm_srai_epi32(x1, 17));
+  const auto a01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a));
+  const auto a23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+  const auto b01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b));
+  const auto b23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+  out[0] = frame[static_cast<std::uint32_t>(a01)];
+  out[stride] = frame[a01 >> 32];
+  out[2 * stride] = frame[static_cast<std::uint32_t>(a23)];
+  out[3 * stride] = frame[a23 >> 32];
+  out[4 * stride] = frame[static_cast<std::uint32_t>(b01)];
+  out[5 * stride] = frame[b01 >> 32];
+  out[6 * stride] = frame[static_cast<std::uint32_t>(b23)];
+  out[7 * stride] = frame[b23 >> 32];
+}
+#endif
+
 // out[i] = the frame pixel at (fx + i * sx, fy + i * sy) for i in [0, n), every position
 // inside the frame. Inside it positions stay below 2^27 and |sx|, |sy| < 2^30, so they are
 // stepped in 32 bits.
@@ -243,20 +265,7 @@ void steppedCopy(std::uint16_t* out, const std::uint16_t* frame, std::int64_t fx
     const __m128i stepX = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sx64 * 8)));
     const __m128i stepY = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sy64 * 8)));
     for (; i + 8 <= n; i += 8) {
-      const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y0, 16), 9), _mm_srai_epi32(x0, 17));
-      const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y1, 16), 9), _mm_srai_epi32(x1, 17));
-      const auto a01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a));
-      const auto a23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
-      const auto b01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b));
-      const auto b23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
-      out[i + 0] = frame[static_cast<std::uint32_t>(a01)];
-      out[i + 1] = frame[a01 >> 32];
-      out[i + 2] = frame[static_cast<std::uint32_t>(a23)];
-      out[i + 3] = frame[a23 >> 32];
-      out[i + 4] = frame[static_cast<std::uint32_t>(b01)];
-      out[i + 5] = frame[b01 >> 32];
-      out[i + 6] = frame[static_cast<std::uint32_t>(b23)];
-      out[i + 7] = frame[b23 >> 32];
+      gatherEight(frame, x0, x1, y0, y1, out + i, 1);
       x0 = _mm_add_epi32(x0, stepX);
       x1 = _mm_add_epi32(x1, stepX);
       y0 = _mm_add_epi32(y0, stepY);
@@ -286,20 +295,7 @@ void bandCopy(std::uint16_t* out, std::ptrdiff_t pitch, const std::uint16_t* fra
   const __m128i stepY = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sy64)));
   std::uint16_t* o = out;
   for (; i < n; ++i, ++o) {
-    const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y0, 16), 9), _mm_srai_epi32(x0, 17));
-    const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(y1, 16), 9), _mm_srai_epi32(x1, 17));
-    const auto a01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a));
-    const auto a23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
-    const auto b01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b));
-    const auto b23 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
-    o[0] = frame[static_cast<std::uint32_t>(a01)];
-    o[pitch] = frame[a01 >> 32];
-    o[2 * pitch] = frame[static_cast<std::uint32_t>(a23)];
-    o[3 * pitch] = frame[a23 >> 32];
-    o[4 * pitch] = frame[static_cast<std::uint32_t>(b01)];
-    o[5 * pitch] = frame[b01 >> 32];
-    o[6 * pitch] = frame[static_cast<std::uint32_t>(b23)];
-    o[7 * pitch] = frame[b23 >> 32];
+    gatherEight(frame, x0, x1, y0, y1, o, pitch);
     x0 = _mm_add_epi32(x0, stepX);
     x1 = _mm_add_epi32(x1, stepX);
     y0 = _mm_add_epi32(y0, stepY);
