@@ -214,7 +214,14 @@ std::vector<TextureFormatDescription> enumerateTextureFormats() {
   return formats;
 }
 
-Device3D::Device3D(const DeviceIdentity& identity, Surface& target) : _identity(identity), _target(&target) {
+struct Device3D::DrawScratch {
+  std::vector<ClipVertex> processed;
+  std::vector<std::uint8_t> isProcessed;
+  std::vector<LightData> lights;
+};
+
+Device3D::Device3D(const DeviceIdentity& identity, Surface& target)
+    : _identity(identity), _target(&target), _scratch(std::make_unique<DrawScratch>()) {
   auto set = [this](RenderState s, std::uint32_t v) { _renderStates[static_cast<int>(s)] = v; };
   set(RenderState::FillMode, kFillSolid);
   set(RenderState::ShadeMode, kShadeGouraud);
@@ -540,7 +547,7 @@ struct VertexProcessor {
   // lighting
   MaterialData material;
   float ambient[3];
-  std::vector<LightData> lights;
+  std::span<const LightData> lights;
 
   void transform(float x, float y, float z, float* viewPos, ClipVertex& out) const {
     const auto& m = worldView.m;
@@ -760,17 +767,23 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
     processor.ambient[0] = float((ambient >> 16) & 0xFF) / 255.0f;
     processor.ambient[1] = float((ambient >> 8) & 0xFF) / 255.0f;
     processor.ambient[2] = float(ambient & 0xFF) / 255.0f;
-    if constexpr (std::is_same_v<V, Vertex>)
-      for (Handle h : vp->second.lights) processor.lights.push_back(_lights.at(h));
+    DrawScratch& scratch = *_scratch;
+    if constexpr (std::is_same_v<V, Vertex>) {
+      scratch.lights.clear();
+      for (Handle h : vp->second.lights) scratch.lights.push_back(_lights.at(h));
+      processor.lights = scratch.lights;
+    }
     // A vertex is transformed and lit once, however many triangles of a strip, a fan or an
     // index list share it.
-    std::vector<ClipVertex> processed(vertices.size());
-    std::vector<bool> isProcessed(vertices.size(), false);
+    std::vector<ClipVertex>& processed = scratch.processed;
+    std::vector<std::uint8_t>& isProcessed = scratch.isProcessed;
+    if (processed.size() < vertices.size()) processed.resize(vertices.size());
+    isProcessed.assign(vertices.size(), 0);
     auto clipAt = [&](std::size_t i) -> const ClipVertex& {
       const std::size_t k = indices ? indices[i] : i;
       if (!isProcessed[k]) {
         processed[k] = processor.process(vertices[k]);
-        isProcessed[k] = true;
+        isProcessed[k] = 1;
       }
       return processed[k];
     };

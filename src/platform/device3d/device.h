@@ -186,6 +186,8 @@ class Device3D {
   std::uint64_t trianglesDrawn() const { return _trianglesDrawn; }
 
   struct Impl;
+  // Buffers the draw calls reuse, so that drawing allocates only while they grow.
+  struct DrawScratch;
 
  private:
   struct Viewport {
@@ -214,6 +216,7 @@ class Device3D {
   float _lightFloats[static_cast<int>(LightState::Count)] = {};
   bool _inScene = false;
   std::uint64_t _trianglesDrawn = 0;
+  std::unique_ptr<DrawScratch> _scratch;
 };
 
 }  // namespace kov::platform::device3d
