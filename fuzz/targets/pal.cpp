@@ -14,9 +14,9 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   texturewriters::Pal16Picture picture{6, 4, {}};
   for (int i = 0; i < 24; ++i) picture.pixels.push_back(texturewriters::toArgb4444(0xFF102030u + static_cast<std::uint32_t>(i) * 0x050403u));
   const std::string bytes = texturewriters::encodePal(picture);
-  seeds.add("full.pal", std::string(1, '\0') + bytes);
-  seeds.add("half.pal", std::string(1, '\1') + bytes);
+  seeds.add("full.pal", 0, bytes);
+  seeds.add("half.pal", 1, bytes);
   // A cloud texture as kovdata writes them, small.
   for (const texturewriters::ArtFile& file : texturewriters::cloudTextureFiles(8))
-    if (file.name == "Cloud256_0.pal") seeds.add("cloud.pal", std::string(1, '\0') + file.bytes);
+    if (file.name == "Cloud256_0.pal") seeds.add("cloud.pal", 0, file.bytes);
 }

@@ -21,8 +21,8 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   picture.colours[3] = 0x00FFFF;
   for (int i = 0; i < 18; ++i) picture.indices.push_back(static_cast<std::uint8_t>(i % 4));
   const std::string bytes = texturewriters::encodeBmp8(picture);
-  seeds.add("keyed.bmp", std::string(1, '\0') + bytes);
-  seeds.add("keyed_half.bmp", std::string(1, '\1') + bytes);
+  seeds.add("keyed.bmp", 0, bytes);
+  seeds.add("keyed_half.bmp", 1, bytes);
   // The fixed terrain's bitmap of the demo land, small.
-  seeds.add("terrain.bmp", std::string(1, '\0') + terrainwriters::encodeTerrainBitmap(16));
+  seeds.add("terrain.bmp", 0, terrainwriters::encodeTerrainBitmap(16));
 }

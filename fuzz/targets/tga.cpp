@@ -14,6 +14,6 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   for (int i = 0; i < 15; ++i) picture.pixels.push_back(0x80000000u | static_cast<std::uint32_t>(i) * 0x111111u);
   const std::string plain = texturewriters::encodeTga32(picture);
   const std::string withId = texturewriters::encodeTga32(picture, 7);
-  seeds.add("full.tga", std::string(1, '\0') + plain);
-  seeds.add("half_with_id.tga", std::string(1, '\1') + withId);
+  seeds.add("full.tga", 0, plain);
+  seeds.add("half_with_id.tga", 1, withId);
 }
