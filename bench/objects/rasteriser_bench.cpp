@@ -3,9 +3,13 @@
 // "flat" is one colour without a depth buffer, "ztested" one colour tested against and
 // written to the depth buffer at one depth per triangle (screen-facing sprites, the sky and
 // the overlay), "zsloped" the same with depths sloping across the screen as a model's
-// faces do; each has a plain filler doing the same below.
+// faces do. Each kind has two references below: a plain scan-line filler of the same
+// triangles from their corners (the measure of the rasteriser's set-up and spans), and the
+// fill loops alone, which know the triangles' shape and compute no edge (the floor under any
+// filler).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -68,9 +72,8 @@ struct Bench {
 // The depth of the sloped kind at a screen position: the same at a corner that triangles share.
 float slopedDepth(float x, float y) { return 0.3f + 0.4f * x / 640.0f + 0.2f * y / 480.0f; }
 
-void drawTriangles(benchmark::State& state, Kind kind, float side) {
-  Bench bench(kind);
-  // A grid of right triangles with the given side, covering the screen again and again.
+// A grid of right triangles with the given side, covering the screen again and again.
+std::vector<kov::platform::device3d::TransformedVertex> gridVertices(Kind kind, float side) {
   std::vector<kov::platform::device3d::TransformedVertex> vertices;
   const int across = std::max(1, static_cast<int>(640 / side)), down = std::max(1, static_cast<int>(480 / side));
   for (int j = 0; j < down; ++j)
@@ -83,6 +86,12 @@ void drawTriangles(benchmark::State& state, Kind kind, float side) {
       vertices.push_back({x + side, y, z(x + side, y), 0.5f, colour, 0x40000000, 4, 0});
       vertices.push_back({x, y + side, z(x, y + side), 0.8f, colour, 0xFF000000, 0, 4});
     }
+  return vertices;
+}
+
+void drawTriangles(benchmark::State& state, Kind kind, float side) {
+  Bench bench(kind);
+  const std::vector<kov::platform::device3d::TransformedVertex> vertices = gridVertices(kind, side);
   const std::int64_t triangles = static_cast<std::int64_t>(vertices.size() / 3);
   const double pixelsPerTriangle = side * side * 0.5;
   for (auto _ : state) {
@@ -115,10 +124,10 @@ const int registered = (registerAll(), 0);
 
 namespace {
 
-// The least a triangle filler can do: the same grid of right triangles filled as plain
-// scan lines of one colour into the same 640 x 480 16-bit target (and, for the z-tested
-// figure, with a 16-bit depth test and write per pixel; for the sloped one the depth is a
-// 16.16 fixed-point value stepped along each row), with no other attributes.
+// The fill loops alone: the same grid of right triangles filled as plain scan lines of one
+// colour into the same 640 x 480 16-bit target (and, for the z-tested figure, with a 16-bit
+// depth test and write per pixel; for the sloped one the depth is a 16.16 fixed-point value
+// stepped along each row), each row's span known from the grid, with no edge computed.
 enum class RefDepth { None, One, Sloped };
 void referenceFill(benchmark::State& state, float side, RefDepth depthKind) {
   const bool depth = depthKind != RefDepth::None;
@@ -182,5 +191,130 @@ BENCHMARK(BM_ReferenceFillZ_small30);
 BENCHMARK(BM_ReferenceFillZ_large);
 BENCHMARK(BM_ReferenceFillZSloped_small30);
 BENCHMARK(BM_ReferenceFillZSloped_large);
+
+}  // namespace
+
+namespace {
+
+using kov::platform::device3d::TransformedVertex;
+
+// A plain scan-line filler of triangles from their three corners, as a first triangle filler
+// is written: the corners sorted by y, one slope per edge stepped from row to row in 16.16
+// fixed point, the span ends rounded at the pixel centres and a plain loop over each span.
+// It draws one colour, with no depth, with a depth test at the first corner's depth, or
+// with a depth taken from the corners' plane and stepped along each row in 16.16 fixed
+// point. It has no sub-pixel exact fill rule, no clipping but to the screen and no other
+// attributes.
+class PlainScanlineFiller {
+ public:
+  template <RefDepth kDepth>
+  void triangle(const TransformedVertex* v) {
+    const TransformedVertex *a = v, *b = v + 1, *c = v + 2;
+    if (b->sy < a->sy) std::swap(a, b);
+    if (c->sy < a->sy) std::swap(a, c);
+    if (c->sy < b->sy) std::swap(b, c);
+    const float height = c->sy - a->sy;
+    if (!(height > 0)) return;
+    const std::uint32_t word = v[0].colour;
+    const auto colour = static_cast<std::uint16_t>((word >> 8 & 0xF800) | (word >> 5 & 0x07E0) | (word >> 3 & 0x001F));
+    const auto oneDepth = static_cast<std::uint16_t>(v[0].sz * 65535.0f + 0.5f);
+    // The depth plane z = z0 + dzdx (x - x0) + dzdy (y - y0) through the corners.
+    float dzdx = 0, dzdy = 0;
+    if constexpr (kDepth == RefDepth::Sloped) {
+      const float e1x = v[1].sx - v[0].sx, e1y = v[1].sy - v[0].sy, e2x = v[2].sx - v[0].sx, e2y = v[2].sy - v[0].sy;
+      const float d1 = v[1].sz - v[0].sz, d2 = v[2].sz - v[0].sz, det = e1x * e2y - e2x * e1y;
+      dzdx = (d1 * e2y - d2 * e1y) / det;
+      dzdy = (d2 * e1x - d1 * e2x) / det;
+    }
+    const float longSlope = (c->sx - a->sx) / height;
+    const bool longOnLeft = a->sx + longSlope * (b->sy - a->sy) < b->sx;
+    // The rows above the middle corner, then those below it.
+    auto half = [&](const TransformedVertex* from, const TransformedVertex* to) {
+      const int top = std::max(0, firstCentre(from->sy)), bottom = std::min(480, firstCentre(to->sy));
+      if (top >= bottom) return;
+      const float slope = (to->sx - from->sx) / (to->sy - from->sy), centre = static_cast<float>(top) + 0.5f;
+      const float xShort = from->sx + slope * (centre - from->sy), xLong = a->sx + longSlope * (centre - a->sy);
+      // The ends in 16.16 fixed point from the first row's centre on.
+      std::int32_t xl = fixed(longOnLeft ? xLong : xShort), xr = fixed(longOnLeft ? xShort : xLong);
+      const std::int32_t dxl = fixed(longOnLeft ? longSlope : slope), dxr = fixed(longOnLeft ? slope : longSlope);
+      for (int y = top; y < bottom; ++y, xl += dxl, xr += dxr) {
+        // The first pixel whose centre lies at or past an end: ceil(x - 0.5).
+        const int left = std::max(0, (xl + 0x7FFF) >> 16), right = std::min(640, (xr + 0x7FFF) >> 16);
+        std::uint16_t* row = _target.data() + y * 640;
+        std::uint16_t* zrow = _zbuffer.data() + y * 640;
+        if constexpr (kDepth == RefDepth::None) {
+          for (int x = left; x < right; ++x) row[x] = colour;
+        } else if constexpr (kDepth == RefDepth::One) {
+          for (int x = left; x < right; ++x)
+            if (oneDepth <= zrow[x]) {
+              zrow[x] = oneDepth;
+              row[x] = colour;
+            }
+        } else {
+          // The depths of this benchmark are positive, as the conversion to fixed point needs.
+          const float z = v[0].sz + dzdx * (static_cast<float>(left) + 0.5f - v[0].sx) +
+                          dzdy * (static_cast<float>(y) + 0.5f - v[0].sy);
+          std::uint32_t zf = static_cast<std::uint32_t>(z * 65535.0f * 65536.0f);
+          const auto dz = static_cast<std::uint32_t>(dzdx * 65535.0f * 65536.0f);
+          for (int x = left; x < right; ++x, zf += dz) {
+            const auto zx = static_cast<std::uint16_t>(zf >> 16);
+            if (zx <= zrow[x]) {
+              zrow[x] = zx;
+              row[x] = colour;
+            }
+          }
+        }
+      }
+    };
+    half(a, b);
+    half(b, c);
+  }
+
+  void clobber() {
+    benchmark::DoNotOptimize(_target.data());
+    benchmark::DoNotOptimize(_zbuffer.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  static int floorInt(float f) {
+    const int whole = static_cast<int>(f);
+    return static_cast<float>(whole) > f ? whole - 1 : whole;
+  }
+  // The first pixel whose centre lies at or past f: ceil(f - 0.5).
+  static int firstCentre(float f) { return -floorInt(0.5f - f); }
+  static std::int32_t fixed(float f) { return static_cast<std::int32_t>(std::lround(f * 65536.0f)); }
+
+  std::vector<std::uint16_t> _target = std::vector<std::uint16_t>(640 * 480);
+  std::vector<std::uint16_t> _zbuffer = std::vector<std::uint16_t>(640 * 480, 0xFFFF);
+};
+
+template <RefDepth kDepth>
+void referenceScanline(benchmark::State& state, float side) {
+  const Kind kind = kDepth == RefDepth::None ? Kind::Flat : kDepth == RefDepth::One ? Kind::ZTested : Kind::ZSloped;
+  const std::vector<TransformedVertex> vertices = gridVertices(kind, side);
+  PlainScanlineFiller filler;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3) filler.triangle<kDepth>(vertices.data() + i);
+    filler.clobber();
+  }
+  const std::int64_t triangles = static_cast<std::int64_t>(vertices.size() / 3);
+  state.SetItemsProcessed(state.iterations() * triangles);
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations() * triangles) * side * side * 0.5,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_ReferenceScanline_small30(benchmark::State& state) { referenceScanline<RefDepth::None>(state, 30.0f); }
+void BM_ReferenceScanline_large(benchmark::State& state) { referenceScanline<RefDepth::None>(state, 480.0f); }
+void BM_ReferenceScanlineZ_small30(benchmark::State& state) { referenceScanline<RefDepth::One>(state, 30.0f); }
+void BM_ReferenceScanlineZ_large(benchmark::State& state) { referenceScanline<RefDepth::One>(state, 480.0f); }
+void BM_ReferenceScanlineZSloped_small30(benchmark::State& state) { referenceScanline<RefDepth::Sloped>(state, 30.0f); }
+void BM_ReferenceScanlineZSloped_large(benchmark::State& state) { referenceScanline<RefDepth::Sloped>(state, 480.0f); }
+BENCHMARK(BM_ReferenceScanline_small30);
+BENCHMARK(BM_ReferenceScanline_large);
+BENCHMARK(BM_ReferenceScanlineZ_small30);
+BENCHMARK(BM_ReferenceScanlineZ_large);
+BENCHMARK(BM_ReferenceScanlineZSloped_small30);
+BENCHMARK(BM_ReferenceScanlineZSloped_large);
 
 }  // namespace
