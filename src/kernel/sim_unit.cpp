@@ -159,6 +159,12 @@ bool earlier(const Entry& a, const Entry& b) {
   return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
 }
 
+// The same order without branches, for choices that follow no pattern.
+template <typename Entry>
+bool earlierSelect(const Entry& a, const Entry& b) {
+  return (a.time < b.time) | ((a.time == b.time) & (a.sequence < b.sequence));
+}
+
 }  // namespace
 
 void SimUnit::push(std::uint32_t slot, SimTime time) {
@@ -180,19 +186,37 @@ void SimUnit::push(std::uint32_t slot, SimTime time) {
 
 void SimUnit::siftDown(std::size_t hole, HeapEntry entry) {
   const std::size_t count = _heap.size();
+  HeapEntry* const heap = _heap.data();
   for (;;) {
     std::size_t first = hole * kHeapArity + 1;
     if (first >= count) break;
-    std::size_t last = std::min(first + kHeapArity, count);
     std::size_t best = first;
-    for (std::size_t child = first + 1; child < last; ++child) {
-      if (earlier(_heap[child], _heap[best])) best = child;
+    if (first + kHeapArity <= count) {
+      // Four children: the earliest by a tournament of selects, since with random due
+      // times each branch of a scan would be a coin toss. The order is total (sequences are
+      // unique), so this is the child the scan would find.
+      const HeapEntry* c = heap + first;
+      // The next level's sixteen entries lie together: fetched now, they arrive while the
+      // choice among these four is made.
+      const std::size_t grandchildren = first * kHeapArity + 1;
+      if (grandchildren + kHeapArity * kHeapArity <= count) {
+        const char* from = reinterpret_cast<const char*>(heap + grandchildren);
+        for (std::size_t offset = 0; offset < kHeapArity * kHeapArity * sizeof(HeapEntry); offset += 64)
+          __builtin_prefetch(from + offset);
+      }
+      const std::size_t a = first + (earlierSelect(c[1], c[0]) ? 1 : 0);
+      const std::size_t b = first + (earlierSelect(c[3], c[2]) ? 3 : 2);
+      best = earlierSelect(heap[b], heap[a]) ? b : a;
+    } else {
+      for (std::size_t child = first + 1; child < count; ++child) {
+        if (earlier(heap[child], heap[best])) best = child;
+      }
     }
-    if (!earlier(_heap[best], entry)) break;
-    _heap[hole] = _heap[best];
+    if (!earlier(heap[best], entry)) break;
+    heap[hole] = heap[best];
     hole = best;
   }
-  _heap[hole] = entry;
+  heap[hole] = entry;
 }
 
 bool SimUnit::isStale(const HeapEntry& entry) { return _pool[entry.slot].sequence != entry.sequence; }
@@ -280,7 +304,12 @@ void SimUnit::step() {
       while (!_heap.empty() && isStale(_heap.front())) popTop();
       if (_heap.empty() || _heap.front().time > now) break;
       const std::uint32_t slot = _heap.front().slot;
+      // With many pending events the records and the events lie far apart in memory: the
+      // event is fetched while the heap is put in order, and the next event's record while
+      // this event runs, since the next turn reads it first.
+      __builtin_prefetch(_pool[slot].event.get());
       popTop();
+      if (!_heap.empty()) __builtin_prefetch(&_pool[_heap.front().slot]);
       // The executing record is out of the heap but keeps its slot and its index entry
       // (hidden by _executing): a stop or a cancel from inside the event cannot delete the
       // event under its own feet, the pool's chunks never move, so the record stays where
