@@ -541,6 +541,13 @@ struct Fill16 {
   }
 };
 
+// The rows of a triangle with snapped corners X, Y filled with one 16-bit value.
+void fillRows(const std::int64_t* X, const std::int64_t* Y, const Rect& scissor, const ImageView& target,
+              std::uint16_t value) {
+  const Fill16 values(value);
+  walkRows(X, Y, scissor, [values, target](int y, int xl, int xr) { values(target.row16(y) + xl, xr - xl + 1); });
+}
+
 // The depths of n pixels whose bit patterns step by delta from bits.
 void depthsOf(std::uint32_t bits, std::uint32_t delta, int n, std::uint16_t* out) {
   int j = 0;
@@ -875,11 +882,9 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     if (_state.gouraud)
       for (int k = 0; k < 4; ++k) oneColour = oneColour && c[k] == v[1]->colour[k] && c[k] == v[2]->colour[k];
     if (oneColour) {
-      const Fill16 colours(packPixel(_pixel.format, 0xFF000000u | std::uint32_t(toByte(c[0])) << 16 |
-                                                        std::uint32_t(toByte(c[1])) << 8 | std::uint32_t(toByte(c[2]))));
-      const ImageView target = _target;
-      walkRows(X, Y, _state.scissor,
-               [colours, target](int y, int xl, int xr) { colours(target.row16(y) + xl, xr - xl + 1); });
+      fillRows(X, Y, _state.scissor, _target,
+               packPixel(_pixel.format, 0xFF000000u | std::uint32_t(toByte(c[0])) << 16 |
+                                            std::uint32_t(toByte(c[1])) << 8 | std::uint32_t(toByte(c[2]))));
       return;
     }
   }
@@ -982,9 +987,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     oneColour(Always{}, Keep{});
   else if (span == &Rasteriser::flatSpan) {
     // Colours equal at the corners start above; these vary and yet have no slope.
-    const Fill16 colours(pixel.packed);
-    const ImageView target = _target;
-    walk([colours, target](int y, int xl, int xr, double, double) { colours(target.row16(y) + xl, xr - xl + 1); });
+    fillRows(X, Y, s, _target, pixel.packed);
   } else
     walk([&](int y, int xl, int xr, double fx, double fy) {
       for (int i = 0; i < usedCount; ++i) {
