@@ -20,6 +20,7 @@ class ModelMotion;
 class Autopilot;
 class ControlLoop;
 struct AutopilotGains;
+struct PitchDemand;
 struct EntityVectorMessage;
 
 // When a loop is done. The base is never done.
@@ -184,6 +185,7 @@ class ControlLoop {
   Vector3 _watchPoint;
 
  private:
+  PitchDemand pitchDemand(SimTime now, Angle desired, const SixDegFreedom& pose, const Orientation& rates);
   void baseInit(SimTime now, AircraftMotion* plant, ControlLoop* parent, LoopCondition* condition);
   void toggle(const SimTime* time, int parameterId, int command, std::int32_t wanted);
   void sendInput(std::int32_t type, SimTime time, float value1, float value2);

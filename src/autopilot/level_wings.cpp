@@ -15,6 +15,20 @@ constexpr float kNoseDown = -11.0f * kPiF / 180.0f;
 // The low-speed nose-down holds until this far above the 1.2 g envelope speed (m/s).
 constexpr float kRecoveryMargin = 15.0f;
 
+// Wings level at a pitch with the throttle for a speed, through the ground watch; 1 when
+// the watch took over.
+std::int32_t flyWingsLevelAtSpeed(ControlLoop& loop, SimTime now, const SixDegFreedom& pose, float speed,
+                                  float pitchTarget, float wantedSpeed) {
+  const Orientation rates = loop.plant()->angVelocity(now);
+  float roll = loop.rollStick(now, 0.0f, pose, rates);
+  float pitch = loop.pitchStick(now, pitchTarget, pose, rates);
+  float throttle = loop.speedThrottle(&now, wantedSpeed, speed, &pose.angVec);
+  const std::int32_t took = loop.groundWatch(now, &roll, &pitch, &throttle, pose, rates, speed, 0.0f);
+  loop.sendJoystick(pitch, roll);
+  loop.sendThrottle(throttle);
+  return took;
+}
+
 }  // namespace
 
 bool atSpeed(float speed, float wanted, int aircraftType) {
@@ -55,13 +69,7 @@ void LevelWingsPitch0Accel::execute(SimTime now) {
     finished(now, 0);
     return;
   }
-  const Orientation rates = _plant->angVelocity(now);
-  float roll = rollStick(now, 0.0f, pose, rates);
-  float pitch = pitchStick(now, _pitchTarget, pose, rates);
-  float throttle = speedThrottle(&now, _speed, v, &pose.angVec);
-  if (groundWatch(now, &roll, &pitch, &throttle, pose, rates, v, 0.0f) != 0) _pitchTarget = 0.0f;
-  sendJoystick(pitch, roll);
-  sendThrottle(throttle);
+  if (flyWingsLevelAtSpeed(*this, now, pose, v, _pitchTarget, _speed) != 0) _pitchTarget = 0.0f;
 }
 
 void LevelWingsAccel::execute(SimTime now) {
@@ -72,11 +80,5 @@ void LevelWingsAccel::execute(SimTime now) {
     finished(now, 0);
     return;
   }
-  const Orientation rates = _plant->angVelocity(now);
-  float roll = rollStick(now, 0.0f, pose, rates);
-  float pitch = pitchStick(now, kNoseDown, pose, rates);
-  float throttle = speedThrottle(&now, _speed, v, &pose.angVec);
-  groundWatch(now, &roll, &pitch, &throttle, pose, rates, v, 0.0f);
-  sendJoystick(pitch, roll);
-  sendThrottle(throttle);
+  flyWingsLevelAtSpeed(*this, now, pose, v, kNoseDown, _speed);
 }

@@ -79,51 +79,59 @@ float ControlLoop::clampedStickForG(float loadFactor, float speed) const {
   return std::clamp(_plant->stickForG(speed, loadFactor), -1.0f, 1.0f);
 }
 
-float ControlLoop::pitchStick(SimTime now, Angle desired, const SixDegFreedom& pose, const Orientation& rates) {
-  const float speed = _plant->absVelocity(now);
+// The part both pitch laws share: the clean-up above the gear speed, the stick that holds a
+// level turn at the bank, and the proportional-plus-rate command before its shaping.
+struct PitchDemand {
+  bool knifeEdge = false;
+  bool upright = false;
+  float speed = 0.0f;
+  float levelTurnStick = 0.0f;
+  float command = 0.0f;
+};
+
+PitchDemand ControlLoop::pitchDemand(SimTime now, Angle desired, const SixDegFreedom& pose, const Orientation& rates) {
+  PitchDemand d;
+  d.speed = _plant->absVelocity(now);
   Autopilot* pilot = autopilot();
   const std::int32_t command = pilot ? pilot->currentCommand() : 0;
-  if (speed > kGearSpeed && command != 0 && command != APC_GO_HOME) {
+  if (d.speed > kGearSpeed && command != 0 && command != APC_GO_HOME) {
     setGear(&now, 0);
     setFlaps(&now, 0);
     setBrakes(&now, 0);
   }
   const float roll = pose.angVec.roll;
-  if (knifeEdge(roll)) return 0.0f;
+  d.knifeEdge = knifeEdge(roll);
+  if (d.knifeEdge) return d;
   const float k = 1.0f / std::cos(roll);
-  const float g0 = clampedStickForG(k, speed);
+  d.upright = k >= 0.0f;
+  d.levelTurnStick = clampedStickForG(k, d.speed);
   const float e = Angle::reduce(desired - pose.angVec.pitch);
   const AutopilotGains& g = gains();
-  float p = 0.5f * g.pitchK * e / kPi - g.pitchBeta * rates.pitch;
-  if (k >= 0.0f) p = -p;
+  d.command = 0.5f * g.pitchK * e / kPi - g.pitchBeta * rates.pitch;
+  return d;
+}
+
+float ControlLoop::pitchStick(SimTime now, Angle desired, const SixDegFreedom& pose, const Orientation& rates) {
+  const PitchDemand d = pitchDemand(now, desired, pose, rates);
+  if (d.knifeEdge) return 0.0f;
+  float p = d.upright ? -d.command : d.command;
   if (p > 0.0f) p *= kPushFactor;
   p = std::clamp(p, -1.0f, 1.0f);
-  float s = _plant->stickForG(speed, requestedLoad(p, _minG, _maxG));
-  if (signOf(s) == signOf(g0)) s += g0;
+  float s = _plant->stickForG(d.speed, requestedLoad(p, _minG, _maxG));
+  if (signOf(s) == signOf(d.levelTurnStick)) s += d.levelTurnStick;
   return std::clamp(s, -1.0f, 1.0f);
 }
 
+// The sign change and the push factor after the conversion through the load factor.
 float ControlLoop::pitchStickMirrored(SimTime now, Angle desired, const SixDegFreedom& pose,
                                       const Orientation& rates) {
-  const float speed = _plant->absVelocity(now);
-  Autopilot* pilot = autopilot();
-  const std::int32_t command = pilot ? pilot->currentCommand() : 0;
-  if (speed > kGearSpeed && command != 0 && command != APC_GO_HOME) {
-    setGear(&now, 0);
-    setFlaps(&now, 0);
-    setBrakes(&now, 0);
-  }
-  const float roll = pose.angVec.roll;
-  if (knifeEdge(roll)) return 0.0f;
-  const float k = 1.0f / std::cos(roll);
-  const float g0 = clampedStickForG(k, speed);
-  const float e = Angle::reduce(desired - pose.angVec.pitch);
-  const AutopilotGains& g = gains();
-  float p = std::clamp(0.5f * g.pitchK * e / kPi - g.pitchBeta * rates.pitch, -1.0f, 1.0f);
-  float s = _plant->stickForG(speed, requestedLoad(p, _minG, _maxG));
-  if (k >= 0.0f) s = -s;
+  const PitchDemand d = pitchDemand(now, desired, pose, rates);
+  if (d.knifeEdge) return 0.0f;
+  const float p = std::clamp(d.command, -1.0f, 1.0f);
+  float s = _plant->stickForG(d.speed, requestedLoad(p, _minG, _maxG));
+  if (d.upright) s = -s;
   if (s > 0.0f) s *= kPushFactor;
-  if (signOf(s) == signOf(g0)) s += g0;
+  if (signOf(s) == signOf(d.levelTurnStick)) s += d.levelTurnStick;
   return std::clamp(s, -1.0f, 1.0f);
 }
 

@@ -5,7 +5,6 @@
 namespace {
 
 using autopilot_test::AutopilotWorld;
-using autopilot_test::kDegrees;
 
 class AutopilotCommands : public AutopilotWorld {
  protected:
@@ -129,7 +128,6 @@ TEST_F(AutopilotCommands, EveryLoopNamesItsClass) {
   EXPECT_STREQ(Fly2PtXYZ().name(), "Fly2PtXYZ");
 }
 
-// The commands count only while the flight model runs its update events.
 TEST_F(AutopilotCommands, LevelFlightIsEnteredAtItsFirstStage) {
   command(12);
   LevelFlightCL& level = pilot()._levelFlight;
@@ -138,7 +136,6 @@ TEST_F(AutopilotCommands, LevelFlightIsEnteredAtItsFirstStage) {
   EXPECT_EQ(level.subLoop(0), &level._levelWings);
   EXPECT_FLOAT_EQ(level._levelWings._pitchTolerance, LevelFlightCL::kPitchTolerance);
   EXPECT_EQ(level.period(), 0.5);
-  (void)kDegrees;
 }
 
 }  // namespace

@@ -170,7 +170,6 @@ TEST_F(SteeringLaws, NoseOffAngle) {
 // The intercept heading toward a target aircraft: bearings along the axes, a target that
 // outruns the aircraft, and a target straight above or below (no horizontal distance).
 TEST_F(SteeringLaws, InterceptHeading) {
-  AircraftMotion& own = *aircraft;
   auto other = makeAircraft();
   other->selectAircraftType(100);
   auto heading = [&](const Vector3& at, const Vector3& velocity, float speed, float& course, float& wanted,
@@ -181,7 +180,6 @@ TEST_F(SteeringLaws, InterceptHeading) {
     law.interceptHeading(now(), 0.0f, 0.0f, 3000.0f, 0.0f, 0.0f, 0.0f, other.get(), speed, &course, &wanted,
                          &horizontal);
   };
-  (void)own;
   float course = 0.0f, wanted = 0.0f, horizontal = 0.0f;
   struct Case {
     Vector3 at;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
 #include "entity/ejection_manager.h"
@@ -184,7 +185,8 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   for (const Expected& e :
        {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1}, Expected{Role::kVehicle, 3, 2},
         Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2}, Expected{Role::kEnemy, 1, 2},
-        Expected{Role::kPatrol, 1, 2}, Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
+        Expected{Role::kPatrol, 1, 2}, Expected{Role::kCourier, 1, 2},
+        Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
         Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
     const auto entities = loader->entitiesOf(e.role);
     EXPECT_EQ(entities.size(), e.count);
@@ -273,6 +275,27 @@ TEST_F(DemoMissionTest, TheFlightStartStandsThePlayerOnItsWheelsOnce) {
   EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
   fly(1.0);
   EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
+  post(SIM_STOP);
+}
+
+// The courier is flown by its autopilot: level flight, then an altitude change after the
+// level hold, then level flight again.
+TEST_F(DemoMissionTest, TheCourierFliesOnItsAutopilot) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* courier = only(Role::kCourier);
+  ASSERT_NE(courier, nullptr);
+  auto* flight = dynamic_cast<AircraftMotion*>(courier->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  auto* pilot = dynamic_cast<Autopilot*>(flight->autopilot());
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(pilot->currentCommand(), 12);
+  EXPECT_EQ(pilot->current(), &pilot->_levelFlight);
+  const float start = where(courier).z;
+  fly(DemoMissionLoader::kCourierLevelHold + DemoMissionLoader::kCourierWatchPeriod + 1.0);
+  EXPECT_EQ(pilot->current(), &pilot->_changeAlt);
+  EXPECT_NE(pilot->_changeAlt.eventId(), 0u);
+  EXPECT_NEAR(pilot->_changeAlt.target().linVec.z, start + DemoMissionLoader::kCourierClimb, 150.0f);
   post(SIM_STOP);
 }
 
