@@ -159,7 +159,7 @@ class ControlLoop {
  protected:
   // Appends a member initialised with this loop as its parent; at most kMaxSubLoops.
   void appendSubLoop(ControlLoop* loop);
-  // The index of the running sub-loop (the replay of a received path sets it).
+  // The replay of a received path sets the running indices.
   friend class Autopilot;
 
   std::int16_t _currentSub = -1;
