@@ -6,7 +6,6 @@
 #include "flight_fixture.h"
 #include "flightwriters/flight_writers.h"
 #include "kernel/settings.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -240,9 +239,7 @@ class HostileDatabaseTest : public flight_test::FlightWorld {
  public:
   void SetUp() override {
     FlightWorld::SetUp();
-    previousRoot = kov::platform::PathService::instance().root();
-    kov::platform::PathService::instance().setRoot(folder);
-    write("KOV.ibx", "[Path]\nAircraftDB_Path=MotionData\n");
+    root = std::make_unique<flight_test::DatabaseRoot>(folder, "MotionData");
     write("MotionData/Fighter.env", flightwriters::envelopeText(flightwriters::demoEnvelope({})));
     flightwriters::DatabaseSection fighter{"F-16", {{"WingSpan", "32"}, {"FlightEnvelopeFile", "Fighter.env"}}};
     for (const char* key :
@@ -254,11 +251,10 @@ class HostileDatabaseTest : public flight_test::FlightWorld {
     releaseProfileTable();
   }
   void TearDown() override {
-    releaseProfileTable();
-    kov::platform::PathService::instance().setRoot(previousRoot);
+    root.reset();
     FlightWorld::TearDown();
   }
-  std::filesystem::path previousRoot;
+  std::unique_ptr<flight_test::DatabaseRoot> root;
 };
 
 // The record is refused with its file, section and keys named, and the aircraft flies with
