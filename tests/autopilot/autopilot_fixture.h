@@ -17,7 +17,6 @@
 #include "kernel/sim_unit.h"
 #include "motion/mmotion.h"
 #include "motion/motion_targets.h"
-#include "platform/paths.h"
 
 namespace autopilot_test {
 
@@ -38,16 +37,12 @@ class AutopilotWorld : public flight_test::FlightWorld {
   void SetUp() override {
     SimUnit::setStartSeed(4711);
     FlightWorld::SetUp();
-    _previousRoot = kov::platform::PathService::instance().root();
-    kov::platform::PathService::instance().setRoot(folder);
-    write("KOV.ibx", "[Path]\nAircraftDB_Path=MotionData\n");
-    releaseProfileTable();
+    _root = std::make_unique<flight_test::DatabaseRoot>(folder, "MotionData");
     ASSERT_TRUE(flightwriters::writeAircraftData(KOV_CONTENT_DIR "/sources/aircraft.ini", folder / "MotionData"));
   }
   void TearDown() override {
     aircraft.reset();
-    releaseProfileTable();
-    kov::platform::PathService::instance().setRoot(_previousRoot);
+    _root.reset();
     FlightWorld::TearDown();
     SimUnit::clearStartSeed();
   }
@@ -92,7 +87,7 @@ class AutopilotWorld : public flight_test::FlightWorld {
   AircraftAutopilots _factory;
   UpLink<AutopilotFactory>::Scope _factoryLink{&_factory};
   UpLink<MotionTargets>::Scope _targetsLink{&targets};
-  std::filesystem::path _previousRoot;
+  std::unique_ptr<flight_test::DatabaseRoot> _root;
 };
 
 inline constexpr float kDegrees = kPiF / 180.0f;
