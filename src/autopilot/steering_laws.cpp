@@ -79,7 +79,7 @@ float ControlLoop::clampedStickForG(float loadFactor, float speed) const {
   return std::clamp(_plant->stickForG(speed, loadFactor), -1.0f, 1.0f);
 }
 
-// The part both pitch laws share: the clean-up above the gear speed, the stick that holds a
+// What both pitch laws share: the clean-up above the gear speed, the stick that holds a
 // level turn at the bank, and the proportional-plus-rate command before its shaping.
 struct PitchDemand {
   bool knifeEdge = false;

@@ -299,6 +299,35 @@ TEST_F(DemoMissionTest, TheCourierFliesOnItsAutopilot) {
   post(SIM_STOP);
 }
 
+// The autopilot key (A, game event 16) reaches the player's flight model through the
+// cockpit: in the air it flies level flight, pressed twice more it is off again.
+TEST_F(DemoMissionTest, ThePlayersAutopilotKeyFliesLevelFlight) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  ASSERT_NE(player, nullptr);
+  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  auto* pilot = dynamic_cast<Autopilot*>(flight->autopilot());
+  ASSERT_NE(pilot, nullptr);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->current(), nullptr) << "on the ground the key turns the autopilot off";
+  const float yaw = yawOf(player);
+  placePlayer(player, where(player) + Vector3(0.0f, 0.0f, 3000.0f), yaw,
+              Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  fly(1.0);
+  post(GEV_TGL_AUTOPILOT);
+  ASSERT_EQ(pilot->current(), &pilot->_levelFlight);
+  EXPECT_NE(pilot->_levelFlight.eventId(), 0u);
+  EXPECT_EQ(pilot->currentCommand(), 0) << "the player's autopilot is no AI command";
+  fly(5.0);
+  EXPECT_LT(std::fabs(player->motion()->orientation(currentSimTime()).roll.value()), 0.1f);
+  post(GEV_TGL_AUTOPILOT);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->_levelFlight.eventId(), 0u);
+  post(SIM_STOP);
+}
+
 TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
   post(GEV_LOADMISSION, 1);
   post(SIM_START);
