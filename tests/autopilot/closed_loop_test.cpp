@@ -42,6 +42,30 @@ TEST_F(ClosedLoop, LevelFlightHoldsForTwoMinutes) {
   EXPECT_NE(level.eventId(), 0u) << "level flight runs until the next command";
 }
 
+// One set of gains flies every demo type: wings level from a 20-degree bank, then a climb
+// of 1000 m.
+TEST_F(ClosedLoop, TheDemoGainsFlyEveryType) {
+  for (int type : {100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 210, 220, 225}) {
+    SCOPED_TRACE(type);
+    const float speed = type == 225 ? 140.0f : 220.0f;
+    fly(type, Vector3(0.0f, 0.0f, 4000.0f), Orientation(2.0f * kDegrees, 20.0f * kDegrees, 0.5f), speed);
+    command(12);
+    run(40.0);
+    // The pitch law is proportional: where a type's stick centre is not 1 g at this speed
+    // the nose settles a few degrees off the level.
+    EXPECT_LT(std::fabs(pose().angVec.roll.value()), 2.0f * kDegrees);
+    EXPECT_LT(std::fabs(pose().angVec.pitch.value()), 4.0f * kDegrees);
+    pilot().startAltitudeChange(now(), pose().linVec.z + 1000.0f);
+    double flown = 0.0;
+    while (pilot()._changeAlt.eventId() != 0 && flown < 150.0) {
+      run(1.0);
+      flown += 1.0;
+    }
+    EXPECT_EQ(pilot()._changeAlt.eventId(), 0u) << "climbed within " << flown << " s";
+    command(0);
+  }
+}
+
 // The altitude change climbs or descends with the wings level, finishes within 250 m of
 // the altitude and goes idle.
 TEST_F(ClosedLoop, AltitudeChangesEndWithinTheBandAndStop) {

@@ -119,6 +119,11 @@ class DemoMissionTest : public ::testing::Test {
   }
   static Vector3 where(CEntity* entity) { return entity->motion()->position(currentSimTime()); }
   static float yawOf(CEntity* entity) { return entity->motion()->orientation(currentSimTime()).yaw.value(); }
+  // The autopilot of the entity's fixed-wing flight model; null without one.
+  static Autopilot* autopilotOf(CEntity* entity) {
+    auto* flight = entity ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+    return flight ? dynamic_cast<Autopilot*>(flight->autopilot()) : nullptr;
+  }
   // The player's flight model, put at a pose with a velocity.
   static void placePlayer(CEntity* player, const Vector3& at, float yaw, const Vector3& velocity) {
     auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
@@ -284,10 +289,7 @@ TEST_F(DemoMissionTest, TheCourierFliesOnItsAutopilot) {
   post(GEV_LOADMISSION, 1);
   post(SIM_START);
   CEntity* courier = only(Role::kCourier);
-  ASSERT_NE(courier, nullptr);
-  auto* flight = dynamic_cast<AircraftMotion*>(courier->motion()->currentMotion());
-  ASSERT_NE(flight, nullptr);
-  auto* pilot = dynamic_cast<Autopilot*>(flight->autopilot());
+  Autopilot* pilot = autopilotOf(courier);
   ASSERT_NE(pilot, nullptr);
   EXPECT_EQ(pilot->currentCommand(), 12);
   EXPECT_EQ(pilot->current(), &pilot->_levelFlight);
@@ -305,10 +307,7 @@ TEST_F(DemoMissionTest, ThePlayersAutopilotKeyFliesLevelFlight) {
   post(GEV_LOADMISSION, 1);
   post(SIM_START);
   CEntity* player = only(Role::kPlayer);
-  ASSERT_NE(player, nullptr);
-  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
-  ASSERT_NE(flight, nullptr);
-  auto* pilot = dynamic_cast<Autopilot*>(flight->autopilot());
+  Autopilot* pilot = autopilotOf(player);
   ASSERT_NE(pilot, nullptr);
   post(GEV_TGL_AUTOPILOT);
   EXPECT_EQ(pilot->current(), nullptr) << "on the ground the key turns the autopilot off";
