@@ -32,10 +32,10 @@ class Fleet {
       auto a = std::make_unique<AircraftMotion>(EK_AIRCRAFT, nullptr);
       a->selectAircraftType(100);
       const float f = static_cast<float>(i);
-      a->startModelMotion(currentSimTime(),
-                          SixDegFreedom{Vector3(300.0f * f, 200.0f * f, 3000.0f + 20.0f * f),
-                                        Orientation(0.02f, 0.2f, 0.01f * f)},
-                          Vector3(0.0f, 200.0f + f, 0.0f));
+      a->startModelMotion(
+          currentSimTime(),
+          SixDegFreedom{Vector3(300.0f * f, 200.0f * f, 3000.0f + 20.0f * f), Orientation(0.02f, 0.2f, 0.01f * f)},
+          Vector3(0.0f, 200.0f + f, 0.0f));
       if (autopilot) a->handleAiCommand(12, 0, nullptr);
       aircraft.push_back(std::move(a));
     }

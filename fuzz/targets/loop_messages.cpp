@@ -35,15 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 64 && stream.cursor() < stream.bitLength() && readLoopMessage(stream, m); ++i) {
     switch (m.type) {
       case kLoopSideMessage:
-      case kLoopPhaseMessage:
-        pilot->setRemoteLoopValue(m.value.value);
-        break;
-      case kLoopVectorMessage:
-        pilot->setRemoteLoopVector(m.vector.point);
-        break;
-      case kLeadPointMessage:
-        pilot->applyRemoteLeafUpdate(m.vector);
-        break;
+      case kLoopPhaseMessage: pilot->setRemoteLoopValue(m.value.value); break;
+      case kLoopVectorMessage: pilot->setRemoteLoopVector(m.vector.point); break;
+      case kLeadPointMessage: pilot->applyRemoteLeafUpdate(m.vector); break;
       default:
         copy.setFlightState(m.path.position, m.path.velocity, m.path.bankDegrees * kPiF / 180.0f, m.path.speedBrake,
                             m.path.flaps, m.path.gearDown);

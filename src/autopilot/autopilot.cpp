@@ -30,10 +30,8 @@ Autopilot::~Autopilot() = default;
 
 ControlLoop* Autopilot::commandLoop(std::int32_t code) {
   switch (code) {
-    case APC_FLY_STRAIGHT:
-      return &_flyStraight;
-    case APC_LEVEL_FLIGHT:
-      return &_levelFlight;
+    case APC_FLY_STRAIGHT: return &_flyStraight;
+    case APC_LEVEL_FLIGHT: return &_levelFlight;
     default:
       // The formation, navigation, take-off, attack and evasion loops are not flown yet.
       return nullptr;

@@ -16,14 +16,10 @@ enum class Held { kAsRead, kNonNegative, kCone, kAngle, kSignedAngle };
 
 float convert(float value, Held held) {
   switch (held) {
-    case Held::kCone:
-      return std::fabs(AngleDeg(value).toRadians().value());
-    case Held::kAngle:
-      return std::fabs(Angle(AngleDeg(value).value() * kDegreesToRadians).value());
-    case Held::kSignedAngle:
-      return Angle(AngleDeg(value).value() * kDegreesToRadians).value();
-    default:
-      return value;
+    case Held::kCone: return std::fabs(AngleDeg(value).toRadians().value());
+    case Held::kAngle: return std::fabs(Angle(AngleDeg(value).value() * kDegreesToRadians).value());
+    case Held::kSignedAngle: return Angle(AngleDeg(value).value() * kDegreesToRadians).value();
+    default: return value;
   }
 }
 

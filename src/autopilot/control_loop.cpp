@@ -226,11 +226,11 @@ void ControlLoop::setBrakes(const SimTime* time, std::int32_t wanted) {
 void ControlLoop::setFlaps(const SimTime* time, std::int32_t wanted) {
   toggle(time, kFlapsParameter, kCommandFlaps, wanted);
 }
-void ControlLoop::setGear(const SimTime* time, std::int32_t wanted) { toggle(time, kGearParameter, kCommandGear, wanted); }
-
-Autopilot* ControlLoop::autopilot() const {
-  return _plant ? dynamic_cast<Autopilot*>(_plant->autopilot()) : nullptr;
+void ControlLoop::setGear(const SimTime* time, std::int32_t wanted) {
+  toggle(time, kGearParameter, kCommandGear, wanted);
 }
+
+Autopilot* ControlLoop::autopilot() const { return _plant ? dynamic_cast<Autopilot*>(_plant->autopilot()) : nullptr; }
 
 const AutopilotGains& ControlLoop::gains() const {
   if (Autopilot* pilot = autopilot()) return pilot->gains();

@@ -28,8 +28,7 @@ class LoopCondition {
  public:
   virtual ~LoopCondition() = default;
   // pose: the pose the testing loop chooses; argument and target: the loop's own.
-  virtual std::int32_t test(SimTime now, const SixDegFreedom* pose, std::int32_t argument,
-                            const SixDegFreedom* target);
+  virtual std::int32_t test(SimTime now, const SixDegFreedom* pose, std::int32_t argument, const SixDegFreedom* target);
 };
 
 // Done when the plant's speed is at or below a threshold (m/s).
@@ -130,8 +129,8 @@ class ControlLoop {
                     std::int32_t rollMode, float speed, float* pitch, float* roll);
   void lookAt(const SixDegFreedom& pose, const Orientation& rates, float bankChange, float pitchChange, float speed,
               float* pitch, float* roll);
-  void interceptHeading(SimTime now, float x, float y, float z, float, float, float, ModelMotion* target,
-                        float speed, float* heading, float* speedOut, float* horizontal) const;
+  void interceptHeading(SimTime now, float x, float y, float z, float, float, float, ModelMotion* target, float speed,
+                        float* heading, float* speedOut, float* horizontal) const;
 
   // The gains of the plant's autopilot (the shared defaults without one).
   const AutopilotGains& gains() const;

@@ -12,8 +12,8 @@ class Fly2PtXYZ : public ControlLoop {
 
  protected:
   // The tick up to the steering; false when the loop finished instead.
-  bool steer(SimTime now, std::int32_t rollMode, SixDegFreedom& pose, Orientation& rates, float& speed,
-             float& pitch, float& roll);
+  bool steer(SimTime now, std::int32_t rollMode, SixDegFreedom& pose, Orientation& rates, float& speed, float& pitch,
+             float& roll);
 };
 
 class Fly2TargetXyzSt final : public Fly2PtXYZ {

@@ -30,8 +30,7 @@ std::int32_t AltitudeOffsetCondition::test(SimTime, const SixDegFreedom* pose, s
   return std::fabs((pose->linVec.z - target->linVec.z) - offset) < AltitudeReachedCondition::kBand ? 1 : 0;
 }
 
-std::int32_t AboveTargetCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t,
-                                        const SixDegFreedom* target) {
+std::int32_t AboveTargetCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t, const SixDegFreedom* target) {
   return pose->linVec.z > target->linVec.z + offset ? 1 : 0;
 }
 
@@ -41,8 +40,7 @@ std::int32_t WithinRadiusCondition::test(SimTime, const SixDegFreedom* pose, std
   return inside;
 }
 
-std::int32_t PassedPointCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t,
-                                        const SixDegFreedom* target) {
+std::int32_t PassedPointCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t, const SixDegFreedom* target) {
   const float d = horizontal(pose->linVec, target->linVec);
   const std::int32_t result = armed != 0 && d > recordedDistance ? 1 : 0;
   if (d <= captureRadius) {

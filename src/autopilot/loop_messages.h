@@ -45,8 +45,8 @@ struct EntityVectorMessage {
 struct LoopPathMessage {
   static constexpr int kMaxEntries = 5;
   LoopMessageHeader header;
-  std::int32_t count = 0;                  // 0 .. 31 entries on the sender's stack
-  std::int32_t path[kMaxEntries] = {};     // 0 .. 31 each; [0] is the root's running index
+  std::int32_t count = 0;               // 0 .. 31 entries on the sender's stack
+  std::int32_t path[kMaxEntries] = {};  // 0 .. 31 each; [0] is the root's running index
   Vector3 position;
   Vector3 velocity;
   float bankDegrees = 0.0f;  // -180 .. 180
@@ -165,8 +165,7 @@ bool readLoopMessage(Stream& s, LoopMessage& out) {
       m.gearDown = static_cast<std::int32_t>(s.getBits(1));
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   return !s.overrun();
 }

@@ -52,7 +52,9 @@ float lineAt(float x, float x1, float y1, float x2, float y2) {
 }
 
 // The load factor a pitch command asks: pull toward MaxG, push toward MinG.
-float requestedLoad(float p, float minG, float maxG) { return p < 0.0f ? 1.0f + (maxG - 1.0f) * -p : 1.0f + (minG - 1.0f) * p; }
+float requestedLoad(float p, float minG, float maxG) {
+  return p < 0.0f ? 1.0f + (maxG - 1.0f) * -p : 1.0f + (minG - 1.0f) * p;
+}
 
 float terrainHeight(float x, float y) {
   BrixAPI* terrain = motionTerrain();
@@ -123,8 +125,7 @@ float ControlLoop::pitchStick(SimTime now, Angle desired, const SixDegFreedom& p
 }
 
 // The sign change and the push factor after the conversion through the load factor.
-float ControlLoop::pitchStickMirrored(SimTime now, Angle desired, const SixDegFreedom& pose,
-                                      const Orientation& rates) {
+float ControlLoop::pitchStickMirrored(SimTime now, Angle desired, const SixDegFreedom& pose, const Orientation& rates) {
   const PitchDemand d = pitchDemand(now, desired, pose, rates);
   if (d.knifeEdge) return 0.0f;
   const float p = std::clamp(d.command, -1.0f, 1.0f);
@@ -224,15 +225,9 @@ void ControlLoop::steerToPoint(const SixDegFreedom& pose, const Orientation& rat
         else
           phi = -bank;
         break;
-      case 3:
-        phi = -bank;
-        break;
-      case 4:
-        phi = std::clamp(rd - 2.0f * az, -kFormationClamp, kFormationClamp);
-        break;
-      default:
-        phi = 0.0f;
-        break;
+      case 3: phi = -bank; break;
+      case 4: phi = std::clamp(rd - 2.0f * az, -kFormationClamp, kFormationClamp); break;
+      default: phi = 0.0f; break;
     }
   }
   _noseOnTarget = off <= g.noseOnTargetAng ? 1 : 0;
@@ -261,16 +256,15 @@ void ControlLoop::lookAt(const SixDegFreedom& pose, const Orientation& rates, fl
 
 float noseOffAngle(const SixDegFreedom* pose, const Vector3* point) {
   Vector3 forward;
-  RotationMatrix(pose->angVec.pitch, pose->angVec.roll, pose->angVec.yaw).transformBack(Vector3(0.0f, 1.0f, 0.0f),
-                                                                                         forward);
+  RotationMatrix(pose->angVec.pitch, pose->angVec.roll, pose->angVec.yaw)
+      .transformBack(Vector3(0.0f, 1.0f, 0.0f), forward);
   Vector3 d(point->x - pose->linVec.x, point->y - pose->linVec.y, 0.0f);
   if (d.length() > 0.0f) d = d.normalized();
   return std::acos(std::clamp(forward.dot(d), -1.0f, 1.0f));
 }
 
-void ControlLoop::interceptHeading(SimTime now, float x, float y, float z, float, float, float,
-                                   ModelMotion* target, float speed, float* heading, float* speedOut,
-                                   float* horizontal) const {
+void ControlLoop::interceptHeading(SimTime now, float x, float y, float z, float, float, float, ModelMotion* target,
+                                   float speed, float* heading, float* speedOut, float* horizontal) const {
   const Vector3 p = target->linLocation(now);
   const Vector3 v = target->linVelocity(now);
   const Vector3 dh(p.x - x, p.y - y, 0.0f);

@@ -432,8 +432,8 @@ void DemoMissionLoader::startCourier(CEntity& courier, SimTime now) {
   aircraft->handleAiCommand(12, 0, nullptr);
   _courierLevelSince = now;
   _courierHigh = false;
-  _courierWatchId = scheduleSimEvent(std::make_unique<DemoCourierWatchEvent>(this), now + kCourierWatchPeriod,
-                                     kCourierWatchPeriod);
+  _courierWatchId =
+      scheduleSimEvent(std::make_unique<DemoCourierWatchEvent>(this), now + kCourierWatchPeriod, kCourierWatchPeriod);
 }
 
 void DemoMissionLoader::watchCourier() {
@@ -494,9 +494,7 @@ void DemoMissionLoader::startMission() {
         motion->enterCombat(now, playerAircraftPtr);
         break;
       }
-      case Role::kCourier:
-        startCourier(*member.entity, now);
-        break;
+      case Role::kCourier: startCourier(*member.entity, now); break;
       case Role::kSam:
       case Role::kAaa:
         // The sites turn to face the player.

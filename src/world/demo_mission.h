@@ -44,7 +44,19 @@ class DemoMissionLoader final : public MissionLoader {
   // How often the scripted vehicles look for a threat (s).
   static constexpr SimTime kThreatWatchPeriod = 0.5;
 
-  enum class Role { kPlayer, kParked, kBuilding, kVehicle, kSam, kAaa, kEnemy, kPatrol, kParachuter, kCrater, kCourier };
+  enum class Role {
+    kPlayer,
+    kParked,
+    kBuilding,
+    kVehicle,
+    kSam,
+    kAaa,
+    kEnemy,
+    kPatrol,
+    kParachuter,
+    kCrater,
+    kCourier
+  };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
   static constexpr float kCourierClimb = 1000.0f;

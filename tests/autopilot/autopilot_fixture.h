@@ -52,8 +52,7 @@ class AutopilotWorld : public flight_test::FlightWorld {
     aircraft = makeAircraft();
     aircraft->selectAircraftType(type);
     const Vector3 velocity(std::sin(attitude.yaw) * std::cos(attitude.pitch) * speed,
-                           std::cos(attitude.yaw) * std::cos(attitude.pitch) * speed,
-                           std::sin(attitude.pitch) * speed);
+                           std::cos(attitude.yaw) * std::cos(attitude.pitch) * speed, std::sin(attitude.pitch) * speed);
     aircraft->startModelMotion(now(), SixDegFreedom{position, attitude}, velocity);
     return *aircraft;
   }

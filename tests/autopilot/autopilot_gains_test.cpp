@@ -31,12 +31,12 @@ TEST_F(AutopilotGainsTest, TheDemoDatabaseHoldsTheSection) {
 TEST_F(AutopilotGainsTest, KeysAreReadAsTheSimulatorSpellsThem) {
   const AutopilotGains g = readFile(
       "[Autopilot]\n"
-      "ChangeAltBeta=0.5\n"       // names compare trimmed: the blank does not matter
-      "NoChangeRollCone =-2\n"    // the cone is made positive
-      "ChangeRollCone=380\n"      // reduced to 20 degrees
+      "ChangeAltBeta=0.5\n"     // names compare trimmed: the blank does not matter
+      "NoChangeRollCone =-2\n"  // the cone is made positive
+      "ChangeRollCone=380\n"    // reduced to 20 degrees
       "NoseOnTargetAng=-7\n"
       "FpmPitchReqAtLowVels=-8\n"  // keeps its sign
-      "RollK=nan\n"               // not a number: the default
+      "RollK=nan\n"                // not a number: the default
       "SpeedK=9\n"
       "WatchGroundDeltaTime=-3\n");  // a negative look-ahead: the default
   EXPECT_FLOAT_EQ(g.changeAltBeta, 0.5f);

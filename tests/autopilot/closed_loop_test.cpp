@@ -137,10 +137,10 @@ TEST_F(ClosedLoop, TheSameFlightTwiceEndsInTheSamePose) {
     FreshClock world;
     auto motion = std::make_unique<AircraftMotion>(EK_AIRCRAFT, world.entity.motion());
     motion->selectAircraftType(110);
-    motion->startModelMotion(currentSimTime(),
-                             SixDegFreedom{Vector3(1000.0f, -2000.0f, 3500.0f),
-                                           Orientation(3.0f * kDegrees, -30.0f * kDegrees, 2.0f)},
-                             Vector3(std::sin(2.0f) * 210.0f, std::cos(2.0f) * 210.0f, 0.0f));
+    motion->startModelMotion(
+        currentSimTime(),
+        SixDegFreedom{Vector3(1000.0f, -2000.0f, 3500.0f), Orientation(3.0f * kDegrees, -30.0f * kDegrees, 2.0f)},
+        Vector3(std::sin(2.0f) * 210.0f, std::cos(2.0f) * 210.0f, 0.0f));
     motion->handleAiCommand(12, 0, nullptr);
     auto step = [&](double seconds) {
       for (int i = 0; i < static_cast<int>(seconds * 10.0 + 0.5); ++i) {

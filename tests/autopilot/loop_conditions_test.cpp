@@ -109,9 +109,7 @@ TEST_F(TargetConditions, RangeAndElevationOfATargetAndTheTargetGone) {
     std::int32_t above;
   };
   // The target at (0, 3000, 3000): 4243 m and 45 degrees up from the origin.
-  const Case cases[] = {{at(0.0f, 0.0f, 0.0f), 0, 1},
-                        {at(0.0f, 0.0f, 1500.0f), 1, 0},
-                        {at(0.0f, 0.0f, 3000.0f), 1, 0}};
+  const Case cases[] = {{at(0.0f, 0.0f, 0.0f), 0, 1}, {at(0.0f, 0.0f, 1500.0f), 1, 0}, {at(0.0f, 0.0f, 3000.0f), 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.own.linVec.z);
     EXPECT_EQ(range.test(now(), &c.own, kKey, &none), c.inRange);

@@ -153,8 +153,8 @@ TEST_F(SteeringLaws, DelicateFormationModeNeverAsksMoreThanThirtyDegrees) {
   float pitch = 0.0f, roll = 0.0f, limit = 0.0f;
   // 5 degrees right of the nose, well inside the cone: the clamp decides.
   const Vector3 point(std::sin(5.0f * kDegrees) * 500.0f, std::cos(5.0f * kDegrees) * 500.0f, 0.0f);
-  law.steerToPoint(p, Orientation(), SixDegFreedom{p.linVec + point, Orientation(0.0f, -1.5f, 0.0f)}, 4, 200.0f,
-                   &pitch, &roll);
+  law.steerToPoint(p, Orientation(), SixDegFreedom{p.linVec + point, Orientation(0.0f, -1.5f, 0.0f)}, 4, 200.0f, &pitch,
+                   &roll);
   law.lookAt(p, Orientation(), -30.0f * kDegrees, 0.0f, 200.0f, &pitch, &limit);
   EXPECT_FLOAT_EQ(roll, limit);
 }

@@ -6,34 +6,34 @@
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
-#include "entity/ejection_manager.h"
-#include "entity/explosion_manager.h"
 #include "entity/effect_terrain.h"
+#include "entity/ejection_manager.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
+#include "entity/explosion_manager.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
 #include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
 #include "kernel/game_events.h"
+#include "kernel/motion_types.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
-#include "motion/dogfight_motion.h"
-#include "kernel/motion_types.h"
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
+#include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
+#include "motion/motion_terrain.h"
 #include "motion/path_motion.h"
 #include "motion/run_away_motion.h"
 #include "motion/turn_to_point_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
-#include "motion/motion_terrain.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
@@ -187,12 +187,11 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
     std::size_t count;
     std::int32_t side;
   };
-  for (const Expected& e :
-       {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1}, Expected{Role::kVehicle, 3, 2},
-        Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2}, Expected{Role::kEnemy, 1, 2},
-        Expected{Role::kPatrol, 1, 2}, Expected{Role::kCourier, 1, 2},
-        Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
-        Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
+  for (const Expected& e : {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1},
+                            Expected{Role::kVehicle, 3, 2}, Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2},
+                            Expected{Role::kEnemy, 1, 2}, Expected{Role::kPatrol, 1, 2}, Expected{Role::kCourier, 1, 2},
+                            Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
+                            Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
     const auto entities = loader->entitiesOf(e.role);
     EXPECT_EQ(entities.size(), e.count);
     for (CEntity* entity : entities) {
