@@ -234,8 +234,8 @@ Autopilot* ControlLoop::autopilot() const { return _plant ? dynamic_cast<Autopil
 
 const AutopilotGains& ControlLoop::gains() const {
   if (Autopilot* pilot = autopilot()) return pilot->gains();
-  static const AutopilotGains defaults;
-  return defaults;
+  static const AutopilotGains kDefaults;
+  return kDefaults;
 }
 
 ControlLoop* ControlLoop::watchLoop() const {
