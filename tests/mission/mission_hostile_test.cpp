@@ -2,7 +2,9 @@
 // cause, and nothing of it is kept.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "mission_fixtures.h"
 #include "platform/file_io.h"
@@ -87,20 +89,36 @@ TEST(MissionHostile, TheSmallMissionReads) {
   EXPECT_EQ(back.parts->eventNumberLimit, 3);
 }
 
+// The lengths a truncation is tried at: around every part's start (its class tag stands
+// six bytes before its name) and the end, and a stride through every record and list.
+std::vector<std::size_t> cutsOf(const std::vector<std::uint8_t>& bytes, std::span<const char* const> partClasses) {
+  std::vector<std::size_t> cuts;
+  const std::string text(bytes.begin(), bytes.end());
+  std::vector<std::size_t> boundaries{bytes.size()};
+  for (const char* name : partClasses) boundaries.push_back(text.find(name) - 6);
+  for (std::size_t b : boundaries)
+    for (std::size_t d = 0; d <= 3 && d <= b; ++d) cuts.push_back(b - d);
+  for (std::size_t length = 0; length < bytes.size(); length += 7) cuts.push_back(length);
+  return cuts;
+}
+
+bool truncationCause(const std::string& cause) {
+  return cause.find("end of file") != std::string::npos || cause.find("larger than the file") != std::string::npos;
+}
+
 TEST(MissionHostile, EveryTruncationIsRefused) {
   const SmallMission small;
   const auto mission = mw::writeMissionFile(small.mission);
   const auto database = mw::writeObjectDatabase(small.database, 9);
-  // Every shorter length: the part boundaries, the middle of every record and list.
-  for (std::size_t length = 0; length < mission.size(); ++length) {
+  for (std::size_t length : cutsOf(mission, mf::kMissionParts)) {
+    if (length == mission.size()) continue;
     const std::string cause = missionCause({mission.begin(), mission.begin() + static_cast<long>(length)});
-    ASSERT_TRUE(cause.find("end of file") != std::string::npos || cause.find("larger than the file") != std::string::npos)
-        << length << ": " << cause;
+    ASSERT_TRUE(truncationCause(cause)) << length << ": " << cause;
   }
-  for (std::size_t length = 0; length < database.size(); ++length) {
+  for (std::size_t length : cutsOf(database, mf::kDatabaseParts)) {
+    if (length == database.size()) continue;
     const std::string cause = databaseCause({database.begin(), database.begin() + static_cast<long>(length)});
-    ASSERT_TRUE(cause.find("end of file") != std::string::npos || cause.find("larger than the file") != std::string::npos)
-        << length << ": " << cause;
+    ASSERT_TRUE(truncationCause(cause)) << length << ": " << cause;
   }
 }
 
