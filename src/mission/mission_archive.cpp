@@ -1,8 +1,6 @@
 #include "mission/mission_archive.h"
 
 #include <bit>
-#include <cmath>
-#include <cstring>
 
 #include "mission/mission_format.h"
 
