@@ -28,7 +28,8 @@ void walk(const MissionParts& parts) {
   if (const CDMEDataPart* formations = parts.part(MissionPart::Formation))
     for (std::size_t i = 0; i < formations->size(); ++i)
       if (const auto* formation = archiveCast<CDMEFormationItem>(formations->recordAt(i)))
-        formation->waypointNames().forEach([&sum](std::uint32_t key, const std::string& name) { sum += key + name.size(); });
+        formation->waypointNames().forEach(
+            [&sum](std::uint32_t key, const std::string& name) { sum += key + name.size(); });
   volatile std::size_t kept = sum;
   (void)kept;
 }
@@ -47,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string cause;
   const bool read = (data[0] & 1) == 0 ? readMissionBytes(bytes, parts, cause, PartClasses::Exact)
                                        : (parts.version = data[0] >> 1, readObjectDatabaseBytes(bytes, parts, cause));
-  if (read) walk(parts);
-  else if (cause.empty()) std::abort();  // a refusal always names its cause
+  if (read)
+    walk(parts);
+  else if (cause.empty())
+    std::abort();  // a refusal always names its cause
   return 0;
 }
 

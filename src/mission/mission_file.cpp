@@ -10,22 +10,18 @@ namespace mf = missionformat;
 
 namespace {
 
-const ArchiveClass* const kDatabaseClasses[kDatabasePartCount] = {
-    &archiveclasses::kPresentPart, &archiveclasses::kWeaponsPart, &archiveclasses::kActionPart,
-    &archiveclasses::kAudioPart,   &archiveclasses::kBrainPart,   &archiveclasses::kObjectsPart};
 const ArchiveClass* const kMissionClasses[kMissionPartCount - kDatabasePartCount] = {
     &archiveclasses::kMiscPart,     &archiveclasses::kTimeVarsPart,  &archiveclasses::kPathsPart,
     &archiveclasses::kEntitiesPart, &archiveclasses::kFormationPart, &archiveclasses::kDebriefPart,
     &archiveclasses::kEventPart};
 
-// Reads one part as an array of the required class; a null part stays empty.
+// Reads one part as an array of the required class; a null part stays empty. The object
+// database's parts, and those of a further mission file, need only be arrays.
 std::unique_ptr<CDMEDataPart> readPart(MissionArchive& archive, const ArchiveClass& required) {
   std::unique_ptr<ArchiveObject> object = archive.readObject(&required);
   if (!object) return nullptr;
-  if (auto* part = dynamic_cast<CDMEDataPart*>(object.get())) {
-    object.release();
-    return std::unique_ptr<CDMEDataPart>(part);
-  }
+  if (dynamic_cast<CDMEDataPart*>(object.get()) != nullptr)
+    return std::unique_ptr<CDMEDataPart>(static_cast<CDMEDataPart*>(object.release()));
   // A plain array where a part was allowed: keep its elements under the generic part class.
   auto* array = dynamic_cast<CObArray*>(object.get());
   auto part = std::make_unique<CDMEDataPart>(archiveclasses::kDataPart);

@@ -22,8 +22,8 @@ inline constexpr std::size_t kReservedBlock = 512;
 // Object tags.
 inline constexpr std::uint16_t kNullTag = 0x0000;
 inline constexpr std::uint16_t kNewClassTag = 0xFFFF;
-inline constexpr std::uint16_t kClassTag = 0x8000;  // + the class index
-inline constexpr std::uint16_t kBigObjectTag = 0x7FFF;  // a u32 index follows
+inline constexpr std::uint16_t kClassTag = 0x8000;           // + the class index
+inline constexpr std::uint16_t kBigObjectTag = 0x7FFF;       // a u32 index follows
 inline constexpr std::uint32_t kBigClassFlag = 0x80000000u;  // in the u32 after kBigObjectTag
 inline constexpr std::uint16_t kClassSchema = 11;
 inline constexpr std::size_t kMaxClassNameLength = 63;
@@ -96,19 +96,18 @@ inline constexpr const char* kEventItem = "CDMEEventItem";
 inline constexpr const char* kDatabaseParts[] = {classname::kPresentPart, classname::kWeaponsPart,
                                                  classname::kActionPart,  classname::kAudioPart,
                                                  classname::kBrainPart,   classname::kObjectsPart};
-inline constexpr const char* kMissionParts[] = {classname::kMiscPart,     classname::kTimeVarsPart,
-                                                classname::kPathsPart,    classname::kEntitiesPart,
-                                                classname::kFormationPart, classname::kDebriefPart,
-                                                classname::kEventPart};
+inline constexpr const char* kMissionParts[] = {
+    classname::kMiscPart,      classname::kTimeVarsPart, classname::kPathsPart, classname::kEntitiesPart,
+    classname::kFormationPart, classname::kDebriefPart,  classname::kEventPart};
 
 // Version gates: the first format version that has the feature.
 struct Gate {
-  static constexpr std::int32_t kObjectListIds = 3;      // bare ids and a reserved block around an object's lists
-  static constexpr std::int32_t kScriptCounts = 4;       // entity field 2230 per non-empty script list
-  static constexpr std::int32_t kPresentScale = 5;       // representation field 1630
-  static constexpr std::int32_t kEventNumbers = 6;       // event field 990 per group
-  static constexpr std::int32_t kEntityReference = 8;    // an entity id in the entity's trailing block
-  static constexpr std::int32_t kWaypointNames = 9;      // the formation's waypoint name table
+  static constexpr std::int32_t kObjectListIds = 3;    // bare ids and a reserved block around an object's lists
+  static constexpr std::int32_t kScriptCounts = 4;     // entity field 2230 per non-empty script list
+  static constexpr std::int32_t kPresentScale = 5;     // representation field 1630
+  static constexpr std::int32_t kEventNumbers = 6;     // event field 990 per group
+  static constexpr std::int32_t kEntityReference = 8;  // an entity id in the entity's trailing block
+  static constexpr std::int32_t kWaypointNames = 9;    // the formation's waypoint name table
 };
 
 // The plain tagged fields of each record kind, in file order, after fields 20 and 30 and
@@ -125,10 +124,10 @@ inline constexpr std::int64_t kPresentScaleRaise = 20;
 inline constexpr std::size_t kPresentInlineSize = 9;
 
 // Weapon, action, audio, misc, time value, debriefing text: then one reserved block.
-inline constexpr FieldSpec kWeaponsFields[] = {
-    {1800, F::Text}, {1810, F::Text}, {1820, F::Text}, {1830, F::Text}, {1840, F::Int},
-    {1850, F::Int},  {1860, F::Int},  {1870, F::Int},  {1880, F::Int},  {1890, F::Float},
-    {1900, F::Int},  {1910, F::Text}, {1920, F::Int},  {1930, F::Int}};
+inline constexpr FieldSpec kWeaponsFields[] = {{1800, F::Text}, {1810, F::Text},  {1820, F::Text}, {1830, F::Text},
+                                               {1840, F::Int},  {1850, F::Int},   {1860, F::Int},  {1870, F::Int},
+                                               {1880, F::Int},  {1890, F::Float}, {1900, F::Int},  {1910, F::Text},
+                                               {1920, F::Int},  {1930, F::Int}};
 inline constexpr FieldSpec kActionFields[] = {{100, F::Text}, {110, F::Text}, {120, F::Text}, {130, F::Int},
                                               {140, F::Int},  {150, F::Int},  {160, F::Int},  {170, F::Text},
                                               {180, F::Int},  {190, F::Int},  {200, F::Int}};
@@ -179,9 +178,9 @@ inline constexpr FieldSpec kPathsFields[] = {{1500, F::Text}, {1510, F::Text}};
 inline constexpr std::size_t kPointWords = 6;
 
 // Script step: 4 ignored bytes, the u32 step value, 504 reserved bytes.
-inline constexpr FieldSpec kScriptFields[] = {{2100, F::Text}, {2110, F::Int},   {2120, F::Text}, {2130, F::Float},
+inline constexpr FieldSpec kScriptFields[] = {{2100, F::Text},  {2110, F::Int},   {2120, F::Text},  {2130, F::Float},
                                               {2140, F::Float}, {2150, F::Float}, {2160, F::Float}, {2170, F::Int},
-                                              {2180, F::Int},  {2190, F::Text},  {2200, F::Int},  {2210, F::Text},
+                                              {2180, F::Int},   {2190, F::Text},  {2200, F::Int},   {2210, F::Text},
                                               {2220, F::Int}};
 inline constexpr std::size_t kScriptIgnored = 4;
 inline constexpr std::size_t kScriptTail = 504;
@@ -191,10 +190,9 @@ inline constexpr std::size_t kScriptTail = 504;
 // 512-byte trailing block: 9 ignored bytes, two 9-byte slots for field 2230 (motion, then
 // trigger script; read from version 4 when that script has a step, the count raised by 9
 // first), from version 8 a u32 entity record id, then the rest.
-inline constexpr FieldSpec kEntitiesFields[] = {{700, F::Text}, {710, F::Int}, {720, F::Int}, {730, F::Int},
-                                                {740, F::Int},  {750, F::Int}, {760, F::Int}, {770, F::Int},
-                                                {780, F::Int},  {790, F::Text}, {800, F::Int}, {810, F::Int},
-                                                {860, F::Int}};
+inline constexpr FieldSpec kEntitiesFields[] = {
+    {700, F::Text}, {710, F::Int}, {720, F::Int},  {730, F::Int}, {740, F::Int}, {750, F::Int}, {760, F::Int},
+    {770, F::Int},  {780, F::Int}, {790, F::Text}, {800, F::Int}, {810, F::Int}, {860, F::Int}};
 inline constexpr FieldSpec kEntityGroupFields[] = {{820, F::Text}, {830, F::Int}, {840, F::Int}, {850, F::Int}};
 inline constexpr int kEntityGroups = 7;
 inline constexpr std::uint32_t kScriptCountField = 2230;
@@ -215,8 +213,8 @@ inline constexpr std::size_t kWaypointWords = 6;
 // Event: a reserved block, three groups of kEventGroupFields followed from version 6 by
 // field 990 (the count raised by 20 first) and 503 reserved bytes, before version 6 by 512
 // reserved bytes; then the item list (count, entries of three u32).
-inline constexpr FieldSpec kEventFields[] = {{900, F::Text}, {910, F::Int}, {920, F::Int}, {930, F::Text},
-                                             {940, F::Int}};
+inline constexpr FieldSpec kEventFields[] = {
+    {900, F::Text}, {910, F::Int}, {920, F::Int}, {930, F::Text}, {940, F::Int}};
 inline constexpr FieldSpec kEventGroupFields[] = {{950, F::Text}, {960, F::Text}, {970, F::Int}, {980, F::Int}};
 inline constexpr int kEventGroups = 3;
 inline constexpr std::uint32_t kEventNumberField = 990;

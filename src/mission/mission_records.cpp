@@ -23,13 +23,11 @@ template <class T>
 std::unique_ptr<T> readObjectAs(MissionArchive& archive, const ArchiveClass& cls) {
   std::unique_ptr<ArchiveObject> object = archive.readObject(&cls);
   if (!object) return nullptr;
-  T* typed = dynamic_cast<T*>(object.get());
-  if (typed == nullptr) {
+  if (dynamic_cast<T*>(object.get()) == nullptr) {
     archive.fail(std::string("class ") + object->archiveClass().name + " where " + cls.name + " was expected");
     return nullptr;
   }
-  object.release();
-  return std::unique_ptr<T>(typed);
+  return std::unique_ptr<T>(static_cast<T*>(object.release()));
 }
 
 constexpr std::size_t kFloatFieldSize = mf::kFieldHeader + 4;
@@ -78,12 +76,11 @@ const ArchiveClass kEventItem{cn::kEventItem, &kDataItem, make<CDMEEventItem>};
 const ArchiveClass* findArchiveClass(std::string_view name) {
   using namespace archiveclasses;
   static const ArchiveClass* const kAll[] = {
-      &kObArray,     &kObList,       &kArmament,    &kDataPart,       &kPresentPart,  &kWeaponsPart,
-      &kActionPart,  &kAudioPart,    &kBrainPart,   &kObjectsPart,    &kMiscPart,     &kTimeVarsPart,
-      &kPathsPart,   &kEntitiesPart, &kFormationPart, &kDebriefPart,  &kEventPart,    &kDataItem,
-      &kPresentItem, &kWeaponsItem,  &kActionItem,  &kAudioItem,      &kBrainRule,    &kBrainItem,
-      &kObjectsItem, &kWeaponLoadItem, &kMiscItem,  &kTimeVarsItem,   &kPathsItem,    &kScriptObj,
-      &kEntitiesItem, &kFormationItem, &kDebriefItem, &kEventItem};
+      &kObArray,       &kObList,      &kArmament,     &kDataPart,      &kPresentPart,    &kWeaponsPart, &kActionPart,
+      &kAudioPart,     &kBrainPart,   &kObjectsPart,  &kMiscPart,      &kTimeVarsPart,   &kPathsPart,   &kEntitiesPart,
+      &kFormationPart, &kDebriefPart, &kEventPart,    &kDataItem,      &kPresentItem,    &kWeaponsItem, &kActionItem,
+      &kAudioItem,     &kBrainRule,   &kBrainItem,    &kObjectsItem,   &kWeaponLoadItem, &kMiscItem,    &kTimeVarsItem,
+      &kPathsItem,     &kScriptObj,   &kEntitiesItem, &kFormationItem, &kDebriefItem,    &kEventItem};
   for (const ArchiveClass* cls : kAll)
     if (name == cls->name) return cls;
   return nullptr;
@@ -144,14 +141,15 @@ bool RecordReader::readField(const mf::FieldSpec& spec, FieldValue& out) {
   _remaining -= static_cast<std::int64_t>(mf::kFieldHeader);
   if (!_archive.ok()) return false;
   const bool integer = spec.type == mf::FieldType::Int || spec.type == mf::FieldType::Flag;
-  const bool typeMatches = integer ? (type == static_cast<char>(mf::FieldType::Int) ||
-                                      type == static_cast<char>(mf::FieldType::Flag))
-                                   : type == static_cast<char>(spec.type);
+  const bool typeMatches =
+      integer ? (type == static_cast<char>(mf::FieldType::Int) || type == static_cast<char>(mf::FieldType::Flag))
+              : type == static_cast<char>(spec.type);
   if (!typeMatches)
     return refuse("field " + std::to_string(id) + " of type " + std::to_string(static_cast<int>(type)) +
                   " where a field " + std::to_string(spec.id) + " of type '" + static_cast<char>(spec.type) +
                   "' was expected");
-  if (id != spec.id) return refuse("field " + std::to_string(id) + " where " + std::to_string(spec.id) + " was expected");
+  if (id != spec.id)
+    return refuse("field " + std::to_string(id) + " where " + std::to_string(spec.id) + " was expected");
   out.field = id;
   out.type = spec.type;
   if (spec.type == mf::FieldType::Text) {
@@ -300,18 +298,16 @@ void CArmament::serialize(MissionArchive& archive) {
   }
 }
 
-std::vector<CArmament::Entry> CArmament::getPylonEntries() const {
+std::vector<CArmament::Entry> CArmament::entries(std::size_t from, std::size_t to) const {
   std::vector<Entry> entries;
-  for (std::size_t k = 0; k < mf::kArmamentPylons; ++k)
-    entries.push_back({static_cast<std::uint32_t>(k), _ids[k], _quantities[k]});
+  for (std::size_t k = from; k < to; ++k) entries.push_back({static_cast<std::uint32_t>(k), _ids[k], _quantities[k]});
   return entries;
 }
 
+std::vector<CArmament::Entry> CArmament::getPylonEntries() const { return entries(0, mf::kArmamentPylons); }
+
 std::vector<CArmament::Entry> CArmament::getSpecialEntries() const {
-  std::vector<Entry> entries;
-  for (std::size_t k = mf::kArmamentPylons; k < mf::kArmamentStations; ++k)
-    entries.push_back({static_cast<std::uint32_t>(k), _ids[k], _quantities[k]});
-  return entries;
+  return entries(mf::kArmamentPylons, mf::kArmamentStations);
 }
 
 int CArmament::hasWeapons() const {

@@ -141,9 +141,7 @@ template <const ArchiveClass& Cls, auto& Fields, bool Named>
 class PlainItem : public CDMEDataItem {
  public:
   const ArchiveClass& archiveClass() const override { return Cls; }
-  const std::string* getName() const override {
-    return Named ? &textField(Fields[0].id) : nullptr;
-  }
+  const std::string* getName() const override { return Named ? &textField(Fields[0].id) : nullptr; }
 
  protected:
   std::span<const missionformat::FieldSpec> plainFields() const override { return Fields; }
@@ -157,13 +155,12 @@ extern const ArchiveClass kObList;
 extern const ArchiveClass kArmament;
 extern const ArchiveClass kDataPart;
 extern const ArchiveClass kPresentPart, kWeaponsPart, kActionPart, kAudioPart, kBrainPart, kObjectsPart;
-extern const ArchiveClass kMiscPart, kTimeVarsPart, kPathsPart, kEntitiesPart, kFormationPart, kDebriefPart,
-    kEventPart;
+extern const ArchiveClass kMiscPart, kTimeVarsPart, kPathsPart, kEntitiesPart, kFormationPart, kDebriefPart, kEventPart;
 extern const ArchiveClass kDataItem;
-extern const ArchiveClass kPresentItem, kWeaponsItem, kActionItem, kAudioItem, kBrainRule, kBrainItem,
-    kObjectsItem, kWeaponLoadItem;
-extern const ArchiveClass kMiscItem, kTimeVarsItem, kPathsItem, kScriptObj, kEntitiesItem, kFormationItem,
-    kDebriefItem, kEventItem;
+extern const ArchiveClass kPresentItem, kWeaponsItem, kActionItem, kAudioItem, kBrainRule, kBrainItem, kObjectsItem,
+    kWeaponLoadItem;
+extern const ArchiveClass kMiscItem, kTimeVarsItem, kPathsItem, kScriptObj, kEntitiesItem, kFormationItem, kDebriefItem,
+    kEventItem;
 }  // namespace archiveclasses
 
 // Armament of an object type or an entity: twelve stations of {weapon record id, quantity}.
@@ -188,6 +185,8 @@ class CArmament final : public ArchiveObject {
   static const CArmament& empty();
 
  private:
+  std::vector<Entry> entries(std::size_t from, std::size_t to) const;
+
   std::array<std::uint32_t, missionformat::kArmamentStations> _ids{};
   std::array<std::uint8_t, missionformat::kArmamentStations> _quantities{};
 };

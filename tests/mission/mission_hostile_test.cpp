@@ -153,8 +153,8 @@ TEST(MissionHostile, HeaderAndClassFaultsAreRefused) {
 TEST(MissionHostile, CountsLargerThanTheFileAreRefusedBeforeAllocating) {
   const SmallMission small;
   const auto mission = mw::writeMissionFile(small.mission);
-  const std::size_t countAt = 8 + mf::kMissionHeaderReserved + 1 + small.mission.databaseName.size() + 6 +
-                              std::string(cn::kMiscPart).size();
+  const std::size_t countAt =
+      8 + mf::kMissionHeaderReserved + 1 + small.mission.databaseName.size() + 6 + std::string(cn::kMiscPart).size();
   auto bigCount = mission;
   putU16(bigCount, countAt, 0xFFFF);
   bigCount.insert(bigCount.begin() + static_cast<long>(countAt + 2), {0xFF, 0xFF, 0xFF, 0x7F});
@@ -206,7 +206,10 @@ TEST(MissionHostile, FieldFaultsFailTheRead) {
   const Case cases[] = {
       {"byte count used up", [](mw::Object& o) { o.byteCount = 18; }, "field 1800 beyond the record's byte count"},
       {"negative byte count", [](mw::Object& o) { o.byteCount = -1; }, "field 20 beyond"},
-      {"not finite", [](mw::Object& o) { o.floats[{1890, 0}] = std::numeric_limits<float>::infinity(); },
+      {"not finite",
+       [](mw::Object& o) {
+         o.floats[{1890, 0}] = std::numeric_limits<float>::infinity();
+       },
        "field 1890 holds a number that is not finite"},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,8 @@ namespace {
 using namespace missiontest;
 namespace cn = missionformat::classname;
 
-mw::Object withInts(const char* className, std::int32_t id, std::vector<std::pair<std::uint32_t, std::int32_t>> ints) {
+mw::Object withInts(const char* className, std::int32_t id,
+                    const std::vector<std::pair<std::uint32_t, std::int32_t>>& ints) {
   mw::Object o = mw::record(className, id);
   o.unreferenced = 1;
   for (const auto& [field, value] : ints) o.ints[{field, 0}] = value;
@@ -32,7 +33,8 @@ std::vector<std::int32_t> referenced(const MissionParts& parts, MissionPart whic
 TEST(MissionParts, UseMarksFollowObjectsWeaponsAndAudio) {
   mw::MissionFile mission = mw::emptyMission(9, "m.odb");
   mw::ObjectDatabase database = mw::emptyDatabase();
-  for (int id = 1; id <= 8; ++id) database.parts[mw::Part::kPresent].elements.push_back(mw::record(cn::kPresentItem, id));
+  for (int id = 1; id <= 8; ++id)
+    database.parts[mw::Part::kPresent].elements.push_back(mw::record(cn::kPresentItem, id));
   for (int id = 1; id <= 4; ++id) database.parts[mw::Part::kAudio].elements.push_back(withInts(cn::kAudioItem, id, {}));
   database.parts[mw::Part::kBrain].elements = {withInts(cn::kBrainItem, 1, {}), withInts(cn::kBrainItem, 2, {})};
   database.parts[mw::Part::kWeapons].elements = {withInts(cn::kWeaponsItem, 1, {{1840, 5}}),

@@ -381,9 +381,9 @@ TEST(MissionEvents, NumberLimitFollowsReferencedEvents) {
     std::int32_t limit;
   };
   const Case cases[] = {
-      {{{3, 0}, {7, 0}}, 8}, {{{7, 0}, {3, 0}}, 8}, {{{7, 0}, {8, 0}}, 9}, {{{7, 0}, {20, 1}}, 8},
-      {{{-4, 0}}, 1},  // the other two groups hold 0
-      {{{1023, 0}}, 1024},   {{{5000, 1}}, 0},
+      {{{3, 0}, {7, 0}}, 8},  {{{7, 0}, {3, 0}}, 8}, {{{7, 0}, {8, 0}}, 9},
+      {{{7, 0}, {20, 1}}, 8}, {{{-4, 0}}, 1},  // the other two groups hold 0
+      {{{1023, 0}}, 1024},    {{{5000, 1}}, 0},
   };
   for (const Case& c : cases) {
     mw::MissionFile mission = mw::emptyMission(6, "m.odb");

@@ -102,7 +102,8 @@ class ArchiveWriter {
     }
     ~Record() {
       const auto count = static_cast<std::uint32_t>(_o.byteCount.value_or(static_cast<std::int32_t>(_counted)));
-      for (int i = 0; i < 4; ++i) _w._bytes[_countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        _w._bytes[_countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
     }
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;

@@ -55,9 +55,9 @@ struct Object {
   // rule conditions, event items; `rows2` holds a rule's actions.
   std::vector<std::vector<std::uint32_t>> rows;
   std::vector<std::vector<std::uint32_t>> rows2;
-  std::vector<std::uint32_t> raw;  // a weapon load's nine words
-  std::uint32_t stepValue = 0;         // a script step's value
-  std::uint32_t referencedEntity = 0;  // an entity's reference (version 8 on)
+  std::vector<std::uint32_t> raw;                                    // a weapon load's nine words
+  std::uint32_t stepValue = 0;                                       // a script step's value
+  std::uint32_t referencedEntity = 0;                                // an entity's reference (version 8 on)
   std::vector<std::pair<std::uint32_t, std::string>> waypointNames;  // a formation's table (version 9 on)
 
   std::optional<Armament> armament;  // an object type's or an entity's armament; none writes null
