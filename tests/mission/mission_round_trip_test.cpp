@@ -408,3 +408,63 @@ TEST(MissionEvents, NumberLimitFollowsReferencedEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes a version adds to or leaves out of a record: the gates change what a record
+// holds, and every reserved block keeps its size.
+TEST(MissionVersions, GatesChangeTheLayoutByTheirOwnBytes) {
+  struct Case {
+    const char* what;
+    mw::Object record;
+    std::size_t part;
+    bool inDatabase;
+    std::int32_t before, after;
+    long added;
+  };
+  mw::Object entity = filled(cn::kEntitiesItem, 1);
+  entity.lists = {mw::ObjectList{cn::kObArray, true, {mw::Object{}}}, mw::ObjectList{cn::kObArray, true, {}}};
+  mw::Object formation = filled(cn::kFormationItem, 1);
+  formation.waypointNames = {{3, "abc"}};
+  const Case cases[] = {
+      {"object ids and block", filled(cn::kObjectsItem, 1), mw::Part::kObjects, true, 2, 3, 4 + 4 + 512},
+      {"representation scale in the block", filled(cn::kPresentItem, 1), mw::Part::kPresent, true, 4, 5, 0},
+      {"script count in the tail", entity, mw::Part::kEntities, false, 3, 4, 0},
+      {"entity reference in the tail", entity, mw::Part::kEntities, false, 7, 8, 0},
+      {"event numbers in the blocks", filled(cn::kEventItem, 1), mw::Part::kEvent, false, 5, 6, 0},
+      {"waypoint names", formation, mw::Part::kFormation, false, 8, 9, 2 + 4 + 1 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto size = [&c](std::int32_t version) {
+      if (c.inDatabase) {
+        mw::ObjectDatabase d = mw::emptyDatabase();
+        d.parts[c.part].elements = {c.record};
+        return static_cast<long>(mw::writeObjectDatabase(d, version).size());
+      }
+      mw::MissionFile m = mw::emptyMission(version, "m.odb");
+      m.parts[c.part].elements = {c.record};
+      return static_cast<long>(mw::writeMissionFile(m).size());
+    };
+    EXPECT_EQ(size(c.after) - size(c.before), c.added);
+  }
+}
+
+// An inline representation field of another id leaves the value unset; the scale after it
+// is still read.
+TEST(MissionVersions, InlineFieldOfAnotherIdIsDropped) {
+  mw::ObjectDatabase database = mw::emptyDatabase();
+  mw::Object present = filled(cn::kPresentItem, 1);
+  present.inlineId = 1621;
+  present.ints[{1620, 0}] = 5;
+  present.floats[{1630, 0}] = 4.0f;
+  database.parts[mw::Part::kPresent].elements = {present, filled(cn::kPresentItem, 2)};
+  const ReadBack back = roundTrip(mw::emptyMission(5, "m.odb"), database);
+  ASSERT_TRUE(back.ok) << back.cause;
+  const CDMEDataItem* read = back.parts->part(MissionPart::Present)->recordAt(0);
+  EXPECT_FALSE(read->hasField(1620));
+  EXPECT_EQ(read->floatField(1630), 4.0f);
+  EXPECT_EQ(back.parts->part(MissionPart::Present)->recordAt(1)->getId(), 2);
+}
+
+}  // namespace
