@@ -10,6 +10,9 @@ namespace mf = missionformat;
 
 namespace {
 
+// The cause of a file whose magic is not the format's.
+constexpr const char* kWrongFormat = "Wrong file format.";
+
 const ArchiveClass* const kMissionClasses[kMissionPartCount - kDatabasePartCount] = {
     &archiveclasses::kMiscPart,     &archiveclasses::kTimeVarsPart,  &archiveclasses::kPathsPart,
     &archiveclasses::kEntitiesPart, &archiveclasses::kFormationPart, &archiveclasses::kDebriefPart,
@@ -88,7 +91,7 @@ bool readMissionBytes(std::span<const std::uint8_t> bytes, MissionParts& parts, 
   MissionArchive archive(bytes);
   const std::uint32_t magic = archive.readU32();
   if (archive.ok() && magic != mf::kMissionMagic) {
-    cause = "wrong file format (not a mission file)";
+    cause = kWrongFormat;
     return false;
   }
   const std::int32_t version = archive.readI32();
@@ -110,7 +113,7 @@ bool readObjectDatabaseBytes(std::span<const std::uint8_t> bytes, MissionParts& 
   MissionArchive archive(bytes, parts.version);
   const std::uint32_t magic = archive.readU32();
   if (archive.ok() && magic != mf::kDatabaseMagic) {
-    cause = "wrong file format (not an object database file)";
+    cause = kWrongFormat;
     return false;
   }
   std::array<std::unique_ptr<CDMEDataPart>, kDatabasePartCount> read;

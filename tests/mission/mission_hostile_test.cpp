@@ -128,11 +128,11 @@ TEST(MissionHostile, HeaderAndClassFaultsAreRefused) {
   auto database = mw::writeObjectDatabase(small.database, 9);
   auto badMagic = mission;
   badMagic[0] ^= 1;
-  EXPECT_CAUSE(missionCause(badMagic), "not a mission file");
+  EXPECT_CAUSE(missionCause(badMagic), "Wrong file format.");
   auto badDatabaseMagic = database;
   badDatabaseMagic[3] = 1;
-  EXPECT_CAUSE(databaseCause(badDatabaseMagic), "not an object database file");
-  EXPECT_CAUSE(missionCause(database), "not a mission file");
+  EXPECT_CAUSE(databaseCause(badDatabaseMagic), "Wrong file format.");
+  EXPECT_CAUSE(missionCause(database), "Wrong file format.");
 
   // The first part's class: 0xFFFF, its schema, its name's length.
   const std::size_t classAt = 8 + mf::kMissionHeaderReserved + 1 + small.mission.databaseName.size();
