@@ -354,6 +354,9 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   };
   factor(_state.sourceBlend, p.sourceBase, p.sourceSlope);
   factor(_state.destinationBlend, p.destinationBase, p.destinationSlope);
+  // The factors are linear in alpha: their sum at 0 and at 255 bounds it.
+  p.blendFitsWord = p.sourceBase + p.destinationBase <= 255 &&
+                    p.sourceBase + p.destinationBase + 255 * (p.sourceSlope + p.destinationSlope) <= 255;
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
   _depth = _state.zTest && _zbuffer;
@@ -424,24 +427,30 @@ template <PixelFormat F, bool kLinear>
     const int wy = static_cast<int>((fy - static_cast<float>(yf)) * 256.0f);
     const int x0 = xf < 0 ? w - 1 : xf, y0 = yf < 0 ? h - 1 : yf;
     const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
-    std::uint16_t r[4];
-    std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
-                          spreadTexel<F>(x1, y1, r[3])};
-    if (keyed) {
-      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      for (int k = 0; k < 4; ++k)
-        if (r[k] == _key) c[k] = spreadChannels(nearest);
-    }
-    const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
-    const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
-    // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
-    constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
-    const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
-    const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
-    const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
-    // Each lane now holds a value of at most 255.
-    return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
+    return bilinearTexel<F>(x0, x1, y0, y1, wx, wy, keyed, nearest);
   }
+}
+
+template <PixelFormat F>
+[[gnu::always_inline]] inline std::uint32_t Rasteriser::bilinearTexel(int x0, int x1, int y0, int y1, int wx, int wy,
+                                                                      bool keyed, std::uint32_t nearest) const {
+  std::uint16_t r[4];
+  std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
+                        spreadTexel<F>(x1, y1, r[3])};
+  if (keyed) {
+    // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+    for (int k = 0; k < 4; ++k)
+      if (r[k] == _key) c[k] = spreadChannels(nearest);
+  }
+  const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
+  const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
+  // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
+  constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
+  const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
+  const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
+  const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
+  // Each lane now holds a value of at most 255.
+  return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
 }
 
 int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
@@ -637,6 +646,25 @@ float DepthSteps::fill(float z, float dz, int count, std::uint16_t* out) {
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* a,
                                 const PixelSetup& p) {
+  shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(pixel, zcell, depth, a, p, [&](bool& discard) -> std::uint32_t {
+    constexpr int kFormatIndex = (kTexture - 1) / 2;
+    if constexpr (kTexture != 0 && kFormatIndex < kFormatCount) {
+      float u = a[kU], v = a[kV];
+      if (_state.perspective && a[kRhw] > 0) {
+        u /= a[kRhw];
+        v /= a[kRhw];
+      }
+      return sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
+    } else {
+      return 0;
+    }
+  });
+}
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename Sample>
+[[gnu::always_inline]] inline void Rasteriser::shadeWith(std::uint16_t* pixel, std::uint16_t* zcell,
+                                                         std::uint16_t depth, const float* a, const PixelSetup& p,
+                                                         Sample&& sample) {
   if constexpr (kDepth) {
     if (!(int{depth} < int{*zcell} + p.zBias)) return;
   }
@@ -648,19 +676,10 @@ inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std:
     r = p.red, g = p.green, b = p.blue, alpha = p.alpha;
   }
   if constexpr (kTexture != 0) {
-    constexpr int kFormatIndex = (kTexture - 1) / 2;
-    std::uint32_t texel = 0;
-    if constexpr (kFormatIndex < kFormatCount) {
-      float u = a[kU], v = a[kV];
-      if (_state.perspective && a[kRhw] > 0) {
-        u /= a[kRhw];
-        v /= a[kRhw];
-      }
-      bool discard = false;
-      texel = sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
-      if (discard) return;
-    }
-    r = mul255(r, (texel >> 16) & 0xFF);
+    bool discard = false;
+    const std::uint32_t texel = sample(discard);
+    if (discard) return;
+  r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
     if (p.textureAlpha) alpha = static_cast<int>(texel >> 24);
@@ -689,8 +708,217 @@ inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std:
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// floorSmall of four floats; lanes of magnitude 2^31 or more give no meaningful value.
+__m128i floorLanes(__m128 f) {
+  const __m128i whole = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), f)));
+}
+
+// wrapUnit of four floats.
+__m128 wrapLanes(__m128 u) {
+  const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(0x1p23f));
+  return _mm_and_ps(inRange, _mm_sub_ps(u, _mm_cvtepi32_ps(floorLanes(u))));
+}
+
+__m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The bilinear taps along one axis of four coordinates wrapped into 0 .. 1, as sampleAs
+// finds them: the first texel, the next one (wrapping at size) and the weight in 256ths.
+void tapLanes(__m128 unit, float sizeF, int size, std::int32_t* first, std::int32_t* next, std::int32_t* weight) {
+  const __m128 f = _mm_sub_ps(_mm_mul_ps(unit, _mm_set1_ps(sizeF)), _mm_set1_ps(0.5f));
+  const __m128i whole = floorLanes(f);
+  const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(whole)), _mm_set1_ps(256.0f)));
+  const __m128i sizeLanes = _mm_set1_epi32(size);
+  const __m128i t0 = selectLanes(_mm_cmplt_epi32(whole, _mm_setzero_si128()), _mm_sub_epi32(sizeLanes, _mm_set1_epi32(1)), whole);
+  const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(first), t0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_andnot_si128(_mm_cmpeq_epi32(t1, sizeLanes), t1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(weight), w);
+}
+
+}  // namespace
+
+namespace {
+
+// toByte of four floats.
+__m128i toByteLanes(__m128 v) {
+  const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
+  const __m128i rounded = _mm_and_si128(above, _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f))));
+  return selectLanes(full, _mm_set1_epi32(255), rounded);
+}
+
+// In 32-bit lanes holding 0 .. 65535: x / 255 rounded down, exact over that range.
+__m128i divide255(__m128i x) { return _mm_srli_epi32(_mm_mulhi_epu16(x, _mm_set1_epi32(0x8081)), 7); }
+
+// a x b for lanes of 0 .. 255: the product fits the low 16 bits of each lane.
+__m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+
+}  // namespace
+
+template <bool kDepth, bool kBlend, PixelFormat F>
+[[gnu::always_inline]] inline void Rasteriser::fourPixels(std::uint16_t* pixel, std::uint16_t* zcell, int m,
+                                                          const std::int32_t* depth, const std::int32_t* x0,
+                                                          const std::int32_t* x1, const std::int32_t* y0,
+                                                          const std::int32_t* y1, const std::int32_t* wx,
+                                                          const std::int32_t* wy, float* a, const float* d,
+                                                          const PixelSetup& p) {
+  // The same integer steps as shadeWith, one pixel to each 32-bit lane: every product and
+  // sum there stays within 16 bits (the blend's factors add up to at most 255 here).
+  alignas(16) std::uint32_t texel[4] = {};
+  alignas(16) float specular[3][4] = {}, fog[4] = {};
+  int pass = 0;
+  for (int j = 0; j < m; ++j) {
+    if (!kDepth || depth[j] < int{zcell[j]} + p.zBias) {
+      pass |= 1 << j;
+      texel[j] = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
+    }
+    if (p.specular) {
+      for (int k = 0; k < 3; ++k) specular[k][j] = a[kSpecRed + k], a[kSpecRed + k] += d[kSpecRed + k];
+    }
+    if (p.fog) fog[j] = a[kFog], a[kFog] += d[kFog];
+  }
+  if (pass == 0) return;
+  const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+  const __m128i byte = _mm_set1_epi32(0xFF), half = _mm_set1_epi32(127), full = _mm_set1_epi32(255);
+  __m128i r = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.red), _mm_and_si128(_mm_srli_epi32(t, 16), byte)), half));
+  __m128i g = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.green), _mm_and_si128(_mm_srli_epi32(t, 8), byte)), half));
+  __m128i b = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.blue), _mm_and_si128(t, byte)), half));
+  const __m128i alpha = p.textureAlpha ? _mm_srli_epi32(t, 24) : _mm_set1_epi32(p.alpha);
+  if (p.specular) {
+    r = _mm_min_epi16(full, _mm_add_epi32(r, toByteLanes(_mm_load_ps(specular[0]))));
+    g = _mm_min_epi16(full, _mm_add_epi32(g, toByteLanes(_mm_load_ps(specular[1]))));
+    b = _mm_min_epi16(full, _mm_add_epi32(b, toByteLanes(_mm_load_ps(specular[2]))));
+  }
+  if (p.fog) {
+    const __m128 unit = _mm_min_ps(_mm_max_ps(_mm_load_ps(fog), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i f = toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))), rest = _mm_sub_epi32(full, f);
+    auto mix = [&](__m128i c, int fogChannel) {
+      return divide255(_mm_add_epi32(_mm_add_epi32(times(c, f), times(_mm_set1_epi32(fogChannel), rest)), half));
+    };
+    r = mix(r, p.fogRed), g = mix(g, p.fogGreen), b = mix(b, p.fogBlue);
+  }
+  const bool is565 = p.format == PixelFormat::RGB565;
+  if constexpr (kBlend) {
+    auto factor = [&](int base, int slope) {
+      const __m128i lanes = _mm_set1_epi32(base);
+      return slope > 0 ? _mm_add_epi32(lanes, alpha) : slope < 0 ? _mm_sub_epi32(lanes, alpha) : lanes;
+    };
+    const __m128i sf = factor(p.sourceBase, p.sourceSlope), df = factor(p.destinationBase, p.destinationSlope);
+    alignas(16) std::int32_t old[4] = {};
+    for (int j = 0; j < m; ++j) old[j] = pixel[j];
+    const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+    const __m128i five = _mm_set1_epi32(0x1F);
+    __m128i dr, dg;
+    const __m128i b5 = _mm_and_si128(o, five);
+    if (is565) {
+      const __m128i r5 = _mm_and_si128(_mm_srli_epi32(o, 11), five), g6 = _mm_and_si128(_mm_srli_epi32(o, 5), _mm_set1_epi32(0x3F));
+      dr = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+      dg = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+    } else {
+      const __m128i r5 = _mm_and_si128(_mm_srli_epi32(o, 10), five), g5 = _mm_and_si128(_mm_srli_epi32(o, 5), five);
+      dr = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+      dg = _mm_or_si128(_mm_slli_epi32(g5, 3), _mm_srli_epi32(g5, 2));
+    }
+    const __m128i db = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+    auto blend = [&](__m128i c, __m128i under) {
+      return _mm_min_epi16(full, divide255(_mm_add_epi32(_mm_add_epi32(times(c, sf), times(under, df)), half)));
+    };
+    r = blend(r, dr), g = blend(g, dg), b = blend(b, db);
+  }
+  const __m128i packed =
+      is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
+                           _mm_srli_epi32(b, 3))
+            : _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g, 3), 5)),
+                           _mm_srli_epi32(b, 3));
+  alignas(16) std::int32_t out[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
+  for (int j = 0; j < m; ++j) {
+    if (!(pass & (1 << j))) continue;
+    pixel[j] = static_cast<std::uint16_t>(out[j]);
+    if constexpr (kDepth) {
+      if (p.zWrite) zcell[j] = static_cast<std::uint16_t>(depth[j]);
+    }
+  }
+}
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  constexpr PixelFormat F = kTextureFormats[(kTexture - 1) / 2];
+  float a[kCount], d[kCount];
+  std::copy(values, values + kCount, a);
+  std::copy(step, step + kCount, d);
+  const bool specular = p.specular, fog = p.fog, perspective = _state.perspective;
+  std::uint16_t* pixel = _target.row16(y);
+  std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  for (int x = xl; x <= xr; x += 4) {
+    const int m = std::min(4, xr - x + 1);
+    // Each value takes the same float additions in the same order as one pixel at a time.
+    alignas(16) float zs[4] = {}, rs[4] = {1.0f, 1.0f, 1.0f, 1.0f}, us[4] = {}, vs[4] = {};
+    for (int j = 0; j < m; ++j) {
+      if constexpr (kDepth) {
+        zs[j] = a[kZ];
+        a[kZ] += d[kZ];
+      }
+      rs[j] = a[kRhw], us[j] = a[kU], vs[j] = a[kV];
+      a[kRhw] += d[kRhw];
+      a[kU] += d[kU];
+      a[kV] += d[kV];
+    }
+    __m128 u = _mm_load_ps(us), v = _mm_load_ps(vs);
+    if (perspective) {
+      const __m128 rhw = _mm_load_ps(rs);
+      const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps());
+      u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhw)), _mm_andnot_ps(divide, u));
+      v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhw)), _mm_andnot_ps(divide, v));
+    }
+    alignas(16) std::int32_t x0[4], x1[4], wx[4], y0[4], y1[4], wy[4], depth[4] = {};
+    tapLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0, x1, wx);
+    tapLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0, y1, wy);
+    if constexpr (kDepth) {
+      // depthOf of four depths: 0 below 0 and for what is not a number, 1 from 1 up.
+      const __m128 z = _mm_load_ps(zs);
+      const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), _mm_min_ps(z, _mm_set1_ps(1.0f)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(depth),
+                      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f))));
+    }
+    if constexpr (!kVaryingColour) {
+      if (!kBlend || p.blendFitsWord) {
+        fourPixels<kDepth, kBlend, F>(pixel + x, kDepth ? zrow + x : nullptr, m, depth, x0, x1, y0, y1, wx, wy, a, d, p);
+        continue;
+      }
+    }
+    for (int j = 0; j < m; ++j) {
+      shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(
+          pixel + x + j, kDepth ? zrow + x + j : nullptr, static_cast<std::uint16_t>(depth[j]), a, p,
+          [&](bool&) { return bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0); });
+      if constexpr (kVaryingColour) {
+        for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
+      }
+      if (specular) {
+        for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
+      }
+      if (fog) a[kFog] += d[kFog];
+    }
+  }
+}
+#endif
+
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+#if defined(__SSE2__)
+  if constexpr (kTexture != 0 && (kTexture - 1) % 2 == 1 && (kTexture - 1) / 2 < kFormatCount) {
+    if (!_keyed) {
+      bilinearSpan<kDepth, kBlend, kVaryingColour, kTexture>(y, xl, xr, values, step, p);
+      return;
+    }
+  }
+#endif
   // Held in locals so that the compiler keeps them in registers, and stepped only where
   // the pixel reads them; every value still takes the same float additions in the same
   // order, so the pixels do not change.
