@@ -761,42 +761,28 @@ __m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
 
 }  // namespace
 
-template <bool kDepth, bool kBlend, PixelFormat F>
-[[gnu::always_inline]] inline void Rasteriser::fourPixels(std::uint16_t* pixel, std::uint16_t* zcell, int m,
-                                                          const std::int32_t* depth, const std::int32_t* x0,
-                                                          const std::int32_t* x1, const std::int32_t* y0,
-                                                          const std::int32_t* y1, const std::int32_t* wx,
-                                                          const std::int32_t* wy, float* a, const float* d,
-                                                          const PixelSetup& p) {
-  // The same integer steps as shadeWith, one pixel to each 32-bit lane: every product and
-  // sum there stays within 16 bits (the blend's factors add up to at most 255 here).
-  alignas(16) std::uint32_t texel[4] = {};
-  alignas(16) float specular[3][4] = {}, fog[4] = {};
-  int pass = 0;
-  for (int j = 0; j < m; ++j) {
-    if (!kDepth || depth[j] < int{zcell[j]} + p.zBias) {
-      pass |= 1 << j;
-      texel[j] = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
-    }
-    if (p.specular) {
-      for (int k = 0; k < 3; ++k) specular[k][j] = a[kSpecRed + k], a[kSpecRed + k] += d[kSpecRed + k];
-    }
-    if (p.fog) fog[j] = a[kFog], a[kFog] += d[kFog];
-  }
-  if (pass == 0) return;
-  const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+namespace {
+
+// Up to four pixels of one colour, one to each 32-bit lane, from their texels and depths
+// (pass: the lanes that passed the depth test): the rest of shadeWith with the same
+// integer steps, every product and sum there staying within 16 bits (the blend's factors
+// add up to at most 255 here).
+template <bool kDepth, bool kBlend, typename Setup>
+[[gnu::always_inline]] inline void shadeFour(std::uint16_t* pixel, std::uint16_t* zcell, int count, int pass,
+                                             __m128i depth, __m128i t, const __m128* specular, __m128 fog,
+                                             const Setup& p) {
   const __m128i byte = _mm_set1_epi32(0xFF), half = _mm_set1_epi32(127), full = _mm_set1_epi32(255);
   __m128i r = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.red), _mm_and_si128(_mm_srli_epi32(t, 16), byte)), half));
   __m128i g = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.green), _mm_and_si128(_mm_srli_epi32(t, 8), byte)), half));
   __m128i b = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.blue), _mm_and_si128(t, byte)), half));
   const __m128i alpha = p.textureAlpha ? _mm_srli_epi32(t, 24) : _mm_set1_epi32(p.alpha);
   if (p.specular) {
-    r = _mm_min_epi16(full, _mm_add_epi32(r, toByteLanes(_mm_load_ps(specular[0]))));
-    g = _mm_min_epi16(full, _mm_add_epi32(g, toByteLanes(_mm_load_ps(specular[1]))));
-    b = _mm_min_epi16(full, _mm_add_epi32(b, toByteLanes(_mm_load_ps(specular[2]))));
+    r = _mm_min_epi16(full, _mm_add_epi32(r, toByteLanes(specular[0])));
+    g = _mm_min_epi16(full, _mm_add_epi32(g, toByteLanes(specular[1])));
+    b = _mm_min_epi16(full, _mm_add_epi32(b, toByteLanes(specular[2])));
   }
   if (p.fog) {
-    const __m128 unit = _mm_min_ps(_mm_max_ps(_mm_load_ps(fog), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 unit = _mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     const __m128i f = toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))), rest = _mm_sub_epi32(full, f);
     auto mix = [&](__m128i c, int fogChannel) {
       return divide255(_mm_add_epi32(_mm_add_epi32(times(c, f), times(_mm_set1_epi32(fogChannel), rest)), half));
@@ -810,22 +796,15 @@ template <bool kDepth, bool kBlend, PixelFormat F>
       return slope > 0 ? _mm_add_epi32(lanes, alpha) : slope < 0 ? _mm_sub_epi32(lanes, alpha) : lanes;
     };
     const __m128i sf = factor(p.sourceBase, p.sourceSlope), df = factor(p.destinationBase, p.destinationSlope);
-    alignas(16) std::int32_t old[4] = {};
-    for (int j = 0; j < m; ++j) old[j] = pixel[j];
-    const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+    const __m128i o = _mm_setr_epi32(pixel[0], count > 1 ? pixel[1] : 0, count > 2 ? pixel[2] : 0, count > 3 ? pixel[3] : 0);
     const __m128i five = _mm_set1_epi32(0x1F);
-    __m128i dr, dg;
-    const __m128i b5 = _mm_and_si128(o, five);
-    if (is565) {
-      const __m128i r5 = _mm_and_si128(_mm_srli_epi32(o, 11), five), g6 = _mm_and_si128(_mm_srli_epi32(o, 5), _mm_set1_epi32(0x3F));
-      dr = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
-      dg = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
-    } else {
-      const __m128i r5 = _mm_and_si128(_mm_srli_epi32(o, 10), five), g5 = _mm_and_si128(_mm_srli_epi32(o, 5), five);
-      dr = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
-      dg = _mm_or_si128(_mm_slli_epi32(g5, 3), _mm_srli_epi32(g5, 2));
-    }
-    const __m128i db = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+    auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi32(c, 3), _mm_srli_epi32(c, 2)); };
+    const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi32(o, is565 ? 11 : 10), five));
+    const __m128i dg = is565 ? [&] {
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi32(o, 5), _mm_set1_epi32(0x3F));
+      return _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+    }() : widen5(_mm_and_si128(_mm_srli_epi32(o, 5), five));
+    const __m128i db = widen5(_mm_and_si128(o, five));
     auto blend = [&](__m128i c, __m128i under) {
       return _mm_min_epi16(full, divide255(_mm_add_epi32(_mm_add_epi32(times(c, sf), times(under, df)), half)));
     };
@@ -836,16 +815,31 @@ template <bool kDepth, bool kBlend, PixelFormat F>
                            _mm_srli_epi32(b, 3))
             : _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g, 3), 5)),
                            _mm_srli_epi32(b, 3));
-  alignas(16) std::int32_t out[4];
+  alignas(16) std::int32_t out[4], depths[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
-  for (int j = 0; j < m; ++j) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+  for (int j = 0; j < count; ++j) {
     if (!(pass & (1 << j))) continue;
     pixel[j] = static_cast<std::uint16_t>(out[j]);
     if constexpr (kDepth) {
-      if (p.zWrite) zcell[j] = static_cast<std::uint16_t>(depth[j]);
+      if (p.zWrite) zcell[j] = static_cast<std::uint16_t>(depths[j]);
     }
   }
 }
+
+// Lane j holds the value at the j-th pixel from here: j additions of the step to the first.
+__m128 stepLanes(float first, float step) {
+  const float second = first + step, third = second + step;
+  return _mm_setr_ps(first, second, third, third + step);
+}
+
+// Each lane four pixels on: four more additions of the step, so that every lane takes the
+// same float additions in the same order as one pixel at a time.
+__m128 advanceLanes(__m128 lanes, __m128 step) {
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lanes, step), step), step), step);
+}
+
+}  // namespace
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
@@ -854,44 +848,61 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
   std::copy(values, values + kCount, a);
   std::copy(step, step + kCount, d);
   const bool specular = p.specular, fog = p.fog, perspective = _state.perspective;
+  // Four at a time to the end: one colour, and a blend whose sums fit 16 bits.
+  const bool four = !kVaryingColour && (!kBlend || p.blendFitsWord);
   std::uint16_t* pixel = _target.row16(y);
   std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  __m128 zLanes = stepLanes(a[kZ], d[kZ]), rhwLanes = stepLanes(a[kRhw], d[kRhw]);
+  __m128 uLanes = stepLanes(a[kU], d[kU]), vLanes = stepLanes(a[kV], d[kV]);
+  const __m128 zStep = _mm_set1_ps(d[kZ]), rhwStep = _mm_set1_ps(d[kRhw]), uStep = _mm_set1_ps(d[kU]),
+               vStep = _mm_set1_ps(d[kV]);
+  __m128 specularLanes[3] = {}, specularSteps[3] = {}, fogLanes = _mm_setzero_ps(), fogStep = _mm_setzero_ps();
+  if (four && specular) {
+    for (int k = 0; k < 3; ++k)
+      specularLanes[k] = stepLanes(a[kSpecRed + k], d[kSpecRed + k]), specularSteps[k] = _mm_set1_ps(d[kSpecRed + k]);
+  }
+  if (four && fog) fogLanes = stepLanes(a[kFog], d[kFog]), fogStep = _mm_set1_ps(d[kFog]);
   for (int x = xl; x <= xr; x += 4) {
     const int m = std::min(4, xr - x + 1);
-    // Each value takes the same float additions in the same order as one pixel at a time.
-    alignas(16) float zs[4] = {}, rs[4] = {1.0f, 1.0f, 1.0f, 1.0f}, us[4] = {}, vs[4] = {};
-    for (int j = 0; j < m; ++j) {
-      if constexpr (kDepth) {
-        zs[j] = a[kZ];
-        a[kZ] += d[kZ];
-      }
-      rs[j] = a[kRhw], us[j] = a[kU], vs[j] = a[kV];
-      a[kRhw] += d[kRhw];
-      a[kU] += d[kU];
-      a[kV] += d[kV];
-    }
-    __m128 u = _mm_load_ps(us), v = _mm_load_ps(vs);
+    __m128 u = uLanes, v = vLanes;
     if (perspective) {
-      const __m128 rhw = _mm_load_ps(rs);
-      const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps());
-      u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhw)), _mm_andnot_ps(divide, u));
-      v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhw)), _mm_andnot_ps(divide, v));
+      const __m128 divide = _mm_cmpgt_ps(rhwLanes, _mm_setzero_ps());
+      u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhwLanes)), _mm_andnot_ps(divide, u));
+      v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhwLanes)), _mm_andnot_ps(divide, v));
     }
     alignas(16) std::int32_t x0[4], x1[4], wx[4], y0[4], y1[4], wy[4], depth[4] = {};
     tapLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0, x1, wx);
     tapLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0, y1, wy);
+    __m128i depthLanes = _mm_setzero_si128();
     if constexpr (kDepth) {
       // depthOf of four depths: 0 below 0 and for what is not a number, 1 from 1 up.
-      const __m128 z = _mm_load_ps(zs);
-      const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), _mm_min_ps(z, _mm_set1_ps(1.0f)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(depth),
-                      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f))));
+      const __m128 clamped =
+          _mm_and_ps(_mm_cmpgt_ps(zLanes, _mm_setzero_ps()), _mm_min_ps(zLanes, _mm_set1_ps(1.0f)));
+      depthLanes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthLanes);
     }
-    if constexpr (!kVaryingColour) {
-      if (!kBlend || p.blendFitsWord) {
-        fourPixels<kDepth, kBlend, F>(pixel + x, kDepth ? zrow + x : nullptr, m, depth, x0, x1, y0, y1, wx, wy, a, d, p);
-        continue;
+    zLanes = advanceLanes(zLanes, zStep), rhwLanes = advanceLanes(rhwLanes, rhwStep);
+    uLanes = advanceLanes(uLanes, uStep), vLanes = advanceLanes(vLanes, vStep);
+    if (four) {
+      std::uint32_t texel[4] = {};
+      int pass = 0;
+      for (int j = 0; j < m; ++j) {
+        if (!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) {
+          pass |= 1 << j;
+          texel[j] = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
+        }
       }
+      if (pass != 0) {
+        const __m128i t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]),
+                                         static_cast<int>(texel[2]), static_cast<int>(texel[3]));
+        shadeFour<kDepth, kBlend>(pixel + x, kDepth ? zrow + x : nullptr, m, pass, depthLanes, t, specularLanes,
+                                  fogLanes, p);
+      }
+      if (specular) {
+        for (int k = 0; k < 3; ++k) specularLanes[k] = advanceLanes(specularLanes[k], specularSteps[k]);
+      }
+      if (fog) fogLanes = advanceLanes(fogLanes, fogStep);
+      continue;
     }
     for (int j = 0; j < m; ++j) {
       shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(

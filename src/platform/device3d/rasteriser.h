@@ -118,13 +118,6 @@ class Rasteriser {
                  const PixelSetup& setup, Sample&& sample);
   // The span of a bilinear texture without a colour key, its texture coordinates and
   // depths found four pixels at a time.
-  // Up to four pixels of one colour from their texels, depths and taps: the rest of
-  // shadeWith four at a time.
-  template <bool kDepth, bool kBlend, PixelFormat F>
-  void fourPixels(std::uint16_t* pixel, std::uint16_t* zcell, int count, const std::int32_t* depth,
-                  const std::int32_t* x0, const std::int32_t* x1, const std::int32_t* y0, const std::int32_t* y1,
-                  const std::int32_t* wx, const std::int32_t* wy, float* attributes, const float* step,
-                  const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
