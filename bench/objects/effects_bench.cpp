@@ -65,9 +65,9 @@ struct EffectsWorld {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
-  void frame(float height = 300.0f) {
+  void frame() {
     deviceState().frameStep = 0.0f;  // the same frame every time
-    layer.SetCamera(0, -800, height, 20, 0, 0);
+    layer.SetCamera(0, -800, 300, 20, 0, 0);
     layer.SetLightVector(-0.2f, -1.0f, -0.3f, 1, 1, 1, 0.6f);
     layer.BuildDisplayList(0, nullptr, 0, nullptr, 0, 0, 0);
     layer.ClearViewport();
@@ -110,19 +110,5 @@ void BM_SkyAndGroundFrame(benchmark::State& state) {
   for (auto _ : state) w.frame();
 }
 BENCHMARK(BM_SkyAndGroundFrame)->Unit(benchmark::kMillisecond);
-
-// The cloud rings alone: a frame at 1500 m under the layer at 3000 m, less the same frame
-// with the clouds off (BM_CloudlessFrame), is what the rings cost.
-void cloudFrame(benchmark::State& state, bool clouds) {
-  EffectsWorld w;
-  ObjectsLayerSettings s = deviceState().settings;
-  s.setWord(ObjectsLayerSettings::kCloudsOn, clouds ? 1 : 0);
-  w.layer.ApplyRenderSettings(s);
-  for (auto _ : state) w.frame(1500.0f);
-}
-void BM_CloudRingsFrame(benchmark::State& state) { cloudFrame(state, true); }
-void BM_CloudlessFrame(benchmark::State& state) { cloudFrame(state, false); }
-BENCHMARK(BM_CloudRingsFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloudlessFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
