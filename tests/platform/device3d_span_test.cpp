@@ -265,9 +265,11 @@ struct LaneCase {
   bool blend, fog, specular, perspective;
   std::uint32_t zFunc;
   bool zWrite;
+  bool linear = true;
+  bool keyed = false;
 };
 
-// Random bilinear-textured triangles straight into the rasteriser, each of one colour;
+// Random textured triangles straight into the rasteriser, each of one colour;
 // with nudged, the third corner's colour is larger by 0.01, which rounds to the same bytes
 // at every pixel but makes the colour vary, so the pixels are shaded one at a time.
 std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(const LaneCase& c, bool nudged) {
@@ -282,10 +284,12 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) picture->setPixel(x, y, static_cast<std::uint32_t>(cell(random)) & (c.texture == PixelFormat::Palette8 ? 0xFF : 0xFFFF));
   for (int i = 0; i < 256; ++i) picture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x3B1F27u);
+  if (c.keyed) picture->setColorKey(picture->pixel(3, 2));
   ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, c.target};
   RasterState state;
   state.texture = picture.get();
-  state.linearFilter = true;
+  state.linearFilter = c.linear;
+  state.colourKey = c.keyed;
   state.perspective = c.perspective;
   state.alphaBlend = c.blend;
   state.fog = c.fog;
@@ -327,6 +331,9 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"555 blended", PixelFormat::RGB555, PixelFormat::RGB555, true, false, false, true, kCompareLess, true},
       {"1555 blended, specular", PixelFormat::ARGB1555, PixelFormat::RGB565, true, false, true, true, kCompareLess, true},
       {"palette blended, fogged", PixelFormat::Palette8, PixelFormat::RGB565, true, true, false, true, kCompareLess, true},
+      {"4444 nearest, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, false},
+      {"palette nearest, keyed, blended", PixelFormat::Palette8, PixelFormat::RGB565, true, false, false, true, kCompareLessEqual, true, false, true},
+      {"1555 nearest, keyed, opaque", PixelFormat::ARGB1555, PixelFormat::RGB555, false, true, false, false, kCompareLess, true, false, true},
   };
   for (const LaneCase& c : cases) {
     SCOPED_TRACE(c.name);

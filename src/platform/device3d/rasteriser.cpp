@@ -839,11 +839,22 @@ __m128 advanceLanes(__m128 lanes, __m128 step) {
   return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lanes, step), step), step), step);
 }
 
+// The nearest texel along one axis of four coordinates wrapped into 0 .. 1, as sampleAs
+// finds it.
+void nearestLanes(__m128 unit, float sizeF, int size, std::int32_t* texel) {
+  const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(unit, _mm_set1_ps(sizeF)));
+  const __m128i last = _mm_set1_epi32(size - 1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(texel), selectLanes(_mm_cmpgt_epi32(n, last), last, n));
+}
+
 }  // namespace
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
-void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
   constexpr PixelFormat F = kTextureFormats[(kTexture - 1) / 2];
+  constexpr bool kLinear = (kTexture - 1) % 2 == 1;
+  const bool keyed = _keyed;
+  const std::uint16_t key = _key;
   float a[kCount], d[kCount];
   std::copy(values, values + kCount, a);
   std::copy(step, step + kCount, d);
@@ -870,9 +881,25 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
       u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhwLanes)), _mm_andnot_ps(divide, u));
       v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhwLanes)), _mm_andnot_ps(divide, v));
     }
-    alignas(16) std::int32_t x0[4], x1[4], wx[4], y0[4], y1[4], wy[4], depth[4] = {};
-    tapLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0, x1, wx);
-    tapLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0, y1, wy);
+    alignas(16) std::int32_t x0[4], x1[4] = {}, wx[4] = {}, y0[4], y1[4] = {}, wy[4] = {}, depth[4] = {};
+    if constexpr (kLinear) {
+      tapLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0, x1, wx);
+      tapLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0, y1, wy);
+    } else {
+      nearestLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0);
+      nearestLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0);
+    }
+    // The texel at lane j; false for a keyed one, which leaves its pixel as it was.
+    auto sample = [&](int j, std::uint32_t& out) {
+      if constexpr (kLinear) {
+        out = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
+        return true;
+      } else {
+        std::uint16_t raw = 0;
+        out = texel<F>(x0[j], y0[j], raw);
+        return !(keyed && raw == key);
+      }
+    };
     __m128i depthLanes = _mm_setzero_si128();
     if constexpr (kDepth) {
       // depthOf of four depths: 0 below 0 and for what is not a number, 1 from 1 up.
@@ -887,10 +914,7 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
       std::uint32_t texel[4] = {};
       int pass = 0;
       for (int j = 0; j < m; ++j) {
-        if (!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) {
-          pass |= 1 << j;
-          texel[j] = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
-        }
+        if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
       }
       if (pass != 0) {
         const __m128i t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]),
@@ -907,7 +931,11 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
     for (int j = 0; j < m; ++j) {
       shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(
           pixel + x + j, kDepth ? zrow + x + j : nullptr, static_cast<std::uint16_t>(depth[j]), a, p,
-          [&](bool&) { return bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0); });
+          [&](bool& discard) {
+            std::uint32_t out = 0;
+            discard = !sample(j, out);
+            return out;
+          });
       if constexpr (kVaryingColour) {
         for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
       }
@@ -923,9 +951,9 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
 #if defined(__SSE2__)
-  if constexpr (kTexture != 0 && (kTexture - 1) % 2 == 1 && (kTexture - 1) / 2 < kFormatCount) {
-    if (!_keyed) {
-      bilinearSpan<kDepth, kBlend, kVaryingColour, kTexture>(y, xl, xr, values, step, p);
+  if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
+    if ((kTexture - 1) % 2 == 0 || !_keyed) {
+      texturedSpan<kDepth, kBlend, kVaryingColour, kTexture>(y, xl, xr, values, step, p);
       return;
     }
   }

@@ -116,10 +116,11 @@ class Rasteriser {
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename Sample>
   void shadeWith(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* attributes,
                  const PixelSetup& setup, Sample&& sample);
-  // The span of a bilinear texture without a colour key, its texture coordinates and
-  // depths found four pixels at a time.
+  // The span of a nearest texture, or a bilinear one without a colour key: its depths,
+  // texture coordinates, specular and fog stepped four pixels at a time, and for one
+  // colour its pixels shaded four at a time.
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
-  void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
