@@ -70,6 +70,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kovdata: %s\n", report.error.c_str());
     return 1;
   }
+  if (!report.damaged.empty()) {
+    for (const std::string& file : report.damaged)
+      std::fprintf(stderr, "kovdata: %s/%s: the file is damaged or not a settings file; run kovdata --force to write a new one\n",
+                   out.c_str(), file.c_str());
+    return 1;
+  }
   if (!report.kept.empty())
     std::printf("kovdata: kept the player's %s (--force rewrites them)\n", joined(report.kept).c_str());
   if (report.fresh) std::printf("kovdata: wrote the demo world to %s (%zu generators)\n", out.c_str(), count);
