@@ -41,12 +41,16 @@ std::optional<std::string> readFileText(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool writeFileBytes(const std::filesystem::path& path, const void* data, std::size_t size, MakeFolders folders,
+bool writeFileBytes(const std::filesystem::path& file, const void* data, std::size_t size, MakeFolders folders,
                     std::string* reason) {
-  if (path.filename().empty()) return fail(reason, EISDIR);
-  if (folders == MakeFolders::Yes && path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+  if (file.filename().empty()) return fail(reason, EISDIR);
+  std::error_code ec;
+  if (folders == MakeFolders::Yes && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  // A settings file linked from elsewhere stays linked: the file it names is replaced.
+  std::filesystem::path path = file;
+  if (std::filesystem::is_symlink(file, ec)) {
+    const std::filesystem::path target = std::filesystem::canonical(file, ec);
+    if (!ec) path = target;
   }
   // The replacement takes the old file's permissions; a new file those the umask leaves.
   mode_t mode = 0666;

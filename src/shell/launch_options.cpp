@@ -55,8 +55,8 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
       const long highest = seed ? 0xFFFFFFFFL : 1000;
       long number = 0;
       if (!parseCount(value, &number) || number < lowest || number > highest)
-        return fail(name + " needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
-                    (seed ? "" : " (milliseconds)") + ", not '" + value + "'");
+        return fail(name + " needs a whole number" + (seed ? "" : " of milliseconds") + " from " +
+                    std::to_string(lowest) + " to " + std::to_string(highest) + ", not '" + value + "'");
       (seed ? options->seed : options->stepMs) = number;
     } else if (name == "--root" || name == "--capture" || name == "--frames" || name == "--input") {
       if (!takeValue()) return fail(name + " needs a value");

@@ -96,6 +96,17 @@ TEST(SettingsFile, AWriteThatChangesNothingWritesNothingAndAChangeKeepsThePermis
   EXPECT_EQ(s.st_mode & 07777, 0640u);
 }
 
+TEST(SettingsFile, ALinkedSettingsFileStaysLinked) {
+  TestFolder folder("kov-settings");
+  std::filesystem::create_directory(folder / "dotfiles");
+  const std::filesystem::path real = folder / "dotfiles" / "brix.ini";
+  ASSERT_TRUE(writeFileBytes(real, std::string("[Zized]\nFileName=old\n")));
+  std::filesystem::create_symlink(real, folder / "brix.ini");
+  ASSERT_TRUE(writeProfileString("Zized", "FileName", "new", (folder / "brix.ini").string()));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "brix.ini"));
+  EXPECT_EQ(readFileText(real), "[Zized]\nFileName=new\n");
+}
+
 TEST(SettingsFile, AFailedWriteSaysWhyAndLeavesNothingBehind) {
   TestFolder folder("kov-settings");
   std::string reason;

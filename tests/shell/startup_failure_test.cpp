@@ -115,7 +115,9 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
     if (!c.damaged.empty()) expected.insert(expected.begin(), c.damaged);
     EXPECT_EQ(notices, expected);
     // What did not read as settings was not written to.
-    if (!c.damaged.empty()) EXPECT_EQ(kov::platform::readFileText(root / "brix.ini").value_or("?"), c.brix);
+    if (!c.damaged.empty()) {
+      EXPECT_EQ(kov::platform::readFileText(root / "brix.ini").value_or("?"), c.brix);
+    }
     kov::platform::windowSystem().reset();
   }
 }
