@@ -45,7 +45,8 @@ bool writeFileBytes(const std::filesystem::path& file, const void* data, std::si
                     std::string* reason) {
   if (file.filename().empty()) return fail(reason, EISDIR);
   std::error_code ec;
-  if (folders == MakeFolders::Yes && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (folders == MakeFolders::Yes && file.has_parent_path())
+    std::filesystem::create_directories(file.parent_path(), ec);
   // A settings file linked from elsewhere stays linked: the file it names is replaced.
   std::filesystem::path path = file;
   if (std::filesystem::is_symlink(file, ec)) {

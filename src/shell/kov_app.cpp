@@ -97,11 +97,11 @@ bool CKOVApp::InitInstance() {
   // missing, and the values that have defaults take them.
   const bool brixIniDamaged = kov::platform::reportDamagedSettingsFile(
       paths.brixIni, {"RENDER", "Resource", "MENU", "Terrain", "Zized"}, kSettingsRemedy);
-  kov::platform::reportDamagedSettingsFile(paths.kovIbx,
-                                           {"Path", "Config", "Scenario", "FlightModel", "Multiplayer", "BlueTeam",
-                                            "Camera", "Cull", "Weapons", "Animations", "Animation", "Eject", "SFX",
-                                            "Misc", "Localization", "TAXI", "DifficultyLevel"},
-                                           kSettingsRemedy);
+  kov::platform::reportDamagedSettingsFile(
+      paths.kovIbx,
+      {"Path", "Config", "Scenario", "FlightModel", "Multiplayer", "BlueTeam", "Camera", "Cull", "Weapons",
+       "Animations", "Animation", "Eject", "SFX", "Misc", "Localization", "TAXI", "DifficultyLevel"},
+      kSettingsRemedy);
   paths.resourceRoot = kov::platform::profileString("Resource", "Resource", "", paths.brixIni, kRootLength);
   paths.menuRoot = kov::platform::profileString("MENU", "DataPath", "", paths.brixIni, kRootLength);
   paths.briefingRoot = kov::platform::profileString("MENU", "BriefingPath", "", paths.brixIni, kRootLength);

@@ -11,10 +11,10 @@
 #include "entity/entity.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
-#include "entity/weapon.h"
-#include "objects/layer/event.h"
 #include "entity/subpart_motion.h"
+#include "entity/weapon.h"
 #include "entity_visuals_fixture.h"
+#include "objects/layer/event.h"
 #include "weapon_fixture.h"
 
 namespace {

@@ -157,7 +157,9 @@ TEST(SettingsFile, ADamagedSettingsFileIsNamedOnceWithItsCause) {
   std::vector<std::string> lines;
   setNoticeSink([&](std::string_view line) { lines.emplace_back(line); });
   const std::string tail = ": the file is damaged or not a settings file; run kovdata --force to write a new one";
-  const auto report = [&] { return reportDamagedSettingsFile(file, {"Path", "Config"}, "run kovdata --force to write a new one"); };
+  const auto report = [&] {
+    return reportDamagedSettingsFile(file, {"Path", "Config"}, "run kovdata --force to write a new one");
+  };
   EXPECT_FALSE(report()) << "a missing file is not named here";
   ASSERT_TRUE(writeFileBytes(file, std::string("[Window]\nWidth=800\n")));
   EXPECT_TRUE(report());
@@ -167,6 +169,7 @@ TEST(SettingsFile, ADamagedSettingsFileIsNamedOnceWithItsCause) {
   ASSERT_TRUE(writeFileBytes(file, std::string("[config]\nDone=1\n")));  // any known section, any letter case
   EXPECT_FALSE(report());
   setNoticeSink({});
-  EXPECT_EQ(lines, (std::vector<std::string>{"kovjets: " + displayPath(file) + ": no [Path] section" + tail,
-                                             "kovjets: " + displayPath(file) + ": holds the control byte 0x01 (byte 1)" + tail}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "kovjets: " + displayPath(file) + ": no [Path] section" + tail,
+                       "kovjets: " + displayPath(file) + ": holds the control byte 0x01 (byte 1)" + tail}));
 }

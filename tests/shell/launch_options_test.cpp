@@ -80,8 +80,9 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionSwitchAndExitCode) {
   const std::string usage = launchUsage();
-  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--input", "--seed", "--step-ms", "--help", "-h", "/H TCP", "/J TCP", "/G",
-                           "exit codes", "255", "Ctrl+C", "--capture could not write its file", "input script"})
+  for (const char* word :
+       {"--root", "--headless", "--frames", "--capture", "--input", "--seed", "--step-ms", "--help", "-h", "/H TCP",
+        "/J TCP", "/G", "exit codes", "255", "Ctrl+C", "--capture could not write its file", "input script"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

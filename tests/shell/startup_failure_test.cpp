@@ -69,8 +69,10 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
   const std::vector<Case> cases = {
       {"missing map", kStreamBrix, "", std::nullopt,
        "kovjets: Resource/Terrain/MAP.PTT: cannot open: No such file or directory"},
-      {"empty map", kStreamBrix, "", std::string(), "kovjets: Resource/Terrain/MAP.PTT: empty file (not a terrain stream file)"},
-      {"bad magic", kStreamBrix, "", badMagic, "kovjets: Resource/Terrain/MAP.PTT: not a terrain stream file (bad magic)"},
+      {"empty map", kStreamBrix, "", std::string(),
+       "kovjets: Resource/Terrain/MAP.PTT: empty file (not a terrain stream file)"},
+      {"bad magic", kStreamBrix, "", badMagic,
+       "kovjets: Resource/Terrain/MAP.PTT: not a terrain stream file (bad magic)"},
       {"cut in the header", kStreamBrix, "", good.substr(0, 100),
        "kovjets: Resource/Terrain/MAP.PTT: truncated (the header ends early)"},
       {"cut before the levels", kStreamBrix, "", good.substr(0, kLevelCountOffset + 2),
@@ -78,16 +80,20 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
       {"cut in the blocks", kStreamBrix, "", good.substr(0, good.size() - 10),
        "kovjets: Resource/Terrain/MAP.PTT: corrupt or truncated block table of a level"},
       {"empty brix.ini", "", "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; "
        "run kovdata or set TerrainType=Stream",
-       "kovjets: brix.ini: no [RENDER] section: the file is damaged or not a settings file; run kovdata --force to write a new one"},
+       "kovjets: brix.ini: no [RENDER] section: the file is damaged or not a settings file; run kovdata --force to "
+       "write a new one"},
       {"garbage brix.ini", std::string(kGarbage, sizeof kGarbage - 1), "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; "
        "run kovdata or set TerrainType=Stream",
        "kovjets: brix.ini: holds the control byte 0x7F (byte 0): the file is damaged or not a settings file; "
        "run kovdata --force to write a new one"},
       {"fixed terrain", "[Resource]\nResource=Resource\n[RENDER]\nTerrainType=Fix\n", "", good,
-       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
+       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; "
        "run kovdata or set TerrainType=Stream"},
       {"no block store", kStreamBrix, "[Settings]\nDecompressedBlocksMem=0\n", good,
        "kovjets: stream.ini: [Settings] DecompressedBlocksMem=0 is not a usable size"},
@@ -145,7 +151,8 @@ TEST_F(StartupFailureTest, ADamagedKovIbxIsNamedOnceAndTheFlightGoesOnWithItsDef
       {"cut in a section name", "; Main settings.\n[Config]\nDone=1\n\n[Path]\nAircraftDB_Path=MotionData\n\n[Fl",
        "kovjets: KOV.ibx: line 8 opens a section name without closing it" + tail},
       {"another program's settings", "[Window]\nWidth=800\n", "kovjets: KOV.ibx: no [Path] section" + tail},
-      {"settings without sections", "Done=1\nAircraftDB_Path=MotionData\n", "kovjets: KOV.ibx: holds no [section]" + tail},
+      {"settings without sections", "Done=1\nAircraftDB_Path=MotionData\n",
+       "kovjets: KOV.ibx: holds no [section]" + tail},
       {"a good one", "[Config]\nDone=1\n", ""},
   };
   for (const Case& c : cases) {

@@ -5,18 +5,18 @@
 
 #include <memory>
 
+#include "entity/collision_participant.h"
 #include "entity/effect_terrain_brix.h"
+#include "entity/effect_world_hooks.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
-#include "entity/collision_participant.h"
-#include "entity/effect_world_hooks.h"
 #include "entity/explosion_manager.h"
 #include "entity/sim_fixture.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
-#include "platform/trace.h"
 #include "objects/layer/event.h"
 #include "objects/objects_layer_fixture.h"
+#include "platform/trace.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "view/scene.h"

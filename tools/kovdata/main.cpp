@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
   }
   if (!report.damaged.empty()) {
     for (const std::string& file : report.damaged)
-      std::fprintf(stderr, "kovdata: %s/%s: the file is damaged or not a settings file; run kovdata --force to write a new one\n",
-                   out.c_str(), file.c_str());
+      std::fprintf(
+          stderr,
+          "kovdata: %s/%s: the file is damaged or not a settings file; run kovdata --force to write a new one\n",
+          out.c_str(), file.c_str());
     return 1;
   }
   if (!report.kept.empty())
