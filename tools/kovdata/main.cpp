@@ -3,10 +3,13 @@
 // existing one up to date (see world_builder.h).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kovdata/generator.h"
 #include "kovdata/world_builder.h"
+#include "platform/ini.h"
+#include "platform/notice.h"
 
 namespace kovdata {
 
@@ -71,11 +74,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!report.damaged.empty()) {
+    kov::platform::setProgramName("kovdata");
     for (const std::string& file : report.damaged)
-      std::fprintf(
-          stderr,
-          "kovdata: %s/%s: the file is damaged or not a settings file; run kovdata --force to write a new one\n",
-          out.c_str(), file.c_str());
+      kov::platform::reportDamagedSettingsFile((std::filesystem::path(out) / file).string(), {},
+                                               "run kovdata --force to write a new one");
     return 1;
   }
   if (!report.kept.empty())

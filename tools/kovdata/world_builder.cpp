@@ -235,10 +235,8 @@ bool buildWorld(const BuildOptions& options, std::vector<Generator> list, BuildR
   }
   // A kept settings file of the player that no longer reads as one is not repaired behind
   // the player's back, but it is named.
-  for (const char* name : kPlayerFiles) {
-    const std::string problem = kov::platform::profileFileProblem((target / name).string());
-    if (!problem.empty()) report->damaged.push_back(std::string(name) + ": " + problem);
-  }
+  for (const char* name : kPlayerFiles)
+    if (!kov::platform::profileFileProblem((target / name).string()).empty()) report->damaged.push_back(name);
   return true;
 }
 
