@@ -81,20 +81,17 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
        "kovjets: Resource/Terrain/MAP.PTT: corrupt or truncated block table of a level"},
       {"empty brix.ini", "", "", good,
        "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
-       "objects folder; "
-       "run kovdata or set TerrainType=Stream",
+       "objects folder; run kovdata or set TerrainType=Stream",
        "kovjets: brix.ini: no [RENDER] section: the file is damaged or not a settings file; run kovdata --force to "
        "write a new one"},
       {"garbage brix.ini", std::string(kGarbage, sizeof kGarbage - 1), "", good,
        "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
-       "objects folder; "
-       "run kovdata or set TerrainType=Stream",
+       "objects folder; run kovdata or set TerrainType=Stream",
        "kovjets: brix.ini: holds the control byte 0x7F (byte 0): the file is damaged or not a settings file; "
        "run kovdata --force to write a new one"},
       {"fixed terrain", "[Resource]\nResource=Resource\n[RENDER]\nTerrainType=Fix\n", "", good,
        "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
-       "objects folder; "
-       "run kovdata or set TerrainType=Stream"},
+       "objects folder; run kovdata or set TerrainType=Stream"},
       {"no block store", kStreamBrix, "[Settings]\nDecompressedBlocksMem=0\n", good,
        "kovjets: stream.ini: [Settings] DecompressedBlocksMem=0 is not a usable size"},
       {"huge block store", kStreamBrix, "[Settings]\nCompressedBlocksMem=2147483647\n", good,
