@@ -58,6 +58,19 @@ struct SceneLibrary final : GraphicObjectLibrary {
   Scene& scene;
 };
 
+// The Scene as the entities' object library, with its built-in set and the demo fighter
+// loaded as object 100.
+struct SceneWithViper {
+  SceneWithViper() {
+    scene.loadBuiltInObjects();
+    viper = scene.loadObject("Aircraft\\Viper\\Viper_h.xfr", "Viper", 100, 0, 1.0f, 0);
+  }
+  Scene scene;
+  SceneLibrary library{scene};
+  UpLink<GraphicObjectLibrary>::Scope libraryScope{&library};
+  AircraftGraphicObject* viper = nullptr;
+};
+
 // The object layer behind the terrain facade and the entities' effects, as the main
 // window wires them.
 struct LayerWorld {
@@ -99,11 +112,9 @@ TEST_F(SceneDemoWorld, TheBuiltInSetLoadsFromTheDemoFiles) {
 }
 
 TEST_F(SceneDemoWorld, AnEntityTakesCollisionSizeGunStationAndSmokePointsFromItsModel) {
-  Scene scene;
-  SceneLibrary library(scene);
-  UpLink<GraphicObjectLibrary>::Scope libraryScope(&library);
-  scene.loadBuiltInObjects();
-  AircraftGraphicObject* viper = scene.loadObject("Aircraft\\Viper\\Viper_h.xfr", "Viper", 100, 0, 1.0f, 0);
+  SceneWithViper demo;
+  Scene& scene = demo.scene;
+  AircraftGraphicObject* viper = demo.viper;
   ASSERT_NE(viper->modelHandle(), nullptr);
 
   ArmedObject jet(makeEntityId(ObjectTypes::Aircraft, 1));
@@ -157,11 +168,9 @@ class PlayerWreckTest : public SimFixture, protected LayerWorld {
 };
 
 TEST_F(PlayerWreckTest, ThePlayersDestroyedAircraftFliesApartInTheFragmentsOfItsModel) {
-  Scene scene;
-  SceneLibrary library(scene);
-  UpLink<GraphicObjectLibrary>::Scope libraryScope(&library);
-  scene.loadBuiltInObjects();
-  AircraftGraphicObject* viper = scene.loadObject("Aircraft\\Viper\\Viper_h.xfr", "Viper", 100, 0, 1.0f, 0);
+  SceneWithViper demo;
+  Scene& scene = demo.scene;
+  AircraftGraphicObject* viper = demo.viper;
   const ModelRecord* model = Clumps::find(viper->modelHandle());
   ASSERT_NE(model, nullptr);
   ASSERT_GT(model->fragmentCount, 0);
