@@ -154,10 +154,7 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   f.frame();
   EXPECT_GE(deviceState().device->trianglesDrawn() - before, 2u * box->fragmentCount);
 
-  // Without a model, or with an id the layer never gave, no fragments fly.
-  d.modelId = 0;
-  f.rig.layer.StartEvent(d);
-  EXPECT_FALSE(newest(f).flags & EffectFlag::kPolygonal);
+  // With an id the layer never gave, no fragments fly.
   f.rig.captureTrace();
   d.modelId = 999;
   f.rig.layer.StartEvent(d);
@@ -173,6 +170,21 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   EXPECT_EQ(Event::modelOfId(d.modelId), nullptr);
   f.frame();
   f.rig.layer.ClearMission();
+  EXPECT_EQ(f.event().eventCount(), 0);
+}
+
+// Without a model no fragments fly, and the polygonal flag still keeps the separate smoke
+// trail away: no emitters, no puffs, and the event lasts its duration.
+TEST(Effects, APolygonalEventWithoutAModelStartsNoSmokeTrail) {
+  EffectsRig f;
+  ASSERT_EQ(f.rig.layer.StartEvent(request(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail, 3.0f, 0, 0, 5)), 1);
+  const EffectEvent* lone = &newest(f);
+  EXPECT_TRUE(lone->particles.empty());
+  EXPECT_EQ(lone->flags & (EffectFlag::kPolygonal | EffectFlag::kSmokeTrail), EffectFlag::kPolygonal | EffectFlag::kSmokeTrail);
+  for (int i = 0; i < 50; ++i) f.frame(0.05f);  // 2.5 s of the 3
+  ASSERT_EQ(f.event().eventCount(), 1);
+  EXPECT_EQ(f.event().events().front().get(), lone);
+  for (int i = 0; i < 12; ++i) f.frame(0.05f);
   EXPECT_EQ(f.event().eventCount(), 0);
 }
 
