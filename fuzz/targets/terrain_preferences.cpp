@@ -5,7 +5,7 @@
 #include "terrain/engine/bx_preference.h"
 #include "terrain/engine/lod_table.h"
 #include "terrain/engine/machine_probes.h"
-#include "terrain/render/terrain_raycaster.h"
+#include "terrain/engine/terrain_engine_impl.h"
 
 namespace {
 
@@ -36,13 +36,7 @@ void sweepFromTheAirfield(const BXPreference& preferences) {
   const GridPoint g = preferences.gridTransform().toGrid(static_cast<float>(field.x), static_cast<float>(field.y),
                                                          static_cast<float>(field.z) + 300.0f);
   camera.Set({g.X, g.H, g.Z}, {-10.0f, GridTransform::flipHeading(90.0f), 0.0f});
-  RaycasterSettings settings;
-  settings.farDistance = preferences.farDistance;
-  settings.planeScale = preferences.planeScale;
-  settings.heightPlaneScale = preferences.planeScale2;
-  settings.seaLevelBase = preferences.seaLevelBase;
-  settings.heightStretch = preferences.heightStretch;
-  raycaster.BuildFrame(settings);
+  raycaster.BuildFrame(raycasterSettingsOf(preferences));
 }
 
 }  // namespace
