@@ -105,7 +105,8 @@ TEST(Effects, DefaultsMissingAnimationsAndTheSmokeDetail) {
     f.rig.captureTrace();
     // Without slot 3 the puff has no flag left and goes at the next tick; without any slot
     // the trail and column drop out too.
-    f.rig.layer.StartEvent(effectRequest(EffectFlag::kRisingPuff | EffectFlag::kSmokeTrail | EffectFlag::kSmokeColumn, 5.0f));
+    f.rig.layer.StartEvent(
+        effectRequest(EffectFlag::kRisingPuff | EffectFlag::kSmokeTrail | EffectFlag::kSmokeColumn, 5.0f));
     EXPECT_EQ(newest(f).flags, 0u);
     f.frame();
     EXPECT_EQ(f.event().eventCount(), 0);
@@ -130,7 +131,8 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   ModelRecord* box = f.rig.layer.LoadObject("test\\", "box.x", "", 0, 0, 1.0f, 0, 1);
   ASSERT_NE(box, nullptr);
   ASSERT_GT(box->fragmentCount, 0);
-  EffectEventDesc d = effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentsAtOnce, 3.0f, 0, 0, 5);
+  EffectEventDesc d =
+      effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentsAtOnce, 3.0f, 0, 0, 5);
   d.modelId = Event::modelIdOf(box);
   EXPECT_NE(d.modelId, 0u);
   EXPECT_EQ(Event::modelIdOf(box), d.modelId);  // one id per model
@@ -170,7 +172,8 @@ TEST(Effects, APolygonalEventWithoutAModelStartsNoSmokeTrail) {
   ASSERT_EQ(f.rig.layer.StartEvent(effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail, 3.0f, 0, 0, 5)), 1);
   const EffectEvent* lone = &newest(f);
   EXPECT_TRUE(lone->particles.empty());
-  EXPECT_EQ(lone->flags & (EffectFlag::kPolygonal | EffectFlag::kSmokeTrail), EffectFlag::kPolygonal | EffectFlag::kSmokeTrail);
+  EXPECT_EQ(lone->flags & (EffectFlag::kPolygonal | EffectFlag::kSmokeTrail),
+            EffectFlag::kPolygonal | EffectFlag::kSmokeTrail);
   for (int i = 0; i < 50; ++i) f.frame(0.05f);  // 2.5 s of the 3
   ASSERT_EQ(f.event().eventCount(), 1);
   EXPECT_EQ(f.event().events().front().get(), lone);
@@ -182,7 +185,8 @@ TEST(Effects, FragmentsStopAtTheGroundOrBelowTheEvent) {
   EffectsRig f;
   f.rig.write("test\\box.x", boxModel(6, 3, 2));
   ModelRecord* box = f.rig.layer.LoadObject("test\\", "box.x", "", 0, 0, 1.0f, 0, 1);
-  EffectEventDesc d = effectRequest(EffectFlag::kPolygonal | EffectFlag::kFragmentsStop | EffectFlag::kFragmentsAtOnce, 20.0f, 0, 0, 5);
+  EffectEventDesc d =
+      effectRequest(EffectFlag::kPolygonal | EffectFlag::kFragmentsStop | EffectFlag::kFragmentsAtOnce, 20.0f, 0, 0, 5);
   d.modelId = Event::modelIdOf(box);
   f.rig.layer.StartEvent(d);
   for (int i = 0; i < 60; ++i) f.frame(0.05f);

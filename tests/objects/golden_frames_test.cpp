@@ -101,7 +101,8 @@ std::uint64_t fragmentsScene() {
   ModelRecord* box = f.rig.layer.LoadObject("test\\", "box.x", "", 0, 0, 1.0f, 0, 1);
   if (!box) return 0;
   f.camera[2] = 6;
-  EffectEventDesc d = effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentFire, 3.0f, 0, 0, 5);
+  EffectEventDesc d =
+      effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentFire, 3.0f, 0, 0, 5);
   d.modelId = Event::modelIdOf(box);
   d.pitch = 0.2f, d.heading = 0.7f, d.roll = -0.3f;
   d.offsetX = 1, d.offsetY = -2, d.offsetZ = 3;

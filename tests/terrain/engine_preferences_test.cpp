@@ -108,8 +108,9 @@ TEST_F(PreferencesTest, TerrainParametersOutOfRangeRefuseTheFile) {
     EXPECT_GE(p.heightStretch, 0.01f);
     EXPECT_LE(p.heightStretch, 1000.0f);
   }
-  write("[Terrain]\nPlaneScalePR=0.01\nHeightStretchFactorPR=1000\nSeaLevelPR=-1048576000\nDataXShiftPR=-20971\n"
-        "DataYShiftPR=20971\n");
+  write(
+      "[Terrain]\nPlaneScalePR=0.01\nHeightStretchFactorPR=1000\nSeaLevelPR=-1048576000\nDataXShiftPR=-20971\n"
+      "DataYShiftPR=20971\n");
   p.Load(_ini);
   EXPECT_EQ(p.refusal(), "") << "the bounds themselves are usable";
   write("[Terrain]\nPlaneScalePR=1\nDataXShiftPR=-2097152\nDataYShiftPR=2097152\n");

@@ -97,8 +97,8 @@ void BXPreference::Load(const std::string& iniPath) {
       return;
     }
     char cause[192];
-    std::snprintf(cause, sizeof cause, "brix.ini [Terrain] %s=%d over PlaneScalePR %g is beyond the grid's %d columns", key,
-                  value, static_cast<double>(planeScale), static_cast<int>(kGridSize));
+    std::snprintf(cause, sizeof cause, "brix.ini [Terrain] %s=%d over PlaneScalePR %g is beyond the grid's %d columns",
+                  key, value, static_cast<double>(planeScale), static_cast<int>(kGridSize));
     refuse(cause);
   };
   readShift("DataXShiftPR", -166850, xShift);
