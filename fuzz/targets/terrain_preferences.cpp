@@ -21,8 +21,9 @@ class FlatGround final : public TerrainBlockSource {
   }
 };
 
-// One contour sweep from the demo world's first airfield, 300 m up, looking east along the
-// grid's columns: the frame must end whatever grid position the file's values give.
+// One contour sweep from over the demo world's first airfield, looking east along the grid's
+// columns, 60 grid units above the flat ground (near contours take small steps): the frame
+// must end whatever grid position the file's values give.
 void sweepFromTheAirfield(const BXPreference& preferences) {
   FlatGround ground;
   LodTable lod;
@@ -34,8 +35,8 @@ void sweepFromTheAirfield(const BXPreference& preferences) {
   raycaster.SetDetail(preferences.raycasterDetail);
   const demoterrain::Airfield& field = demoterrain::airfields()[0];
   const GridPoint g = preferences.gridTransform().toGrid(static_cast<float>(field.x), static_cast<float>(field.y),
-                                                         static_cast<float>(field.z) + 300.0f);
-  camera.Set({g.X, g.H, g.Z}, {-10.0f, GridTransform::flipHeading(90.0f), 0.0f});
+                                                         static_cast<float>(field.z));
+  camera.Set({g.X, 60.0f, g.Z}, {-10.0f, GridTransform::flipHeading(90.0f), 0.0f});
   raycaster.BuildFrame(raycasterSettingsOf(preferences));
 }
 
