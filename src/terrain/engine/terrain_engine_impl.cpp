@@ -13,6 +13,13 @@
 
 namespace {
 
+// True when the eye's grid columns fit an int, as the height look-ups and the stream's viewer need.
+bool eyeOnTheGrid(const Vec3& eye) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  return std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z) && std::fabs(eye.x) <= kLimit &&
+         std::fabs(eye.z) <= kLimit;
+}
+
 // The engine whose heights the object layer's height callback answers with.
 TerrainEngineImpl* heightEngine = nullptr;
 
@@ -442,7 +449,7 @@ int TerrainEngineImpl::SelectView(int view) {
   if (view == _prefs.currentView || view < 0 || view > 1) return 0;
   _prefs.SelectView(view);
   ViewRectangleApplied(view);
-  if (_streamFlag) {
+  if (_streamFlag && eyeOnTheGrid(_camera.position())) {
     const Vec3 eye = _camera.position();
     _eyeOffset.Apply(_camera, _source->streamedHeight(static_cast<int>(eye.x), static_cast<int>(eye.z)));
   }
@@ -512,6 +519,9 @@ int TerrainEngineImpl::RenderFixed(std::uint32_t timeMs) {
 
 int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
   const Vec3 eye = _camera.position();
+  // A camera that is not at a place of the grid (a non-finite or far-out pose) draws no frame:
+  // its position is cast to grid columns below.
+  if (!eyeOnTheGrid(eye)) return 0;
   _source->updateViewer(eye.x, eye.z, eye.y, _lod.Lookup(0.0f));
   _objects->ClearViewport();
 
