@@ -1,15 +1,10 @@
 #include "platform/audio_mixer.h"
 
-#include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "platform/trace.h"
+#include "platform/sdl_audio_device.h"
 
 namespace kov::platform {
 
@@ -31,31 +26,6 @@ float amplitude(int hundredthsDb) {
   if (hundredthsDb <= AudioMixer::kSilence) return 0.0f;
   return std::pow(10.0f, static_cast<float>(hundredthsDb) / 2000.0f);
 }
-
-// The audio back ends under SDL print their own complaints to standard error when the
-// machine has no sound card; while they are asked for a device, those lines go nowhere
-// (the sound unit says once, in its own words, that sound is off).
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    _saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStandardError() {
-    if (_saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(_saved, STDERR_FILENO);
-    ::close(_saved);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int _saved = -1;
-};
 
 }  // namespace
 
@@ -384,50 +354,24 @@ void pullFromMixer(void* user, Uint8* stream, int length) {
 
 std::unique_ptr<AudioOutput> AudioOutput::open(int rate, int channels, bool wantDevice) {
   std::unique_ptr<AudioOutput> out(new AudioOutput());
-  if (wantDevice) {
-    int started = 0;
-    {
-      QuietStandardError quiet;
-      started = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    }
-    if (started != 0) {
-      traceFormat("SDL audio: %s", SDL_GetError());
-    } else {
-      SDL_AudioSpec want{};
-      want.freq = rate;
-      want.format = AUDIO_S16SYS;
-      want.channels = static_cast<Uint8>(channels == 1 ? 1 : 2);
-      want.samples = 512;
-      want.callback = pullFromMixer;
-      SDL_AudioSpec have{};
-      // The mixer the callback pulls from must exist before the device runs.
-      out->_mixer = std::make_unique<AudioMixer>(rate, want.channels);
-      want.userdata = out->_mixer.get();
-      SDL_AudioDeviceID device = 0;
-      {
-        QuietStandardError quiet;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      }
-      if (device == 0) {
-        traceFormat("SDL audio device: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      } else {
-        out->_device = device;
-        SDL_PauseAudioDevice(device, 0);
-        return out;
-      }
-    }
-  }
+  // The mixer the callback pulls from exists before the device runs.
   out->_mixer = std::make_unique<AudioMixer>(rate, channels);
+  if (wantDevice) {
+    SDL_AudioSpec want{};
+    want.freq = out->_mixer->outputRate();
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(out->_mixer->outputChannels());
+    want.samples = 512;
+    want.callback = pullFromMixer;
+    want.userdata = out->_mixer.get();
+    SDL_AudioSpec have{};
+    out->_device = openSdlAudioDevice(want, have);
+    if (out->_device) SDL_PauseAudioDevice(out->_device, 0);
+  }
   return out;
 }
 
-AudioOutput::~AudioOutput() {
-  if (_device) {
-    SDL_CloseAudioDevice(_device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-}
+AudioOutput::~AudioOutput() { closeSdlAudioDevice(_device); }
 
 void AudioOutput::advance(std::size_t frames) {
   if (_device || frames == 0) return;
