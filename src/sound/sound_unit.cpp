@@ -264,13 +264,10 @@ std::uint32_t SoundUnit::playByName(const std::string& fileName, const SoundPlay
   const std::uint32_t handle = loadSample(fileName, 0, 0);
   SoundMedia* entry = findMedia(handle);
   if (!entry) return 0;
+  // The playback holds no reference of its own on an entry someone else loaded.
+  if (cached) --entry->referenceCount;
   const std::uint32_t id = playOnFreeChannel(*entry, p, !cached);
-  if (id == 0) {
-    if (cached)
-      --entry->referenceCount;
-    else
-      freeMedia(*entry);
-  }
+  if (id == 0 && !cached) freeMedia(*entry);
   return id;
 }
 
@@ -409,7 +406,10 @@ void SoundUnit::releasePlayback(SoundChannel& channel) {
   channel.voice = 0;
   SoundMedia* entry = channel.currentEntry();
   if (entry && entry->useCount > 0) --entry->useCount;
-  const bool release = entry && channel.kind == 0 && channel.autoRelease;
+  // An entry loaded for this playback goes with it, unless it has been loaded again or
+  // plays elsewhere meanwhile.
+  const bool release = entry && channel.kind == 0 && channel.autoRelease && entry->useCount == 0 &&
+                       entry->referenceCount == 0 && entry != channel.ownEntry.get();
   channel.playId = 0;
   channel.autoRelease = false;
   channel.state = 0;

@@ -230,6 +230,25 @@ TEST_F(SoundUnitTest, A3DSoundIsHeardOnItsSide) {
   EXPECT_GT(left, 10 * (right + 1));
 }
 
+TEST_F(SoundUnitTest, FilesPlayedByNameLeaveTheCacheWhenTheyEnd) {
+  SoundUnit unit(4);
+  ASSERT_EQ(unit.init(2, nullptr), 1);
+  EXPECT_EQ(unit.playByName(file("missing.wav"), nullptr), 0u);
+  ASSERT_NE(unit.playByName(file("short.wav"), nullptr), 0u);
+  EXPECT_NE(unit.media(1), nullptr);
+  unit.advance(2000);
+  unit.setListener({}, {1, 0, 0}, {0, 0, 1});
+  EXPECT_EQ(unit.media(1), nullptr);
+  // A name already in the cache stays there, and the play takes no reference on it.
+  const std::uint32_t kept = unit.loadSample(file("long.wav"), 0, 1);
+  const std::uint32_t id = unit.playByName(file("long.wav"), nullptr);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(unit.stop(id, 0), 1);
+  ASSERT_NE(unit.media(kept), nullptr);
+  EXPECT_EQ(unit.unloadSample(kept), 1);
+  EXPECT_EQ(unit.media(kept), nullptr);
+}
+
 TEST_F(SoundUnitTest, StreamingChannelsChainTheirFiles) {
   SoundUnit unit(4);
   ASSERT_EQ(unit.init(3, nullptr), 1);
