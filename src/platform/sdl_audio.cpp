@@ -1,72 +1,24 @@
 #include "platform/sdl_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/sdl_audio_device.h"
 #include "platform/trace.h"
 
 namespace kov::platform {
 
-namespace {
-
-// The audio back ends under SDL print their own complaints to standard error when the
-// machine has no sound card; while they are asked for a device, those lines go nowhere
-// (the sound unit says once, in its own words, that sound is off).
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    _saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStandardError() {
-    if (_saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(_saved, STDERR_FILENO);
-    ::close(_saved);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int _saved = -1;
-};
-
-}  // namespace
-
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open() {
-  int started = 0;
-  {
-    QuietStandardError quiet;
-    started = SDL_InitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (started != 0) {
-    traceFormat("SDL audio: %s", SDL_GetError());
-    return nullptr;
-  }
   SDL_AudioSpec want{};
   want.freq = 22050;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 1024;
   SDL_AudioSpec have{};
-  SDL_AudioDeviceID device = 0;
-  {
-    QuietStandardError quiet;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  }
-  if (device == 0) {
-    traceFormat("SDL audio device: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
+  const SDL_AudioDeviceID device = openSdlAudioDevice(want, have);
+  if (device == 0) return nullptr;
   std::unique_ptr<SdlAudioOutput> out(new SdlAudioOutput());
   out->_device = device;
   out->_rate = have.freq;
@@ -75,10 +27,7 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open() {
   return out;
 }
 
-SdlAudioOutput::~SdlAudioOutput() {
-  if (_device) SDL_CloseAudioDevice(_device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+SdlAudioOutput::~SdlAudioOutput() { closeSdlAudioDevice(_device); }
 
 std::vector<std::int16_t> SdlAudioOutput::prepare(const WavSound& sound) const {
   // A sound file may carry any rate and length; SDL's conversion grows the data by a

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -261,15 +262,15 @@ void CMainWindow::runStartupStage(int stage) {
     }
   }
   // 3. - 4. Sound and input.
-  _sound->init(this, 100);
+  _sound->init(100, this);
   _input->DirectInputCreate();
   // 5. The player preferences.
   CGameSettings& settings = gameSettings();
   settings.loadPreferences(kov::platform::resolvePath("prefs.dat"));
   // 6. The interface clicks.
-  _clickIn = _sound->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1, 0);
-  _clickOut = _sound->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1, 0);
-  _clickParams = SoundPlayParams{};
+  _clickIn = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1));
+  _clickOut = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1));
+  _clickParams = InterfaceSoundParams{};
   _clickParams.volume = settings.categoryVolume[2];
   _clickParams.pitch = 1.0f;
   // 7. The simulation.
@@ -352,7 +353,14 @@ void CMainWindow::enableAppWindows(bool enable) {
 }
 
 void CMainWindow::playInterfaceClick() {
-  if (_sound && _clickIn) _sound->play(_clickIn, &_clickParams, 0);
+  if (!_sound || !_clickIn) return;
+  SoundPlayParams params;
+  params.once = _clickParams.flag;
+  params.volume = static_cast<float>(std::clamp(_clickParams.volume, 0, 100)) / 100.0f;
+  params.frequencyFactor = _clickParams.pitch;
+  params.minimumDistance = _clickParams.minimumDistance;
+  params.maximumDistance = _clickParams.maximumDistance;
+  _sound->play(static_cast<std::uint32_t>(_clickIn), &params);
 }
 
 void CMainWindow::endFlight() {

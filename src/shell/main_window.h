@@ -25,6 +25,17 @@ class CAVIPlayerWnd;
 class CMovieWnd;
 class MenuShell;
 
+// The play parameters the shell fills for interface sounds (the clicks); they are turned
+// into the sound unit's own when a click plays.
+struct InterfaceSoundParams {
+  std::int32_t flag = 1;
+  std::int32_t volume = 0;  // the game settings' category volume, 0..100
+  float pitch = 1.0f;
+  float minimumDistance = 50.0f;
+  float maximumDistance = 500.0f;
+  std::int32_t lastFlag = 1;
+};
+
 class CMainWindow : public kov::platform::Window {
  public:
   static constexpr const char* kClassName = "KOVJetsMainWindow";
@@ -60,7 +71,7 @@ class CMainWindow : public kov::platform::Window {
   int secondView() const { return _secondView; }
   int interfaceClickIn() const { return _clickIn; }
   int interfaceClickOut() const { return _clickOut; }
-  const SoundPlayParams& interfaceSoundParams() const { return _clickParams; }
+  const InterfaceSoundParams& interfaceSoundParams() const { return _clickParams; }
 
  private:
   void runStartupStage(int stage);
@@ -101,5 +112,5 @@ class CMainWindow : public kov::platform::Window {
   int _secondView = -1;
   int _clickIn = 0;
   int _clickOut = 0;
-  SoundPlayParams _clickParams;
+  InterfaceSoundParams _clickParams;
 };

@@ -1,55 +1,168 @@
-// SoundUnit, the program's sound device: a cache of loaded samples and the output that
-// plays them. With a real display the samples play through SDL's audio device (queued one
-// after the other); headless, and without a device, play requests are accepted and
-// counted and nothing is heard.
+// SoundUnit, the program's one layer over the audio output: a cache of loaded WAV samples
+// (SoundMedia) and a fixed array of channels (SoundChannel), each playing one sample at a
+// time on its own mixer voice, optionally placed in 3D. Callers hold a sample handle and a
+// play id; 0 names nothing, and every call with 0 does nothing.
+//
+// With a display the mixer plays through SDL's device; headless (and in tests) it is pulled
+// by the program into a capture sink (advance), so what would be heard can be checked.
+// Sounds.ibx [Primary] Init = 0 keeps the unit uninitialised and silent.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/sdl_audio.h"
-
-#include "platform/wav.h"
+#include "platform/audio_mixer.h"
 #include "platform/window.h"
+#include "sound/value_ramp.h"
 
-// The play parameters of a sample, as the shell fills them for interface sounds.
+// The play parameters the sound unit reads. Positions are in the simulation's axes (z up).
 struct SoundPlayParams {
-  std::int32_t flag = 1;
-  std::int32_t volume = 0;
-  float pitch = 1.0f;
-  float minimumDistance = 50.0f;
-  float maximumDistance = 500.0f;
-  std::int32_t lastFlag = 1;
+  std::int32_t once = 1;  // 1 plays once, 0 loops
+  std::int32_t reserved1 = 0;
+  std::int32_t reserved2 = 0;
+  float volume = 1.0f;  // 0.0 .. 1.0
+  float frequencyFactor = 1.0f;
+  std::int32_t is3D = 0;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  std::int32_t reserved3[3] = {0, 0, 0};
+  float minimumDistance = 100.0f;
+  float maximumDistance = 300.0f;
+  std::int32_t kind = 1;  // 0 streamed, 1 static
+};
+
+struct SoundVector {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// One cache entry.
+struct SoundMedia {
+  int useCount = 0;
+  int referenceCount = 0;
+  bool loaded = false;
+  std::uint32_t handle = 0;
+  int mode = 1;  // 0 streamed, 1 static buffer, 2 memory
+  std::uint32_t byteLength = 0;
+  kov::platform::PcmFormat format;
+  kov::platform::AudioMixer::Bytes bytes;
+  std::string fileName;
+};
+
+class SoundUnit;
+
+class SoundChannel {
+ public:
+  std::uint32_t playId = 0;
+  std::vector<SoundMedia*> playList;  // the current entry is playList[current]
+  std::size_t current = 0;
+  int state = 0;  // 0 idle, 1 playing, 2 paused
+  std::unique_ptr<ValueRamp> fade;
+  std::atomic<bool> fadeFinished{false};
+  int reservation = 0;  // 0 free, 1 reserved, 2 streaming channel
+  bool is3D = false;
+  bool once = true;
+  std::atomic<int> savedVolume{0};
+  std::atomic<bool> muted{false};
+  int voice = 0;  // the mixer voice while a playback is prepared
+  std::atomic<int> volume{0};  // hundredths of a decibel
+  float frequencyFactor = 1.0f;
+  int kind = 1;
+  bool autoRelease = false;
+  bool pausing = false;
+  SoundVector position;  // in the listener's axis order (x, z, y of the simulation)
+  float maximumDistance = 300.0f;
+  float minimumDistance = 100.0f;
+
+  // Streaming channels: the channel's own entry and the names waiting to play after it.
+  static constexpr std::size_t kQueueCapacity = 100;
+  static constexpr std::size_t kMaxQueuedName = 127;
+  std::unique_ptr<SoundMedia> ownEntry;
+  std::vector<std::string> nameQueue;
+
+  SoundMedia* currentEntry() const { return current < playList.size() ? playList[current] : nullptr; }
 };
 
 class SoundUnit {
  public:
+  static constexpr int kMaxChannels = 100;
+
   explicit SoundUnit(int cacheEntries);
   ~SoundUnit();
   SoundUnit(const SoundUnit&) = delete;
   SoundUnit& operator=(const SoundUnit&) = delete;
 
-  // Creates the device and the channels; false without an audio device (the unit then
-  // stays silent, and every other call still works).
-  bool init(kov::platform::Window* mainWindow, int channels);
-  // Loads a WAV file into the cache: a handle (1 + cache slot), 0 on failure or a full cache.
-  int loadSample(const std::string& file, int a = 0, int b = 1, int c = 0);
-  int play(int sample, const SoundPlayParams* params, int flags = 0);
-  void stopAll();
+  // 1 with the unit ready (a device, or the capture path when headless or without one); 0
+  // when Sounds.ibx [Primary] Init is 0.
+  int init(int channelCount, kov::platform::Window* window);
   void shutdown();
 
+  std::uint32_t loadSample(const std::string& fileName, int is3D, int mode);
+  int unloadSample(std::uint32_t handle);
+  std::uint32_t play(std::uint32_t handle, const SoundPlayParams* params);
+  std::uint32_t playByName(const std::string& fileName, const SoundPlayParams* params);
+  std::uint32_t playOnChannel(int channelIndex, std::uint32_t handle, const SoundPlayParams* params);
+  // Streaming channels. A name given to a busy streaming channel joins what plays: while
+  // the playback sounds it runs on into the file without a gap; otherwise it waits in the
+  // channel's queue (100 names) and plays when the channel is next updated. 0 when the file
+  // cannot be opened or the channel is not a streaming one.
+  std::uint32_t playFile(int channelIndex, const std::string& fileName, const SoundPlayParams* params);
+  int openStreamChannel(int& index, int withStream);
+  int closeStreamChannel(int index);
+  int setListener(SoundVector position, SoundVector front, SoundVector top);
+  int stop(std::uint32_t playId, int fadeMs);
+  int setVolume(std::uint32_t playId, float volume);
+  int setFrequencyFactor(std::uint32_t playId, float factor);
+  int setPosition(std::uint32_t playId, SoundVector position, const SoundVector* coneOrientation);
+  int setVelocity(std::uint32_t playId, SoundVector velocity);
+  int isPlaying(std::uint32_t playId) const;
+  double getSampleLength(std::uint32_t handle) const;
+  int stopAll();
+  int pauseAll();
+  int resumeAll();
+  int muteAll();
+  int unmuteAll();
+
   bool initialised() const { return _initialised; }
-  bool hasDevice() const { return _output != nullptr; }
-  int playCount() const { return _plays; }
-  const kov::platform::WavSound* sample(int handle) const;
+  bool muted() const { return _muted; }
+  int channelCount() const { return static_cast<int>(_channels.size()); }
+  const SoundChannel* channel(int index) const;
+  const SoundMedia* media(std::uint32_t handle) const;
+  // The output the mixer plays into (none while uninitialised).
+  kov::platform::AudioOutput* output() { return _output.get(); }
+  // Capture path: mixes frames of sound as if that much time had passed.
+  void advance(std::size_t frames);
+  // How fade threads wait between their steps (tests replace the sleep).
+  void setFadeSleep(ValueRamp::Sleep sleep) { _fadeSleep = std::move(sleep); }
 
  private:
-  std::size_t _capacity;
-  std::vector<kov::platform::WavSound> _samples;
-  std::vector<std::vector<std::int16_t>> _prepared;  // the samples in the device's format
-  std::unique_ptr<kov::platform::SdlAudioOutput> _output;
+  SoundChannel* findChannel(std::uint32_t playId);
+  const SoundChannel* findChannel(std::uint32_t playId) const;
+  SoundMedia* findMedia(std::uint32_t handle);
+  void freeMedia(SoundMedia& entry);
+  std::uint32_t startPlayback(SoundChannel& channel, SoundMedia& entry, const SoundPlayParams& params,
+                              bool autoRelease);
+  void applyParams(SoundChannel& channel, const SoundPlayParams& params, bool autoRelease);
+  bool prepare(SoundChannel& channel);
+  void playChannel(SoundChannel& channel);
+  void updateChannel(SoundChannel& channel);
+  void releasePlayback(SoundChannel& channel);
+  void stopChannel(SoundChannel& channel, int fadeMs);
+  void setChannelVolume(SoundChannel& channel, int hundredthsDb);
+  bool startOwnEntry(SoundChannel& channel, const std::string& fileName);
+  bool playQueuedNames(SoundChannel& channel);
+  std::uint32_t playOnFreeChannel(SoundMedia& entry, const SoundPlayParams& params, bool autoRelease);
+
   bool _initialised = false;
-  int _plays = 0;
+  kov::platform::Window* _window = nullptr;
+  std::unique_ptr<kov::platform::AudioOutput> _output;
+  std::vector<SoundMedia> _cache;
+  std::vector<std::unique_ptr<SoundChannel>> _channels;
+  std::uint32_t _nextHandle = 0;
+  std::uint32_t _nextPlayId = 0;
+  std::uint64_t _totalLoadedBytes = 0;
+  bool _muted = false;
+  ValueRamp::Sleep _fadeSleep;
 };

@@ -255,7 +255,7 @@ TEST_F(StartupTest, SecondStageLeavesSoundInputClicksAndChatLineReady) {
   EXPECT_NE(main.interfaceClickIn(), 0);
   EXPECT_NE(main.interfaceClickOut(), 0);
   EXPECT_NE(main.interfaceClickIn(), main.interfaceClickOut());
-  const SoundPlayParams& p = main.interfaceSoundParams();
+  const InterfaceSoundParams& p = main.interfaceSoundParams();
   EXPECT_EQ(p.flag, 1);
   EXPECT_EQ(p.volume, 77);
   EXPECT_EQ(p.pitch, 1.0f);
