@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mission/formation_manager.h"
 #include "mission/scenario_document.h"
 #include "mission_fixtures.h"
 #include "platform/file_io.h"
@@ -531,6 +532,19 @@ TEST(ScenarioDocument, DamagedFilesAreRefusedAndTheDocumentStaysAsItWas) {
       ASSERT_EQ(l.doc.getMisc(misc), 1);
       EXPECT_EQ(misc.missionName, "Test mission");
     }
+}
+
+TEST(ScenarioDocument, FillsTheFormationManager) {
+  Loaded l;
+  entities(l.doc);
+  FormationManager manager;
+  manager.fillFrom(l.doc);
+  ASSERT_EQ(manager.count(), 1u);
+  ASSERT_TRUE(manager.hasFormation(3));
+  EXPECT_EQ(manager.getFormation(3)->getNumber(), 1);
+  ASSERT_EQ(manager.getWaypointCount(3), 1u);
+  EXPECT_STREQ(manager.getWaypoint(3, 0).name, "IP");
+  EXPECT_EQ(manager.getWaypoint(3, 0).time, 60.0);
 }
 
 TEST(ScenarioDocument, QueriesBeforeALoadAnswerMissing) {
