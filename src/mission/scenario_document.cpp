@@ -145,8 +145,11 @@ MissionLoadResult ScenarioDocument::refuse(std::string file, std::string cause) 
 
 void ScenarioDocument::loadMission(int mode, const std::string& path) {
   DbInterface::loadMission(mode, path);
-  if (!readFirst(path).ok) return;
-  if (_block != nullptr) loadHomeAirfieldFiles(path);
+  _homeFileRefusals.clear();
+  const MissionLoadResult first = readFirst(path);
+  if (!first.ok || _block == nullptr) return;
+  loadHomeAirfieldFiles(path);
+  _loadResult = first;  // the mission itself loaded; a missing base file is reported apart
 }
 
 MissionLoadResult ScenarioDocument::loadFile(const std::string& path) {
@@ -301,8 +304,11 @@ void ScenarioDocument::loadHomeAirfieldFiles(const std::string& path) {
     const int airfield = slot.homeAirfield;
     if (airfield < 0 || airfield > 2 || done[static_cast<Pos>(airfield)]) continue;
     done[static_cast<Pos>(airfield)] = true;
-    loadFile(folder + kBase[airfield] + (_settings.hardware3D ? ".MIS" : "_LOW.MIS"));
-    if (_block->level < 5) loadFile(folder + kStem[airfield] + std::to_string(_block->level + 1) + ".mis");
+    const auto load = [this](const std::string& file) {
+      if (MissionLoadResult r = loadFile(file); !r.ok) _homeFileRefusals.push_back(std::move(r));
+    };
+    load(folder + kBase[airfield] + (_settings.hardware3D ? ".MIS" : "_LOW.MIS"));
+    if (_block->level < 5) load(folder + kStem[airfield] + std::to_string(_block->level + 1) + ".mis");
   }
 }
 

@@ -369,6 +369,8 @@ class ScenarioDocument final : public DbInterface {
   MissionLoadResult loadFile(const std::string& path);
   // The outcome of the last file read.
   const MissionLoadResult& loadResult() const { return _loadResult; }
+  // The home-airfield files of the last loadMission that could not be read.
+  const std::vector<MissionLoadResult>& homeFileRefusals() const { return _homeFileRefusals; }
   bool loaded() const { return _parts != nullptr; }
 
   std::string getEmptyText() override { return {}; }
@@ -478,6 +480,7 @@ class ScenarioDocument final : public DbInterface {
   const GameSettingsBlock* _block = nullptr;
   std::unique_ptr<MissionParts> _parts;
   MissionLoadResult _loadResult;
+  std::vector<MissionLoadResult> _homeFileRefusals;
   std::vector<RecordEntityId> _entityIds;  // by position in the entity part
   NumberKeyedMap<RecordEntityId> _entityMap;
   std::vector<std::int32_t> _parachuteIds;
