@@ -214,18 +214,22 @@ bool CDMEDataItem::readFields(RecordReader& reader, std::span<const mf::FieldSpe
 
 void CDMEDataItem::store(FieldValue value) { _fields.push_back(std::move(value)); }
 
+void CDMEDataItem::replace(FieldValue value) {
+  for (FieldValue& own : _fields)
+    if (own.field == value.field && own.group == value.group) {
+      own = std::move(value);
+      return;
+    }
+  store(std::move(value));
+}
+
 void CDMEDataItem::setInt(std::uint32_t field, std::int32_t value, int group) {
   FieldValue v;
   v.field = field;
   v.group = group;
   v.type = mf::FieldType::Int;
   v.intValue = value;
-  for (FieldValue& own : _fields)
-    if (own.field == field && own.group == group) {
-      own = std::move(v);
-      return;
-    }
-  store(std::move(v));
+  replace(std::move(v));
 }
 
 void CDMEDataItem::setText(std::uint32_t field, std::string value, int group) {
@@ -234,12 +238,7 @@ void CDMEDataItem::setText(std::uint32_t field, std::string value, int group) {
   v.group = group;
   v.type = mf::FieldType::Text;
   v.text = std::move(value);
-  for (FieldValue& own : _fields)
-    if (own.field == field && own.group == group) {
-      own = std::move(v);
-      return;
-    }
-  store(std::move(v));
+  replace(std::move(v));
 }
 
 void CDMEDataItem::setFloat(std::uint32_t field, float value, int group) {

@@ -135,6 +135,8 @@ class CDMEDataItem : public ArchiveObject {
 
   bool readFields(RecordReader& reader, std::span<const missionformat::FieldSpec> specs, int group = 0);
   void store(FieldValue value);
+  // Stores the value in place of the one the record has for its field and group.
+  void replace(FieldValue value);
   void setFloat(std::uint32_t field, float value, int group = 0);
   const FieldValue* find(std::uint32_t field, int group) const;
 

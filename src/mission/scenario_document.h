@@ -158,6 +158,10 @@ struct MiscInfo {
   std::string text1150;
   std::int32_t field1230 = 0;
   std::string text1190;
+
+  // The towers' wind code (0 to 3 a fixed strength, others a random one): field 1140, the
+  // integer that follows the time of day.
+  std::int32_t windCode() const { return field1140; }
 };
 
 struct ArmamentStation {

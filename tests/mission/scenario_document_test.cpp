@@ -86,6 +86,8 @@ struct Mission {
     mw::Object misc = named(cn::kMiscItem, 1, 1100, "Test mission");
     misc.floats[{1120, 0}] = 36000.0f;
     misc.ints[{1210, 0}] = 2;
+    misc.ints[{1130, 0}] = 5;
+    misc.ints[{1140, 0}] = 3;
     m[mw::Part::kMisc].elements = {misc};
     mw::Object delay = named(cn::kTimeVarsItem, 1, 1700, "zero");
     mw::Object delay2 = named(cn::kTimeVarsItem, 2, 1700, "delay");
@@ -418,6 +420,8 @@ TEST(ScenarioDocument, SingleRecordQueriesAndTheWeaponFilter) {
   EXPECT_EQ(misc.missionName, "Test mission");
   EXPECT_EQ(misc.timeOfDay, 36000.0f);
   EXPECT_EQ(misc.field1210, 2);
+  EXPECT_EQ(misc.field1130, 5);
+  EXPECT_EQ(misc.windCode(), 3);
   PathPointInfo point;
   ASSERT_EQ(doc.getFirstPathPoint(1, point), 1);
   EXPECT_EQ(point.z, 3.0f);
