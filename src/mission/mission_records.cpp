@@ -114,6 +114,13 @@ CDMEDataItem* CDMEDataPart::useById(std::int32_t id) const {
   return record;
 }
 
+std::unique_ptr<ArchiveObject> CDMEDataPart::takeLast() {
+  if (_elements.empty()) return nullptr;
+  std::unique_ptr<ArchiveObject> last = std::move(_elements.back());
+  _elements.pop_back();
+  return last;
+}
+
 void CDMEDataPart::markAllUnreferenced() const {
   for (std::size_t i = 0; i < size(); ++i)
     if (CDMEDataItem* record = recordAt(i)) record->setUnreferenced(1);
@@ -206,6 +213,33 @@ bool CDMEDataItem::readFields(RecordReader& reader, std::span<const mf::FieldSpe
 }
 
 void CDMEDataItem::store(FieldValue value) { _fields.push_back(std::move(value)); }
+
+void CDMEDataItem::replace(FieldValue value) {
+  for (FieldValue& own : _fields)
+    if (own.field == value.field && own.group == value.group) {
+      own = std::move(value);
+      return;
+    }
+  store(std::move(value));
+}
+
+void CDMEDataItem::setInt(std::uint32_t field, std::int32_t value, int group) {
+  FieldValue v;
+  v.field = field;
+  v.group = group;
+  v.type = mf::FieldType::Int;
+  v.intValue = value;
+  replace(std::move(v));
+}
+
+void CDMEDataItem::setText(std::uint32_t field, std::string value, int group) {
+  FieldValue v;
+  v.field = field;
+  v.group = group;
+  v.type = mf::FieldType::Text;
+  v.text = std::move(value);
+  replace(std::move(v));
+}
 
 void CDMEDataItem::setFloat(std::uint32_t field, float value, int group) {
   FieldValue v;

@@ -55,6 +55,10 @@ class CDMEDataPart : public CObArray {
   CDMEDataItem* useById(std::int32_t id) const;
   // Sets the unreferenced flag of every record.
   void markAllUnreferenced() const;
+  // Appends a record (the loader's generated and merged records).
+  void append(std::unique_ptr<ArchiveObject> object) { _elements.push_back(std::move(object)); }
+  // Removes and returns the last element; null when the part is empty.
+  std::unique_ptr<ArchiveObject> takeLast();
   // The id of the first record whose name is the text (case-sensitive), else -1.
   std::int32_t findIdByName(const std::string& name) const;
 
@@ -107,6 +111,10 @@ class CDMEDataItem : public ArchiveObject {
   std::int32_t getId() const { return _id; }
   std::int32_t unreferenced() const { return _unreferenced; }
   void setUnreferenced(std::int32_t flag) { _unreferenced = flag; }
+  void setId(std::int32_t id) { _id = id; }
+  // Sets a field's value, replacing the one the record has.
+  void setInt(std::uint32_t field, std::int32_t value, int group = 0);
+  void setText(std::uint32_t field, std::string value, int group = 0);
   // The record's name, its first text field; null for the kinds without one.
   virtual const std::string* getName() const;
 
@@ -127,6 +135,8 @@ class CDMEDataItem : public ArchiveObject {
 
   bool readFields(RecordReader& reader, std::span<const missionformat::FieldSpec> specs, int group = 0);
   void store(FieldValue value);
+  // Stores the value in place of the one the record has for its field and group.
+  void replace(FieldValue value);
   void setFloat(std::uint32_t field, float value, int group = 0);
   const FieldValue* find(std::uint32_t field, int group) const;
 
@@ -328,6 +338,11 @@ class CDMEEntitiesItem final : public CDMEDataItem {
   std::int32_t scriptCountField(int which) const { return intField(missionformat::kScriptCountField, which); }
   // The id of the entity record this one refers to (0 when none, and below version 8).
   std::uint32_t referencedEntity() const { return _referencedEntity; }
+  // Forgets both scripts and the reference (an entity merged from a further mission file).
+  void dropScriptsAndReference() {
+    _scripts = {};
+    _referencedEntity = 0;
+  }
 
  protected:
   std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kEntitiesFields; }

@@ -3,6 +3,7 @@
 // files. The demo world has two missions whose entities the simulation builds itself: number 1
 // starts on Alder's runway, number 2 on a long final to it.
 #include "kovdata/generator.h"
+#include "missionwriters/demo_missions.h"
 
 namespace {
 
@@ -17,8 +18,17 @@ constexpr const char* kMissionList =
 
 bool writeMissionList(const kovdata::WorldContext& world) {
   const std::filesystem::path folder = world.out / "Resource" / "missions";
-  return kovdata::writeFile(folder / "MISSIONLIST.ibx", kMissionList) &&
-         kovdata::writeFile(folder / "MISSIONLIST.low", kMissionList);
+  if (!kovdata::writeFile(folder / "MISSIONLIST.ibx", kMissionList) ||
+      !kovdata::writeFile(folder / "MISSIONLIST.low", kMissionList))
+    return false;
+  // The demo missions as mission files with their object database.
+  for (int number : {1, 2}) {
+    const auto demo = missionwriters::demoMission(number);
+    if (!demo || !missionwriters::writeMission(folder, missionwriters::demoMissionFile(number), demo->mission,
+                                               demo->database))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#include "missionwriters/demo_missions.h"
+
+#include <cmath>
+
+namespace missionwriters {
+
+namespace cn = missionformat::classname;
+
+namespace {
+
+// Alder's runway: its reference point and heading in degrees (clockwise from +y).
+constexpr float kAlderX = 312984.0f, kAlderY = 500459.0f, kAlderZ = 59.0f, kAlderYaw = 90.0f;
+constexpr float kBirchX = 356404.0f, kBirchY = 602402.0f, kBirchZ = 28.0f, kBirchYaw = 270.0f;
+constexpr float kApproachDistance = 16000.0f;
+constexpr float kApproachAltitude = 1000.0f;
+
+// The object types of the demo database by id.
+enum ObjectId : std::int32_t { kViper = 1, kTruck, kTank, kSam, kAaa, kHangar, kTower, kBandit, kParachute, kCrater };
+
+Object named(const char* className, std::int32_t id, std::uint32_t field, const std::string& name) {
+  Object o = record(className, id);
+  o.texts[{field, 0}] = name;
+  return o;
+}
+
+struct Point {
+  float x, y, z;
+};
+
+// A point along a runway and across it (to the right of its heading).
+Point runwayPoint(float x, float y, float z, float yawDegrees, float along, float across) {
+  const float h = yawDegrees * 3.14159265f / 180.0f;
+  return {x + along * std::sin(h) + across * std::cos(h), y + along * std::cos(h) - across * std::sin(h), z};
+}
+
+ObjectDatabase demoDatabase() {
+  ObjectDatabase d = emptyDatabase();
+  struct Type {
+    std::int32_t id;
+    const char* name;
+    std::int32_t objectType;
+    std::int32_t model;
+    const char* file;
+  };
+  const Type types[] = {{kViper, "Viper", 28, 240, "VIPER.3DO"},     {kTruck, "Truck", 6, 10, "TRUCK.3DO"},
+                        {kTank, "Tank", 5, 11, "TANK.3DO"},          {kSam, "SAM site", 9, 12, "SAM.3DO"},
+                        {kAaa, "AAA site", 10, 13, "AAA.3DO"},       {kHangar, "Hangar", 12, 14, "HANGAR.3DO"},
+                        {kTower, "Tower", 12, 15, "TOWER.3DO"},      {kBandit, "Bandit", 3, 16, "BANDIT.3DO"},
+                        {kParachute, "Parachute", 4, 500, "CHUTE.3DO"}, {kCrater, "Crater", 31, 17, "CRATER.3DO"}};
+  for (const Type& t : types) {
+    Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
+    rep.texts[{1610, 0}] = t.file;
+    d.parts[Part::kPresent].elements.push_back(rep);
+    Object type = named(cn::kObjectsItem, t.id, 1300, t.name);
+    type.ints[{1340, 0}] = t.id;
+    type.ints[{1450, 0}] = t.objectType;
+    type.ints[{1460, 0}] = t.model;
+    Armament armament;
+    if (t.id == kViper || t.id == kBandit) {
+      armament.ids[0] = armament.ids[8] = 2;  // missiles on the outer pylons
+      armament.quantities[0] = armament.quantities[8] = 1;
+      armament.ids[9] = 1;  // the gun
+      armament.quantities[9] = 200;
+    }
+    type.armament = armament;
+    type.lists = {ObjectList{cn::kObArray, true, {}}};
+    d.parts[Part::kObjects].elements.push_back(type);
+  }
+  Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
+  gun.ints[{1920, 0}] = 565;
+  Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
+  missile.ints[{1920, 0}] = 570;
+  d.parts[Part::kWeapons].elements = {gun, missile};
+  Object brain = named(cn::kBrainItem, 1, 500, "AA leader");
+  brain.ints[{520, 0}] = 1;
+  brain.lists = {ObjectList{cn::kObList, true, {}}, ObjectList{cn::kObList, true, {}}};
+  d.parts[Part::kBrain].elements = {brain};
+  return d;
+}
+
+Object entity(std::int32_t id, const std::string& name, std::int32_t object, Point at, float yaw) {
+  Object e = named(cn::kEntitiesItem, id, 700, name);
+  e.ints[{710, 0}] = object;
+  e.ints[{740, 0}] = static_cast<std::int32_t>(std::lround(at.x));
+  e.ints[{750, 0}] = static_cast<std::int32_t>(std::lround(at.y));
+  e.ints[{760, 0}] = static_cast<std::int32_t>(std::lround(at.z));
+  e.ints[{770, 0}] = static_cast<std::int32_t>(std::lround(yaw));
+  return e;
+}
+
+MissionFile buildDemo(bool approach) {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, approach ? "Landing practice" : "Demo flight");
+  misc.floats[{1120, 0}] = 43200.0f;
+  m.parts[Part::kMisc].elements = {misc};
+  auto& entities = m.parts[Part::kEntities].elements;
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  Point start = alder(0.0f, 0.0f);
+  if (approach) {
+    start = alder(-kApproachDistance, 0.0f);
+    start.z = kApproachAltitude;
+  }
+  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
+  std::int32_t id = 2;
+  for (int i = 0; i < 3; ++i)
+    entities.push_back(entity(id++, "Parked Viper", kViper, alder(340.0f + 70.0f * static_cast<float>(i), 110.0f),
+                              kAlderYaw - 90.0f));
+  entities.push_back(entity(id++, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f));
+  entities.push_back(entity(id++, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f));
+  const std::int32_t firstVehicle = id;
+  for (const auto& [object, along] : {std::pair{kTruck, 1500.0f}, {kTruck, 1440.0f}, {kTank, 1380.0f}})
+    entities.push_back(entity(id++, object == kTank ? "Tank" : "Truck", object, alder(along, -1800.0f), kAlderYaw));
+  const auto birch = [](float along, float across) {
+    return runwayPoint(kBirchX, kBirchY, kBirchZ, kBirchYaw, along, across);
+  };
+  entities.push_back(entity(id++, "Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw));
+  entities.push_back(entity(id++, "Aaa1", kAaa, birch(-1200.0f, -600.0f), kBirchYaw));
+  Point bandit = birch(-6000.0f, 0.0f);
+  bandit.z = 1500.0f;
+  Object enemy = entity(id++, "Bandit 1", kBandit, bandit, kBirchYaw);
+  enemy.ints[{730, 0}] = 1;
+  const std::int32_t banditId = enemy.id;
+  entities.push_back(enemy);
+
+  // The convoy's road: a rectangle left of Alder's runway.
+  Object road = named(cn::kPathsItem, 1, 1500, "Convoy road");
+  for (const auto& [along, across] : {std::pair{900.0f, -1800.0f}, {2100.0f, -1800.0f}, {2100.0f, -2200.0f},
+                                      {900.0f, -2200.0f}, {900.0f, -1800.0f}}) {
+    const Point p = alder(along, across);
+    road.rows.push_back({0, floatBits(p.x), floatBits(p.y), floatBits(0.0f), 0, 0});
+  }
+  m.parts[Part::kPaths].elements = {road};
+
+  // The player's flight, and the bandit's, each with a route.
+  Object blue = named(cn::kFormationItem, 1, 1000, "Viper flight");
+  blue.ints[{1010, 0}] = 1;
+  blue.ints[{1050, 0}] = 1;
+  blue.ints[{1060, 0}] = banditId;
+  std::uint32_t n = 1;
+  for (const Point& p : {alder(3000.0f, 0.0f), birch(0.0f, 0.0f), alder(-8000.0f, 0.0f)}) {
+    blue.rows.push_back({n, floatBits(p.x), floatBits(p.y), floatBits(1200.0f), floatBits(120.0f * static_cast<float>(n)),
+                         n == 3 ? 7u : 2u});
+    blue.waypointNames.emplace_back(n, n == 3 ? "Home" : "WP" + std::to_string(n));
+    ++n;
+  }
+  Object red = named(cn::kFormationItem, 2, 1000, "Bandit flight");
+  red.ints[{1010, 0}] = 7;
+  red.ints[{1050, 0}] = banditId;
+  red.ints[{1060, 0}] = 1;
+  red.rows.push_back({1, floatBits(bandit.x), floatBits(bandit.y), floatBits(bandit.z), floatBits(0.0f), 3});
+  m.parts[Part::kFormation].elements = {blue, red};
+
+  Object passed = named(cn::kDebriefItem, 1, 600, "passed");
+  passed.texts[{620, 0}] = approach ? "Landed." : "Flight completed.";
+  m.parts[Part::kDebrief].elements = {passed};
+  Object convoyEvent = named(cn::kEventItem, 1, 900, "convoy moves");
+  convoyEvent.ints[{940, 0}] = -1;
+  convoyEvent.texts[{930, 0}] = "The convoy is on the move.";
+  convoyEvent.rows = {{static_cast<std::uint32_t>(firstVehicle), 1, 0}};
+  m.parts[Part::kEvent].elements = {convoyEvent};
+  return m;
+}
+
+}  // namespace
+
+std::string demoMissionFile(int number) {
+  if (number == 1) return "Demo.mis";
+  if (number == 2) return "Approach.mis";
+  return {};
+}
+
+std::optional<SampleMission> demoMission(int number) {
+  if (number != 1 && number != 2) return std::nullopt;
+  return SampleMission{buildDemo(number == 2), demoDatabase()};
+}
+
+}  // namespace missionwriters

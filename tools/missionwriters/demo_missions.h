@@ -1,0 +1,19 @@
+// The demo world's missions as mission files: number 1 a free flight from Alder's runway,
+// number 2 a landing from a long final to it. Both share one object database.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "missionwriters/sample_mission.h"
+
+namespace missionwriters {
+
+// The file names the mission list gives the demo missions, and their object database.
+inline constexpr const char* kDemoDatabase = "KOVDEMO.ODB";
+// The mission file of a demo mission number; empty for a number the world does not ship.
+std::string demoMissionFile(int number);
+// The mission and its object database; nothing for a number the world does not ship.
+std::optional<SampleMission> demoMission(int number);
+
+}  // namespace missionwriters
