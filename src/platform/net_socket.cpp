@@ -241,10 +241,12 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   return *this;
 }
 
-void Socket::close() {
+void Socket::close(bool graceful) {
   if (_fd < 0) return;
-  const linger abortive{1, 0};
-  (void)::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  if (!graceful) {
+    const linger abortive{1, 0};
+    (void)::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  }
   ::close(_fd);
   _fd = -1;
 }

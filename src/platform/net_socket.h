@@ -83,8 +83,9 @@ class Socket {
 
   bool valid() const { return _fd >= 0; }
   int fd() const { return _fd; }
-  // Closes at once, discarding unsent data (linger 0).
-  void close();
+  // Closes at once, discarding unsent data (linger 0); a graceful close lets what was
+  // sent last (a refusal, a final text) reach the peer first.
+  void close(bool graceful = false);
 
   // The accepted connection (invalid with *error set when none waits).
   Socket accept(Ipv4* peer, int* error);
