@@ -198,4 +198,54 @@ TEST_F(ConnectionLibraryTest, StartingTwiceOrWithALongGameIdFails) {
   EXPECT_FALSE(other.library->startHosting("Long", "SEVENCH", "Host"));
 }
 
+// A host and a player of our own making that send what no copy of the program sends.
+TEST_F(ConnectionLibraryTest, RosterCountsAndPeerIndicesFromAPeerAreBounded) {
+  using kov::platform::Socket;
+  int error = 0;
+  Socket fakeHost = Socket::listenTcp(kHost, _port, &error);
+  ASSERT_TRUE(fakeHost.valid());
+  Peer& joiner = client(2);
+  Socket accepted;
+  ASSERT_TRUE(runUntil([&] { return (accepted = fakeHost.accept(nullptr, &error)).valid(); }));
+  std::vector<std::uint8_t> join(124);
+  std::size_t have = 0;
+  ASSERT_TRUE(runUntil([&] {
+    const long got = accepted.receive(join.data() + have, join.size() - have);
+    if (got > 0) have += std::size_t(got);
+    return have == join.size();
+  }));
+  EXPECT_EQ(getU16(join.data()), 29);
+
+  std::vector<std::uint8_t> welcome(packetPayloadSize(28), 0);
+  const auto accept = buildPacket(28, welcome);
+  // A roster claiming 200 players in the room of one entry, the host's: the joiner finds
+  // itself nowhere.
+  std::vector<std::uint8_t> roster(4 + 48, 0);
+  putU32(roster.data(), 200);
+  putAddress(roster.data() + 8, NetAddress{1, _port, kHost});
+  const auto rosterPacket = buildPacket(35, roster);
+  ASSERT_EQ(accepted.send(accept.data(), accept.size()), long(accept.size()));
+  ASSERT_EQ(accepted.send(rosterPacket.data(), rosterPacket.size()), long(rosterPacket.size()));
+  ASSERT_TRUE(runUntil([&] { return joiner.heard(kEventPlayerConnected); }));
+  for (int i = 0; i < 20; ++i) joiner.library->step(2);
+  EXPECT_EQ(joiner.library->localIndex(), -1) << "not in the roster: never ready";
+
+  // An introduction with a player index past the table closes that connection.
+  Socket intruder = Socket::connectTcp(ipv4(127, 0, 0, 2), _port, ipv4(127, 0, 0, 3), &error);
+  ASSERT_TRUE(intruder.valid());
+  std::vector<std::uint8_t> intro(packetPayloadSize(34), 0);
+  putU16(intro.data(), 200);
+  putAddress(intro.data() + 2, NetAddress{1, _port, ipv4(127, 0, 0, 3)});
+  const auto introPacket = buildPacket(34, intro);
+  bool sent = false, closed = false;
+  ASSERT_TRUE(runUntil([&] {
+    if (!sent) sent = intruder.send(introPacket.data(), introPacket.size()) == long(introPacket.size());
+    char byte = 0;
+    const long got = intruder.receive(&byte, 1);
+    closed = sent && got != -kov::platform::kSocketWouldBlock && got <= 0;
+    return closed;
+  }));
+  EXPECT_EQ(joiner.library->playerCount(), 1) << "only the host";
+}
+
 }  // namespace
