@@ -232,6 +232,18 @@ std::string socketErrorText(int number) {
   return std::to_string(number);
 }
 
+std::string formatSocketError(int number, const std::string& context, int severity, const std::string& file, int line) {
+  static constexpr std::array<const char*, 5> kSeverityNames{"Warning", "Error", "Fatal Error", "Internal Error",
+                                                             "Fatal Internal Error"};
+  const char* severityName =
+      severity >= 0 && severity < int(kSeverityNames.size()) ? kSeverityNames[std::size_t(severity)] : "Bad Error Severity level";
+  const std::string text = socketErrorText(number);
+  if (severity == 3 || severity == 4)
+    return std::string(severityName) + ": " + file + ":" + std::to_string(line) + " : " + context + ": (" +
+           std::to_string(number) + ")" + text;
+  return std::string(severityName) + ": " + context + ": " + text;
+}
+
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     close();

@@ -61,6 +61,18 @@ int socketErrorNumber(int posixErrno);
 // for numbers of the ranges without an entry, "Unknown socket error number N" outside them.
 std::string socketErrorText(int number);
 
+// "Severity: context: text", or with the source place and number for the internal
+// severities 3 and 4.
+std::string formatSocketError(int number, const std::string& context, int severity, const std::string& file, int line);
+
+// The library's timer interval for a wanted one: an interval whose remainder modulo the
+// 54 ms clock tick is below half a tick is shortened by that remainder plus 1 (100 stays).
+inline constexpr int kLibraryTimerId = 1;
+inline constexpr int libraryTimerInterval(int wantedMs) {
+  const int remainder = wantedMs % 54;
+  return remainder < 27 ? wantedMs - remainder - 1 : wantedMs;
+}
+
 // An owned, non-blocking socket. All operations return the library error number on failure
 // (0 on success); would-block is kSocketWouldBlock.
 class Socket {

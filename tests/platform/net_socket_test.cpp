@@ -49,6 +49,18 @@ TEST(NetSocketTest, ErrorNumbersAndTexts) {
   EXPECT_EQ(socketErrorNumber(EWOULDBLOCK), kSocketWouldBlock);
   EXPECT_EQ(socketErrorNumber(ECONNREFUSED), 10061);
   EXPECT_EQ(socketErrorNumber(0), 0);
+  EXPECT_EQ(formatSocketError(10061, "Connect failed", 1, "tcp.cpp", 12),
+            "Error: Connect failed: " + socketErrorText(10061));
+  EXPECT_EQ(formatSocketError(10005, "Bind failed", 4, "tcp.cpp", 12),
+            "Fatal Internal Error: tcp.cpp:12 : Bind failed: (10005)10005");
+  EXPECT_EQ(formatSocketError(10005, "x", 9, "f", 1), "Bad Error Severity level: x: 10005");
+}
+
+TEST(NetSocketTest, TimerIntervalsKeepClearOfTheClockTick) {
+  EXPECT_EQ(libraryTimerInterval(100), 100);
+  EXPECT_EQ(libraryTimerInterval(108), 107);
+  EXPECT_EQ(libraryTimerInterval(60), 53);
+  EXPECT_EQ(libraryTimerInterval(81), 81);
 }
 
 TEST(NetSocketTest, TheSixtyFifthRegistrationFails) {
