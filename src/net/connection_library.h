@@ -1,0 +1,181 @@
+// The connection library: the table of players of one process, the host that listens,
+// announces its session, checks join requests and starts the game, and the client that
+// joins, learns the roster and connects to every other player so that each pair of players
+// holds one stream. One object holds all of it, so a host and clients can share a process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/net_packet.h"
+#include "platform/net_socket.h"
+#include "platform/sync.h"
+
+namespace kov::net {
+
+// An address record as it travels (14 bytes, little-endian like the packet header).
+struct NetAddress {
+  std::uint16_t family = 1;
+  std::uint16_t port = 0;
+  platform::Ipv4 ip = 0;
+  bool operator==(const NetAddress& other) const { return family == other.family && ip == other.ip; }
+};
+inline constexpr std::size_t kAddressBytes = 14;
+void putAddress(std::uint8_t* at, const NetAddress& address);
+NetAddress getAddress(const std::uint8_t* at);
+
+// What the library reports to its owner.
+enum LibraryEventCode {
+  kEventPlayerConnected = 1,
+  kEventPlayerLost = 2,
+  kEventReplyCode = 3,
+  kEventPlayerJoinedOrLeft = 4,
+  kEventText = 5,
+  kEventError = 8,
+  kEventPlayGame = 10,
+  kEventSessionHeard = 11,
+  kEventRecord = 12,
+  kEventStreamAnnouncement = 16,
+  kEventSettings = 17,
+  kEventForeignSession = 56,  // a session of another game was heard (reported once)
+};
+
+// Codes of the host's type-11 replies.
+enum ReplyCode {
+  kReplyRefused = 3,
+  kReplySessionFull = 4,
+  kReplyJoiningLocked = 7,
+  kReplyOtherGame = 8,
+  kReplyNameTaken = 10,
+};
+
+struct LibraryEvent {
+  int code = 0;
+  int player = -1;
+  std::uint32_t arg = 0;
+  std::string text;
+  NetAddress address;
+};
+
+class ConnectionLibrary {
+ public:
+  static constexpr int kMaxPlayers = 8;
+  static constexpr int kTimerMs = 100;
+  static constexpr int kConnectDeadlineMs = 4000;
+  static constexpr int kConnectRetries = 2;
+  static constexpr std::size_t kNameChars = 30;
+
+  // The library of one copy of the program at its local address and port (0 is 1791).
+  ConnectionLibrary(platform::Ipv4 localAddress, std::uint16_t port);
+  ~ConnectionLibrary();
+  ConnectionLibrary(const ConnectionLibrary&) = delete;
+  ConnectionLibrary& operator=(const ConnectionLibrary&) = delete;
+
+  std::function<void(const LibraryEvent&)> onEvent;
+
+  // Host: listens, announces and takes player index 0. False when already active, when the
+  // game id has 7 or more characters or when a socket cannot be opened.
+  bool startHosting(std::string_view sessionName, std::string_view gameId, std::string_view playerName);
+  // Locks joining and starts the roster chain (the players connect to each other in index
+  // order; the last ready one starts the game).
+  void distributeRoster();
+  // Client: connects to the host and asks to join.
+  bool startClient(platform::Ipv4 host, std::string_view sessionName, std::string_view playerName);
+  // Opens the announcement socket (when none) and asks the address for its session.
+  bool sendQuery(platform::Ipv4 address);
+  // Closes everything; a host sends its final announcement first.
+  void stop();
+
+  // Runs the socket events for up to timeoutMs and the library timer when it is due.
+  void step(int timeoutMs);
+
+  // The player streams (index = player number - 1); -1 where no connection exists.
+  int write(int player, const void* bytes, std::size_t n);
+  bool flush(int player);
+  long read(int player, void* out, std::size_t n);
+  int peek(int player);
+  std::uint32_t dataAvailableMask();
+  bool sendText(std::string_view text);
+
+  int localIndex();
+  int hostIndex();
+  int playerCount();
+  bool started();
+  // Players this copy holds a working stream with.
+  int streamCount();
+  std::string playerName(int player);
+  std::uint16_t port() const { return _port; }
+
+ private:
+  struct Connection;
+  struct Player {
+    bool used = false;
+    std::string name;
+    NetAddress address;
+    std::uint32_t value = 0;
+    bool ready = false;
+    bool linked = false;  // a working stream exists (the host's entry: for the client)
+    Connection* connection = nullptr;
+  };
+
+  long long nowMs() const;
+  void emit(LibraryEvent event);
+  Connection* addConnection(platform::Socket socket, bool connecting);
+  bool connectTo(const NetAddress& address, int player, bool toHost, int retries);
+  void onListenEvent(std::uint32_t event);
+  void onConnectionEvent(Connection* connection, std::uint32_t event, int error);
+  void onDatagram();
+  void receive(Connection* connection);
+  void handlePacket(Connection* connection, const PacketHeader& header, std::span<const std::uint8_t> payload);
+  void handleHostPacket(Connection* connection, const PacketHeader& header, std::span<const std::uint8_t> payload);
+  void handleClientPacket(Connection* connection, const PacketHeader& header, std::span<const std::uint8_t> payload);
+  void acceptJoin(Connection* connection, std::span<const std::uint8_t> payload);
+  void onReady(int player);
+  void onRoster(Connection* connection, const PacketHeader& header, std::span<const std::uint8_t> payload);
+  void checkClientComplete();
+  void send(Connection* connection, std::uint16_t type, std::span<const std::uint8_t> payload);
+  void sendToAll(std::uint16_t type, std::span<const std::uint8_t> payload, int except = -1);
+  std::vector<std::uint8_t> rosterPayload() const;
+  std::vector<std::uint8_t> playerPayload(int player) const;
+  void reply(Connection* connection, std::uint32_t code);
+  void queueClose(Connection* connection, bool graceful = false);
+  void runQueuedCloses();
+  void closeConnection(Connection* connection);
+  void timerTick();
+  void sendAnnouncement(platform::Ipv4 address, std::uint16_t port, bool final);
+  bool openDatagramSocket();
+  int firstFreePlayer() const;
+  void clear();
+
+  platform::CriticalSection _lock;
+  const platform::Ipv4 _local;
+  const std::uint16_t _port;
+  platform::SocketPoller _poller;
+  platform::Socket _listener;
+  platform::Socket _datagram;
+  std::vector<std::unique_ptr<Connection>> _connections;
+  std::array<Player, kMaxPlayers> _players;
+  int _localIndex = -1;
+  int _hostIndex = -1;
+  int _readyCount = 0;
+  bool _hosting = false;
+  bool _client = false;
+  bool _locked = false;
+  bool _started = false;
+  bool _announcing = false;
+  bool _readySent = false;
+  bool _foreignReported = false;
+  std::string _gameId;
+  std::string _sessionName;
+  std::string _localName;
+  long long _nextTick = 0;
+  long long _nextAnnouncement = 0;
+};
+
+}  // namespace kov::net
