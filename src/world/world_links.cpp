@@ -11,6 +11,7 @@
 #include "entity/crater_pool.h"
 #include "entity/destruction_services.h"
 #include "entity/ejection_manager.h"
+#include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
@@ -31,6 +32,7 @@
 #include "kernel/sim_world.h"
 #include "kernel/simulation_clock.h"
 #include "kernel/uplink.h"
+#include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
@@ -266,6 +268,20 @@ class PlayerCockpitMessages final : public PlayerFlightCockpit {
   }
 };
 
+// Formations find their aircraft in the entity directory by the identity the mission records give.
+class DirectoryFormationEntities final : public FormationEntities {
+ public:
+  CEntity* findEntity(const RecordEntityId& id) override {
+    EntityId entityId;
+    entityId.ObjTyp = id.ObjTyp;
+    entityId.SeqNm = id.SeqNm;
+    entityId.PrntTyp = id.PrntTyp;
+    entityId.PrntNum = id.PrntNum;
+    entityId.key = entityId.pack();
+    return EntityDirectory::find(entityId);
+  }
+};
+
 }  // namespace
 
 struct WorldLinks::Implementations {
@@ -289,6 +305,7 @@ struct WorldLinks::Implementations {
   DemoMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
+  DirectoryFormationEntities formationEntities;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -315,6 +332,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MissionLoader>(links.missionLoader);
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
+  installLink<FormationEntities>(links.formationEntities);
 }
 
 WorldLinks::~WorldLinks() {
@@ -323,6 +341,7 @@ WorldLinks::~WorldLinks() {
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
+  removeLink<FormationEntities>(links.formationEntities);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);
