@@ -343,3 +343,88 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
     EXPECT_TRUE(lanes.second == single.second);
   }
 }
+
+namespace {
+
+// A bilinear 4x4 texture of the given format over the whole target, drawn on the device
+// given: the frame as pixels.
+std::vector<std::uint32_t> drawBilinear(Device3D& device, Surface& target, Handle texture) {
+  Handle viewport = 0;
+  device.createViewport(viewport);
+  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setCurrentViewport(viewport);
+  device.clear(viewport, kClearTarget);
+  device.setRenderState(RenderState::TextureHandle, texture);
+  device.setRenderState(RenderState::TextureMag, kFilterLinear);
+  device.setRenderState(RenderState::TexturePerspective, 1);
+  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.3f, 0.1f},
+                                  {kWidth, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.2f, 0},
+                                  {kWidth, kHeight, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.2f, 1.1f},
+                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.3f, 1}};
+  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
+  return pixels;
+}
+
+}  // namespace
+
+// The device keeps each bilinear texture's texels widened between draws: every way of
+// changing the texture's pixels or palette must show in the next frame, as a device that
+// never saw the old pixels draws it.
+TEST(Device3dSpans, BilinearTexturesDrawTheirPixelsAfterEveryChange) {
+  struct Change {
+    const char* name;
+    PixelFormat format;
+    void (*apply)(Surface&);
+  };
+  const Change changes[] = {
+      {"setPixel", PixelFormat::ARGB4444, [](Surface& s) { s.setPixel(1, 2, 0x8F20); }},
+      {"fill", PixelFormat::RGB565, [](Surface& s) {
+         const kov::platform::Rect r{0, 1, 3, 3};
+         s.fill(&r, 0x07E0);
+       }},
+      {"lock", PixelFormat::ARGB1555, [](Surface& s) {
+         kov::platform::LockedRect locked;
+         ASSERT_EQ(s.lock(nullptr, &locked), kov::platform::SurfaceResult::Ok);
+         locked.bits[2] = 0x1F;
+         locked.bits[3] = 0x80;
+         s.unlock();
+       }},
+      {"row", PixelFormat::RGB555, [](Surface& s) { s.row(3)[0] = 0x55; }},
+      {"palette", PixelFormat::Palette8, [](Surface& s) { s.palette()[5] = 0xFF10E0A0u; }},
+      {"blit", PixelFormat::ARGB4444, [](Surface& s) {
+         Surface source{2, 2, PixelFormat::ARGB4444};
+         source.fill(nullptr, 0xF0F0);
+         s.bltFast(1, 1, source, nullptr);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    auto makeTexture = [&] {
+      std::shared_ptr<Surface> picture = Surface::create(4, 4, c.format);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) picture->setPixel(x, y, static_cast<std::uint32_t>(x * 0x1357 + y * 0x2469 + 5) & (c.format == PixelFormat::Palette8 ? 0xFF : 0xFFFF));
+      for (int i = 0; i < 256; ++i) picture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010305u;
+      return picture;
+    };
+    Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
+    Device3D device{enumerateDevices().back(), target};
+    std::shared_ptr<Surface> picture = makeTexture();
+    Handle handle = 0;
+    ASSERT_EQ(device.createTexture(picture, handle), Result::Ok);
+    const std::vector<std::uint32_t> before = drawBilinear(device, target, handle);
+    c.apply(*picture);
+    const std::vector<std::uint32_t> after = drawBilinear(device, target, handle);
+
+    Surface freshTarget{kWidth, kHeight, PixelFormat::RGB565, true};
+    Device3D fresh{enumerateDevices().back(), freshTarget};
+    std::shared_ptr<Surface> changed = makeTexture();
+    c.apply(*changed);
+    Handle freshHandle = 0;
+    ASSERT_EQ(fresh.createTexture(changed, freshHandle), Result::Ok);
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(after == drawBilinear(fresh, freshTarget, freshHandle));
+  }
+}
