@@ -1228,6 +1228,18 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     std::swap(Y[1], Y[2]);
     area = -area;
   }
+  // Every pixel drawn has its centre inside the corners' bounding box: a small or distant
+  // triangle whose box holds no pixel centre inside the scissor needs no set-up at all.
+  {
+    const Rect& s = _state.scissor;
+    const std::int64_t xMinSub = std::min({X[0], X[1], X[2]}), xMaxSub = std::max({X[0], X[1], X[2]});
+    const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
+    if (std::max<std::int64_t>(ceilDiv(xMinSub - kSub / 2, kSub), s.left) >
+            std::min<std::int64_t>(floorDiv(xMaxSub - kSub / 2, kSub), s.right - 1) ||
+        std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top) >
+            std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1))
+      return;
+  }
 
   // One colour and nothing else to read: the colour and the edges are all there is to set up.
   if (_constantSpan == &Rasteriser::flatSpan) {
@@ -1262,8 +1274,16 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     const int k = _used[i];
     if (k >= kRed && k <= kAlpha && attr[0][k] == attr[1][k] && attr[0][k] == attr[2][k]) continue;
     const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+#if defined(__SSE2__)
+    // Both slopes in one division: each lane is the same correctly rounded quotient.
+    alignas(16) double slopes[2];
+    _mm_store_pd(slopes, _mm_div_pd(_mm_setr_pd(d1 * e2y - d2 * e1y, d2 * e1x - d1 * e2x), _mm_set1_pd(det)));
+    dadx[k] = static_cast<float>(slopes[0]);
+    dady[k] = static_cast<float>(slopes[1]);
+#else
     dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
+#endif
   }
 
   // Colours that do not vary over the triangle are turned into bytes once.
