@@ -189,6 +189,31 @@ TEST(Device3dSpans, OneColourSpansDrawLikeTheGeneralPath) {
     }
 }
 
+// A viewport over the whole target, made current.
+Handle wholeViewport(Device3D& device) {
+  Handle viewport = 0;
+  device.createViewport(viewport);
+  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setCurrentViewport(viewport);
+  return viewport;
+}
+
+// The texture over the whole target in perspective, nearest or bilinear: the frame's pixels.
+std::vector<std::uint32_t> drawQuad(Device3D& device, const Surface& target, Handle texture, bool linear) {
+  device.setRenderState(RenderState::TextureHandle, texture);
+  device.setRenderState(RenderState::TextureMag, linear ? kFilterLinear : kFilterNearest);
+  device.setRenderState(RenderState::TexturePerspective, 1);
+  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 0},
+                                  {kWidth, 0, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 0},
+                                  {kWidth, kHeight, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 1},
+                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 1}};
+  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
+  return pixels;
+}
+
 // A two-texel texture, black and white, over the whole target with nearest or bilinear
 // filtering: every format decodes both to the same bytes, so every format draws the frame
 // of the 565 texture, whose pixels the golden tests hold.
@@ -196,12 +221,8 @@ std::vector<std::uint32_t> drawBlackAndWhite(PixelFormat format, bool linear, bo
   Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
   ZBuffer zbuffer{kWidth, kHeight, true};
   Device3D device{enumerateDevices().back(), target};
-  Handle viewport = 0;
   device.attachZBuffer(&zbuffer);
-  device.createViewport(viewport);
-  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
-  device.setCurrentViewport(viewport);
-  device.clear(viewport, kClearTarget | kClearZBuffer);
+  device.clear(wholeViewport(device), kClearTarget | kClearZBuffer);
   device.setRenderState(RenderState::ZEnable, 1);
   std::shared_ptr<Surface> picture = Surface::create(3, 1, format);
   std::uint32_t black = 0, white = 0, third = 0;
@@ -227,18 +248,7 @@ std::vector<std::uint32_t> drawBlackAndWhite(PixelFormat format, bool linear, bo
   }
   Handle handle = 0;
   device.createTexture(picture, handle);
-  device.setRenderState(RenderState::TextureHandle, handle);
-  device.setRenderState(RenderState::TextureMag, linear ? kFilterLinear : kFilterNearest);
-  device.setRenderState(RenderState::TexturePerspective, 1);
-  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 0},
-                                  {kWidth, 0, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 0},
-                                  {kWidth, kHeight, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 1},
-                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 1}};
-  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
-  return pixels;
+  return drawQuad(device, target, handle, linear);
 }
 
 TEST(Device3dSpans, EveryTextureFormatSamplesLike565) {
@@ -344,32 +354,6 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
   }
 }
 
-namespace {
-
-// A bilinear 4x4 texture of the given format over the whole target, drawn on the device
-// given: the frame as pixels.
-std::vector<std::uint32_t> drawBilinear(Device3D& device, Surface& target, Handle texture) {
-  Handle viewport = 0;
-  device.createViewport(viewport);
-  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
-  device.setCurrentViewport(viewport);
-  device.clear(viewport, kClearTarget);
-  device.setRenderState(RenderState::TextureHandle, texture);
-  device.setRenderState(RenderState::TextureMag, kFilterLinear);
-  device.setRenderState(RenderState::TexturePerspective, 1);
-  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.3f, 0.1f},
-                                  {kWidth, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.2f, 0},
-                                  {kWidth, kHeight, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.2f, 1.1f},
-                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.3f, 1}};
-  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
-  return pixels;
-}
-
-}  // namespace
-
 // The device keeps each bilinear texture's texels widened between draws: every way of
 // changing the texture's pixels or palette must show in the next frame, as a device that
 // never saw the old pixels draws it.
@@ -414,9 +398,10 @@ TEST(Device3dSpans, BilinearTexturesDrawTheirPixelsAfterEveryChange) {
     std::shared_ptr<Surface> picture = makeTexture();
     Handle handle = 0;
     ASSERT_EQ(device.createTexture(picture, handle), Result::Ok);
-    const std::vector<std::uint32_t> before = drawBilinear(device, target, handle);
+    wholeViewport(device);
+    const std::vector<std::uint32_t> before = drawQuad(device, target, handle, true);
     c.apply(*picture);
-    const std::vector<std::uint32_t> after = drawBilinear(device, target, handle);
+    const std::vector<std::uint32_t> after = drawQuad(device, target, handle, true);
 
     Surface freshTarget{kWidth, kHeight, PixelFormat::RGB565, true};
     Device3D fresh{enumerateDevices().back(), freshTarget};
@@ -425,6 +410,7 @@ TEST(Device3dSpans, BilinearTexturesDrawTheirPixelsAfterEveryChange) {
     Handle freshHandle = 0;
     ASSERT_EQ(fresh.createTexture(changed, freshHandle), Result::Ok);
     EXPECT_NE(before, after);
-    EXPECT_TRUE(after == drawBilinear(fresh, freshTarget, freshHandle));
+    wholeViewport(fresh);
+    EXPECT_TRUE(after == drawQuad(fresh, freshTarget, freshHandle, true));
   }
 }
