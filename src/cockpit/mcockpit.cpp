@@ -171,6 +171,15 @@ bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircra
     case GEV_TGL_BRAKES:
       toggleSwitch(_brakesOn, MI_SPEED_BRAKES, aircraft, link, t);
       return true;
+    case GEV_TGL_AUTOPILOT: {
+      // Off, level flight, the route, off again; on the ground the key always turns it off.
+      const bool onGround = link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f;
+      _autopilotMode = onGround ? 0 : (_autopilotMode + 1) % 3;
+      MotionInput in = input(MI_AUTOPILOT, t);
+      in.word1 = _autopilotMode;
+      link.motionInput(aircraft, in);
+      return true;
+    }
     default:
       return false;
   }

@@ -149,6 +149,8 @@ class MCockpit {
   int flapsDown() const { return _flapsDown; }
   int brakesOn() const { return _brakesOn; }
   int hookDown() const { return _hookDown; }
+  // The player's autopilot mode: 0 off, 1 level flight, 2 the route.
+  int autopilotMode() const { return _autopilotMode; }
 
  private:
   // The flight-model side of a command: false when the code is not one of them.
@@ -161,6 +163,7 @@ class MCockpit {
   int _flapsDown = 0;
   int _brakesOn = 0;
   int _hookDown = 0;
+  int _autopilotMode = 0;
   bool _triggerHeld = false;
   bool _gunHeld = false;
   CockpitDisplayData _displayData;

@@ -145,6 +145,7 @@ AircraftMotion::AircraftMotion(int entityKind, MMotion* owner) : ModelMotion(MT_
   _state[0]._regime = _state[1]._regime = _regimes[kFlight].get();
   readVibrationSettings();
   _debug = getProfileInt("FlightModel", "Debug", 0);
+  if (AutopilotFactory* factory = UpLink<AutopilotFactory>::get()) _autopilot = factory->createAutopilot(*this);
 }
 
 AircraftMotion::~AircraftMotion() {

@@ -92,6 +92,8 @@ class AircraftMotion : public ModelMotion {
   // The update at t on the write side, then a commit; updateAeroDataNow at the clock's time.
   void updateAeroData(const SimTime& t);
   void updateAeroDataNow();
+  // How many full updates ran since construction (their cost is what inputs add).
+  std::uint64_t aeroUpdateCount() const { return _aeroUpdates; }
   // The 0.2 s step at the clock's time, then a commit.
   void updateAccelAndRates();
   // What the aerodynamic evaluation hands the spin and storm steps, which may replace it.
@@ -240,6 +242,7 @@ class AircraftMotion : public ModelMotion {
   // Its own draws: the renderer's questions must not change the flight's jitter.
   std::uint32_t _chuteSeed = 1;
   std::int32_t _debug = 0;
+  std::uint64_t _aeroUpdates = 0;
 };
 
 // The flight models by motion type (aircraft, real flight, controlled), installed into

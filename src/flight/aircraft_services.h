@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 
+class AircraftMotion;
 class CEntity;
 
 // The stores summary of the weapon stations: drag indices of each side, the weight of the
@@ -86,4 +88,12 @@ class FlightAutopilot {
   virtual void startLevelFlight(const SimTime&) {}
   virtual void startGoHome(const SimTime&) {}
   virtual void startFly2WayPt(const SimTime&, std::int32_t) {}
+};
+
+// Makes the autopilot that every fixed-wing flight model owns from its construction on
+// (answered by the autopilot layer; without it the aircraft has no autopilot).
+class AutopilotFactory {
+ public:
+  virtual ~AutopilotFactory() = default;
+  virtual std::unique_ptr<FlightAutopilot> createAutopilot(AircraftMotion& owner) = 0;
 };

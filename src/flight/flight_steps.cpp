@@ -111,6 +111,7 @@ bool AircraftMotion::isPlayerAircraft() const {
 void AircraftMotion::updateAeroDataNow() { updateAeroData(currentSimTime()); }
 
 void AircraftMotion::updateAeroData(const SimTime& t) {
+  ++_aeroUpdates;
   AircraftState& s = *_nextState;
   const AircraftParameters& record = aircraftData();
   const double dt = s._posX.elapsed(t);

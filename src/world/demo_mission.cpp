@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "autopilot/autopilot.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
@@ -59,6 +60,10 @@ constexpr float kPatrolTurnHeading = 0.0f;
 constexpr SimTime kPatrolTurnHold = 45.0;
 // The circle takes over this long before the turn to the point arrives.
 constexpr SimTime kArrivalLead = 0.5;
+// The courier: an F-15 abeam Cedar, high above the fight.
+constexpr std::int32_t kCourierType = 110;
+constexpr float kCourierHeight = 3000.0f;
+constexpr float kCourierSpeed = 220.0f;
 
 // The Scene ids of the mission's models and their files in the 3D objects folder.
 struct ModelFile {
@@ -217,6 +222,7 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildSites();
   buildEnemy();
   buildPatrol();
+  buildCourier();
   buildReserves();
   manager.bindPlayerAircraft();
   return true;
@@ -407,6 +413,50 @@ void DemoMissionLoader::buildPatrol() {
   _scripts.push_back(std::move(script));
 }
 
+void DemoMissionLoader::buildCourier() {
+  // Well north of the fight, along Cedar's runway heading.
+  const Airfield field = cedar();
+  Vector3 at = field.at(-25000.0f, -12000.0f);
+  at.z = field.start.z + kCourierHeight;
+  build<UnarmedObject>(Role::kCourier, ObjectTypes::Aircraft, kCourierType, "Courier 1", kRed, {at, field.yaw}, 19.0f,
+                       kHornet, 0);
+}
+
+void DemoMissionLoader::startCourier(CEntity& courier, SimTime now) {
+  MMotion* motion = courier.motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kCourierType);
+  const SixDegFreedom pose = motion->location(now);
+  motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kCourierSpeed));
+  aircraft->handleAiCommand(12, 0, nullptr);
+  _courierLevelSince = now;
+  _courierHigh = false;
+  _courierWatchId =
+      scheduleSimEvent(std::make_unique<DemoCourierWatchEvent>(this), now + kCourierWatchPeriod, kCourierWatchPeriod);
+}
+
+void DemoMissionLoader::watchCourier() {
+  const std::vector<CEntity*> couriers = entitiesOf(Role::kCourier);
+  MMotion* motion = couriers.empty() ? nullptr : couriers.front()->motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
+  auto* pilot = aircraft ? dynamic_cast<Autopilot*>(aircraft->autopilot()) : nullptr;
+  if (!pilot) return;
+  const SimTime now = currentSimTime();
+  if (pilot->current() == &pilot->_changeAlt) {
+    if (pilot->_changeAlt.eventId() != 0) return;
+    // The altitude change has ended: level flight again (a new command after none).
+    aircraft->handleAiCommand(0, 0, nullptr);
+    aircraft->handleAiCommand(12, 0, nullptr);
+    _courierLevelSince = now;
+    return;
+  }
+  if (now - _courierLevelSince < kCourierLevelHold) return;
+  _courierHigh = !_courierHigh;
+  const float altitude = motion->position(now).z + (_courierHigh ? kCourierClimb : -kCourierClimb);
+  pilot->startAltitudeChange(now, altitude);
+}
+
 void DemoMissionLoader::buildReserves() {
   // Out of the way south of Alder's runway, hidden until they are brought into play.
   const Airfield home = alder();
@@ -444,6 +494,7 @@ void DemoMissionLoader::startMission() {
         motion->enterCombat(now, playerAircraftPtr);
         break;
       }
+      case Role::kCourier: startCourier(*member.entity, now); break;
       case Role::kSam:
       case Role::kAaa:
         // The sites turn to face the player.
@@ -553,6 +604,8 @@ void DemoMissionLoader::deleteEntities() {
   _scripts.clear();
   cancelSimEvent(_threatWatchId);
   _threatWatchId = 0;
+  cancelSimEvent(_courierWatchId);
+  _courierWatchId = 0;
   const EntityId playerId = playerEntityIdCopy();
   // The launchers and their weapons go before the targets; the player goes last.
   while (!_members.empty()) {

@@ -2,7 +2,9 @@
 // fighter on Alder's runway, parked aircraft, hangars and towers at the three home airfields,
 // a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
 // threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
-// enemy fighter starting near Cedar, and the reserves of parachuters and craters. It builds
+// enemy fighter starting near Cedar, an enemy courier flown by its autopilot past Cedar
+// (level flight, with a climb or descent of 1000 m every minute), and the reserves of
+// parachuters and craters. It builds
 // the entities the way a mission loader does (the entity kinds, their start state, names,
 // models, weapons and motions) and owns them until the mission ends. The brains of the sites
 // and of the enemy are stood in for: they enter combat against the player at the start, and
@@ -42,7 +44,23 @@ class DemoMissionLoader final : public MissionLoader {
   // How often the scripted vehicles look for a threat (s).
   static constexpr SimTime kThreatWatchPeriod = 0.5;
 
-  enum class Role { kPlayer, kParked, kBuilding, kVehicle, kSam, kAaa, kEnemy, kPatrol, kParachuter, kCrater };
+  enum class Role {
+    kPlayer,
+    kParked,
+    kBuilding,
+    kVehicle,
+    kSam,
+    kAaa,
+    kEnemy,
+    kPatrol,
+    kParachuter,
+    kCrater,
+    kCourier
+  };
+  // The courier's autopilot: level flight for this long, then an altitude change (s, m).
+  static constexpr SimTime kCourierLevelHold = 60.0;
+  static constexpr float kCourierClimb = 1000.0f;
+  static constexpr SimTime kCourierWatchPeriod = 5.0;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -83,6 +101,9 @@ class DemoMissionLoader final : public MissionLoader {
   // One look of the scripted vehicles for a threat: a vehicle that is hit, or that the
   // player comes close to, runs away from the player.
   void watchThreats();
+  // One look at the courier's autopilot: after its level hold it climbs or descends, and
+  // once the altitude change has ended it flies level again (AI command 12).
+  void watchCourier();
   // The scripted entities' steps, for the tests: the index of the step that runs next.
   std::size_t scriptStepOf(const CEntity* entity) const;
 
@@ -127,6 +148,8 @@ class DemoMissionLoader final : public MissionLoader {
   void buildEnemy();
   void buildPatrol();
   void buildReserves();
+  void buildCourier();
+  void startCourier(CEntity& courier, SimTime now);
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -136,6 +159,9 @@ class DemoMissionLoader final : public MissionLoader {
   std::vector<FireSite> _sites;
   std::vector<MotionScript> _scripts;
   std::uint32_t _threatWatchId = 0;
+  std::uint32_t _courierWatchId = 0;
+  SimTime _courierLevelSince = 0.0;
+  bool _courierHigh = false;
   std::vector<std::uint32_t> _sequences;
   ScenarioManager* _manager = nullptr;
   bool _started = false;
@@ -173,6 +199,20 @@ class DemoScriptStepEvent final : public SimEvent {
  private:
   DemoMissionLoader* _loader;
   std::size_t _script;
+};
+
+// The periodic look at the courier's autopilot.
+class DemoCourierWatchEvent final : public SimEvent {
+ public:
+  explicit DemoCourierWatchEvent(DemoMissionLoader* loader) : _loader(loader) {}
+  void execute() override {
+    if (_loader) _loader->watchCourier();
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoCourierWatchEvent>(_loader); }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoCourierWatchEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
 };
 
 // The periodic threat watch of the scripted vehicles.

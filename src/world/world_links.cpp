@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
@@ -271,6 +272,7 @@ struct WorldLinks::Implementations {
   WorldSimulation simulation;
   NetClockLink clockNetwork;
   FlightMotionModels motionModels;
+  AircraftAutopilots autopilots;
   PlayerFlightReplicator flightStates;
   PlayerCockpitMessages cockpitMessages;
   WorldAircraftServices aircraftServices;
@@ -294,6 +296,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<SimWorld>(links.simulation);
   installLink<ClockNetwork>(links.clockNetwork);
   installLink<MotionModelFactory>(links.motionModels);
+  installLink<AutopilotFactory>(links.autopilots);
   installLink<MotionStateReplicator>(links.flightStates);
   installLink<PlayerFlightCockpit>(links.cockpitMessages);
   installLink<AircraftServices>(links.aircraftServices);
@@ -334,6 +337,7 @@ WorldLinks::~WorldLinks() {
   removeLink<AircraftServices>(links.aircraftServices);
   removeLink<PlayerFlightCockpit>(links.cockpitMessages);
   removeLink<MotionStateReplicator>(links.flightStates);
+  removeLink<AutopilotFactory>(links.autopilots);
   removeLink<MotionModelFactory>(links.motionModels);
   removeLink<ClockNetwork>(links.clockNetwork);
   removeLink<SimWorld>(links.simulation);

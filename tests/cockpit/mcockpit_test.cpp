@@ -199,6 +199,25 @@ TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown)
   EXPECT_EQ(aircraft.calls, calls);
 }
 
+TEST_F(CockpitCommandTest, TheAutopilotKeyStepsItsModesAndIsOffOnTheGround) {
+  send(16);
+  ASSERT_EQ(aircraft.inputs.size(), 1u);
+  EXPECT_EQ(aircraft.inputs[0].type, MI_AUTOPILOT);
+  EXPECT_EQ(aircraft.inputs[0].word1, 0) << "on the ground";
+  aircraft.onGround = 0.0f;
+  for (int expected : {1, 2, 0, 1}) {
+    aircraft.inputs.clear();
+    send(16);
+    ASSERT_EQ(aircraft.inputs.size(), 1u);
+    EXPECT_EQ(aircraft.inputs[0].word1, expected);
+    EXPECT_EQ(cockpit.autopilotMode(), expected);
+  }
+  aircraft.onGround = 1.0f;
+  aircraft.inputs.clear();
+  send(16);
+  EXPECT_EQ(aircraft.inputs[0].word1, 0);
+}
+
 TEST_F(CockpitCommandTest, ForcedCommandsSetTheSwitchesAndOthersNeedThePlayer) {
   // The flight model's start on the ground: gear down, flaps down, brakes on.
   send(14, 1, 0, 1);

@@ -284,6 +284,14 @@ TEST(TerrainEngine, StartsThroughTheFacadeOnAStreamFile) {
     api.SetCamera(0, 200.0f, -300.0f, 3000.0f, -30.0f, 90.0f, 0.0f);
     for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(api.Render(0, static_cast<int>(kNoon)), 1);
     EXPECT_TRUE(std::isfinite(api.GetHeight(200.0f, -300.0f)));
+    // A camera that is nowhere on the grid draws no frame (its grid columns would not fit an int);
+    // the next good camera draws again.
+    for (float x : {std::nanf(""), 1e30f}) {
+      api.SetCamera(0, x, -300.0f, 3000.0f, -30.0f, 90.0f, 0.0f);
+      EXPECT_EQ(api.Render(0, static_cast<int>(kNoon)), 0) << x;
+    }
+    api.SetCamera(0, 200.0f, -300.0f, 3000.0f, -30.0f, 90.0f, 0.0f);
+    EXPECT_EQ(api.Render(0, static_cast<int>(kNoon)), 1);
     api.Shutdown();
     EXPECT_FALSE(api.realEngineInstalled());
   }

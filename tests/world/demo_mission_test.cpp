@@ -3,36 +3,37 @@
 #include <cmath>
 #include <memory>
 
+#include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
-#include "entity/ejection_manager.h"
-#include "entity/explosion_manager.h"
 #include "entity/effect_terrain.h"
+#include "entity/ejection_manager.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
+#include "entity/explosion_manager.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
 #include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
 #include "kernel/game_events.h"
+#include "kernel/motion_types.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
-#include "motion/dogfight_motion.h"
-#include "kernel/motion_types.h"
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
+#include "motion/dogfight_motion.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
+#include "motion/motion_terrain.h"
 #include "motion/path_motion.h"
 #include "motion/run_away_motion.h"
 #include "motion/turn_to_point_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
-#include "motion/motion_terrain.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
@@ -118,6 +119,11 @@ class DemoMissionTest : public ::testing::Test {
   }
   static Vector3 where(CEntity* entity) { return entity->motion()->position(currentSimTime()); }
   static float yawOf(CEntity* entity) { return entity->motion()->orientation(currentSimTime()).yaw.value(); }
+  // The autopilot of the entity's fixed-wing flight model; null without one.
+  static Autopilot* autopilotOf(CEntity* entity) {
+    auto* flight = entity ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+    return flight ? dynamic_cast<Autopilot*>(flight->autopilot()) : nullptr;
+  }
   // The player's flight model, put at a pose with a velocity.
   static void placePlayer(CEntity* player, const Vector3& at, float yaw, const Vector3& velocity) {
     auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
@@ -181,11 +187,11 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
     std::size_t count;
     std::int32_t side;
   };
-  for (const Expected& e :
-       {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1}, Expected{Role::kVehicle, 3, 2},
-        Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2}, Expected{Role::kEnemy, 1, 2},
-        Expected{Role::kPatrol, 1, 2}, Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
-        Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
+  for (const Expected& e : {Expected{Role::kParked, 7, 1}, Expected{Role::kBuilding, 6, 1},
+                            Expected{Role::kVehicle, 3, 2}, Expected{Role::kSam, 1, 2}, Expected{Role::kAaa, 1, 2},
+                            Expected{Role::kEnemy, 1, 2}, Expected{Role::kPatrol, 1, 2}, Expected{Role::kCourier, 1, 2},
+                            Expected{Role::kParachuter, DemoMissionLoader::kParachuterReserve, 1},
+                            Expected{Role::kCrater, DemoMissionLoader::kCraterReserve, 1}}) {
     const auto entities = loader->entitiesOf(e.role);
     EXPECT_EQ(entities.size(), e.count);
     for (CEntity* entity : entities) {
@@ -273,6 +279,50 @@ TEST_F(DemoMissionTest, TheFlightStartStandsThePlayerOnItsWheelsOnce) {
   EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
   fly(1.0);
   EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
+  post(SIM_STOP);
+}
+
+// The courier is flown by its autopilot: level flight, then an altitude change after the
+// level hold, then level flight again.
+TEST_F(DemoMissionTest, TheCourierFliesOnItsAutopilot) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* courier = only(Role::kCourier);
+  Autopilot* pilot = autopilotOf(courier);
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(pilot->currentCommand(), 12);
+  EXPECT_EQ(pilot->current(), &pilot->_levelFlight);
+  const float start = where(courier).z;
+  fly(DemoMissionLoader::kCourierLevelHold + DemoMissionLoader::kCourierWatchPeriod + 1.0);
+  EXPECT_EQ(pilot->current(), &pilot->_changeAlt);
+  EXPECT_NE(pilot->_changeAlt.eventId(), 0u);
+  EXPECT_NEAR(pilot->_changeAlt.target().linVec.z, start + DemoMissionLoader::kCourierClimb, 150.0f);
+  post(SIM_STOP);
+}
+
+// The autopilot key (A, game event 16) reaches the player's flight model through the
+// cockpit: in the air it flies level flight, pressed twice more it is off again.
+TEST_F(DemoMissionTest, ThePlayersAutopilotKeyFliesLevelFlight) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  Autopilot* pilot = autopilotOf(player);
+  ASSERT_NE(pilot, nullptr);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->current(), nullptr) << "on the ground the key turns the autopilot off";
+  const float yaw = yawOf(player);
+  placePlayer(player, where(player) + Vector3(0.0f, 0.0f, 3000.0f), yaw,
+              Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  fly(1.0);
+  post(GEV_TGL_AUTOPILOT);
+  ASSERT_EQ(pilot->current(), &pilot->_levelFlight);
+  EXPECT_NE(pilot->_levelFlight.eventId(), 0u);
+  EXPECT_EQ(pilot->currentCommand(), 0) << "the player's autopilot is no AI command";
+  fly(5.0);
+  EXPECT_LT(std::fabs(player->motion()->orientation(currentSimTime()).roll.value()), 0.1f);
+  post(GEV_TGL_AUTOPILOT);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->_levelFlight.eventId(), 0u);
   post(SIM_STOP);
 }
 

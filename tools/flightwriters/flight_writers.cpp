@@ -89,12 +89,32 @@ std::string databaseText(const std::vector<DatabaseSection>& sections, const std
   return out.str();
 }
 
+namespace {
+
+constexpr const char* kAutopilotSection = "Autopilot";
+
+// Two of the simulator's autopilot keys end in a blank, which an INI source cannot hold.
+std::string autopilotKey(const std::string& key) {
+  if (kov::platform::equalsNoCase(key, "ChangeAltBeta")) return "ChangeAltBeta ";
+  if (kov::platform::equalsNoCase(key, "NoChangeRollCone")) return "NoChangeRollCone ";
+  return key;
+}
+
+}  // namespace
+
 bool writeAircraftData(const std::string& sourceIni, const std::filesystem::path& folder) {
   const std::vector<std::string> sections = kov::platform::profileSectionNames(sourceIni);
   if (sections.empty()) return false;
   std::vector<DatabaseSection> database;
   for (const std::string& name : sections) {
     DatabaseSection section{name, {}};
+    if (kov::platform::equalsNoCase(name, kAutopilotSection)) {
+      // The autopilot's gains are no aircraft type: copied as they stand, without an envelope.
+      for (const std::string& key : kov::platform::profileSectionKeys(name, sourceIni))
+        section.keys.push_back({autopilotKey(key), kov::platform::profileString(name, key, "", sourceIni)});
+      database.push_back(std::move(section));
+      continue;
+    }
     EnvelopeFigures figures;
     std::string maxG = "9", minG = "-3";
     for (const std::string& key : kov::platform::profileSectionKeys(name, sourceIni)) {

@@ -56,8 +56,9 @@ std::string databaseText(const std::vector<DatabaseSection>& sections, const std
 // Writes BD.IBX and one envelope file per section (<section>.env) into a folder from an
 // aircraft source: an INI file whose keys are copied into the database section of their
 // type, except EnvelopeStallSpeed, EnvelopeCeiling and EnvelopeAltitudeStep, which with
-// MaxG and MinG give the envelope's figures. False when the source has no section or a
-// file cannot be written.
+// MaxG and MinG give the envelope's figures. The section [Autopilot] is no aircraft type:
+// it holds the autopilot's gains and is copied without an envelope. False when the source
+// has no section or a file cannot be written.
 bool writeAircraftData(const std::string& sourceIni, const std::filesystem::path& folder);
 
 }  // namespace flightwriters

@@ -13,6 +13,13 @@
 
 namespace {
 
+// True when the eye's grid columns fit an int, as the height look-ups and the stream's viewer need.
+bool eyeOnTheGrid(const Vec3& eye) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  return std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z) && std::fabs(eye.x) <= kLimit &&
+         std::fabs(eye.z) <= kLimit;
+}
+
 // The engine whose heights the object layer's height callback answers with.
 TerrainEngineImpl* heightEngine = nullptr;
 
@@ -168,19 +175,21 @@ ViewGeometry TerrainEngineImpl::viewGeometry() const {
   return {_prefs.viewWidth, _prefs.viewHeight, _prefs.viewLeft, _prefs.viewTop, _prefs.renderWidth, _prefs.renderHeight};
 }
 
-RaycasterSettings TerrainEngineImpl::raycasterSettings() const {
+RaycasterSettings raycasterSettingsOf(const BXPreference& p) {
   RaycasterSettings s;
-  s.farDistance = _prefs.farDistance;
-  s.planeScale = _prefs.planeScale;
-  s.heightPlaneScale = _prefs.planeScale2;
-  s.seaLevelBase = _prefs.seaLevelBase;
-  s.heightStretch = _prefs.heightStretch;
-  s.hazeWord = _prefs.viewWord3;
-  s.skyColour = {_prefs.skyColor[0], _prefs.skyColor[1], _prefs.skyColor[2]};
-  s.hazeColour = {_prefs.fogColor[0], _prefs.fogColor[1], _prefs.fogColor[2]};
-  s.hazeAmount = _prefs.hazeByte;
+  s.farDistance = p.farDistance;
+  s.planeScale = p.planeScale;
+  s.heightPlaneScale = p.planeScale2;
+  s.seaLevelBase = p.seaLevelBase;
+  s.heightStretch = p.heightStretch;
+  s.hazeWord = p.viewWord3;
+  s.skyColour = {p.skyColor[0], p.skyColor[1], p.skyColor[2]};
+  s.hazeColour = {p.fogColor[0], p.fogColor[1], p.fogColor[2]};
+  s.hazeAmount = p.hazeByte;
   return s;
 }
+
+RaycasterSettings TerrainEngineImpl::raycasterSettings() const { return raycasterSettingsOf(_prefs); }
 
 int TerrainEngineImpl::ScreenToTerrain(int sx, int sy, float* x, float* y, float* z) {
   if (!_streamFlag) return _objects->ScreenToGround(sx, sy, x, y, z) > 0 ? 1 : 0;
@@ -440,7 +449,7 @@ int TerrainEngineImpl::SelectView(int view) {
   if (view == _prefs.currentView || view < 0 || view > 1) return 0;
   _prefs.SelectView(view);
   ViewRectangleApplied(view);
-  if (_streamFlag) {
+  if (_streamFlag && eyeOnTheGrid(_camera.position())) {
     const Vec3 eye = _camera.position();
     _eyeOffset.Apply(_camera, _source->streamedHeight(static_cast<int>(eye.x), static_cast<int>(eye.z)));
   }
@@ -510,6 +519,9 @@ int TerrainEngineImpl::RenderFixed(std::uint32_t timeMs) {
 
 int TerrainEngineImpl::RenderStreamed(std::uint32_t timeMs) {
   const Vec3 eye = _camera.position();
+  // A camera that is not at a place of the grid (a non-finite or far-out pose) draws no frame:
+  // its position is cast to grid columns below.
+  if (!eyeOnTheGrid(eye)) return 0;
   _source->updateViewer(eye.x, eye.z, eye.y, _lod.Lookup(0.0f));
   _objects->ClearViewport();
 
