@@ -116,6 +116,7 @@ SurfaceResult Surface::lock(const Rect* rect, LockedRect* out) {
   Rect r = rect ? *rect : bounds();
   if (!insideSurface(r, _width, _height)) return SurfaceResult::InvalidRect;
   _locked = true;
+  ++_revision;
   out->bits = row(r.top) + static_cast<std::size_t>(r.left) * bytesPerPixel(_format);
   out->pitch = _pitch;
   return SurfaceResult::Ok;
@@ -124,6 +125,7 @@ SurfaceResult Surface::lock(const Rect* rect, LockedRect* out) {
 SurfaceResult Surface::unlock() {
   if (!_locked) return SurfaceResult::NotLocked;
   _locked = false;
+  ++_revision;
   return SurfaceResult::Ok;
 }
 

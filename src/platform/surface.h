@@ -121,7 +121,11 @@ class Surface {
 
   // Direct access without locking, for code that owns the surface outright (tests, loaders,
   // the display presenting a finished frame).
-  std::uint8_t* row(int y) { return _pixels.data() + static_cast<std::size_t>(y) * _pitch; }
+  // Handing out writable pixels counts as a change (see revision).
+  std::uint8_t* row(int y) {
+    ++_revision;
+    return _pixels.data() + static_cast<std::size_t>(y) * _pitch;
+  }
   const std::uint8_t* row(int y) const { return _pixels.data() + static_cast<std::size_t>(y) * _pitch; }
   std::uint32_t pixel(int x, int y) const;
   void setPixel(int x, int y, std::uint32_t value);
@@ -149,8 +153,16 @@ class Surface {
   SurfaceResult restore();
 
   // The 256-entry palette of a Palette8 surface, as 0xAARRGGBB.
-  std::array<std::uint32_t, 256>& palette() { return _palette; }
+  std::array<std::uint32_t, 256>& palette() {
+    ++_revision;
+    return _palette;
+  }
   const std::array<std::uint32_t, 256>& palette() const { return _palette; }
+
+  // A count that moves on whenever the pixels or the palette may have changed: every
+  // writable access (row, palette, lock and unlock), setPixel, fill and blits onto it.
+  // Whatever is derived from the pixels stays valid while it stays the same.
+  std::uint64_t revision() const { return _revision; }
 
  private:
   SurfaceResult copyRect(const Rect& dst, const Surface& src, const Rect& srcRect, unsigned flags);
@@ -165,6 +177,7 @@ class Surface {
   std::optional<std::uint32_t> _colorKey;
   std::vector<std::uint8_t> _pixels;
   std::array<std::uint32_t, 256> _palette{};
+  std::uint64_t _revision = 0;
 };
 
 // The cyan colour key of the 5-6-5 sprites and cockpit bitmaps.

@@ -189,6 +189,31 @@ TEST(Device3dSpans, OneColourSpansDrawLikeTheGeneralPath) {
     }
 }
 
+// A viewport over the whole target, made current.
+Handle wholeViewport(Device3D& device) {
+  Handle viewport = 0;
+  device.createViewport(viewport);
+  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setCurrentViewport(viewport);
+  return viewport;
+}
+
+// The texture over the whole target in perspective, nearest or bilinear: the frame's pixels.
+std::vector<std::uint32_t> drawQuad(Device3D& device, const Surface& target, Handle texture, bool linear) {
+  device.setRenderState(RenderState::TextureHandle, texture);
+  device.setRenderState(RenderState::TextureMag, linear ? kFilterLinear : kFilterNearest);
+  device.setRenderState(RenderState::TexturePerspective, 1);
+  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 0},
+                                  {kWidth, 0, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 0},
+                                  {kWidth, kHeight, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 1},
+                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 1}};
+  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
+  return pixels;
+}
+
 // A two-texel texture, black and white, over the whole target with nearest or bilinear
 // filtering: every format decodes both to the same bytes, so every format draws the frame
 // of the 565 texture, whose pixels the golden tests hold.
@@ -196,12 +221,8 @@ std::vector<std::uint32_t> drawBlackAndWhite(PixelFormat format, bool linear, bo
   Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
   ZBuffer zbuffer{kWidth, kHeight, true};
   Device3D device{enumerateDevices().back(), target};
-  Handle viewport = 0;
   device.attachZBuffer(&zbuffer);
-  device.createViewport(viewport);
-  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
-  device.setCurrentViewport(viewport);
-  device.clear(viewport, kClearTarget | kClearZBuffer);
+  device.clear(wholeViewport(device), kClearTarget | kClearZBuffer);
   device.setRenderState(RenderState::ZEnable, 1);
   std::shared_ptr<Surface> picture = Surface::create(3, 1, format);
   std::uint32_t black = 0, white = 0, third = 0;
@@ -227,18 +248,7 @@ std::vector<std::uint32_t> drawBlackAndWhite(PixelFormat format, bool linear, bo
   }
   Handle handle = 0;
   device.createTexture(picture, handle);
-  device.setRenderState(RenderState::TextureHandle, handle);
-  device.setRenderState(RenderState::TextureMag, linear ? kFilterLinear : kFilterNearest);
-  device.setRenderState(RenderState::TexturePerspective, 1);
-  const TransformedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 0},
-                                  {kWidth, 0, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 0},
-                                  {kWidth, kHeight, 0.5f, 0.4f, 0xFFFFFFFF, 0, 1.3f, 1},
-                                  {0, kHeight, 0.5f, 1, 0xFFFFFFFF, 0, -0.2f, 1}};
-  device.drawPrimitive(PrimitiveType::TriangleFan, std::span<const TransformedVertex>(v));
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(target.pixel(x, y));
-  return pixels;
+  return drawQuad(device, target, handle, linear);
 }
 
 TEST(Device3dSpans, EveryTextureFormatSamplesLike565) {
@@ -341,5 +351,66 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
     const auto single = drawTextured(c, true);
     EXPECT_TRUE(lanes.first == single.first);
     EXPECT_TRUE(lanes.second == single.second);
+  }
+}
+
+// The device keeps each bilinear texture's texels widened between draws: every way of
+// changing the texture's pixels or palette must show in the next frame, as a device that
+// never saw the old pixels draws it.
+TEST(Device3dSpans, BilinearTexturesDrawTheirPixelsAfterEveryChange) {
+  struct Change {
+    const char* name;
+    PixelFormat format;
+    void (*apply)(Surface&);
+  };
+  const Change changes[] = {
+      {"setPixel", PixelFormat::ARGB4444, [](Surface& s) { s.setPixel(1, 2, 0x8F20); }},
+      {"fill", PixelFormat::RGB565, [](Surface& s) {
+         const kov::platform::Rect r{0, 1, 3, 3};
+         s.fill(&r, 0x07E0);
+       }},
+      {"lock", PixelFormat::ARGB1555, [](Surface& s) {
+         kov::platform::LockedRect locked;
+         ASSERT_EQ(s.lock(nullptr, &locked), kov::platform::SurfaceResult::Ok);
+         locked.bits[2] = 0x1F;
+         locked.bits[3] = 0x80;
+         s.unlock();
+       }},
+      {"row", PixelFormat::RGB555, [](Surface& s) { s.row(3)[0] = 0x55; }},
+      {"palette", PixelFormat::Palette8, [](Surface& s) { s.palette()[5] = 0xFF10E0A0u; }},
+      {"blit", PixelFormat::ARGB4444, [](Surface& s) {
+         Surface source{2, 2, PixelFormat::ARGB4444};
+         source.fill(nullptr, 0xF0F0);
+         s.bltFast(1, 1, source, nullptr);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    auto makeTexture = [&] {
+      std::shared_ptr<Surface> picture = Surface::create(4, 4, c.format);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) picture->setPixel(x, y, static_cast<std::uint32_t>(x * 0x1357 + y * 0x2469 + 5) & (c.format == PixelFormat::Palette8 ? 0xFF : 0xFFFF));
+      for (int i = 0; i < 256; ++i) picture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010305u;
+      return picture;
+    };
+    Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
+    Device3D device{enumerateDevices().back(), target};
+    std::shared_ptr<Surface> picture = makeTexture();
+    Handle handle = 0;
+    ASSERT_EQ(device.createTexture(picture, handle), Result::Ok);
+    wholeViewport(device);
+    const std::vector<std::uint32_t> before = drawQuad(device, target, handle, true);
+    c.apply(*picture);
+    const std::vector<std::uint32_t> after = drawQuad(device, target, handle, true);
+
+    Surface freshTarget{kWidth, kHeight, PixelFormat::RGB565, true};
+    Device3D fresh{enumerateDevices().back(), freshTarget};
+    std::shared_ptr<Surface> changed = makeTexture();
+    c.apply(*changed);
+    Handle freshHandle = 0;
+    ASSERT_EQ(fresh.createTexture(changed, freshHandle), Result::Ok);
+    EXPECT_NE(before, after);
+    wholeViewport(fresh);
+    EXPECT_TRUE(after == drawQuad(fresh, freshTarget, freshHandle, true));
   }
 }

@@ -218,6 +218,8 @@ struct Device3D::DrawScratch {
   std::vector<ClipVertex> processed;
   std::vector<std::uint8_t> isProcessed;
   std::vector<LightData> lights;
+  // Each bilinear-filtered texture's widened texels, kept with it until it is released.
+  std::map<Handle, SpreadTexels> spreadTexels;
 };
 
 Device3D::Device3D(const DeviceIdentity& identity, Surface& target)
@@ -389,6 +391,7 @@ Result Device3D::releaseTexture(Handle texture) {
   if (it == _textures.end()) return Result::InvalidHandle;
   textureBytesInUse -= surfaceBytes(*it->second);
   _textures.erase(it);
+  _scratch->spreadTexels.erase(texture);
   if (_renderStates[static_cast<int>(RenderState::TextureHandle)] == texture)
     _renderStates[static_cast<int>(RenderState::TextureHandle)] = 0;
   return Result::Ok;
@@ -729,6 +732,7 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   state.fog = rs(RenderState::FogEnable) != 0;
   state.fogColour = rs(RenderState::FogColour) & 0xFFFFFF;
   state.texture = texture;
+  if (texture && state.linearFilter) state.spreadTexels = _scratch->spreadTexels[textureHandle].of(*texture);
   const ViewportData& vd = vp->second.data;
   state.scissor = Rect{vd.x, vd.y, vd.x + vd.width, vd.y + vd.height};
 

@@ -117,6 +117,30 @@ static_assert(byteTablesHoldEverywhere<PixelFormat::RGB555>(std::make_integer_se
 static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB4444>(std::make_integer_sequence<unsigned, 16>()));
 static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_sequence<unsigned, 16>()));
 
+#if defined(__SSE2__)
+// The bilinear weighing of four spread texels (top left, top right, bottom left, bottom
+// right) by wx and wy in 256ths, one channel to each 32-bit lane from blue up. Along x
+// each sum stays within 16 bits (at most 255 x 256); along y the products are widened to
+// 32 bits, and each channel is (top x (256 - wy) + bottom x wy + 2^15) / 2^16.
+[[gnu::always_inline]] inline __m128i bilinearLanes(std::uint64_t c0, std::uint64_t c1, std::uint64_t c2,
+                                                    std::uint64_t c3, int wx, int wy) {
+  const __m128i left = _mm_set_epi64x(static_cast<long long>(c2), static_cast<long long>(c0));
+  const __m128i right = _mm_set_epi64x(static_cast<long long>(c3), static_cast<long long>(c1));
+  const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                                     _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx))));
+  const short top = static_cast<short>(256 - wy), bottom = static_cast<short>(wy);
+  const __m128i weights = _mm_setr_epi16(top, top, top, top, bottom, bottom, bottom, bottom);
+  const __m128i low = _mm_mullo_epi16(rows, weights), high = _mm_mulhi_epu16(rows, weights);
+  const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
+}
+
+// Four pixels' channel lanes from bilinearLanes as four 0xAARRGGBB words.
+[[gnu::always_inline]] inline __m128i packColours(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+#endif
+
 // One edge's bound on the spans, from row to row.
 struct EdgeWalk {
   std::int64_t quotient = 0, remainder = 0, divisor = 1, stepQuotient = 0, stepRemainder = 0;
@@ -304,7 +328,46 @@ constexpr PixelFormat kTextureFormats[] = {PixelFormat::RGB565, PixelFormat::RGB
 constexpr int kFormatCount = static_cast<int>(std::size(kTextureFormats));
 constexpr int kTextureKinds = 2 + 2 * kFormatCount;
 
+// The spread texels of one format's rows.
+template <PixelFormat F>
+void spreadRows(const Surface& picture, std::uint64_t* out) {
+  const int w = picture.width();
+  for (int y = 0; y < picture.height(); ++y, out += w) {
+    const std::uint8_t* row = picture.row(y);
+    if constexpr (F == PixelFormat::Palette8) {
+      const auto& palette = picture.palette();
+      for (int x = 0; x < w; ++x) out[x] = spreadChannels(0xFF000000u | (palette[row[x]] & 0xFFFFFF));
+    } else {
+      const ByteTables& tables = kByteTables<F>;
+      for (int x = 0; x < w; ++x) {
+        std::uint16_t p;
+        std::memcpy(&p, row + 2 * x, sizeof p);
+        out[x] = tables.low[p & 0xFF] + tables.high[p >> 8];
+      }
+    }
+  }
+}
+
 }  // namespace
+
+const std::uint64_t* SpreadTexels::of(const Surface& picture) {
+  if (_source == &picture && _revision == picture.revision()) return _lanes.empty() ? nullptr : _lanes.data();
+  _source = &picture;
+  _revision = picture.revision();
+  _lanes.clear();
+  const PixelFormat format = picture.format();
+  if (std::find(std::begin(kTextureFormats), std::end(kTextureFormats), format) == std::end(kTextureFormats))
+    return nullptr;
+  _lanes.resize(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()));
+  switch (format) {
+    case PixelFormat::RGB565: spreadRows<PixelFormat::RGB565>(picture, _lanes.data()); break;
+    case PixelFormat::RGB555: spreadRows<PixelFormat::RGB555>(picture, _lanes.data()); break;
+    case PixelFormat::ARGB4444: spreadRows<PixelFormat::ARGB4444>(picture, _lanes.data()); break;
+    case PixelFormat::ARGB1555: spreadRows<PixelFormat::ARGB1555>(picture, _lanes.data()); break;
+    default: spreadRows<PixelFormat::Palette8>(picture, _lanes.data()); break;
+  }
+  return _lanes.data();
+}
 
 Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
     : _target(target), _zbuffer(zbuffer), _state(state), _targetIs565(target.format == PixelFormat::RGB565) {
@@ -329,6 +392,7 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     const std::optional<std::uint32_t> key = t->colorKey();
     _keyed = _state.colourKey && key.has_value();
     _key = key ? static_cast<std::uint16_t>(*key) : 0;
+    if (_state.linearFilter) _spread = _state.spreadTexels ? _state.spreadTexels : _ownSpread.of(*t);
   }
   PixelSetup& p = _pixel;
   switch (_state.zFunc) {
@@ -388,15 +452,8 @@ template <PixelFormat F>
 std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
   // The four channels of a texel, one to each 16-bit lane of a 64-bit word from blue up:
   // the weighted sum along x (at most 255 x 256) stays inside its lane.
-  const std::uint8_t* row = _texels + static_cast<std::ptrdiff_t>(y) * _texturePitch;
-  if constexpr (F == PixelFormat::Palette8) {
-    raw = row[x];
-    return spreadChannels(0xFF000000u | (_palette[raw] & 0xFFFFFF));
-  } else {
-    const std::uint16_t p = raw = reinterpret_cast<const std::uint16_t*>(row)[x];
-    const ByteTables& tables = kByteTables<F>;
-    return tables.low[p & 0xFF] + tables.high[p >> 8];
-  }
+  texel<F>(x, y, raw);
+  return _spread[static_cast<std::ptrdiff_t>(y) * _textureWidth + x];
 }
 
 template <PixelFormat F, bool kLinear>
@@ -434,14 +491,23 @@ template <PixelFormat F, bool kLinear>
 template <PixelFormat F>
 [[gnu::always_inline]] inline std::uint32_t Rasteriser::bilinearTexel(int x0, int x1, int y0, int y1, int wx, int wy,
                                                                       bool keyed, std::uint32_t nearest) const {
-  std::uint16_t r[4];
-  std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
-                        spreadTexel<F>(x1, y1, r[3])};
+  std::uint64_t c[4];
   if (keyed) {
+    std::uint16_t r[4];
+    c[0] = spreadTexel<F>(x0, y0, r[0]), c[1] = spreadTexel<F>(x1, y0, r[1]);
+    c[2] = spreadTexel<F>(x0, y1, r[2]), c[3] = spreadTexel<F>(x1, y1, r[3]);
     // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
     for (int k = 0; k < 4; ++k)
       if (r[k] == _key) c[k] = spreadChannels(nearest);
+  } else {
+    const std::uint64_t* top = _spread + static_cast<std::ptrdiff_t>(y0) * _textureWidth;
+    const std::uint64_t* bottom = _spread + static_cast<std::ptrdiff_t>(y1) * _textureWidth;
+    c[0] = top[x0], c[1] = top[x1], c[2] = bottom[x0], c[3] = bottom[x1];
   }
+#if defined(__SSE2__)
+  const __m128i lanes = bilinearLanes(c[0], c[1], c[2], c[3], wx, wy);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packColours(lanes, lanes, lanes, lanes)));
+#else
   const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
   const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
   // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
@@ -451,6 +517,7 @@ template <PixelFormat F>
   const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
   // Each lane now holds a value of at most 255.
   return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
+#endif
 }
 
 int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
@@ -911,14 +978,34 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
     zLanes = advanceLanes(zLanes, zStep), rhwLanes = advanceLanes(rhwLanes, rhwStep);
     uLanes = advanceLanes(uLanes, uStep), vLanes = advanceLanes(vLanes, vStep);
     if (four) {
-      std::uint32_t texel[4] = {};
       int pass = 0;
-      for (int j = 0; j < m; ++j) {
-        if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
+      __m128i t = _mm_setzero_si128();
+      if constexpr (kLinear) {
+        // Every lane's taps lie inside the texture, those past the span too: the four
+        // texels are weighed together once any pixel passes.
+        for (int j = 0; j < m; ++j) {
+          if (!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) pass |= 1 << j;
+        }
+        if (pass != 0) {
+          const std::uint64_t* spread = _spread;
+          const std::ptrdiff_t w = _textureWidth;
+          __m128i lanes[4];
+          for (int j = 0; j < 4; ++j) {
+            const std::uint64_t* top = spread + y0[j] * w;
+            const std::uint64_t* bottom = spread + y1[j] * w;
+            lanes[j] = bilinearLanes(top[x0[j]], top[x1[j]], bottom[x0[j]], bottom[x1[j]], wx[j], wy[j]);
+          }
+          t = packColours(lanes[0], lanes[1], lanes[2], lanes[3]);
+        }
+      } else {
+        std::uint32_t texel[4] = {};
+        for (int j = 0; j < m; ++j) {
+          if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
+        }
+        t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]), static_cast<int>(texel[2]),
+                           static_cast<int>(texel[3]));
       }
       if (pass != 0) {
-        const __m128i t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]),
-                                         static_cast<int>(texel[2]), static_cast<int>(texel[3]));
         shadeFour<kDepth, kBlend>(pixel + x, kDepth ? zrow + x : nullptr, m, pass, depthLanes, t, specularLanes,
                                   fogLanes, p);
       }
@@ -1141,6 +1228,18 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     std::swap(Y[1], Y[2]);
     area = -area;
   }
+  // Every pixel drawn has its centre inside the corners' bounding box: a small or distant
+  // triangle whose box holds no pixel centre inside the scissor needs no set-up at all.
+  {
+    const Rect& s = _state.scissor;
+    const std::int64_t xMinSub = std::min({X[0], X[1], X[2]}), xMaxSub = std::max({X[0], X[1], X[2]});
+    const std::int64_t yMinSub = std::min({Y[0], Y[1], Y[2]}), yMaxSub = std::max({Y[0], Y[1], Y[2]});
+    if (std::max<std::int64_t>(ceilDiv(xMinSub - kSub / 2, kSub), s.left) >
+            std::min<std::int64_t>(floorDiv(xMaxSub - kSub / 2, kSub), s.right - 1) ||
+        std::max<std::int64_t>(ceilDiv(yMinSub - kSub / 2, kSub), s.top) >
+            std::min<std::int64_t>(floorDiv(yMaxSub - kSub / 2, kSub), s.bottom - 1))
+      return;
+  }
 
   // One colour and nothing else to read: the colour and the edges are all there is to set up.
   if (_constantSpan == &Rasteriser::flatSpan) {
@@ -1175,8 +1274,16 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
     const int k = _used[i];
     if (k >= kRed && k <= kAlpha && attr[0][k] == attr[1][k] && attr[0][k] == attr[2][k]) continue;
     const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+#if defined(__SSE2__)
+    // Both slopes in one division: each lane is the same correctly rounded quotient.
+    alignas(16) double slopes[2];
+    _mm_store_pd(slopes, _mm_div_pd(_mm_setr_pd(d1 * e2y - d2 * e1y, d2 * e1x - d1 * e2x), _mm_set1_pd(det)));
+    dadx[k] = static_cast<float>(slopes[0]);
+    dady[k] = static_cast<float>(slopes[1]);
+#else
     dadx[k] = static_cast<float>((d1 * e2y - d2 * e1y) / det);
     dady[k] = static_cast<float>((d2 * e1x - d1 * e2x) / det);
+#endif
   }
 
   // Colours that do not vary over the triangle are turned into bytes once.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/device3d/render_target.h"
 #include "platform/surface.h"
@@ -21,6 +22,21 @@ struct RasterVertex {
   float colour[4];    // r, g, b, a
   float specular[3];  // r, g, b
   float fog;
+};
+
+// A texture's texels with their four channels widened to one 16-bit lane each (blue
+// lowest), row after row without padding: what bilinear filtering weighs. Made on first
+// use and made again whenever the texture's revision moves on.
+class SpreadTexels {
+ public:
+  // The lanes of picture's texels, valid until the next call; null for a format that
+  // the spans sample as black.
+  const std::uint64_t* of(const Surface& picture);
+
+ private:
+  std::vector<std::uint64_t> _lanes;
+  const Surface* _source = nullptr;
+  std::uint64_t _revision = 0;
 };
 
 struct RasterState {
@@ -37,6 +53,9 @@ struct RasterState {
   bool fog = false;
   std::uint32_t fogColour = 0;
   const Surface* texture = nullptr;  // sampled while the draw call runs
+  // The texture's spread texels for bilinear filtering; the rasteriser makes its own
+  // when this is null.
+  const std::uint64_t* spreadTexels = nullptr;
   Rect scissor;  // pixels outside are never touched
 };
 
@@ -149,6 +168,8 @@ class Rasteriser {
   float _textureWidthF = 0, _textureHeightF = 0;
   PixelFormat _textureFormat = PixelFormat::RGB565;
   const std::uint32_t* _palette = nullptr;
+  const std::uint64_t* _spread = nullptr;
+  SpreadTexels _ownSpread;  // when the state brings none
   bool _keyed = false;
   std::uint16_t _key = 0;
   PixelSetup _pixel;
