@@ -148,7 +148,7 @@ class FlightWorldTest : public ::testing::Test {
   // The flight window draws every drawEvery-th pass and the passes whose frames are kept.
   // Drawing is most of a pass, and the checks of a flight read the simulation: a test that
   // looks at every frame (a screenshot, the overlay menu) sets 1.
-  long drawEvery = 10;
+  long drawEvery = 25;
 
  private:
   void writeFrame(const std::string& name) {
