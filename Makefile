@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FRAMES ?= 1500
 CAPTURE ?= $(CURDIR)/build/last-frame.bmp
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build build-test run test test-quick bench fuzz clean
 
 all: build
 
@@ -31,12 +31,20 @@ run: build
 	  if [ -f $(CAPTURE) ]; then echo "Last frame written to $(CAPTURE)"; fi; \
 	fi
 
-# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
-test: deps
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer at -O1; any report fails.
+# `make test` runs every test (CI runs it); `make test-quick` leaves out the end-to-end flights
+# (label e2e), for the loop of editing and running. TESTS=<label> runs one subsystem's tests.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+TESTS ?=
+build-test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
-	cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+
+test: build-test
+	cd build-test && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) $(if $(TESTS),-L '$(TESTS)')
+
+test-quick: build-test
+	cd build-test && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE e2e $(if $(TESTS),-L '$(TESTS)')
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOV_BENCH=ON

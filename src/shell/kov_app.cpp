@@ -232,7 +232,8 @@ bool CKOVApp::OnIdle(long count) {
     menuWndPtr->onIdle();
     msgBoxHolder().paintOverMenu();
   }
-  if (renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
+  const bool draw = !_options.drawPass || _options.drawPass(_idlePasses + 1);
+  if (draw && renderWndPtr && renderWndPtr->exists()) renderWndPtr->render(1);
   if (chatLinePtr && chatLinePtr->exists()) chatLinePtr->keepFocus();
   ++_idlePasses;
   if (_options.afterIdlePass) _options.afterIdlePass(_idlePasses);

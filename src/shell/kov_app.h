@@ -26,6 +26,10 @@ struct StartupOptions {
   // Called at the end of every idle pass with the number of passes so far (a fixed-step
   // clock moves here; a test looks at the flight here).
   std::function<void(long)> afterIdlePass;
+  // Whether the flight window draws in the idle pass of this number (the first is 1); empty:
+  // in every pass. Drawing is most of a pass's time: a run that looks at the flight and not
+  // at its frames draws only the passes it looks at.
+  std::function<bool(long)> drawPass;
   std::string instanceLockName = "KOVRunningMutex";
   // Where the lock file lies; empty for the user's own place (see SingleInstanceLock).
   std::string instanceLockFolder;

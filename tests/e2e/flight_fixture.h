@@ -1,11 +1,9 @@
-// The whole program in one process: a demo world written by kovdata once for the suite, a
-// memory display, an input script, a clock that moves a fixed step each idle pass and a
-// fixed seed. A test starts kovjets /G1 with a script and looks at the player's flight after
+// The whole program in one process: a copy of the demo world the build wrote, a memory
+// display, an input script, a clock that moves a fixed step each idle pass and a fixed seed. A test starts kovjets /G1 with a script and looks at the player's flight after
 // every idle pass.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -23,10 +21,10 @@
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
 #include "shell/kov_app.h"
+#include "test_folder.h"
 #include "world/player_weapon_stations.h"
 
 namespace e2e {
@@ -48,14 +46,18 @@ inline constexpr std::uint64_t kStepMs = 20;
 
 class FlightWorldTest : public ::testing::Test {
  public:
+  // The build writes the demo world once; the program writes into its world (brix.ini,
+  // screenshots, lock files), so every test program flies a copy of its own.
   static void SetUpTestSuite() {
-    world() = std::filesystem::temp_directory_path() / ("kov-e2e-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(world());
-    ASSERT_EQ(kov::platform::runProcessAndWait(KOVDATA_EXE, {world().string()}), 0);
+    folder() = std::make_unique<TestFolder>("kov-e2e");
+    world() = folder()->path() / "world";
+    std::error_code ec;
+    std::filesystem::copy(KOV_DEMO_WORLD, world(), std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << "cannot copy the demo world " << KOV_DEMO_WORLD << ": " << ec.message();
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    std::filesystem::remove_all(world(), ec);
+    folder().reset();
+    world().clear();
   }
   static std::filesystem::path& world() {
     static std::filesystem::path path;
@@ -96,7 +98,19 @@ class FlightWorldTest : public ::testing::Test {
     options.minimumStartupMs = 0;
     options.instanceLockName = "kov-e2e";
     options.instanceLockFolder = lockFolder.string();
+    _drawnPass = 0;
+    _pendingFrame.clear();
+    options.drawPass = [this](long pass) {
+      const bool draw = drawEvery <= 1 || pass % drawEvery == 0 || !_pendingFrame.empty();
+      if (draw) _drawnPass = pass;
+      return draw;
+    };
     options.afterIdlePass = [&](long pass) {
+      _pass = pass;
+      if (!_pendingFrame.empty() && _drawnPass == pass) {
+        writeFrame(_pendingFrame);
+        _pendingFrame.clear();
+      }
       FlightSample s;
       s.pass = pass;
       s.time = currentSimTime();
@@ -124,8 +138,20 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::setActiveInputSystem(nullptr);
   }
 
-  // Writes the frame the display showed last as KOV_FRAMES_DIR/e2e_<name>.bmp.
+  // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not
+  // drawn, the next pass is, and its frame is written.
   void keepFrame(const std::string& name) {
+    if (_drawnPass == _pass) writeFrame(name);
+    else _pendingFrame = name;
+  }
+
+  // The flight window draws every drawEvery-th pass and the passes whose frames are kept.
+  // Drawing is most of a pass, and the checks of a flight read the simulation: a test that
+  // looks at every frame (a screenshot, the overlay menu) sets 1.
+  long drawEvery = 25;
+
+ private:
+  void writeFrame(const std::string& name) {
     const kov::platform::Surface* frame = display.lastFrame();
     if (!frame) return;
     std::filesystem::create_directories(KOV_FRAMES_DIR);
@@ -133,6 +159,16 @@ class FlightWorldTest : public ::testing::Test {
                             kov::platform::surfaceToBmp(*frame));
   }
 
+  static std::unique_ptr<TestFolder>& folder() {
+    static std::unique_ptr<TestFolder> f;
+    return f;
+  }
+
+  long _pass = 0;
+  long _drawnPass = 0;
+  std::string _pendingFrame;
+
+ protected:
   std::filesystem::path lockFolder;
   kov::platform::ManualTimeSource clock{1000000};
   kov::platform::HeadlessDisplay display;
