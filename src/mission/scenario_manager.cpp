@@ -75,19 +75,6 @@ CEntity* ScenarioManager::formationLeader(int formation) const {
                                                     : nullptr;
 }
 
-FormationManager& FormationManager::instance() {
-  static FormationManager manager;
-  return manager;
-}
-
-CEntity* FormationManager::getWingman(CEntity* leader) const {
-  return leader && leader == _leader ? _wingman : nullptr;
-}
-
-CEntity* FormationManager::getLeaderOf(CEntity* wingman) const {
-  return wingman && wingman == _wingman ? _leader : nullptr;
-}
-
 void MBrain::issueWingmanCommand(MBrain* brain, int command) {
   if (brain) appendBounded(brain->_commands, command);
 }

@@ -108,22 +108,6 @@ extern ScenarioManager* scnMngrPtr;
 extern CEntity* playerEntityPtr;
 extern CEntity* playerAircraftPtr;
 
-class FormationManager {
- public:
-  static FormationManager& instance();
-  CEntity* getWingman(CEntity* leader) const;
-  CEntity* getLeaderOf(CEntity* wingman) const;
-  // Stand-in set-up of one leader and wingman pair.
-  void setPair(CEntity* leader, CEntity* wingman) {
-    _leader = leader;
-    _wingman = wingman;
-  }
-
- private:
-  CEntity* _leader = nullptr;
-  CEntity* _wingman = nullptr;
-};
-
 // The AI brain of an entity (component slot 11).
 class MBrain {
  public:

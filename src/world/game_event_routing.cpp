@@ -19,6 +19,7 @@
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
 #include "kernel/uplink.h"
+#include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/weapon_motion_table.h"
@@ -177,9 +178,9 @@ void viewModeRequest(int request, const SimTime& now) {
       break;
     }
     case VREQ_WINGMAN: {
-      FormationManager& formations = FormationManager::instance();
-      CEntity* other = formations.getWingman(player);
-      if (!other) other = formations.getLeaderOf(player);
+      if (!frmtnMngrPtr) break;
+      CEntity* other = frmtnMngrPtr->getWingman(player);
+      if (!other) other = frmtnMngrPtr->getLeaderOf(player);
       if (!other || other == player) break;
       int status = entities->lifeStatus(*other);
       if (status == LifeStatus::kDestroyed || status == LifeStatus::kKilled ||

@@ -155,20 +155,6 @@ TEST_F(ScenarioTest, TeamScoresCountUpAndDown) {
   EXPECT_EQ(teamBScore(), b);
 }
 
-TEST(FormationTest, ThePairAnswersOnlyForItsOwnMembers) {
-  FormationManager& formations = FormationManager::instance();
-  int leaderObject = 0, wingmanObject = 0, other = 0;
-  auto* leader = reinterpret_cast<CEntity*>(&leaderObject);
-  auto* wingman = reinterpret_cast<CEntity*>(&wingmanObject);
-  formations.setPair(leader, wingman);
-  EXPECT_EQ(formations.getWingman(leader), wingman);
-  EXPECT_EQ(formations.getLeaderOf(wingman), leader);
-  EXPECT_EQ(formations.getWingman(reinterpret_cast<CEntity*>(&other)), nullptr);
-  EXPECT_EQ(formations.getWingman(nullptr), nullptr);
-  EXPECT_EQ(formations.getLeaderOf(leader), nullptr);
-  formations.setPair(nullptr, nullptr);
-}
-
 TEST(BrainTest, WingmanCommandsReachAnExistingBrain) {
   MBrain brain(nullptr);
   MBrain::issueWingmanCommand(&brain, 3);
