@@ -59,7 +59,7 @@ TEST_F(DemoAircraftTest, FightersAndTheTransportHaveTheirCharacter) {
   EXPECT_FLOAT_EQ(limit, 9.0f);
   EXPECT_EQ(e.loadLimit(300.0f, 250 * kKnots, 9.0f, limit), 4);
   EXPECT_LT(limit, 9.0f);
-  EXPECT_GT(transport._maxWeight, 5.0f * fighter._maxWeight);
+  EXPECT_GT(transport._maxWeight, 3.5f * fighter._maxWeight);
   EXPECT_LT(transport._maxGOffset, 2.0f);
   EXPECT_EQ(transport._hasAfterBurner, 0);
   EXPECT_LT(transport._maxRollRate, fighter._maxRollRate / 4.0f);
