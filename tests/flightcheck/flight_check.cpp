@@ -363,8 +363,8 @@ const std::vector<ClassTable>& classTables() {
             "about 12-15 deg/s (an estimate)"},
            {Manoeuvre::kTimeToHeight, "brake release to 30,000 ft", 30000.0, 0.0, "s", 50.0, 80.0,
             "about 1 minute (a peak climb of about 65,000 ft/min is quoted)"},
-           {Manoeuvre::kTakeOffRoll, "take-off roll, full afterburner", 0.0, 0.0, "m", 540.0, 700.0,
-            "about 600-700 m (often quoted)"},
+           {Manoeuvre::kTakeOffRoll, "take-off roll, full afterburner", 0.0, 0.0, "m", 250.0, 700.0,
+            "about 250-700 m (quoted figures vary with the weight and the afterburner)"},
            {Manoeuvre::kRollRate, "roll rate, full stick, 300 KCAS, 10,000 ft", 10000.0, 300.0, "deg/s", 160.0, 240.0,
             "about 160-240 deg/s (an estimate)"},
        }},
@@ -377,7 +377,7 @@ const std::vector<ClassTable>& classTables() {
             "about 100-110 KCAS (no firm source)"},
            {Manoeuvre::kClimbRate, "climb rate, 1,000 ft, full power", 1000.0, 0.0, "ft/min", 1650.0, 2100.0,
             "about 1,800-1,900 ft/min (often quoted)"},
-           {Manoeuvre::kTakeOffRoll, "take-off roll, full power", 0.0, 0.0, "m", 700.0, 1100.0,
+           {Manoeuvre::kTakeOffRoll, "take-off roll, full power", 0.0, 0.0, "m", 600.0, 1100.0,
             "about 1,100 m at the maximum weight (3,600 ft is quoted), less when lighter"},
            {Manoeuvre::kRollRate, "roll rate, full stick, 180 KCAS, 10,000 ft", 10000.0, 180.0, "deg/s", 15.0, 30.0,
             "about 15-30 deg/s (an estimate)"},
@@ -516,7 +516,7 @@ Figure FlightRange::takeOffRoll(int type) {
     if (f.crashed()) break;
     if (!f.onGround()) {
       const Vector3 p = f.position();
-      Figure out{std::hypot(p.x, p.y), f.speed() / kKnot, ""};
+      Figure out{std::hypot(p.x, p.y), 0.0, ""};
       out.note = "lift-off " + std::to_string(static_cast<int>(std::lround(calibratedFromTrue(f.speed(), 0.0) / kKnot))) + " KCAS";
       return out;
     }

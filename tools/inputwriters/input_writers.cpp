@@ -183,10 +183,10 @@ std::string demoTakeoffScript() {
          "1150 key Tab up\n"
          "1250 key F10 down\n"       // the chase view
          "1252 key F10 up\n"
-         "1500 axis x 12000\n"       // roll right...
+         "1500 axis x 6900\n"        // roll right...
          "1680 axis x 0\n"
          "1690 axis y 20000\n"       // ...pull through the turn...
-         "1900 axis x -12000\n"      // ...and roll out heading south
+         "1900 axis x -6900\n"       // ...and roll out heading south
          "1930 axis y 0\n"
          "2070 axis x 0\n"
          "2200 key F9 down\n"        // a fly-by
