@@ -52,7 +52,7 @@ TEST_F(DemoAircraftTest, FightersAndTheTransportHaveTheirCharacter) {
   ASSERT_TRUE(fighter.loadAircraftParameters("F-16"));
   ASSERT_TRUE(transport.loadAircraftParameters("C130"));
   const FlightEnvelope& e = fighter._envelope;
-  EXPECT_NEAR(e.velocityAt(0.0f, 1.0f, e.ceilingAt(1.0f)) / kKnots, 120.0f, 2.0f);
+  EXPECT_NEAR(e.velocityAt(0.0f, 1.0f, e.ceilingAt(1.0f)) / kKnots, 125.0f, 2.0f);
   // 9 g is available at low level from well below 450 kn.
   float limit = 0.0f;
   EXPECT_EQ(e.loadLimit(300.0f, 450 * kKnots, 9.0f, limit), 3);

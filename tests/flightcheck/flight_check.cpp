@@ -1,7 +1,6 @@
 #include "flightcheck/flight_check.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
+#include "test_folder.h"
 
 namespace flightcheck {
 
@@ -276,8 +276,10 @@ double settledLevelSpeed(TestFlight& f, double height, double startSpeed, double
 
 // A level turn at full power holding a true airspeed: the load factor follows the speed
 // error, the bank is the one that load gives level, the height is held on top. The mean
-// turn rate over the settled last third, or NaN when the speed could not be held.
-double levelTurnRate(TestFlight& f, double height, double speed, double seconds, double& loadOut) {
+// turn rate over the settled last third, or NaN when the speed could not be held. Where the
+// envelope's load limit binds before the thrust does, the turn is flown at the limit with
+// the throttle holding the speed (limited is set).
+double levelTurnRate(TestFlight& f, double height, double speed, double seconds, double& loadOut, bool& limited) {
   f.startInAir(height, speed);
   double n = 1.0;
   double turned = 0.0, lastTrack = f.track(), window = 0.0;
@@ -294,7 +296,12 @@ double levelTurnRate(TestFlight& f, double height, double speed, double seconds,
     const float asked = static_cast<float>(maxLoad);
     if (record._envelope.loadLimit(static_cast<float>(f.altitude()), static_cast<float>(v), asked, limit) != 4)
       limit = asked;
-    n = std::clamp(n + (0.02 * (v - speed) + 0.12 * accel) * f.step(), 1.0, std::min(maxLoad, limit - 0.05));
+    // A margin below the limit leaves the height hold some load to work with.
+    const double highest = 0.95 * std::min(maxLoad, static_cast<double>(limit));
+    n = std::clamp(n + (0.02 * (v - speed) + 0.12 * accel) * f.step(), 1.0, highest);
+    limited = n >= highest - 0.01;
+    // At the limit with thrust to spare the pilot throttles back to hold the speed.
+    f.throttle(limited && v > speed ? static_cast<float>(std::clamp(1.0 - 0.1 * (v - speed), 0.0, 1.0)) : 1.0f);
     const double bankAngle = std::acos(1.0 / std::max(1.0, n));
     f.stick(f.stickForLoad(f.loadToHold(height, bankAngle)), f.rollToHold(bankAngle));
     f.advance();
@@ -412,27 +419,22 @@ double trueFromCalibrated(double cas, double altitude) {
   return mach * speedOfSound(altitude);
 }
 
-FlightRange::FlightRange(const std::filesystem::path& contentFolder, double step) : _step(step) {
-  std::error_code ec;
-  _root = std::filesystem::temp_directory_path(ec) /
-          ("kov-flightcheck-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(_root, ec);
-  if (ec) return;
+FlightRange::FlightRange(const std::filesystem::path& contentFolder, double step)
+    : _folder(std::make_unique<TestFolder>("kov-flightcheck")), _step(step) {
   // The simulator's own settings (the ground friction among them) and its aircraft database.
-  std::filesystem::copy_file(contentFolder / "KOV.ibx", _root / "KOV.ibx", ec);
+  std::error_code ec;
+  std::filesystem::copy_file(contentFolder / "KOV.ibx", _folder->path() / "KOV.ibx", ec);
   if (ec) return;
   _previousRoot = kov::platform::PathService::instance().root();
-  kov::platform::PathService::instance().setRoot(_root);
+  kov::platform::PathService::instance().setRoot(_folder->path());
   releaseProfileTable();
-  _ready = flightwriters::writeAircraftData((contentFolder / "sources" / "aircraft.ini").string(), _root / "MotionData");
+  _ready = flightwriters::writeAircraftData((contentFolder / "sources" / "aircraft.ini").string(),
+                                            _folder->path() / "MotionData");
 }
 
 FlightRange::~FlightRange() {
   releaseProfileTable();
   if (!_previousRoot.empty()) kov::platform::PathService::instance().setRoot(_previousRoot);
-  std::error_code ec;
-  std::filesystem::remove_all(_root, ec);
 }
 
 Figure FlightRange::fly(int type, const ClassRow& row) {
@@ -459,9 +461,11 @@ Figure FlightRange::fly(int type, const ClassRow& row) {
 
 Figure FlightRange::maxLevelSpeed(int type, double altitudeFeet) {
   const double h = altitudeFeet * kFoot;
+  const DemoType* demo = findDemoType(type);
+  // From near the expected top speed, so that the speed settles soon, from below or above.
+  const double startMach = demo && !demo->fighter ? 0.35 : 1.17;
   TestFlight f(type, _step);
-  // From the top of the transonic range, so that the speed settles from below or above.
-  const double v = settledLevelSpeed(f, h, 0.9 * speedOfSound(h) * (findDemoType(type) && !findDemoType(type)->fighter ? 0.3 : 1.3), 900.0);
+  const double v = settledLevelSpeed(f, h, startMach * speedOfSound(h), 900.0);
   return {v / kKnot, v / kKnot, ""};
 }
 
@@ -493,12 +497,14 @@ Figure FlightRange::sustainedTurnRate(int type, double altitudeFeet) {
   for (double ktas = from; ktas <= to; ktas += by) {
     TestFlight f(type, _step);
     double load = 0.0;
-    const double rate = levelTurnRate(f, h, ktas * kKnot, 90.0, load);
-    if (std::getenv("FLIGHTCHECK_TRACE") != nullptr) std::fprintf(stderr, "turn at %.0f KTAS: %.2f deg/s, %.2f g\n", ktas, rate, load);
+    bool limited = false;
+    const double rate = levelTurnRate(f, h, ktas * kKnot, 90.0, load, limited);
+    if (std::getenv("FLIGHTCHECK_TRACE") != nullptr)
+      std::fprintf(stderr, "turn at %.0f KTAS: %.2f deg/s, %.2f g%s\n", ktas, rate, load, limited ? " (limit)" : "");
     if (std::isfinite(rate) && !(rate <= best.value)) {
       best.value = rate;
       best.atKtas = ktas;
-      best.note = std::to_string(load).substr(0, 4) + " g";
+      best.note = std::to_string(load).substr(0, 4) + " g" + (limited ? ", the envelope's limit" : "");
     }
   }
   return best;

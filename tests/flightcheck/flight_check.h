@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class TestFolder;
+
 namespace flightcheck {
 
 inline constexpr double kKnot = 0.514444;  // m/s
@@ -85,7 +87,7 @@ class FlightRange {
   Figure rollRate(int type, double kcas, double altitudeFeet);  // deg/s
 
  private:
-  std::filesystem::path _root;
+  std::unique_ptr<TestFolder> _folder;
   std::filesystem::path _previousRoot;
   double _step;
   bool _ready = false;

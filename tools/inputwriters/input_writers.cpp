@@ -183,10 +183,10 @@ std::string demoTakeoffScript() {
          "1150 key Tab up\n"
          "1250 key F10 down\n"       // the chase view
          "1252 key F10 up\n"
-         "1500 axis x 6900\n"        // roll right...
+         "1500 axis x 9600\n"        // roll right...
          "1680 axis x 0\n"
-         "1690 axis y 20000\n"       // ...pull through the turn...
-         "1900 axis x -6900\n"       // ...and roll out heading south
+         "1690 axis y 28000\n"       // ...pull through the turn...
+         "1900 axis x -9600\n"       // ...and roll out heading south
          "1930 axis y 0\n"
          "2070 axis x 0\n"
          "2200 key F9 down\n"        // a fly-by
@@ -217,8 +217,12 @@ std::string demoLandingScript() {
          "1502 key G up\n"
          "1510 key F down\n"        // flaps down
          "1512 key F up\n"
-         "2000 axis y -10000\n"     // a push into the descent
-         "2100 axis y 0\n";
+         "2000 axis y -10000\n"     // a push into the descent...
+         "2000 key B down\n"        // ...with the speed brakes in for the glide...
+         "2002 key B up\n"
+         "2100 axis y 0\n"
+         "5500 key B down\n"        // ...and out again: on the runway they are the wheel brakes
+         "5502 key B up\n";
 }
 
 std::string demoRocketScript() {
