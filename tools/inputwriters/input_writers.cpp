@@ -167,8 +167,8 @@ std::string alderTakeoff() {
          "50 key B down\n"           // brakes off
          "52 key B up\n"
          "60 axis z -32768\n"        // full afterburner
-         "800 axis y 12000\n"        // rotate at about 85 m/s
-         "850 axis y 0\n"
+         "600 axis y 12000\n"        // rotate at about 85 m/s
+         "650 axis y 0\n"
          "1000 key G down\n"         // gear up
          "1002 key G up\n";
 }
@@ -185,7 +185,7 @@ std::string demoTakeoffScript() {
          "1252 key F10 up\n"
          "1500 axis x 9600\n"        // roll right...
          "1680 axis x 0\n"
-         "1690 axis y 28000\n"       // ...pull through the turn...
+         "1690 axis y 26000\n"       // ...pull through the turn...
          "1900 axis x -9600\n"       // ...and roll out heading south
          "1930 axis y 0\n"
          "2070 axis x 0\n"
