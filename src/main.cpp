@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     if (!frame) {
       std::fprintf(stderr, "kovjets: no frame was presented, nothing to capture\n");
       result = result ? result : 1;
-    } else if (!kov::platform::writeBmp(options.capture, kov::platform::surfaceToBmp(*frame))) {
-      std::fprintf(stderr, "kovjets: cannot write %s\n", options.capture.c_str());
+    } else if (std::string why; !kov::platform::writeBmp(options.capture, kov::platform::surfaceToBmp(*frame), &why)) {
+      std::fprintf(stderr, "kovjets: %s: cannot be written: %s\n", options.capture.c_str(), why.c_str());
       result = result ? result : 1;
     }
   }

@@ -1,5 +1,6 @@
 // The periodic collision check over a world of aircraft (enabled) and ground vehicles
-// (disabled), spread out so that the pass tests every pair without a collision.
+// (disabled), spread out so that no pair collides: with the broad phase, and beside it the
+// same pass with every pair put to the exact test (the plain pair loop).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,18 +15,19 @@
 
 namespace {
 
-void collisionCheck(benchmark::State& state) {
+void runCheck(benchmark::State& state, bool broadPhase) {
   // The motion units tell their shapes of a new pose, as in the program.
   EntityMotionOwner motionOwner;
   UpLink<MotionOwner>::Scope motionOwnerLink(&motionOwner);
   CollisionManager manager;
+  manager.setBroadPhase(broadPhase);
   collisionManagerPtr = &manager;
   const int count = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<UnarmedObject>> world;
   for (int i = 0; i < count; ++i) {
     const bool aircraft = i % 2 == 0;
     auto e = std::make_unique<UnarmedObject>(makeEntityId(aircraft ? ObjectTypes::Aircraft : ObjectTypes::Vehicle,
-                                                          static_cast<uint32_t>(i % 1000 + 1)));
+                                                          static_cast<uint32_t>(i + 1)));
     e->motion()->setInitialPose(0.0, Vector3(static_cast<float>(i % 40) * 100.0f, static_cast<float>(i / 40) * 100.0f,
                                              aircraft ? 300.0f : 0.0f),
                                 Orientation());
@@ -43,6 +45,10 @@ void collisionCheck(benchmark::State& state) {
   collisionManagerPtr = nullptr;
 }
 
+void collisionCheck(benchmark::State& state) { runCheck(state, true); }
+void collisionCheckPairLoop(benchmark::State& state) { runCheck(state, false); }
+
 }  // namespace
 
-BENCHMARK(collisionCheck)->Arg(100)->Arg(500)->Arg(1000);
+BENCHMARK(collisionCheck)->Arg(50)->Arg(1000)->Arg(4000);
+BENCHMARK(collisionCheckPairLoop)->Arg(50)->Arg(1000)->Arg(4000);

@@ -21,7 +21,7 @@ namespace {
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
-enum class Kind { Flat, ZTested, ZSloped, Textured, Keyed, Blended, Fogged };
+enum class Kind { Flat, ZTested, ZSloped, Textured, Keyed, Blended, Fogged, Clouds };
 
 struct Bench {
   Surface target{640, 480, PixelFormat::RGB565, true};
@@ -39,7 +39,7 @@ struct Bench {
     device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareAlways);
     if (kind == Kind::Flat) device.setRenderState(kov::platform::device3d::RenderState::ZEnable, 0);
     // The z-tested kinds compare and write each pixel's depth; at equal depths every one passes.
-    if (kind == Kind::ZTested || kind == Kind::ZSloped)
+    if (kind == Kind::ZTested || kind == Kind::ZSloped || kind == Kind::Clouds)
       device.setRenderState(kov::platform::device3d::RenderState::ZFunc, kov::platform::device3d::kCompareLessEqual);
     if (kind == Kind::Textured || kind == Kind::Keyed) {
       const PixelFormat format = kind == Kind::Keyed ? PixelFormat::Palette8 : PixelFormat::RGB565;
@@ -57,7 +57,19 @@ struct Bench {
       device.setRenderState(kov::platform::device3d::RenderState::TexturePerspective, 1);
       device.setRenderState(kov::platform::device3d::RenderState::TextureMag, kov::platform::device3d::kFilterLinear);
     }
-    if (kind == Kind::Blended) {
+    // The cloud rings' kind: a bilinear 4444 texture in perspective, blended by its alpha
+    // over what is there, depth-tested and written.
+    if (kind == Kind::Clouds) {
+      std::shared_ptr<Surface> texture = Surface::create(64, 64, PixelFormat::ARGB4444);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) texture->setPixel(x, y, static_cast<std::uint32_t>((x * 7 ^ y * 3) & 0xFF) * 0x01010101u);
+      kov::platform::device3d::Handle handle = 0;
+      device.createTexture(texture, handle);
+      device.setRenderState(kov::platform::device3d::RenderState::TextureHandle, handle);
+      device.setRenderState(kov::platform::device3d::RenderState::TexturePerspective, 1);
+      device.setRenderState(kov::platform::device3d::RenderState::TextureMag, kov::platform::device3d::kFilterLinear);
+    }
+    if (kind == Kind::Blended || kind == Kind::Clouds) {
       device.setRenderState(kov::platform::device3d::RenderState::AlphaBlendEnable, 1);
       device.setRenderState(kov::platform::device3d::RenderState::SourceBlend, kov::platform::device3d::kBlendSourceAlpha);
       device.setRenderState(kov::platform::device3d::RenderState::DestinationBlend, kov::platform::device3d::kBlendInverseSourceAlpha);
@@ -80,7 +92,7 @@ std::vector<kov::platform::device3d::TransformedVertex> gridVertices(Kind kind, 
     for (int i = 0; i < across; ++i) {
       const float x = i * side, y = j * side;
       const std::uint32_t colour = 0x80000000u | static_cast<std::uint32_t>((i * 37 + j * 91) & 0xFFFFFF);
-      const bool sloped = kind == Kind::ZSloped;
+      const bool sloped = kind == Kind::ZSloped || kind == Kind::Clouds;
       auto z = [&](float px, float py) { return sloped ? slopedDepth(px, py) : 0.5f; };
       vertices.push_back({x, y, z(x, y), 1.0f, colour, 0x80000000, 0, 0});
       vertices.push_back({x + side, y, z(x + side, y), 0.5f, colour, 0x40000000, 4, 0});
@@ -110,7 +122,7 @@ void registerAll() {
     Kind kind;
   };
   for (const Named& n : {Named{"flat", Kind::Flat}, Named{"ztested", Kind::ZTested}, Named{"zsloped", Kind::ZSloped}, Named{"textured", Kind::Textured}, Named{"keyed", Kind::Keyed},
-                         Named{"blended", Kind::Blended}, Named{"fogged", Kind::Fogged}}) {
+                         Named{"blended", Kind::Blended}, Named{"fogged", Kind::Fogged}, Named{"clouds", Kind::Clouds}}) {
     benchmark::RegisterBenchmark((std::string("Triangles/") + n.name + "/small30").c_str(),
                                  [kind = n.kind](benchmark::State& s) { drawTriangles(s, kind, 30.0f); });
     benchmark::RegisterBenchmark((std::string("Triangles/") + n.name + "/large").c_str(),

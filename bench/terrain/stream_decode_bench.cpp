@@ -1,5 +1,6 @@
 // Tile decoding and block lookup speed of the terrain stream.
 #include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
 
 #include <cstring>
 #include <memory>
@@ -73,6 +74,22 @@ void BM_StreamHeightTileDecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StreamHeightTileDecode)->Unit(benchmark::kMicrosecond);
+
+// The reference for the height tile: LZO decompression of the same bytes alone.
+void BM_ReferenceLzoDecompress(benchmark::State& state) {
+  const auto tile = demoHillTile();
+  const auto packed = streamwriter::encodeHeightTile(tile.heights.data(), kTile);
+  lzo_init();
+  std::vector<std::uint16_t> out(kTileSamples);
+  for (auto _ : state) {
+    lzo_uint length = out.size() * 2;
+    benchmark::DoNotOptimize(lzo1x_decompress_safe(packed.data(), packed.size(),
+                                                   reinterpret_cast<unsigned char*>(out.data()), &length, nullptr));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReferenceLzoDecompress)->Unit(benchmark::kMicrosecond);
 
 // A small stream of demo tiles: a coarse level and 8 x 8 blocks at shift 0 near an airfield.
 struct LookupStream {

@@ -1,6 +1,7 @@
 // INI profile files (brix.ini, KOV.ibx, stream.ini, the mission lists) read through the
 // profile functions: every section and key the file names, a few the program asks for, in
-// the owned, the buffer and the integer forms, and the kernel's KOV.ibx readers.
+// the owned, the buffer and the integer forms, the check for damaged files, and the
+// kernel's KOV.ibx readers.
 #include <array>
 
 #include "fuzz_target.h"
@@ -39,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)profileInt("Config", "Done", 0, path);
   readKey(" Zized ", "FileName", path);
+  // The damage check the start-up and the writer make, on the bytes and on the file.
+  const std::string problem = profileTextProblem(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (problem != profileFileProblem(path)) __builtin_trap();
   // The kernel's readers of the main settings file in the root folder.
   releaseProfileTable();
   (void)getProfileInt("Config", "Done", 0);
@@ -50,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 void fuzzSeeds(FuzzSeeds& seeds) {
   for (const char* name : {"brix.ini", "KOV.ibx", "stream.ini"}) seeds.add(name, fuzz::contentFile(name));
+  seeds.add("cut_section.ini", std::string_view("[Config]\nDone=1\n\n[Path]\nAircraftDB_Path=MotionData\n\n[Fl"));
+  seeds.add("nul_byte.ini", std::string_view("[RENDER]\nFullScreen=\0\x01\n", 23));
   seeds.add("quotes_crlf.ini", std::string_view("[A]\r\nkey = \"quoted\" \r\n; comment\r\n[b]\r\nKEY='x'\r\nn=-12abc\r\n"));
 }

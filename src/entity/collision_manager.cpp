@@ -15,6 +15,8 @@ namespace {
 
 constexpr SimTime kDefaultInterval = 0.25;
 constexpr SimTime kShortestInterval = 0.05;
+// Below this many participants the plain pair loop is quicker than building the grid.
+constexpr std::size_t kBroadPhaseFrom = 48;
 
 // A weapon leaves its launcher from inside the launcher's size: the two never collide.
 bool launchedBy(const CEntity* weapon, const CEntity* other) {
@@ -54,10 +56,8 @@ void CollisionManager::add(CEntity* entity, bool enabled) {
 void CollisionManager::remove(CEntity* entity) {
   if (!entity) return;
   if (_checking) {
+    // The entity stays in this pass: it still answers and is answered until the end.
     _pending.push_back({entity, Operation::Remove});
-    // The entity stays in this pass so that every other participant still answers it,
-    // but it has answered already and makes no further response of its own.
-    _removedInPass.insert(entity);
     return;
   }
   apply(entity, Operation::Remove);
@@ -92,8 +92,7 @@ void CollisionManager::stop() {
 }
 
 void CollisionManager::snapshot(const std::vector<CEntity*>& entities, const SimTime& t, std::vector<Slot>& out) {
-  out.clear();
-  out.reserve(entities.size());
+  out.reserve(out.size() + entities.size());
   for (CEntity* e : entities) {
     const CollisionParticipant* c = e->collision();
     if (!c) continue;
@@ -102,22 +101,19 @@ void CollisionManager::snapshot(const std::vector<CEntity*>& entities, const Sim
 }
 
 void CollisionManager::testPair(const SimTime& t, const Slot& p, const Slot& q, bool& pResponded, int& responses) {
-  if ((p.mask & q.category) == 0 && (q.mask & p.category) == 0) return;
+  // Only P's mask and Q's category and size count: the pass is one-sided, and the pair is
+  // tested from the participant that comes first.
+  if ((p.mask & q.category) == 0) return;
   if (p.entity == q.entity) return;
-  if (distanceSquared(p.position, q.position) >= std::max(p.sizeSquared, q.sizeSquared)) return;
+  if (!(distanceSquared(p.position, q.position) < q.sizeSquared)) return;
   if (launchedBy(p.entity, q.entity) || launchedBy(q.entity, p.entity)) return;
   if (!pResponded) {
     pResponded = true;
-    if (!leaving(p.entity)) {
-      if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
-      ++responses;
-    }
-  }
-  if (leaving(q.entity)) return;
-  if (CollisionParticipant* qc = q.entity->collision()) {
-    qc->respond(t, p.entity);
+    if (CollisionParticipant* pc = p.entity->collision()) pc->respond(t, q.entity);
     ++responses;
   }
+  if (CollisionParticipant* qc = q.entity->collision()) qc->respond(t, p.entity);
+  ++responses;
 }
 
 int CollisionManager::check(const SimTime& t) {
@@ -125,21 +121,34 @@ int CollisionManager::check(const SimTime& t) {
   int responses = 0;
   // Responses may register or remove entities; those requests wait for the end of the
   // pass, so the lists keep their size and order while they are walked.
-  snapshot(_enabled, t, _enabledSlots);
-  snapshot(_disabled, t, _disabledSlots);
-  const std::size_t enabledCount = _enabledSlots.size();
-  for (std::size_t i = 0; i < enabledCount; ++i) {
-    const Slot& p = _enabledSlots[i];
-    bool pResponded = false;
-    for (std::size_t j = i + 1; j < enabledCount; ++j)
-      testPair(t, p, _enabledSlots[j], pResponded, responses);
-    for (std::size_t j = 0; j < _disabledSlots.size(); ++j)
-      testPair(t, p, _disabledSlots[j], pResponded, responses);
+  _slots.clear();
+  snapshot(_enabled, t, _slots);
+  const std::size_t enabledCount = _slots.size();
+  snapshot(_disabled, t, _slots);
+  if (_broadPhase && _slots.size() >= kBroadPhaseFrom) {
+    // Only participants whose category some enabled mask holds can be found at all.
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < enabledCount; ++i) found |= _slots[i].mask;
+    _gridItems.clear();
+    for (const Slot& q : _slots)
+      _gridItems.push_back({q.position.x, q.position.y, (q.category & found) != 0 ? q.sizeSquared : 0.0f});
+    _grid.build(_gridItems);
+    for (std::size_t i = 0; i < enabledCount; ++i) {
+      const Slot& p = _slots[i];
+      bool pResponded = false;
+      _grid.forEachCandidate(p.position.x, p.position.y, static_cast<std::uint32_t>(i),
+                             [&](std::uint32_t j) { testPair(t, p, _slots[j], pResponded, responses); });
+    }
+  } else {
+    for (std::size_t i = 0; i < enabledCount; ++i) {
+      const Slot& p = _slots[i];
+      bool pResponded = false;
+      for (std::size_t j = i + 1; j < _slots.size(); ++j) testPair(t, p, _slots[j], pResponded, responses);
+    }
   }
   _checking = 0;
   std::vector<Pending> pending;
   pending.swap(_pending);
-  _removedInPass.clear();
   for (const Pending& request : pending) apply(request.entity, request.operation);
   return responses;
 }

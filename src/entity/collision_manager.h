@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "entity/collision_grid.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
@@ -29,8 +29,7 @@ class CollisionManager {
   // Registers the entity (taking it out of any earlier registration) as enabled or
   // disabled; deferred while a check runs.
   void add(CEntity* entity, bool enabled);
-  // Deferred while a check runs; for the rest of that pass the entity makes no response
-  // of its own, but the others it touches still answer it.
+  // Deferred while a check runs: for the rest of that pass the entity still takes part.
   void remove(CEntity* entity);
 
   // Schedules the periodic check from now when none is scheduled.
@@ -41,10 +40,11 @@ class CollisionManager {
   std::uint32_t checkEventId() const { return _checkEventId; }
 
   // Tests every unordered pair of registered entities once, at least one of them
-  // enabled: enabled ones in registration order against the later enabled ones, then
-  // against the disabled ones. A pair collides when one's mask holds the other's
-  // category and the squared distance is below the larger of the two sizes. Returns the
-  // number of responses made.
+  // enabled: each enabled P in registration order against the later enabled ones, then
+  // against the disabled ones, each Q in registration order. The pair collides when P's
+  // mask holds Q's category and the squared distance is below Q's size (P's own size
+  // does not count). P then responds, once in its turn however many it touches, and Q
+  // responds to P at every pair. Returns the number of responses made.
   int check(const SimTime& t);
 
   bool checking() const { return _checking != 0; }
@@ -53,6 +53,9 @@ class CollisionManager {
   std::size_t enabledCount() const { return _enabled.size(); }
   std::size_t disabledCount() const { return _disabled.size(); }
   std::size_t pendingCount() const { return _pending.size(); }
+  // Test and benchmark access: with the broad phase off every pair goes to the exact
+  // test; the pairs found and their order are the same either way.
+  void setBroadPhase(bool on) { _broadPhase = on; }
 
  private:
   enum class Operation { AddDisabled = 0, AddEnabled = 1, Remove = 2 };
@@ -63,7 +66,6 @@ class CollisionManager {
 
   void apply(CEntity* entity, Operation operation);
   void takeOut(CEntity* entity);
-  bool leaving(const CEntity* entity) const { return !_removedInPass.empty() && _removedInPass.count(entity) != 0; }
   // What the pair loop reads of a participant, taken once per pass (positions at the
   // pass time do not change during it).
   struct Slot {
@@ -73,6 +75,7 @@ class CollisionManager {
     float sizeSquared;
     Vector3 position;
   };
+  // Appends the slots of the entities that have a collision component.
   static void snapshot(const std::vector<CEntity*>& entities, const SimTime& t, std::vector<Slot>& out);
   void testPair(const SimTime& t, const Slot& p, const Slot& q, bool& pResponded, int& responses);
 
@@ -80,9 +83,11 @@ class CollisionManager {
   std::vector<CEntity*> _disabled;
   std::int32_t _checking = 0;
   std::vector<Pending> _pending;
-  std::unordered_set<const CEntity*> _removedInPass;
-  std::vector<Slot> _enabledSlots;
-  std::vector<Slot> _disabledSlots;
+  // The enabled participants' slots, then the disabled ones'.
+  std::vector<Slot> _slots;
+  std::vector<CollisionGrid::Item> _gridItems;
+  CollisionGrid _grid;
+  bool _broadPhase = true;
   std::uint32_t _checkEventId = 0;
 };
 

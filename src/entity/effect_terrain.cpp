@@ -3,6 +3,7 @@
 #include "entity/entity.h"
 #include "entity/entity_visuals.h"
 #include "kernel/uplink.h"
+#include "objects/layer/event.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ ModelHandle EffectTerrain::entityModel(const CEntity& entity) {
 }
 
 std::uint32_t EffectTerrain::entityModelId(const CEntity& entity) {
-  const EntityVisuals* visuals = entity.visuals();
-  const GraphicObject* object = visuals ? visuals->slot(1) : nullptr;
-  return object ? static_cast<std::uint32_t>(object->objectId()) : 0;
+  // The object layer finds the model of an effect record by the number it gave that
+  // model, not by the library number the entity's graphic object was loaded under.
+  return Event::modelIdOf(entityModel(entity));
 }
 
 bool EffectTerrain::subpartOffset(const CEntity& entity, int subpart, Vector3* offset) {

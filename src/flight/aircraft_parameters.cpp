@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -31,7 +32,7 @@ float degreesToAngle(float degrees) { return AngleDeg(degrees).toRadians().value
 
 // The decimal number at the start of a value: blanks, a sign, digits with one full stop and
 // an exponent. Anything after it is ignored; false when the value does not start with a
-// number or the number is not finite.
+// number.
 bool parseDecimal(std::string_view text, float& value) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -54,9 +55,19 @@ bool parseDecimal(std::string_view text, float& value) {
   }
   const std::string number(text.substr(start, i - start));
   const double v = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
-  value = static_cast<float>(v);
+  // A number too large for a float is read as an infinity, which no key's range holds.
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+    value = v < 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  else
+    value = static_cast<float>(v);
   return true;
+}
+
+// A value as a report shows it: the shortest form that names it.
+std::string formatNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
 }
 
 void note(std::string& problems, const std::string& text) {
@@ -112,7 +123,10 @@ AircraftDatabase::Read AircraftDatabase::readFloat(std::string_view section, std
   const std::string text = kov::platform::profileString(section, key, kAbsent, _path, 63);
   if (text == kAbsent) return Read::Missing;
   float parsed = 0.0f;
-  if (!parseDecimal(text, parsed)) return Read::NotANumber;
+  if (!parseDecimal(text, parsed)) {
+    value = 0.0f;
+    return Read::NotANumber;
+  }
   value = parsed;
   return Read::Number;
 }
@@ -158,7 +172,6 @@ void AircraftParameters::release() {
 bool AircraftParameters::readSection(std::string_view section) {
   const AircraftDatabase db;
   const std::string sectionName(section);
-  std::string problems;
   // Without the file or the section every value is its default; that is said once and no
   // envelope is looked for.
   bool sourceMissing = false;
@@ -177,119 +190,124 @@ bool AircraftParameters::readSection(std::string_view section) {
     sourceMissing = true;
   }
 
-  auto number = [&](const char* key, float defaultValue) {
-    float v = defaultValue;
-    if (db.readFloat(section, key, defaultValue, v) == AircraftDatabase::Read::NotANumber)
-      note(problems, std::string(key) + " is not a number");
-    return v;
-  };
-  // Masses and sizes divide the forces: they must be above 0.
-  auto positive = [&](const char* key, float defaultValue) {
-    float v = number(key, defaultValue);
-    if (!(v > 0.0f)) {
-      note(problems, std::string(key) + " must be above 0");
-      v = defaultValue;
-    }
-    return v;
-  };
-  auto notNegative = [&](const char* key, float defaultValue) {
-    float v = number(key, defaultValue);
-    if (v < 0.0f) {
-      note(problems, std::string(key) + " must not be below 0");
-      v = defaultValue;
-    }
-    return v;
-  };
-
-  _emptyWeight = positive("EmptyWeight", 16000.0f) * kPoundsToKilograms;
-  _maxWeight = positive("MaxWeight", 32000.0f) * kPoundsToKilograms;
-  _wingArea = positive("WingArea", 300.0f) * kSquareFeetToSquareMetres;
-  _wingSpan = positive("WingSpan", 32.0f) * kFeetToMetres;
-  _maxRollRate = number("MaxRollRate", 100.0f) * kDegreesToRadians;
-  _rollAccel = number("RollAccel", 300.0f) * kDegreesToRadians;
-  _stopAccel = number("StopAccel", 300.0f) * kDegreesToRadians;
-  _maxBeta = degreesToAngle(number("MaxBeta", 10.0f));
-  // The sideslip step divides by it.
-  _betaRate = degreesToAngle(positive("BetaRate", 10.0f));
-  if (!(_betaRate > 0.0f)) {
-    note(problems, "BetaRate must be above 0");
-    _betaRate = degreesToAngle(10.0f);
+  std::string problems;
+  std::string outOfRange;
+  readValues(sourceMissing ? nullptr : &db, section, problems, outOfRange);
+  if (!outOfRange.empty()) {
+    // One value outside what the flight model can fly with (a mass of 1e38 makes every
+    // force infinite) refuses the whole record: the type flies with the built-in values,
+    // as without its section.
+    reportFlightDataProblem(
+        db.path(), "[" + sectionName + "] " + outOfRange + ": the record is refused and the built-in values are used");
+    std::string ignored;
+    readValues(nullptr, section, ignored, ignored);
+    return false;
   }
-  const float maxG = number("MaxG", 9.0f);
-  _minGOffset = number("MinG", -3.0f) - 1.0f;
+  if (!problems.empty()) {
+    reportFlightDataProblem(db.path(), "[" + sectionName + "] " + problems + " (defaults used)");
+    ok = false;
+  }
+  return ok && _envelope.loaded();
+}
+
+// Reads every key from the section (from the built-in defaults when db is null). Each value
+// must lie in its key's range, wide enough for any aircraft and narrow enough to keep every
+// force, rate and time of the flight model finite; the keys outside their ranges are listed
+// in outOfRange. A value that does not begin with a number reads as 0.
+void AircraftParameters::readValues(const AircraftDatabase* db, std::string_view section, std::string& problems,
+                                    std::string& outOfRange) {
+  auto number = [&](const char* key, float defaultValue, float low, float high) {
+    float v = defaultValue;
+    if (db) db->readFloat(section, key, defaultValue, v);
+    if (!(v >= low && v <= high)) {
+      note(outOfRange,
+           std::string(key) + " " + formatNumber(v) + " is outside " + formatNumber(low) + " .. " + formatNumber(high));
+      v = defaultValue;
+    }
+    return v;
+  };
+  constexpr float kGain = 1000.0f;    // gains, rates and accelerations of the channels
+  constexpr float kLoad = 100.0f;     // load factors
+  constexpr float kDrag = 100000.0f;  // drag indices
+  constexpr float kForce = 1.0e6f;    // thrust (lbf)
+
+  _emptyWeight = number("EmptyWeight", 16000.0f, 1.0f, 1.0e6f) * kPoundsToKilograms;
+  _maxWeight = number("MaxWeight", 32000.0f, 1.0f, 2.0e6f) * kPoundsToKilograms;
+  _wingArea = number("WingArea", 300.0f, 1.0f, 100000.0f) * kSquareFeetToSquareMetres;
+  _wingSpan = number("WingSpan", 32.0f, 1.0f, 1000.0f) * kFeetToMetres;
+  _maxRollRate = number("MaxRollRate", 100.0f, 0.0f, 3600.0f) * kDegreesToRadians;
+  _rollAccel = number("RollAccel", 300.0f, -36000.0f, 36000.0f) * kDegreesToRadians;
+  _stopAccel = number("StopAccel", 300.0f, -36000.0f, 36000.0f) * kDegreesToRadians;
+  _maxBeta = degreesToAngle(number("MaxBeta", 10.0f, -360.0f, 360.0f));
+  // The sideslip step divides by it.
+  _betaRate = degreesToAngle(number("BetaRate", 10.0f, 0.001f, 180.0f));
+  const float maxG = number("MaxG", 9.0f, -kLoad, kLoad);
+  _minGOffset = number("MinG", -3.0f, -kLoad, kLoad) - 1.0f;
   _maxGOffset = maxG - 1.0f;
-  _gRate = number("G_Rate", 5.0f);
-  _gRateForAoa = number("G_RateForAoa", 1.0f);
-  _dragVdmin = number("DragVdmin", 302.0f);
-  _dragMinFactorOfMaxThrust = number("DragMinFactorOfMaxThrust", 0.2f);
-  _flapsDrag = number("FlapsDragIndex", 76.0f) * kDragIndexUnit;
-  _landingGearDrag = number("LandingGearDragIndex", 300.0f) * kDragIndexUnit;
-  _speedBrakesDrag = number("SpeedBrakesDragIndex", 320.0f) * kDragIndexUnit;
-  _landingHookDrag = number("LandingHookDragIndex", 100.0f) * kDragIndexUnit;
-  _parachuteDrag = number("ParachuteDragIndex", 0.0f) * kDragIndexUnit;
-  _planeDrag = number("PlaneDragIndex", 500.0f) * kDragIndexUnit;
-  _wheelsBrakeDrag = number("WheelsBrakeDragIndex", 5000.0f) * kDragIndexUnit;
-  _flapsLiftCoef = std::clamp(number("FlapsLiftCoef ", 0.2f), 0.0f, 0.5f);
-  _fuelWeight = notNegative("FuelWeight", 6000.0f) * kPoundsToKilograms;
-  _fuelFlowAtMaxThrust = notNegative("FuelFlowAtMaxThrust", 2.0f) * kPoundsToKilograms;
+  _gRate = number("G_Rate", 5.0f, -kGain, kGain);
+  _gRateForAoa = number("G_RateForAoa", 1.0f, -kGain, kGain);
+  _dragVdmin = number("DragVdmin", 302.0f, -kForce, kForce);
+  _dragMinFactorOfMaxThrust = number("DragMinFactorOfMaxThrust", 0.2f, -kGain, kGain);
+  _flapsDrag = number("FlapsDragIndex", 76.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _landingGearDrag = number("LandingGearDragIndex", 300.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _speedBrakesDrag = number("SpeedBrakesDragIndex", 320.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _landingHookDrag = number("LandingHookDragIndex", 100.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _parachuteDrag = number("ParachuteDragIndex", 0.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _planeDrag = number("PlaneDragIndex", 500.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _wheelsBrakeDrag = number("WheelsBrakeDragIndex", 5000.0f, 0.0f, kDrag) * kDragIndexUnit;
+  _flapsLiftCoef = std::clamp(number("FlapsLiftCoef ", 0.2f, -kGain, kGain), 0.0f, 0.5f);
+  _fuelWeight = number("FuelWeight", 6000.0f, 0.0f, 1.0e6f) * kPoundsToKilograms;
+  _fuelFlowAtMaxThrust = number("FuelFlowAtMaxThrust", 2.0f, 0.0f, 1000.0f) * kPoundsToKilograms;
   static constexpr const char* kThrustKeys[8] = {
       "ThrustMinMachMinAlt0", "ThrustMinMachMinAlt1", "ThrustMinMachMaxAlt0", "ThrustMinMachMaxAlt1",
       "ThrustMaxMachMinAlt0", "ThrustMaxMachMinAlt1", "ThrustMaxMachMaxAlt0", "ThrustMaxMachMaxAlt1"};
   static constexpr float kThrustDefaults[8] = {12012.6f, 19230.4f, 1629.7f, 2691.0f,
                                                11128.1f, 30873.2f, 2394.7f, 8670.2f};
-  for (int i = 0; i < 8; ++i) _thrustTable[i] = number(kThrustKeys[i], kThrustDefaults[i]);
-  _hasAfterBurner = number("HasAfterBurner", 1.0f) > 0.0f ? 1 : 0;
+  for (int i = 0; i < 8; ++i) _thrustTable[i] = number(kThrustKeys[i], kThrustDefaults[i], 0.0f, kForce);
+  _hasAfterBurner = number("HasAfterBurner", 1.0f, -kForce, kForce) > 0.0f ? 1 : 0;
 
   _limitsActive = isNetworkSession() || SimPreferences::instance().word(kNoFlightLimitsWord) == 0 ? 1 : 0;
-  _startVibsG = number("StartVibsG", 1.0f);
+  _startVibsG = number("StartVibsG", 1.0f, -kLoad, kLoad);
 
   _envelope.clear();
-  if (!sourceMissing) {
-    const std::string file = db.readString(section, "FlightEnvelopeFile", "", 260);
+  if (db) {
+    const std::string file = db->readString(section, "FlightEnvelopeFile", "", 260);
     if (file.empty()) {
-      reportFlightDataProblem("", "No FlightEnvelopeFile At " + db.path());
-      ok = false;
-    } else if (!_envelope.load(db.fileInFolder(file))) {
-      ok = false;
+      reportFlightDataProblem("", "No FlightEnvelopeFile At " + db->path());
+    } else {
+      _envelope.load(db->fileInFolder(file));
     }
   }
 
-  const float useLimits = number("UseFlightLimits", 1.0f);
-  _useFlightLimits = std::fabs(useLimits) < 2.0e9f ? static_cast<std::int32_t>(useLimits) : 1;
+  _useFlightLimits = static_cast<std::int32_t>(number("UseFlightLimits", 1.0f, -kForce, kForce));
   _minSpeedHigh = _envelope.velocityAt(10000.0f, 1.0f, _envelope.ceilingAt(1.0f));
-  _maxNegAlpha = degreesToAngle(number("MaxNegAlpha", -5.0f));
-  _maxPosAlpha = degreesToAngle(number("MaxPosAlpha", 27.5f));
+  _maxNegAlpha = degreesToAngle(number("MaxNegAlpha", -5.0f, -90.0f, 90.0f));
+  _maxPosAlpha = degreesToAngle(number("MaxPosAlpha", 27.5f, -90.0f, 90.0f));
   fitLiftCurve(problems);
-  _limitAlphaVisual = degreesToAngle(number("LimitAlphaVisual", 15.0f));
-  _maxAlphaRate = number("MaxAlphaRate", 2.5f);
-  _alphaStopAccel = number("AlphaStopAccel", 0.1f);
-  _alphaStartAccel = number("AlphaStartAccel", 0.5f);
-  _alphaK = number("AlphaK", 8.0f);
-  _alphaBeta = number("AlphaBeta", 0.1f);
-  _rudderStopAccel = number("RudderStopAccel", 0.5f);
-  _rudderStartAccel = number("RudderStartAccel", 0.5f);
-  _rudderK = number("RudderK", 5.0f);
-  _rudderBeta = number("RudderBeta", 0.0f);
-  _startMoveStickCenterG = number("StartMoveStickCenterG", 2.0f);
-  _mapCenterStick = number("MapCenterStick", 0.0f);
+  _limitAlphaVisual = degreesToAngle(number("LimitAlphaVisual", 15.0f, -90.0f, 90.0f));
+  _maxAlphaRate = number("MaxAlphaRate", 2.5f, -kGain, kGain);
+  _alphaStopAccel = number("AlphaStopAccel", 0.1f, -kGain, kGain);
+  _alphaStartAccel = number("AlphaStartAccel", 0.5f, -kGain, kGain);
+  _alphaK = number("AlphaK", 8.0f, -kGain, kGain);
+  _alphaBeta = number("AlphaBeta", 0.1f, -kGain, kGain);
+  _rudderStopAccel = number("RudderStopAccel", 0.5f, -kGain, kGain);
+  _rudderStartAccel = number("RudderStartAccel", 0.5f, -kGain, kGain);
+  _rudderK = number("RudderK", 5.0f, -kGain, kGain);
+  _rudderBeta = number("RudderBeta", 0.0f, -kGain, kGain);
+  _startMoveStickCenterG = number("StartMoveStickCenterG", 2.0f, -kLoad, kLoad);
+  _mapCenterStick = number("MapCenterStick", 0.0f, -kLoad, kLoad);
 
   _stickCenterCeiling = _envelope.ceilingAt(_startMoveStickCenterG);
   _stickCenterSpeed = _envelope.velocityAt(3048.0f, _startMoveStickCenterG, _stickCenterCeiling);
   _stickCenterMap = LinearMap();
   if (10.0f - _stickCenterSpeed != 0.0f) _stickCenterMap.fitTwoPoints(10.0f, _mapCenterStick, _stickCenterSpeed, 1.0f);
 
-  _overGThresh = number("OverGThresh", 6.7f);
-  _multiplayerRollK = number("MultiplayerRollK", 9.0f);
-  _multiplayerRollBeta = number("MultiplayerRollBeta", 0.0f);
-  _multiplayerPitchK = number("MultiplayerPitchK", 9.0f);
-  _multiplayerPitchBeta = number("MultiplayerPitchBeta", 0.0f);
+  _overGThresh = number("OverGThresh", 6.7f, -kLoad, kLoad);
+  _multiplayerRollK = number("MultiplayerRollK", 9.0f, -kGain, kGain);
+  _multiplayerRollBeta = number("MultiplayerRollBeta", 0.0f, -kGain, kGain);
+  _multiplayerPitchK = number("MultiplayerPitchK", 9.0f, -kGain, kGain);
+  _multiplayerPitchBeta = number("MultiplayerPitchBeta", 0.0f, -kGain, kGain);
   updateSpeedMaps();
-
-  if (!problems.empty()) {
-    reportFlightDataProblem(db.path(), "[" + sectionName + "] " + problems + " (defaults used)");
-    ok = false;
-  }
-  return ok;
 }
 
 void AircraftParameters::fitLiftCurve(std::string& problems) {

@@ -5,9 +5,11 @@
 // fills an AircraftParameters record in metres, kilograms and radians; every aircraft of
 // the type shares that record and counts itself as a user.
 //
-// A problem with the data (no path, no file, no section, a value that is not a number or
-// a mass or size that is not above 0, an envelope that gives no lift curve) is reported
-// once per load; the record then holds the keys' defaults for what could not be read.
+// A problem with the data (no path, no file, no section, an envelope that gives no lift
+// curve) is reported once per load; the record then holds the keys' defaults for what
+// could not be read. A value outside its key's range (a mass of 0 or of 1e38, say) refuses
+// the whole record: it is reported with the file, section and key, and the type flies
+// with the built-in values.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,8 @@ class AircraftDatabase {
 
   enum class Read { Missing, Number, NotANumber };
   // A decimal number from the start of the value (text after it is ignored). A missing
-  // key gives the default; a value that is not a finite number gives the default too and
-  // says so.
+  // key gives the default; a value that does not begin with a number gives 0, and one too
+  // large for a float an infinity.
   Read readFloat(std::string_view section, std::string_view key, float defaultValue, float& value) const;
   std::string readString(std::string_view section, std::string_view key, std::string_view defaultValue,
                          std::size_t maxLength) const;
@@ -47,7 +49,7 @@ class AircraftDatabase {
   bool _readable = false;
 };
 
-// One value from BD.IBX (the default when it is missing or not a number).
+// One value from BD.IBX (the default when it is missing, 0 when it is not a number).
 float readDatabaseFloat(std::string_view section, std::string_view key, float defaultValue);
 
 // The configuration the aerodynamics see: the flap angle (0 .. 0.29275 rad) and whether
@@ -250,6 +252,7 @@ class AircraftParameters {
   AeroResults engineAndLoad(const AeroInputs& in, bool linearLaw, std::int32_t recentStall, float& dynamic) const;
   float liftAlpha(float speed, float altitude, float lift, std::int32_t onGround, bool visualLimit) const;
   bool readSection(std::string_view section);
+  void readValues(const AircraftDatabase* db, std::string_view section, std::string& problems, std::string& outOfRange);
   void fitLiftCurve(std::string& problems);
   void updateSpeedMaps();
 

@@ -118,9 +118,8 @@ MessageStream& MessageStream::writeEntityIdFields(std::uint32_t prntTyp, std::ui
 
 MessageStream& MessageStream::writeSixDegFreedom(const SixDegFreedom& pose) {
   if (isTextMode()) {
-    writeText("[SixDegFreedom]").applyManipulator(endLine).writeText("  linVec:    ").writeVector(pose.linVec);
-    applyManipulator(endLine).writeText("  angVec: ").writeOrientation(pose.angVec);
-    return applyManipulator(endLine);
+    writeText("[SixDegFreedom]").writeText("  linVec:    ").writeVector(pose.linVec);
+    return writeText("  angVec: ").writeOrientation(pose.angVec);
   }
   return writeVector(pose.linVec).writeOrientation(pose.angVec);
 }

@@ -111,7 +111,8 @@ int BallisticMotion::inMotion(const SimTime& t) {
   return linVelocity(t) == zeroVector() ? 0 : 1;
 }
 
-// In metres, like every other weapon motion's envelope.
+// In metres, like every other weapon motion's envelope: the fire decisions of the brains,
+// the weapon handler and the cockpit compare it with distances in metres.
 Vector3 BallisticMotion::fireEnvelope(const SixDegFreedom*, const Vector3*, CEntity*) {
   return {_rStt->_range, _rStt->_range, kMinRange};
 }

@@ -79,9 +79,10 @@ Vector3 BankedTurnMotion::linVelocity(const SimTime& t) {
   return _state._exitVelocity;
 }
 
-// The turn rate holds while the entity turns; once on its heading it flies straight.
-Orientation BankedTurnMotion::angVelocity(const SimTime& t) {
-  if (!turning(t - _state._startTime)) return zeroOrientation();
+// The motion answers its turn rate as long as it has one, also once the heading is
+// reached and the entity flies straight; a turn that needed no heading change has none.
+Orientation BankedTurnMotion::angVelocity(const SimTime&) {
+  if (_state._turnRate == 0.0f) return zeroOrientation();
   return Orientation(0.0f, 0.0f, _state._turnRate);
 }
 

@@ -103,6 +103,8 @@ void CmGuidedMotion::startModelMotion(const SimTime& t, const Vector3& location,
 void CmGuidedMotion::guidanceErrors(const SixDegFreedom& pose, const Vector3& aim, float& e1, float& e2) const {
   const Vector3 u = unitOrZero(aim - pose.linVec);
   const float bearing = static_cast<float>(safeAtan2(u.x, u.y));
+  // Both sides are wrapped: an error below -pi left as it is would turn the missile the
+  // long way round, and harder the further it is.
   e1 = wrapToPi(bearing - pose.angVec.yaw.value());
   float elevation = std::asin(std::clamp(u.z, -1.0f, 1.0f));
   if (_guidanceMode == kCruise) elevation = _maxElevation;
@@ -177,7 +179,10 @@ void CmGuidedMotion::cyclicStateUpdate(const SimTime& now) {
 }
 
 int CmGuidedMotion::inMotion(const SimTime& t) { return t < _endTime ? 1 : 0; }
-SimTime CmGuidedMotion::lastTimeToUse() { return _endTime; }
+// The guided missile gives no end of use and no time to pass a distance: its weapon ends
+// the flight by the detonation its updates ask for, and its shape is refreshed by those
+// updates and at the shape's own shortest interval.
+SimTime CmGuidedMotion::lastTimeToUse() { return 0.0; }
 
 SimTime CmGuidedMotion::timeLeftToUse(const SimTime& t) {
   const float speed = linVelocity(t).length();
@@ -185,11 +190,7 @@ SimTime CmGuidedMotion::timeLeftToUse(const SimTime& t) {
   return speed > 0.0f ? std::min(d / speed, kLongestTimeLeft) : kLongestTimeLeft;
 }
 
-SimTime CmGuidedMotion::timeToPass(const SimTime& t, float distanceToPass) {
-  if (!inMotion(t)) return kSimTimeNever;
-  const float speed = absVelocity(t);
-  return speed > 0.0f ? distanceToPass / speed : kSimTimeNever;
-}
+SimTime CmGuidedMotion::timeToPass(const SimTime&, float) { return 0.0; }
 
 Vector3 CmGuidedMotion::fireEnvelope(const SixDegFreedom* launcherPose, const Vector3* launcherVelocity, CEntity*) {
   const Vector3 V = launcherVelocity ? *launcherVelocity : zeroVector();

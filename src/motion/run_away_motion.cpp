@@ -92,19 +92,21 @@ SixDegFreedom RunAwayMotion::location(const SimTime& t) {
   }
   const float dt = static_cast<float>(t - s.lastUpdateTime);
   const float yaw = static_cast<float>(safeAtan2(s.fleeDirection.x, s.fleeDirection.y));
-  const float a = e < s.accelDuration ? speedChangeSign() * kAcceleration : 0.0f;
+  const float a = e < s.accelDuration ? kAcceleration : 0.0f;
   const float v = absVelocity(s.lastUpdateTime);
   const float distance = v * dt + a * dt * dt / 2.0f;
   const Vector3 position = s.lastPose.linVec + s.fleeDirection.scaled(distance);
   return placeByEntityKind(_entityKind, position, Orientation(0.0f, 0.0f, yaw), s.fleeDirection, s.heightAboveTerrain);
 }
 
-// The speed changes toward the target speed, up or down, and holds it from then on.
+// The speed rises at one g for as long as the start speed was away from the flee speed
+// and is the flee speed from then on; a start above it therefore first rises further and
+// then drops to the flee speed when the phase ends.
 float RunAwayMotion::absVelocity(const SimTime& t) {
   if (_stopped) return 0.0f;
   const double e = t - _state.startTime;
   if (e >= _state.accelDuration) return kTargetSpeed;
-  return _state.startSpeed + speedChangeSign() * kAcceleration * static_cast<float>(e);
+  return _state.startSpeed + kAcceleration * static_cast<float>(e);
 }
 
 Vector3 RunAwayMotion::linVelocity(const SimTime& t) {
@@ -112,8 +114,7 @@ Vector3 RunAwayMotion::linVelocity(const SimTime& t) {
 }
 
 Vector3 RunAwayMotion::linAcceleration(const SimTime& t) {
-  if (!_stopped && _state.startTime + _state.accelDuration > t)
-    return _state.fleeDirection.scaled(speedChangeSign() * kAcceleration);
+  if (!_stopped && _state.startTime + _state.accelDuration > t) return _state.fleeDirection.scaled(kAcceleration);
   return zeroVector();
 }
 

@@ -1,8 +1,9 @@
 // The flight from a threat: the entity heads horizontally straight away from where the
-// threat is, aims again once a second, and changes its speed at one g from its start
-// speed to 100.00009 m/s. Flyers and weapons keep their start height above the terrain,
-// every other kind stays on the ground. Between the updates the pose runs on along the
-// flee direction from the last update's pose.
+// threat is, aims again once a second, and speeds up at one g from its start speed for as
+// long as it takes to cover the gap to 100.00009 m/s, then flies at that speed. Flyers and
+// weapons keep their start height above the terrain, every other kind stays on the
+// ground. Between the updates the pose runs on along the flee direction from the last
+// update's pose.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +74,6 @@ class RunAwayMotion : public ModelMotion {
   std::uint32_t updateEventId() const { return _updateEventId; }
 
  private:
-  // +1 while the speed rises toward the target speed, -1 while it falls to it.
-  float speedChangeSign() const { return _state.startSpeed <= kTargetSpeed ? 1.0f : -1.0f; }
   void cancelUpdateEvent();
 
   RunAwayMotionState _state;

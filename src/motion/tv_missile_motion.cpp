@@ -296,7 +296,8 @@ SimTime TvMissileMotion::timeToPass(const SimTime& t, float distanceToPass) {
   return timeToCover(absVelocity(t), static_cast<float>(a), distanceToPass);
 }
 
-// In metres, like every other weapon motion's envelope.
+// In metres, like every other weapon motion's envelope: the fire decisions of the brains,
+// the weapon handler and the cockpit compare it with distances in metres.
 Vector3 TvMissileMotion::fireEnvelope(const SixDegFreedom*, const Vector3* launcherVelocity, CEntity*) {
   const float v = launcherVelocity ? launcherVelocity->length() : 0.0f;
   const TvMissileState& s = _state;

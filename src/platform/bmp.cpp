@@ -150,10 +150,13 @@ std::vector<std::uint8_t> encodeBmp(const BmpImage& image) {
   return out;
 }
 
-bool writeBmp(const std::string& path, const BmpImage& image) {
+bool writeBmp(const std::string& path, const BmpImage& image, std::string* reason) {
   const std::vector<std::uint8_t> bytes = encodeBmp(image);
-  if (bytes.empty()) return false;
-  return writeFileBytes(path, bytes);
+  if (bytes.empty()) {
+    if (reason) *reason = "the picture has no pixels";
+    return false;
+  }
+  return writeFileBytes(path, bytes, MakeFolders::No, reason);
 }
 
 namespace {

@@ -30,7 +30,7 @@ struct BmpImage {
 std::optional<BmpImage> decodeBmp(const std::uint8_t* data, std::size_t size);
 std::optional<BmpImage> readBmp(const std::string& path);
 std::vector<std::uint8_t> encodeBmp(const BmpImage& image);
-bool writeBmp(const std::string& path, const BmpImage& image);
+bool writeBmp(const std::string& path, const BmpImage& image, std::string* reason = nullptr);
 
 // How colours are reduced to a format with fewer bits per channel.
 enum class ColorReduction { Truncate, OrderedDither };

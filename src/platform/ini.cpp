@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <tuple>
 
+#include "platform/file_io.h"
+#include "platform/notice.h"
 #include "platform/text.h"
 
 namespace kov::platform {
@@ -22,13 +24,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Reads the lines without their CR LF or LF; *crlf tells which ending the file uses.
-std::vector<std::string> readLines(const std::string& file, bool* crlf) {
+// The lines without their CR LF or LF; *crlf tells which ending the text uses.
+std::vector<std::string> splitLines(std::string_view text, bool* crlf) {
   std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return lines;
-  std::string line;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
       if (crlf) *crlf = true;
@@ -36,6 +38,11 @@ std::vector<std::string> readLines(const std::string& file, bool* crlf) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::vector<std::string> readLines(const std::string& file, bool* crlf) {
+  const std::optional<std::string> text = readFileText(file);
+  return text ? splitLines(*text, crlf) : std::vector<std::string>();
 }
 
 // Section header name of a line, or false when the line is no header.
@@ -156,8 +163,11 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
                         const std::string& file) {
   section = trim(section);
   key = trim(key);
+  const std::optional<std::string> old = readFileText(file);
+  // What did not read as settings is not ours to add to: the player may still want it.
+  if (old && !profileTextProblem(*old).empty()) return false;
   bool crlf = false;
-  std::vector<std::string> lines = readLines(file, &crlf);
+  std::vector<std::string> lines = old ? splitLines(*old, &crlf) : std::vector<std::string>();
   const std::string newLine = std::string(key) + "=" + std::string(value);
 
   bool inSection = false;
@@ -175,6 +185,7 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
     std::string_view k, v;
     if (keyValueOf(lines[i], &k, &v)) {
       if (equalsNoCase(k, key)) {
+        if (v == trim(value)) return true;  // nothing changes, so nothing is written
         lines[i] = newLine;
         done = true;
       }
@@ -194,10 +205,60 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
       lines.push_back(newLine);
     }
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const std::string& line : lines) out << line << (crlf ? "\r\n" : "\n");
-  return static_cast<bool>(out);
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append(crlf ? "\r\n" : "\n");
+  return writeFileBytes(file, text);
+}
+
+std::string profileTextProblem(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0) return "holds a NUL byte (byte " + std::to_string(i) + ")";
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", c);
+      return std::string("holds the control byte ") + hex + " (byte " + std::to_string(i) + ")";
+    }
+  }
+  bool anySection = false, anySetting = false;
+  const std::vector<std::string> lines = splitLines(text, nullptr);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = trim(lines[i]);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      if (line.find(']') == std::string_view::npos)
+        return "line " + std::to_string(i + 1) + " opens a section name without closing it";
+      anySection = true;
+    } else {
+      anySetting = true;
+    }
+  }
+  if (anySetting && !anySection) return "holds no [section]";
+  return {};
+}
+
+std::string profileFileProblem(const std::string& file) {
+  const std::optional<std::string> text = readFileText(file);
+  return text ? profileTextProblem(*text) : std::string();
+}
+
+bool reportDamagedSettingsFile(const std::string& file, std::initializer_list<std::string_view> knownSections,
+                               std::string_view remedy) {
+  const std::optional<std::string> text = readFileText(file);
+  if (!text) return false;
+  std::string cause = profileTextProblem(*text);
+  if (cause.empty() && knownSections.size() > 0) {
+    bool known = false;
+    for (const std::string& line : splitLines(*text, nullptr)) {
+      std::string_view name;
+      if (!sectionOf(line, &name)) continue;
+      for (std::string_view section : knownSections) known = known || equalsNoCase(name, section);
+    }
+    if (!known) cause = "no [" + std::string(*knownSections.begin()) + "] section";
+  }
+  if (cause.empty()) return false;
+  reportFileProblem(file, cause + ": the file is damaged or not a settings file; " + std::string(remedy));
+  return true;
 }
 
 std::vector<std::string> profileSectionKeys(std::string_view section, const std::string& file) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,25 @@ int parseProfileInt(std::string_view text);
 
 // Writes a value: replaces it in place, adds a missing key at the end of its section or a
 // missing section at the end of the file, creates a missing file. Every other line is kept.
+// The file is replaced whole (writeFileBytes), so a reader never sees a part of it; a value
+// that is there already writes nothing; a file that does not read as settings
+// (profileTextProblem) is left alone and the write fails.
 bool writeProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& file);
+
+// Why the text cannot be a settings file: a NUL or another control byte no text file holds,
+// a section name without its closing ']', or settings outside any section. Empty when it
+// can be one (an empty text can).
+std::string profileTextProblem(std::string_view text);
+// The same for a file; empty too when the file is missing or cannot be read.
+std::string profileFileProblem(const std::string& file);
+
+// Names a settings file that is there but does not read as one, or holds none of the
+// sections the program reads from it, once on standard error: "<file>: <cause>: the file is
+// damaged or not a settings file; <remedy>", where the cause of a file without them names
+// the first of knownSections. True when it named the file; a missing file is not named here.
+bool reportDamagedSettingsFile(const std::string& file, std::initializer_list<std::string_view> knownSections,
+                               std::string_view remedy);
 
 // Holds a value in memory for a file that cannot take it (a read-only world): every later
 // read of that key in that file gives the value, until releaseHeldProfileStrings.

@@ -1,11 +1,13 @@
 #include "platform/scripted_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/display.h"
 #include "platform/file_io.h"
+#include "platform/notice.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -165,16 +167,17 @@ std::optional<InputScript> readInputScript(const std::string& path, std::string*
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) {
-    if (error) *error = "cannot be read";
+    if (error) *error = "cannot be read: " + ec.message();
     return std::nullopt;
   }
   if (size > kMaxScriptBytes) {
     if (error) *error = "larger than an input script may be (4 MiB)";
     return std::nullopt;
   }
+  errno = 0;
   const auto text = readFileText(path);
   if (!text) {
-    if (error) *error = "cannot be read";
+    if (error) *error = "cannot be read" + (errno != 0 ? ": " + systemReason(errno) : std::string());
     return std::nullopt;
   }
   return parseInputScript(*text, error);

@@ -30,6 +30,7 @@ using kov::platform::startsWithNoCase;
 namespace {
 
 constexpr std::size_t kRootLength = 259;
+constexpr const char* kSettingsRemedy = "run kovdata --force to write a new one";
 
 bool fileOpens(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,6 +93,15 @@ bool CKOVApp::InitInstance() {
   ShellPaths& paths = shellPaths();
   paths.brixIni = kov::platform::resolvePath("brix.ini");
   paths.kovIbx = kov::platform::resolvePath("KOV.ibx");
+  // A damaged settings file is named before anything reads it: what it held is read as
+  // missing, and the values that have defaults take them.
+  const bool brixIniDamaged = kov::platform::reportDamagedSettingsFile(
+      paths.brixIni, {"RENDER", "Resource", "MENU", "Terrain", "Zized"}, kSettingsRemedy);
+  kov::platform::reportDamagedSettingsFile(
+      paths.kovIbx,
+      {"Path", "Config", "Scenario", "FlightModel", "Multiplayer", "BlueTeam", "Camera", "Cull", "Weapons",
+       "Animations", "Animation", "Eject", "SFX", "Misc", "Localization", "TAXI", "DifficultyLevel"},
+      kSettingsRemedy);
   paths.resourceRoot = kov::platform::profileString("Resource", "Resource", "", paths.brixIni, kRootLength);
   paths.menuRoot = kov::platform::profileString("MENU", "DataPath", "", paths.brixIni, kRootLength);
   paths.briefingRoot = kov::platform::profileString("MENU", "BriefingPath", "", paths.brixIni, kRootLength);
@@ -123,12 +133,14 @@ bool CKOVApp::InitInstance() {
     std::snprintf(second, sizeof second, "%c:\\Resource\\Terrain\\MAP.PTT", paths.secondDrive);
     _mapPath = second;
   }
-  _mapPathWritten = _options.writeProfile("Zized", "FileName", _mapPath, paths.brixIni);
+  // A damaged brix.ini is not written to (it was named above); a read-only world cannot
+  // take the path. Either way the terrain reads the path from memory instead.
+  _mapPathWritten = !brixIniDamaged && _options.writeProfile("Zized", "FileName", _mapPath, paths.brixIni);
   if (!_mapPathWritten) {
-    // A read-only world: the terrain reads the path from memory instead.
     kov::platform::holdProfileString("Zized", "FileName", _mapPath, paths.brixIni);
-    kov::platform::reportFileProblem(paths.brixIni,
-                                     "cannot be written, so [Zized] FileName is kept in memory for this run");
+    if (!brixIniDamaged)
+      kov::platform::reportFileProblem(paths.brixIni,
+                                       "cannot be written, so [Zized] FileName is kept in memory for this run");
   }
 
   // 11. Movies and credits only for a plain start.
@@ -201,7 +213,7 @@ void CKOVApp::warnWhenMissionIsNotListed(int id) const {
   const std::string list = kov::platform::resolvePath(getMissionListPath(*trnMngrPtr, shellPaths().kovIbx));
   if (!kov::platform::profileString(std::to_string(id), "MISSION0", "", list).empty()) return;
   kov::platform::userNotice("/G" + std::to_string(id) + ": no mission " + std::to_string(id) + " in " +
-                            kov::platform::displayPath(list) + "; the mission screen opens without it");
+                            kov::platform::displayPath(list) + ", so it cannot be loaded; the main menu opens instead");
 }
 
 bool CKOVApp::OnIdle(long count) {

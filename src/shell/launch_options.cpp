@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -49,15 +50,14 @@ LaunchParse parseLaunchOptions(int argc, const char* const* argv, LaunchOptions*
       options->headless = true;
     } else if (name == "--seed" || name == "--step-ms") {
       if (!takeValue() || value.empty()) return fail(name + " needs a value");
+      const bool seed = name == "--seed";
+      const long lowest = seed ? 0 : 1;
+      const long highest = seed ? 0xFFFFFFFFL : 1000;
       long number = 0;
-      if (!parseCount(value, &number)) return fail(name + " needs a whole number, not '" + value + "'");
-      if (name == "--seed") {
-        if (number > 0xFFFFFFFFL) return fail("--seed needs a number below 4294967296");
-        options->seed = number;
-      } else {
-        if (number < 1 || number > 1000) return fail("--step-ms needs 1 to 1000 milliseconds");
-        options->stepMs = number;
-      }
+      if (!parseCount(value, &number) || number < lowest || number > highest)
+        return fail(name + " needs a whole number" + (seed ? "" : " of milliseconds") + " from " +
+                    std::to_string(lowest) + " to " + std::to_string(highest) + ", not '" + value + "'");
+      (seed ? options->seed : options->stepMs) = number;
     } else if (name == "--root" || name == "--capture" || name == "--frames" || name == "--input") {
       if (!takeValue()) return fail(name + " needs a value");
       if (value.empty()) return fail(name + " needs a value");
@@ -101,6 +101,7 @@ std::string launchUsage() {
          "Ctrl+C or SIGTERM ends the program through its normal shutdown.\n"
          "Only one kovjets runs at a time for each user.\n"
          "\n"
-         "exit codes: 0 normal end, 1 another kovjets is running or the world is missing,\n"
-         "            2 bad options, 255 the display or the terrain could not start\n";
+         "exit codes: 0 normal end, 1 another kovjets is running, the world is missing or\n"
+         "            --capture could not write its file, 2 bad options or an input script\n"
+         "            that cannot be read, 255 the display or the terrain could not start\n";
 }

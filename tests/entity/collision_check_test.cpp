@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 
 #include "entity/collision_manager.h"
 #include "entity/collision_participant.h"
@@ -92,8 +94,9 @@ TEST_F(CollisionTest, WeaponDetonatesOnVehicleWhichIgnoresWeapons) {
 }
 
 // A participant whose removal is queued during the pass (a destroyed aircraft, a detonated
-// weapon) is still answered by everything else it touches in that pass.
-TEST_F(CollisionTest, EveryoneAnswersAParticipantThatLeavesDuringThePass) {
+// weapon) still takes part in that pass: it is answered by everything it touches, and it
+// still makes its own response in its own turn.
+TEST_F(CollisionTest, AParticipantThatLeavesDuringThePassStillTakesPart) {
   struct Case {
     const char* name;
     bool weapon;            // the first participant is a weapon, else an aircraft
@@ -103,7 +106,7 @@ TEST_F(CollisionTest, EveryoneAnswersAParticipantThatLeavesDuringThePass) {
   const Case cases[] = {
       {"aircraft touching two vehicles", false, false, 3},
       {"weapon touching two vehicles", true, false, 3},
-      {"aircraft destroyed by another aircraft, then touching two vehicles", false, true, 4},
+      {"aircraft destroyed by another aircraft, then touching two vehicles", false, true, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,16 +143,25 @@ TEST_F(CollisionTest, AWeaponNeverCollidesWithItsOwnLauncher) {
   EXPECT_FALSE(bomb->asWeapon()->launched()) << "another vehicle is hit";
 }
 
-// The pair is found whichever participant was registered first and whichever of the two
-// is the larger: the test is symmetric in mask, category and size.
-TEST_F(CollisionTest, PairsAreFoundWhateverTheRegistrationOrder) {
+// Only P's mask and Q's category and size count, so the pair's verdict depends on which of
+// the two comes first and on the size of the later one.
+TEST_F(CollisionTest, ThePairIsTestedFromTheFirstWithTheOthersSize) {
   struct Case {
     bool surfaceFirst;
     bool surfaceEnabled;
     bool aircraftLarger;
+    int responses;
   };
-  for (const Case c : {Case{true, true, false}, Case{true, true, true}, Case{false, true, false},
-                       Case{false, true, true}, Case{true, false, true}, Case{false, false, false}}) {
+  const Case cases[] = {
+      {true, true, false, 0},   // an enabled radar first: its mask of 0 never starts a test
+      {true, true, true, 0},    //
+      {false, true, false, 2},  // the aircraft first: the radar's size reaches
+      {false, true, true, 0},   // the aircraft's own size does not count
+      {true, false, true, 0},   // a disabled radar is found by the aircraft, with its own size
+      {true, false, false, 2},  //
+      {false, false, false, 2}, //
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.surfaceFirst << c.surfaceEnabled << c.aircraftLarger);
     std::unique_ptr<UnarmedObject> radar, plane;
     auto makeRadar = [&] { radar = body(11, 10, {0, 0, 0}, c.surfaceEnabled ? 1 : 0); };
@@ -161,13 +173,74 @@ TEST_F(CollisionTest, PairsAreFoundWhateverTheRegistrationOrder) {
       makePlane();
       makeRadar();
     }
-    // Distance 3 (9 squared): only the larger size of 16 reaches.
+    // Distance 3 (9 squared): only a size of 16 reaches.
     (c.aircraftLarger ? plane : radar)->collision()->setSizeSquared(16.0f);
     (c.aircraftLarger ? radar : plane)->collision()->setSizeSquared(1.0f);
-    EXPECT_EQ(collisions.check(now()), 2);
-    EXPECT_EQ(statusOf(*radar), LifeStatus::kKilled);
-    EXPECT_EQ(statusOf(*plane), LifeStatus::kKilled);
+    EXPECT_EQ(collisions.check(now()), c.responses);
+    const int expected = c.responses ? LifeStatus::kKilled : LifeStatus::kIntact;
+    EXPECT_EQ(statusOf(*radar), expected);
+    EXPECT_EQ(statusOf(*plane), expected);
   }
+}
+
+// Records every response of its owner, in order, into a list the test reads; with `act`
+// it then responds as usual.
+struct RecordingParticipant : CollisionParticipant {
+  RecordingParticipant(CEntity* owner, std::vector<std::pair<uint32_t, uint32_t>>* log, bool act = true)
+      : CollisionParticipant(owner), log(log), act(act) {}
+  void respond(const SimTime& t, CEntity* other) override {
+    log->push_back({owner()->id().SeqNm, other->id().SeqNm});
+    if (act) CollisionParticipant::respond(t, other);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>>* log;
+  bool act;
+};
+
+// A, B and C in a row, each touching its neighbours only: B is destroyed by A in A's turn
+// and still responds to C in its own, so four responses are made.
+TEST_F(CollisionTest, AChainOfThreeMakesFourResponses) {
+  std::vector<std::pair<uint32_t, uint32_t>> log;
+  std::vector<std::unique_ptr<UnarmedObject>> chain;
+  for (uint32_t i = 0; i < 3; ++i) {
+    chain.push_back(body(3, i + 1, {2.5f * static_cast<float>(i), 0, 0}, 1));
+    chain.back()->setCollision(std::make_unique<RecordingParticipant>(chain.back().get(), &log));
+    chain.back()->collision()->configure(1);
+  }
+  EXPECT_EQ(collisions.check(now()), 4);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{1, 2}, {2, 1}, {2, 3}, {3, 2}};
+  EXPECT_EQ(log, expected);
+  for (const auto& e : chain) EXPECT_EQ(statusOf(*e), LifeStatus::kKilled);
+  EXPECT_EQ(collisions.enabledCount(), 0u) << "the three leave after the pass";
+}
+
+// A crowded world of every kind of participant, with sizes from none to far larger than
+// the crowd: the broad phase finds exactly the plain loop's responses, in the same order.
+TEST_F(CollisionTest, TheBroadPhaseMakesThePlainLoopsResponsesInItsOrder) {
+  std::vector<std::pair<uint32_t, uint32_t>> log;
+  std::vector<std::unique_ptr<UnarmedObject>> world;
+  std::mt19937 random(43);
+  std::uniform_real_distribution<float> spread(-60.0f, 60.0f);
+  std::uniform_real_distribution<float> size(0.0f, 40.0f);
+  const uint32_t types[] = {3, 3, 6, 11, 15, 31};
+  for (uint32_t i = 0; i < 600; ++i) {
+    const uint32_t type = types[i % 6];
+    world.push_back(body(type, i + 1, {spread(random), spread(random), spread(random) * 0.1f}, i % 5 != 0));
+    world.back()->setCollision(std::make_unique<RecordingParticipant>(world.back().get(), &log, false));
+    world.back()->collision()->configure(i % 5 != 0);
+    float sizeSquared = size(random);
+    if (i % 97 == 0) sizeSquared = 5.0e4f;  // reaches the whole crowd
+    if (i % 89 == 0) sizeSquared = 0.0f;
+    if (i == 300) sizeSquared = std::numeric_limits<float>::infinity();
+    world.back()->collision()->setSizeSquared(sizeSquared);
+  }
+  collisions.setBroadPhase(false);
+  const int plain = collisions.check(now());
+  const auto plainLog = log;
+  log.clear();
+  collisions.setBroadPhase(true);
+  EXPECT_EQ(collisions.check(now()), plain);
+  EXPECT_GT(plain, 1000) << "the crowd is meant to touch";
+  EXPECT_TRUE(log == plainLog);
 }
 
 // Registers its owner's partner while the check runs.

@@ -11,9 +11,10 @@
 #include "entity/entity.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
-#include "entity/weapon.h"
 #include "entity/subpart_motion.h"
+#include "entity/weapon.h"
 #include "entity_visuals_fixture.h"
+#include "objects/layer/event.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -292,7 +293,7 @@ TEST_F(VisualsTest, EffectsReadTheModelIdAndSubpartsFromTheVisuals) {
     int StartEvent(const EffectEventDesc*) override { return 0; }
   } plain;
   EXPECT_EQ(plain.entityModel(entity), smoky->modelHandle());
-  EXPECT_EQ(plain.entityModelId(entity), 400u);
+  EXPECT_EQ(Event::modelOfId(plain.entityModelId(entity)), smoky->modelHandle());
   Vector3 offset;
   EXPECT_TRUE(plain.subpartOffset(entity, 58, &offset));
   EXPECT_EQ(offset, Vector3(0, -6, 0.5f));
@@ -309,7 +310,7 @@ TEST_F(VisualsTest, ALoadedWeaponTakesItsModelIdIntoItsFirstSlot) {
   EXPECT_EQ(weapon->visuals()->slot(1), jet);
   EXPECT_EQ(weapon->visuals()->slotCount(), 1);
   EXPECT_FALSE(weapon->visuals()->visible()) << "it waits hidden on its pylon";
-  EXPECT_EQ(effectTerrain().entityModelId(*weapon), 100u);
+  EXPECT_EQ(Event::modelOfId(effectTerrain().entityModelId(*weapon)), jet->modelHandle());
   EXPECT_EQ(effectTerrain().entityModel(*weapon), jet->modelHandle());
 }
 

@@ -4,6 +4,8 @@
 
 #include "flight/aircraft_motion.h"
 #include "flight_fixture.h"
+#include "flightwriters/flight_writers.h"
+#include "kernel/settings.h"
 
 namespace {
 
@@ -229,6 +231,50 @@ TEST_F(AircraftMotionTest, FailureBitsOfSingleAndTwinEngines) {
     // The word is only ever added to.
     EXPECT_EQ(aircraft->collectFailureFlags(AeroFlag::kOutOfFuel), c.bits | AeroFlag::kOutOfFuel);
   }
+}
+
+// A world whose database gives the fighter 1e38 for its masses, wing area, load factors,
+// drag index, fuel and thrust table.
+class HostileDatabaseTest : public flight_test::FlightWorld {
+ public:
+  void SetUp() override {
+    FlightWorld::SetUp();
+    root = std::make_unique<flight_test::DatabaseRoot>(folder, "MotionData");
+    write("MotionData/Fighter.env", flightwriters::envelopeText(flightwriters::demoEnvelope({})));
+    flightwriters::DatabaseSection fighter{"F-16", {{"WingSpan", "32"}, {"FlightEnvelopeFile", "Fighter.env"}}};
+    for (const char* key :
+         {"EmptyWeight", "MaxWeight", "WingArea", "MaxG", "MinG", "PlaneDragIndex", "FuelWeight",
+          "ThrustMinMachMinAlt0", "ThrustMinMachMinAlt1", "ThrustMinMachMaxAlt0", "ThrustMinMachMaxAlt1",
+          "ThrustMaxMachMinAlt0", "ThrustMaxMachMinAlt1", "ThrustMaxMachMaxAlt0", "ThrustMaxMachMaxAlt1"})
+      fighter.keys.push_back({key, "1e38"});
+    write("MotionData/BD.IBX", flightwriters::databaseText({fighter}));
+    releaseProfileTable();
+  }
+  void TearDown() override {
+    root.reset();
+    FlightWorld::TearDown();
+  }
+  std::unique_ptr<flight_test::DatabaseRoot> root;
+};
+
+// The record is refused with its file, section and keys named, and the aircraft flies with
+// the built-in values: its pose stays finite all along.
+TEST_F(HostileDatabaseTest, AFighterOf1e38FliesWithTheBuiltInValues) {
+  std::unique_ptr<AircraftMotion> aircraft = makeAircraft();
+  aircraft->selectAircraftType(100);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("BD.IBX: [F-16] EmptyWeight 1e+38 is outside"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("ThrustMaxMachMaxAlt1 1e+38 is outside"), std::string::npos) << reports[0];
+  EXPECT_NEAR(aircraft->aircraftData()._maxWeight, 32000 * 0.45359f, 0.01f);
+  aircraft->startModelMotion(now(), SixDegFreedom{Vector3(0.0f, 0.0f, 3000.0f), Orientation()},
+                             Vector3(0.0f, 150.0f, 0.0f));
+  for (int i = 0; i < 20; ++i) {
+    advance(0.5);
+    const SixDegFreedom pose = aircraft->location(now());
+    ASSERT_TRUE(std::isfinite(pose.linVec.x) && std::isfinite(pose.linVec.y) && std::isfinite(pose.linVec.z)) << i;
+    ASSERT_TRUE(std::isfinite(pose.angVec.pitch.value()) && std::isfinite(pose.angVec.roll.value())) << i;
+  }
+  EXPECT_GT(aircraft->location(now()).linVec.y, 1000.0f);
 }
 
 }  // namespace

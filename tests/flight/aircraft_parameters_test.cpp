@@ -186,29 +186,6 @@ TEST_F(AircraftDatabaseTest, ProblemsAreReportedOnceAndDefaultsUsed) {
        },
        "Could Not Open"},
       {"no section", [](AircraftDatabaseTest& t) { t.writeDatabase({fighter("F-15")}); }, "No [F-16] Section"},
-      {"a mass that is not a number",
-       [](AircraftDatabaseTest& t) {
-         DatabaseSection s = fighter("F-16");
-         set(s, "EmptyWeight", "heavy");
-         set(s, "G_Rate", "1e999");
-         t.writeDatabase({s});
-       },
-       "EmptyWeight is not a number; G_Rate is not a number"},
-      {"an area of 0",
-       [](AircraftDatabaseTest& t) {
-         DatabaseSection s = fighter("F-16");
-         set(s, "WingArea", "0");
-         set(s, "WingSpan", "-3");
-         t.writeDatabase({s});
-       },
-       "WingArea must be above 0; WingSpan must be above 0"},
-      {"a sideslip rate of 0",
-       [](AircraftDatabaseTest& t) {
-         DatabaseSection s = fighter("F-16");
-         set(s, "BetaRate", "0");
-         t.writeDatabase({s});
-       },
-       "BetaRate must be above 0"},
       {"no lift curve",
        [](AircraftDatabaseTest& t) {
          DatabaseSection s = fighter("F-16");
@@ -254,6 +231,82 @@ TEST_F(AircraftDatabaseTest, ProblemsAreReportedOnceAndDefaultsUsed) {
   EXPECT_NEAR(p._maxWeight, 32000 * 0.45359f, 0.01f);
   EXPECT_NEAR(p._maxRollRate, 100 * kDeg, 1e-5f);
   EXPECT_FLOAT_EQ(p._liftAtZeroAlpha, AircraftParameters::kDefaultLiftAtZeroAlpha);
+}
+
+// Every value of the record has a range the flight model stays finite in. One value
+// outside it refuses the record, named with the file, the section and the key: the type
+// then flies with the built-in values, as if its section were missing. Text that does not
+// begin with a number reads as 0, which a mass or an area does not allow.
+TEST_F(AircraftDatabaseTest, ValuesOutsideTheirRangesRefuseTheRecord) {
+  const struct {
+    const char* key;
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"EmptyWeight", "1e38", "EmptyWeight 1e+38 is outside 1 .. 1e+06"},
+      {"MaxWeight", "heavy", "MaxWeight 0 is outside"},
+      {"WingArea", "0", "WingArea 0 is outside"},
+      {"WingSpan", "-3", "WingSpan -3 is outside"},
+      {"MaxG", "1e38", "MaxG 1e+38 is outside"},
+      {"MinG", "-1e38", "MinG -1e+38 is outside"},
+      {"PlaneDragIndex", "1e38", "PlaneDragIndex 1e+38"},
+      {"FuelWeight", "1e38", "FuelWeight 1e+38"},
+      {"ThrustMaxMachMinAlt1", "1e38", "ThrustMaxMachMinAlt1 1e+38"},
+      {"G_Rate", "1e999", "G_Rate inf is outside"},
+      {"BetaRate", "0", "BetaRate 0 is outside"},
+      {"AlphaK", "-1e30", "AlphaK -1e+30 is outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    reports.clear();
+    DatabaseSection s = fighter("F-16");
+    set(s, c.key, c.value);
+    writeDatabase({s});
+    AircraftParameters p;
+    EXPECT_FALSE(p.loadAircraftParameters("F-16"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("BD.IBX: [F-16] "), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(c.shown), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("the record is refused"), std::string::npos) << reports[0];
+    // The built-in values, not the section's: MaxWeight 32000 lb where the section has
+    // 25000, no envelope.
+    EXPECT_NEAR(p._maxWeight, 32000 * 0.45359f, 0.01f);
+    EXPECT_NEAR(p._emptyWeight, 16000 * 0.45359f, 0.01f);
+    EXPECT_NEAR(p._maxRollRate, 100 * kDeg, 1e-5f);
+    EXPECT_FALSE(p._envelope.loaded());
+    EXPECT_FLOAT_EQ(p._liftAtZeroAlpha, AircraftParameters::kDefaultLiftAtZeroAlpha);
+    p.release();
+  }
+  // Every key out of range is named in the one report.
+  reports.clear();
+  DatabaseSection s = fighter("F-16");
+  set(s, "EmptyWeight", "1e38");
+  set(s, "WingArea", "1e38");
+  writeDatabase({s});
+  AircraftParameters p;
+  EXPECT_FALSE(p.loadAircraftParameters("F-16"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("EmptyWeight 1e+38 is outside 1 .. 1e+06; WingArea 1e+38 is outside"), std::string::npos)
+      << reports[0];
+}
+
+// A value that does not begin with a number reads as 0 wherever 0 is a value of the key;
+// a number followed by text reads as the number.
+TEST_F(AircraftDatabaseTest, TextThatIsNotANumberReadsAsZero) {
+  DatabaseSection s = fighter("F-16");
+  set(s, "G_Rate", "fast");
+  set(s, "PlaneDragIndex", "  450 per cent");
+  set(s, "MaxRollRate", "");
+  writeDatabase({s});
+  AircraftParameters p;
+  EXPECT_TRUE(p.loadAircraftParameters("F-16"));
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  EXPECT_EQ(p._gRate, 0.0f);
+  EXPECT_EQ(p._maxRollRate, 0.0f);
+  EXPECT_NEAR(p._planeDrag, 0.045f, 1e-6f);
+  EXPECT_EQ(readDatabaseFloat("F-16", "G_Rate", 5.0f), 0.0f);
+  EXPECT_EQ(readDatabaseFloat("F-16", "NoSuchKey", 5.0f), 5.0f);
+  p.release();
 }
 
 TEST_F(AircraftDatabaseTest, ChannelsTakeTheirLimitsFromTheRecord) {

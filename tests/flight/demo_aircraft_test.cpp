@@ -5,8 +5,6 @@
 #include "flight/aircraft_parameters.h"
 #include "flight_fixture.h"
 #include "flightwriters/flight_writers.h"
-#include "kernel/settings.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -15,18 +13,14 @@ class DemoAircraftTest : public flight_test::FlightDataFixture {
  protected:
   void SetUp() override {
     FlightDataFixture::SetUp();
-    previousRoot = kov::platform::PathService::instance().root();
-    kov::platform::PathService::instance().setRoot(folder);
-    write("KOV.ibx", "[Path]\nAircraftDB_Path=MotionData\n");
-    releaseProfileTable();
+    root = std::make_unique<flight_test::DatabaseRoot>(folder, "MotionData");
     ASSERT_TRUE(flightwriters::writeAircraftData(KOV_CONTENT_DIR "/sources/aircraft.ini", folder / "MotionData"));
   }
   void TearDown() override {
-    releaseProfileTable();
-    kov::platform::PathService::instance().setRoot(previousRoot);
+    root.reset();
     FlightDataFixture::TearDown();
   }
-  std::filesystem::path previousRoot;
+  std::unique_ptr<flight_test::DatabaseRoot> root;
 };
 
 constexpr float kKnots = 0.514722228f;

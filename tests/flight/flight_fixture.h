@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "flight/flight_data_report.h"
+#include "kernel/settings.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 
 namespace flight_test {
 
@@ -44,6 +46,28 @@ class FlightDataFixture : public ::testing::Test {
 
   std::filesystem::path folder;
   std::vector<std::string> reports;
+};
+
+// The test's folder as the world root for as long as it lives, with a KOV.ibx that names
+// the aircraft database folder.
+class DatabaseRoot {
+ public:
+  DatabaseRoot(const std::filesystem::path& folder, const std::string& databaseFolder)
+      : _previous(kov::platform::PathService::instance().root()) {
+    kov::platform::PathService::instance().setRoot(folder);
+    EXPECT_TRUE(kov::platform::writeFileBytes(folder / "KOV.ibx", "[Path]\nAircraftDB_Path=" + databaseFolder + "\n",
+                                              kov::platform::MakeFolders::Yes));
+    releaseProfileTable();
+  }
+  ~DatabaseRoot() {
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(_previous);
+  }
+  DatabaseRoot(const DatabaseRoot&) = delete;
+  DatabaseRoot& operator=(const DatabaseRoot&) = delete;
+
+ private:
+  std::filesystem::path _previous;
 };
 
 }  // namespace flight_test

@@ -102,6 +102,20 @@ TEST_F(WorldBuilderTest, ThePlayersSettingsAreKeptUnlessForced) {
   EXPECT_EQ(report.ran.size(), 2u);
 }
 
+TEST_F(WorldBuilderTest, ADamagedSettingsFileOfThePlayerIsNamedAndKeptUntilForced) {
+  ASSERT_TRUE(build()) << report.error;
+  EXPECT_TRUE(report.damaged.empty());
+  const std::string garbage("\x7f\x02\0[Zized]\nFileName=x\n", 22);
+  writeText(out / "brix.ini", garbage);
+  writeText(out / "KOV.ibx", "[Config]\nDone=1\n[Pa");
+  ASSERT_TRUE(build()) << report.error;
+  EXPECT_EQ(report.damaged, (std::vector<std::string>{"brix.ini", "KOV.ibx"}));
+  EXPECT_EQ(readText(out / "brix.ini"), garbage) << "the player's file is not repaired behind their back";
+  ASSERT_TRUE(build(true)) << report.error;
+  EXPECT_TRUE(report.damaged.empty());
+  EXPECT_EQ(readText(out / "brix.ini"), "[RENDER]\nFullScreen=0\n");
+}
+
 TEST_F(WorldBuilderTest, AGeneratorRunsAgainOnlyWhenItsProgramSourceOrFilesChanged) {
   ASSERT_TRUE(build());
   EXPECT_EQ(g_terrainRuns, 1);

@@ -145,6 +145,9 @@ TEST_F(GuidedMotionTest, ItClimbsWhileFarAndDivesOntoTheMovedAimPoint) {
   auto& m = motionOf<CmGuidedMotion>(e);
   EXPECT_EQ(m.motionType(), MT_HOMING) << "a guided missile reports 23";
   m.initForTarget({0, 9000, 0});
+  // Before the launch as after it: no end of use, nothing to wait for a distance.
+  EXPECT_EQ(m.lastTimeToUse(), 0.0);
+  EXPECT_EQ(m.timeToPass(now(), 100.0f), 0.0);
   const SimTime t0 = now();
   m.startModelMotion(t0, SixDegFreedom{Vector3(0, 0, 200), Orientation()}, {0, 250, 0});
   advance(3.0);
@@ -152,7 +155,8 @@ TEST_F(GuidedMotionTest, ItClimbsWhileFarAndDivesOntoTheMovedAimPoint) {
   EXPECT_GT(m.linVelocity(now()).z, 0.0f) << "climbing while far";
   EXPECT_GT(m.lastPose().linVec.z, 200.0f);
   EXPECT_EQ(m.inMotion(now() + 1.0), 1) << "in motion while it flies";
-  EXPECT_GT(m.timeToPass(now(), 410.0f), 0.9);
+  EXPECT_EQ(m.timeToPass(now(), 410.0f), 0.0);
+  EXPECT_EQ(m.lastTimeToUse(), 0.0);
   m.setAimPoint({600, 9000, 0});
 
   ASSERT_TRUE(flyUntilDetonated(60.0));
@@ -185,7 +189,9 @@ TEST_F(GuidedMotionTest, HeadingErrorsAreWrappedOnBothSides) {
   CEntity& e = addWeapon(ObjectTypes::GuidedWeapon, 620, MT_GUIDED);
   auto& m = motionOf<CmGuidedMotion>(e);
   // The bearing of the aim is about -3.04 rad: seen from yaw 3.0 and from -3.0 the error
-  // is the short way round, within [-pi, pi].
+  // is the short way round, within [-pi, pi]. Seen from yaw 3.0 the raw difference is
+  // -6.04 rad: left unwrapped it would steer the missile the long way round with six times
+  // the lateral acceleration.
   const Vector3 aim(-100, -1000, 0);
   const float bearing = std::atan2(aim.x, aim.y);
   for (float yaw : {3.0f, -3.0f, 0.0f}) {

@@ -43,12 +43,11 @@ TEST(MotionStreamTest, TheTextFormOfAPose) {
   MessageStream s(1);
   EXPECT_TRUE(s.isTextMode());
   s.writeSixDegFreedom(poseAt(1, 2, 3));
+  // Nine labels and six floats (116 bytes with tags and lengths), nothing else.
+  EXPECT_EQ(s.writeOffset(), 116u);
   std::string label;
-  std::uint8_t byte = 0;
   ASSERT_TRUE(s.readText(label));
   EXPECT_EQ(label, "[SixDegFreedom]");
-  ASSERT_TRUE(s.readByte(byte));
-  EXPECT_EQ(byte, 10);
   ASSERT_TRUE(s.readText(label));
   EXPECT_EQ(label, "  linVec:    ");
   float v = 0;
@@ -58,8 +57,6 @@ TEST(MotionStreamTest, TheTextFormOfAPose) {
     ASSERT_TRUE(s.readFloat(v));
   }
   EXPECT_EQ(v, 3.0f);
-  ASSERT_TRUE(s.readByte(byte));
-  EXPECT_EQ(byte, 10);
   ASSERT_TRUE(s.readText(label));
   EXPECT_EQ(label, "  angVec: ");
   for (const char* angle : {" P: ", " R: ", " Y: "}) {
@@ -67,8 +64,7 @@ TEST(MotionStreamTest, TheTextFormOfAPose) {
     EXPECT_EQ(label, angle);
     ASSERT_TRUE(s.readFloat(v));
   }
-  ASSERT_TRUE(s.readByte(byte));
-  EXPECT_EQ(byte, 10);
+  // Only labels stand between the values: no line-end records.
   EXPECT_EQ(s.readOffset(), s.writeOffset());
 }
 

@@ -114,10 +114,12 @@ TEST_F(BankedTurnTest, AQuarterTurnLeavesAlongEast) {
   EXPECT_NEAR(unit.location(turn + 10.0).angVec.yaw.value(), kPi / 2, 1e-4);
   EXPECT_NEAR(unit.location(turn + 0.67).angVec.roll.value(), 0.1335f, 2e-3);
   EXPECT_EQ(unit.location(turn + 1.5).angVec.roll.value(), 0.0f);
-  // The turn rate and the pull toward the centre last as long as the turn.
+  // The pull toward the centre lasts as long as the turn; the turn rate is answered
+  // during the turn and after it.
   EXPECT_FLOAT_EQ(b.angVelocity(turn - 1.0).yaw.value(), 0.1f);
   EXPECT_NEAR(b.linAcceleration(turn / 2).length(), 10.0f, 1e-3);
-  EXPECT_EQ(b.angVelocity(turn + 1.0).yaw.value(), 0.0f);
+  EXPECT_FLOAT_EQ(b.angVelocity(turn + 1.0).yaw.value(), 0.1f);
+  EXPECT_FLOAT_EQ(b.angVelocity(turn + 100.0).yaw.value(), 0.1f);
   EXPECT_EQ(b.linAcceleration(turn + 1.0), Vector3());
   EXPECT_EQ(b.inMotion(turn + 100.0), 1);
   EXPECT_NEAR(b.timeToPass(0.0, 250.0f), 2.5, 1e-6);
@@ -152,6 +154,7 @@ TEST_F(BankedTurnTest, TheShorterWayRound) {
   s.setMotionParams(0.1f, 0.0f);
   same.switchToPendingMotionAt(0.0, poseAt(0, 0, 1000), Vector3(0, 100, 0));
   EXPECT_EQ(s.state()._turnRate, 0.0f);
+  EXPECT_EQ(s.angVelocity(1.0).yaw.value(), 0.0f);
   EXPECT_TRUE(nearVector(same.location(3.0).linVec, Vector3(0, 300, 1000), 1e-3f));
   // No speed: a turn on the spot, then the heading is held.
   MMotion spot(nullptr, EK_GROUND);

@@ -288,6 +288,29 @@ TEST(Clouds, TheCutOfSightLinesIsFiniteForEveryPoint) {
   EXPECT_TRUE(std::isfinite(f.atmosphere().clouds().cutHeight()));
 }
 
+TEST(Clouds, ADescendingSightLineIsCutBeyondTheLayersEdge) {
+  CloudRig f;  // cloud height 7000, far plane 22000: the cone reaches the ground 16060 m out
+  f.camera[2] = 500;
+  f.place();
+  const float h = 7000, r = 0.73f * 22000, slope = h / r, z = 500;
+  // Horizontal distance 10000 m north of the camera, at a rise of +0.1 and of -0.1: the
+  // descending line meets the cone 19353 m out, past the layer's edge.
+  float up[3] = {0, -60 + 10000, z + 1000}, down[3] = {0, -60 + 10000, z - 1000};
+  const auto expected = [&](float rise) {
+    const float d = (h - z) / (rise + slope);
+    const float slant = std::hypot(d, h - d * slope - z);
+    return slant * 10000 / std::hypot(10000.0f, 1000.0f);  // onto the level forward axis
+  };
+  float a = 0, b = 0;
+  ASSERT_EQ(f.rig.layer.GetCloudLayer(up, down, &a, &b), 1);
+  EXPECT_NEAR(a, expected(0.1f), 2.0f);
+  EXPECT_NEAR(b, expected(-0.1f), 2.0f);
+  EXPECT_GT(b, r);
+  // The cut height: the larger of the descending line's height at the edge (-1106 m) and the
+  // cone's height at its cut (-1435 m).
+  EXPECT_NEAR(f.atmosphere().clouds().cutHeight(), z - 0.1f * r, 1.0f);
+}
+
 TEST(Clouds, PicturesFromBelowAndInside) {
   for (const auto& [height, file] : {std::pair{2000.0f, "clouds_below.bmp"}, std::pair{6950.0f, "clouds_inside.bmp"}}) {
     CloudRig f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "objects/layer/atmosphere.h"
@@ -15,6 +16,17 @@
 #include "objects/objects_layer_fixture.h"
 #include "platform/bmp.h"
 #include "terrainwriters/terrain_bitmap_writer.h"
+
+// An effect request at a point, with the scale and speed factor of ordinary requests.
+inline EffectEventDesc effectRequest(std::uint32_t flags, float duration = 0, float x = 0, float y = 0, float z = 0) {
+  EffectEventDesc d;
+  d.flags = flags;
+  d.x = x, d.y = y, d.z = z;
+  d.duration = duration;
+  d.scale = 12.0f;
+  d.speedFactor = 4.0f;
+  return d;
+}
 
 // A small terrain bitmap of the demo land.
 inline std::string terrainBitmapForTests() { return terrainwriters::encodeTerrainBitmap(64); }
@@ -87,6 +99,30 @@ struct EffectsRig {
   }
   void savePicture(const std::string& file) const {
     ASSERT_TRUE(kov::platform::writeBmp(file, kov::platform::surfaceToBmp(rig.surface)));
+  }
+
+  // Two contrails from wing tips curving across the view and a climbing missile trail with
+  // its flare, one point each a frame, seen from behind and above.
+  void flyContrailsAndAMissile(int frames, float step, int drawSky) {
+    camera[0] = -40, camera[1] = -40, camera[2] = 105, camera[3] = 6, camera[4] = 30;
+    void* left = nullptr;
+    void* right = nullptr;
+    void* missile = nullptr;
+    for (int i = 0; i < frames; ++i) {
+      const float a = float(i) * 0.03f;
+      const float x = 60 * std::sin(a), y = 60 * (1 - std::cos(a)) + float(i) * 2;
+      const float wx = 6 * std::cos(a), wy = -6 * std::sin(a);
+      if (!left) {
+        left = rig.layer.CreateTrail(6, x - wx, y - wy, 100, 0, 0, 0.01f);
+        right = rig.layer.CreateTrail(6, x + wx, y + wy, 100, 0, 0, 0.01f);
+        missile = rig.layer.CreateTrail(5, -30, 0, 95, 1, 0, 0.02f);
+      } else {
+        rig.layer.UpdateTrail(left, x - wx, y - wy, 100);
+        rig.layer.UpdateTrail(right, x + wx, y + wy, 100);
+        rig.layer.UpdateTrail(missile, -30 + float(i) * 0.4f, float(i) * 3, 95 + float(i) * 0.3f);
+      }
+      frame(step, drawSky);
+    }
   }
 
   ObjectsLayerSettings settings;

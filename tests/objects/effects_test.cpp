@@ -11,16 +11,6 @@
 
 namespace {
 
-EffectEventDesc request(std::uint32_t flags, float duration = 0, float x = 0, float y = 0, float z = 0) {
-  EffectEventDesc d;
-  d.flags = flags;
-  d.x = x, d.y = y, d.z = z;
-  d.duration = duration;
-  d.scale = 12.0f;
-  d.speedFactor = 4.0f;
-  return d;
-}
-
 const EffectEvent& newest(EffectsRig& f) { return *f.event().events().front(); }
 
 TEST(Effects, EachRequestPreparesItsParticlesAndLivesItsTime) {
@@ -46,7 +36,7 @@ TEST(Effects, EachRequestPreparesItsParticlesAndLivesItsTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EffectsRig f;
-    ASSERT_EQ(f.rig.layer.StartEvent(request(c.flags, c.duration, 0, 0, 5)), 1);
+    ASSERT_EQ(f.rig.layer.StartEvent(effectRequest(c.flags, c.duration, 0, 0, 5)), 1);
     const EffectEvent& e = newest(f);
     EXPECT_EQ(e.particles.size(), c.particles);
     EXPECT_EQ(e.smoke.size(), c.smoke);
@@ -66,7 +56,7 @@ TEST(Effects, EachRequestPreparesItsParticlesAndLivesItsTime) {
 
 TEST(Effects, ChildEventsOfClustersTrailsAndColumns) {
   EffectsRig f;
-  ASSERT_EQ(f.rig.layer.StartEvent(request(EffectFlag::kCluster, 2.0f, 0, 0, 15)), 1);
+  ASSERT_EQ(f.rig.layer.StartEvent(effectRequest(EffectFlag::kCluster, 2.0f, 0, 0, 15)), 1);
   // Ring radii 12, 7.8 and 5.07, each bomblet within 15 % of its ring, 10 m below the event.
   const EffectEvent& cluster = newest(f);
   for (std::size_t i = 0; i < cluster.bomblets.size(); ++i) {
@@ -87,7 +77,7 @@ TEST(Effects, ChildEventsOfClustersTrailsAndColumns) {
 
   // A smoke trail rains puffs until its emitters fall, then leaves one column behind.
   EffectsRig g;
-  g.rig.layer.StartEvent(request(EffectFlag::kSmokeTrail, 4.0f, 0, 0, 5));
+  g.rig.layer.StartEvent(effectRequest(EffectFlag::kSmokeTrail, 4.0f, 0, 0, 5));
   g.frame(0.05f);
   g.frame(0.05f);
   int puffs = 0;
@@ -106,7 +96,7 @@ TEST(Effects, ChildEventsOfClustersTrailsAndColumns) {
 TEST(Effects, DefaultsMissingAnimationsAndTheSmokeDetail) {
   {
     EffectsRig f;
-    f.rig.layer.StartEvent(request(EffectFlag::kSmokeColumn, 0.0f));
+    f.rig.layer.StartEvent(effectRequest(EffectFlag::kSmokeColumn, 0.0f));
     EXPECT_FLOAT_EQ(newest(f).duration, Sprite::largestDuration());
     EXPECT_FLOAT_EQ(newest(f).duration, 4.0f);  // slot 6's, the longest
   }
@@ -115,12 +105,13 @@ TEST(Effects, DefaultsMissingAnimationsAndTheSmokeDetail) {
     f.rig.captureTrace();
     // Without slot 3 the puff has no flag left and goes at the next tick; without any slot
     // the trail and column drop out too.
-    f.rig.layer.StartEvent(request(EffectFlag::kRisingPuff | EffectFlag::kSmokeTrail | EffectFlag::kSmokeColumn, 5.0f));
+    f.rig.layer.StartEvent(
+        effectRequest(EffectFlag::kRisingPuff | EffectFlag::kSmokeTrail | EffectFlag::kSmokeColumn, 5.0f));
     EXPECT_EQ(newest(f).flags, 0u);
     f.frame();
     EXPECT_EQ(f.event().eventCount(), 0);
     // A lens flare without its animation is traced and gone after its frame.
-    f.rig.layer.StartEvent(request(EffectFlag::kLensFlare, 5.0f));
+    f.rig.layer.StartEvent(effectRequest(EffectFlag::kLensFlare, 5.0f));
     f.frame();
     EXPECT_TRUE(f.rig.traced("drawEventGraphics no lens-flare animation"));
   }
@@ -129,7 +120,7 @@ TEST(Effects, DefaultsMissingAnimationsAndTheSmokeDetail) {
     ObjectsLayerSettings s = f.settings;
     s.setWord(ObjectsLayerSettings::kDeviceLevel, detail);
     f.rig.layer.ApplyRenderSettings(s);
-    f.rig.layer.StartEvent(request(EffectFlag::kSmokeColumn, 5.0f));
+    f.rig.layer.StartEvent(effectRequest(EffectFlag::kSmokeColumn, 5.0f));
     EXPECT_EQ(newest(f).smoke.size(), count) << detail;
   }
 }
@@ -140,7 +131,8 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   ModelRecord* box = f.rig.layer.LoadObject("test\\", "box.x", "", 0, 0, 1.0f, 0, 1);
   ASSERT_NE(box, nullptr);
   ASSERT_GT(box->fragmentCount, 0);
-  EffectEventDesc d = request(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentsAtOnce, 3.0f, 0, 0, 5);
+  EffectEventDesc d =
+      effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail | EffectFlag::kFragmentsAtOnce, 3.0f, 0, 0, 5);
   d.modelId = Event::modelIdOf(box);
   EXPECT_NE(d.modelId, 0u);
   EXPECT_EQ(Event::modelIdOf(box), d.modelId);  // one id per model
@@ -154,10 +146,7 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   f.frame();
   EXPECT_GE(deviceState().device->trianglesDrawn() - before, 2u * box->fragmentCount);
 
-  // Without a model, or with an id the layer never gave, no fragments fly.
-  d.modelId = 0;
-  f.rig.layer.StartEvent(d);
-  EXPECT_FALSE(newest(f).flags & EffectFlag::kPolygonal);
+  // With an id the layer never gave, no fragments fly.
   f.rig.captureTrace();
   d.modelId = 999;
   f.rig.layer.StartEvent(d);
@@ -176,11 +165,28 @@ TEST(Effects, PolygonalExplosionsNeedTheirModelAndEndWithIt) {
   EXPECT_EQ(f.event().eventCount(), 0);
 }
 
+// Without a model no fragments fly, and the polygonal flag still keeps the separate smoke
+// trail away: no emitters, no puffs, and the event lasts its duration.
+TEST(Effects, APolygonalEventWithoutAModelStartsNoSmokeTrail) {
+  EffectsRig f;
+  ASSERT_EQ(f.rig.layer.StartEvent(effectRequest(EffectFlag::kPolygonal | EffectFlag::kSmokeTrail, 3.0f, 0, 0, 5)), 1);
+  const EffectEvent* lone = &newest(f);
+  EXPECT_TRUE(lone->particles.empty());
+  EXPECT_EQ(lone->flags & (EffectFlag::kPolygonal | EffectFlag::kSmokeTrail),
+            EffectFlag::kPolygonal | EffectFlag::kSmokeTrail);
+  for (int i = 0; i < 50; ++i) f.frame(0.05f);  // 2.5 s of the 3
+  ASSERT_EQ(f.event().eventCount(), 1);
+  EXPECT_EQ(f.event().events().front().get(), lone);
+  for (int i = 0; i < 12; ++i) f.frame(0.05f);
+  EXPECT_EQ(f.event().eventCount(), 0);
+}
+
 TEST(Effects, FragmentsStopAtTheGroundOrBelowTheEvent) {
   EffectsRig f;
   f.rig.write("test\\box.x", boxModel(6, 3, 2));
   ModelRecord* box = f.rig.layer.LoadObject("test\\", "box.x", "", 0, 0, 1.0f, 0, 1);
-  EffectEventDesc d = request(EffectFlag::kPolygonal | EffectFlag::kFragmentsStop | EffectFlag::kFragmentsAtOnce, 20.0f, 0, 0, 5);
+  EffectEventDesc d =
+      effectRequest(EffectFlag::kPolygonal | EffectFlag::kFragmentsStop | EffectFlag::kFragmentsAtOnce, 20.0f, 0, 0, 5);
   d.modelId = Event::modelIdOf(box);
   f.rig.layer.StartEvent(d);
   for (int i = 0; i < 60; ++i) f.frame(0.05f);
@@ -196,8 +202,8 @@ TEST(Effects, FragmentsStopAtTheGroundOrBelowTheEvent) {
 
 TEST(Effects, TheDisplayListTakesEveryEventUpToItsFreeSlots) {
   EffectsRig f;
-  for (int i = 0; i < 5; ++i) f.rig.layer.StartEvent(request(EffectFlag::kFireball, 5.0f, float(i * 10), 0, 5));
-  f.rig.layer.StartEvent(request(EffectFlag::kFireball, 5.0f, 0, -200, 5));  // behind the camera
+  for (int i = 0; i < 5; ++i) f.rig.layer.StartEvent(effectRequest(EffectFlag::kFireball, 5.0f, float(i * 10), 0, 5));
+  f.rig.layer.StartEvent(effectRequest(EffectFlag::kFireball, 5.0f, 0, -200, 5));  // behind the camera
   SortEntry entries[4];
   int count = 0;
   f.rig.captureTrace();
@@ -212,7 +218,7 @@ TEST(Effects, TheDisplayListTakesEveryEventUpToItsFreeSlots) {
   for (int i = 1; i < 6; ++i) EXPECT_EQ(all[i].record->visible, 1);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(all[i].record->kind, BX_GO_EFFECT);
   // A record no effect can be placed from is refused.
-  EffectEventDesc bad = request(EffectFlag::kRing, 1.0f);
+  EffectEventDesc bad = effectRequest(EffectFlag::kRing, 1.0f);
   bad.x = std::nanf("");
   EXPECT_EQ(f.event().startEvent(bad), 0);
 }
@@ -227,10 +233,10 @@ TEST(Effects, HeadlessPictureOfAnExplosionWithSmokeAndDebris) {
   kov::platform::setRandomSource(&fixed);
   f.camera[1] = -70, f.camera[2] = 18, f.camera[3] = 8;
   f.rig.layer.SetLightVector(0.3f, 1.0f, -0.6f, 1, 1, 1, 0.6f);
-  f.rig.layer.StartEvent(request(EffectFlag::kRing | EffectFlag::kFireball | EffectFlag::kDebris, 4.0f, 0, 0, 1));
-  f.rig.layer.StartEvent(request(EffectFlag::kSmokeColumn, 20.0f, 4, 8, 0));
-  f.rig.layer.StartEvent(request(EffectFlag::kSplashColumn | EffectFlag::kSplashRing, 3.0f, -22, 10, 0));
-  f.rig.layer.StartEvent(request(EffectFlag::kDebris | EffectFlag::kLightDebris, 3.0f, 12, 4, 1));
+  f.rig.layer.StartEvent(effectRequest(EffectFlag::kRing | EffectFlag::kFireball | EffectFlag::kDebris, 4.0f, 0, 0, 1));
+  f.rig.layer.StartEvent(effectRequest(EffectFlag::kSmokeColumn, 20.0f, 4, 8, 0));
+  f.rig.layer.StartEvent(effectRequest(EffectFlag::kSplashColumn | EffectFlag::kSplashRing, 3.0f, -22, 10, 0));
+  f.rig.layer.StartEvent(effectRequest(EffectFlag::kDebris | EffectFlag::kLightDebris, 3.0f, 12, 4, 1));
   for (int i = 0; i < 22; ++i) f.frame(0.05f);
   kov::platform::setRandomSource(nullptr);
   EXPECT_GT(f.changedPixels(0), 320 * 240 / 2);

@@ -106,25 +106,7 @@ TEST(Trails, HeadlessPictureOfContrailsAndAMissileTrail) {
   ASSERT_EQ(f.rig.layer.LoadTerrainBitmaps("terrain.bmp"), 1);
   kov::platform::ScriptedRandom fixed({15});
   kov::platform::setRandomSource(&fixed);
-  f.camera[0] = -40, f.camera[1] = -40, f.camera[2] = 105, f.camera[3] = 6, f.camera[4] = 30;
-  void* left = nullptr;
-  void* right = nullptr;
-  void* missile = nullptr;
-  for (int i = 0; i < 60; ++i) {
-    const float a = float(i) * 0.03f;
-    const float x = 60 * std::sin(a), y = 60 * (1 - std::cos(a)) + float(i) * 2;
-    const float wx = 6 * std::cos(a), wy = -6 * std::sin(a);
-    if (!left) {
-      left = f.rig.layer.CreateTrail(6, x - wx, y - wy, 100, 0, 0, 0.01f);
-      right = f.rig.layer.CreateTrail(6, x + wx, y + wy, 100, 0, 0, 0.01f);
-      missile = f.rig.layer.CreateTrail(5, -30, 0, 95, 1, 0, 0.02f);
-    } else {
-      f.rig.layer.UpdateTrail(left, x - wx, y - wy, 100);
-      f.rig.layer.UpdateTrail(right, x + wx, y + wy, 100);
-      f.rig.layer.UpdateTrail(missile, -30 + float(i) * 0.4f, float(i) * 3, 95 + float(i) * 0.3f);
-    }
-    f.frame(0.05f);
-  }
+  f.flyContrailsAndAMissile(60, 0.05f, 1);
   kov::platform::setRandomSource(nullptr);
   f.savePicture("trails_contrail.bmp");
 }

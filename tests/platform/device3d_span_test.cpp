@@ -255,3 +255,91 @@ TEST(Device3dSpans, EveryTextureFormatSamplesLike565) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LaneCase {
+  const char* name;
+  PixelFormat texture;
+  PixelFormat target;
+  bool blend, fog, specular, perspective;
+  std::uint32_t zFunc;
+  bool zWrite;
+  bool linear = true;
+  bool keyed = false;
+};
+
+// Random textured triangles straight into the rasteriser, each of one colour;
+// with nudged, the third corner's colour is larger by 0.01, which rounds to the same bytes
+// at every pixel but makes the colour vary, so the pixels are shaded one at a time.
+std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(const LaneCase& c, bool nudged) {
+  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  ZBuffer zbuffer{kWidth, kHeight, true};
+  std::mt19937 random(43);
+  std::uniform_int_distribution<int> cell(0, 0xFFFF);
+  for (auto& p : pixels) p = static_cast<std::uint16_t>(cell(random));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) zbuffer.row(y)[x] = static_cast<std::uint16_t>(cell(random));
+  std::shared_ptr<Surface> picture = Surface::create(13, 7, c.texture);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x) picture->setPixel(x, y, static_cast<std::uint32_t>(cell(random)) & (c.texture == PixelFormat::Palette8 ? 0xFF : 0xFFFF));
+  for (int i = 0; i < 256; ++i) picture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x3B1F27u);
+  if (c.keyed) picture->setColorKey(picture->pixel(3, 2));
+  ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, c.target};
+  RasterState state;
+  state.texture = picture.get();
+  state.linearFilter = c.linear;
+  state.colourKey = c.keyed;
+  state.perspective = c.perspective;
+  state.alphaBlend = c.blend;
+  state.fog = c.fog;
+  state.fogColour = 0x4080C0;
+  state.specular = c.specular;
+  state.zFunc = c.zFunc;
+  state.zWrite = c.zWrite;
+  // The scissor ends short of the right edge, at a width that is no multiple of four.
+  state.scissor = kov::platform::Rect{1, 0, kWidth - 3, kHeight};
+  Rasteriser rasteriser(view, &zbuffer, state);
+  std::uniform_real_distribution<float> position(-10.0f, 74.0f), depth(-0.05f, 1.05f), rhw(0.2f, 1.0f),
+      coordinate(-1.5f, 2.5f), byte(0.0f, 255.0f), fog(-0.2f, 1.2f), specular(0.0f, 300.0f);
+  for (int t = 0; t < 60; ++t) {
+    float shade[4];
+    for (float& s : shade) s = std::floor(byte(random));
+    RasterVertex v[3];
+    for (int k = 0; k < 3; ++k) {
+      v[k] = {position(random), position(random) * kHeight / kWidth, depth(random), rhw(random), coordinate(random),
+              coordinate(random), {}, {specular(random), specular(random), specular(random)}, fog(random)};
+      for (int i = 0; i < 4; ++i) v[k].colour[i] = shade[i] + (nudged && k == 2 ? 0.01f : 0.0f);
+    }
+    rasteriser.triangle(v[0], v[1], v[2], v[0]);
+  }
+  std::vector<std::uint16_t> depths;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) depths.push_back(zbuffer.row(y)[x]);
+  return {pixels, depths};
+}
+
+}  // namespace
+
+TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
+  const LaneCase cases[] = {
+      {"4444 blended, fogged, specular", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, true, true, kCompareLess, true},
+      {"4444 blended into 555", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, false, true, kCompareLessEqual, true},
+      {"4444 blended, no depth writes", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, false},
+      {"4444 blended, affine, always", PixelFormat::ARGB4444, PixelFormat::RGB565, true, false, true, false, kCompareAlways, true},
+      {"565 opaque, fogged", PixelFormat::RGB565, PixelFormat::RGB565, false, true, false, true, kCompareLess, true},
+      {"555 blended", PixelFormat::RGB555, PixelFormat::RGB555, true, false, false, true, kCompareLess, true},
+      {"1555 blended, specular", PixelFormat::ARGB1555, PixelFormat::RGB565, true, false, true, true, kCompareLess, true},
+      {"palette blended, fogged", PixelFormat::Palette8, PixelFormat::RGB565, true, true, false, true, kCompareLess, true},
+      {"4444 nearest, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, false},
+      {"palette nearest, keyed, blended", PixelFormat::Palette8, PixelFormat::RGB565, true, false, false, true, kCompareLessEqual, true, false, true},
+      {"1555 nearest, keyed, opaque", PixelFormat::ARGB1555, PixelFormat::RGB555, false, true, false, false, kCompareLess, true, false, true},
+  };
+  for (const LaneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lanes = drawTextured(c, false);
+    const auto single = drawTextured(c, true);
+    EXPECT_TRUE(lanes.first == single.first);
+    EXPECT_TRUE(lanes.second == single.second);
+  }
+}

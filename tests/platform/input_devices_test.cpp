@@ -6,6 +6,7 @@
 #include "platform/input_devices.h"
 #include "platform/scripted_input.h"
 #include "platform/sdl_input.h"
+#include "test_folder.h"
 
 namespace kov::platform {
 namespace {
@@ -87,6 +88,13 @@ TEST(InputScriptTest, BadLinesAreNamedWithTheirNumber) {
     EXPECT_FALSE(parseInputScript(text, &error)) << text;
     EXPECT_EQ(error, why) << text;
   }
+  // A script that cannot be read says why, in the system's words.
+  TestFolder folder("kov-input-script");
+  std::string error;
+  EXPECT_FALSE(readInputScript((folder / "none.kis").string(), &error));
+  EXPECT_EQ(error, "cannot be read: No such file or directory");
+  EXPECT_FALSE(readInputScript(folder.string(), &error));
+  EXPECT_EQ(error, "cannot be read: Is a directory");
 }
 
 TEST(InputScriptTest, AScriptReplaysKeysAxesHatAndButtonsAtTheirFrames) {

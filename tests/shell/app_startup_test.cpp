@@ -171,7 +171,8 @@ TEST_F(CommandLineParseTest, UnusableSwitchesSayWhatIsWrong) {
       {"/G7", 39, nullptr},
       {"/H TCP /NMaverick", 22, nullptr},
       {"/G999999", 39,
-       "kovjets: /G999999: no mission 999999 in Resource/missions/MISSIONLIST.ibx; the mission screen opens without it"},
+       "kovjets: /G999999: no mission 999999 in Resource/missions/MISSIONLIST.ibx, so it cannot be loaded; the main "
+       "menu opens instead"},
       {"/Gabc", 0, "kovjets: /Gabc: not a mission number; starting at the main menu"},
       {"/G", 0, "kovjets: /G: expected /G followed by a mission number; starting at the main menu"},
       {"/G0", 0, "kovjets: /G0: mission numbers start at 1; starting at the main menu"},

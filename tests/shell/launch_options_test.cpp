@@ -64,11 +64,12 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--input"}, "--input needs a value"},
       {{"--seed"}, "--seed needs a value"},
-      {{"--seed=-1"}, "--seed needs a whole number, not '-1'"},
-      {{"--seed=4294967296"}, "--seed needs a number below 4294967296"},
-      {{"--step-ms=0"}, "--step-ms needs 1 to 1000 milliseconds"},
-      {{"--step-ms", "1001"}, "--step-ms needs 1 to 1000 milliseconds"},
-      {{"--step-ms=fast"}, "--step-ms needs a whole number, not 'fast'"},
+      {{"--seed=-1"}, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+      {{"--seed=4294967296"}, "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
+      {{"--seed=99999999999999999999"}, "--seed needs a whole number from 0 to 4294967295, not '99999999999999999999'"},
+      {{"--step-ms=0"}, "--step-ms needs a whole number of milliseconds from 1 to 1000, not '0'"},
+      {{"--step-ms", "1001"}, "--step-ms needs a whole number of milliseconds from 1 to 1000, not '1001'"},
+      {{"--step-ms=fast"}, "--step-ms needs a whole number of milliseconds from 1 to 1000, not 'fast'"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
@@ -79,8 +80,9 @@ TEST(LaunchOptionsTest, HelpWinsAndEveryMistakeIsNamed) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionSwitchAndExitCode) {
   const std::string usage = launchUsage();
-  for (const char* word : {"--root", "--headless", "--frames", "--capture", "--input", "--seed", "--step-ms", "--help", "-h", "/H TCP", "/J TCP", "/G",
-                           "exit codes", "255", "Ctrl+C"})
+  for (const char* word :
+       {"--root", "--headless", "--frames", "--capture", "--input", "--seed", "--step-ms", "--help", "-h", "/H TCP",
+        "/J TCP", "/G", "exit codes", "255", "Ctrl+C", "--capture could not write its file", "input script"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "shell/main_window.h"
@@ -63,12 +64,15 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
     std::string streamIni;        // stream.ini ("" for none)
     std::optional<std::string> map;  // Resource/Terrain/MAP.PTT (none: missing)
     std::string line;             // the line that names the cause
+    std::string damaged = {};     // the line that names brix.ini as damaged, before it
   };
   const std::vector<Case> cases = {
       {"missing map", kStreamBrix, "", std::nullopt,
        "kovjets: Resource/Terrain/MAP.PTT: cannot open: No such file or directory"},
-      {"empty map", kStreamBrix, "", std::string(), "kovjets: Resource/Terrain/MAP.PTT: empty file (not a terrain stream file)"},
-      {"bad magic", kStreamBrix, "", badMagic, "kovjets: Resource/Terrain/MAP.PTT: not a terrain stream file (bad magic)"},
+      {"empty map", kStreamBrix, "", std::string(),
+       "kovjets: Resource/Terrain/MAP.PTT: empty file (not a terrain stream file)"},
+      {"bad magic", kStreamBrix, "", badMagic,
+       "kovjets: Resource/Terrain/MAP.PTT: not a terrain stream file (bad magic)"},
       {"cut in the header", kStreamBrix, "", good.substr(0, 100),
        "kovjets: Resource/Terrain/MAP.PTT: truncated (the header ends early)"},
       {"cut before the levels", kStreamBrix, "", good.substr(0, kLevelCountOffset + 2),
@@ -76,14 +80,18 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
       {"cut in the blocks", kStreamBrix, "", good.substr(0, good.size() - 10),
        "kovjets: Resource/Terrain/MAP.PTT: corrupt or truncated block table of a level"},
       {"empty brix.ini", "", "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
-       "run kovdata or set TerrainType=Stream"},
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; run kovdata or set TerrainType=Stream",
+       "kovjets: brix.ini: no [RENDER] section: the file is damaged or not a settings file; run kovdata --force to "
+       "write a new one"},
       {"garbage brix.ini", std::string(kGarbage, sizeof kGarbage - 1), "", good,
-       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
-       "run kovdata or set TerrainType=Stream"},
+       "kovjets: brix.ini: no [RENDER] TerrainType: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; run kovdata or set TerrainType=Stream",
+       "kovjets: brix.ini: holds the control byte 0x7F (byte 0): the file is damaged or not a settings file; "
+       "run kovdata --force to write a new one"},
       {"fixed terrain", "[Resource]\nResource=Resource\n[RENDER]\nTerrainType=Fix\n", "", good,
-       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D objects folder; "
-       "run kovdata or set TerrainType=Stream"},
+       "kovjets: brix.ini: [RENDER] TerrainType=Fix: the fixed terrain (terrain.bmp) cannot be loaded from the 3D "
+       "objects folder; run kovdata or set TerrainType=Stream"},
       {"no block store", kStreamBrix, "[Settings]\nDecompressedBlocksMem=0\n", good,
        "kovjets: stream.ini: [Settings] DecompressedBlocksMem=0 is not a usable size"},
       {"huge block store", kStreamBrix, "[Settings]\nCompressedBlocksMem=2147483647\n", good,
@@ -106,7 +114,13 @@ TEST_F(StartupFailureTest, EachBrokenWorldNamesItsFileAndReason) {
     }
     // The box as the program always showed it, and on standard error the cause, once.
     EXPECT_EQ(display.lastErrorBox(), "Terrain Manager: Graphics display initialization error");
-    EXPECT_EQ(notices, (std::vector<std::string>{c.line, kBoxLine}));
+    std::vector<std::string> expected{c.line, kBoxLine};
+    if (!c.damaged.empty()) expected.insert(expected.begin(), c.damaged);
+    EXPECT_EQ(notices, expected);
+    // What did not read as settings was not written to.
+    if (!c.damaged.empty()) {
+      EXPECT_EQ(kov::platform::readFileText(root / "brix.ini").value_or("?"), c.brix);
+    }
     kov::platform::windowSystem().reset();
   }
 }
@@ -119,6 +133,36 @@ TEST_F(StartupFailureTest, AGoodWorldStartsWithoutAWord) {
   EXPECT_TRUE(app.mapPathWritten());
   EXPECT_TRUE(trnMngrPtr->realEngineInstalled());
   EXPECT_TRUE(notices.empty()) << notices.front();
+}
+
+TEST_F(StartupFailureTest, ADamagedKovIbxIsNamedOnceAndTheFlightGoesOnWithItsDefaults) {
+  write("Resource/Terrain/MAP.PTT", smallStream());
+  const std::string tail = ": the file is damaged or not a settings file; run kovdata --force to write a new one";
+  struct Case {
+    const char* what;
+    std::string kovIbx;
+    std::string line;  // "" when nothing is to be said
+  };
+  const std::vector<Case> cases = {
+      {"random bytes", std::string("\x93\xd1q\0\x05[Pa", 8), "kovjets: KOV.ibx: holds a NUL byte (byte 3)" + tail},
+      {"cut in a section name", "; Main settings.\n[Config]\nDone=1\n\n[Path]\nAircraftDB_Path=MotionData\n\n[Fl",
+       "kovjets: KOV.ibx: line 8 opens a section name without closing it" + tail},
+      {"another program's settings", "[Window]\nWidth=800\n", "kovjets: KOV.ibx: no [Path] section" + tail},
+      {"settings without sections", "Done=1\nAircraftDB_Path=MotionData\n",
+       "kovjets: KOV.ibx: holds no [section]" + tail},
+      {"a good one", "[Config]\nDone=1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("KOV.ibx", c.kovIbx);
+    notices.clear();
+    kov::platform::setNoticeSink([this](std::string_view line) { notices.emplace_back(line); });
+    CKOVApp app(options(""));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.mainFrame()->startedUp());
+    EXPECT_TRUE(app.mapPathWritten()) << "brix.ini is sound and takes the map path";
+    EXPECT_EQ(notices, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
 }
 
 TEST_F(StartupFailureTest, AReadOnlyWorldKeepsTheMapPathInMemory) {

@@ -88,6 +88,12 @@ TEST_F(PreferencesTest, TerrainParametersOutOfRangeRefuseTheFile) {
       {"HeightStretchFactorPR=1e39", "HeightStretchFactorPR"},
       {"HeightStretchFactorPR=0.01\nSeaLevelPR=2147483647", "SeaLevelPR"},
       {"HeightStretchFactorPR=0.5\nSeaLevelPR=-2147483648", "SeaLevelPR"},
+      // Shifts that put the world's origin beyond the grid's 2^21 columns (at 1e9 a float
+      // steps by 64 columns there).
+      {"DataXShiftPR=1000000000", "DataXShiftPR"},
+      {"DataYShiftPR=-2147483648", "DataYShiftPR"},
+      {"PlaneScalePR=1\nDataXShiftPR=2097153", "DataXShiftPR"},
+      {"PlaneScalePR=0.1\nDataXShiftPR=0\nDataYShiftPR=300000", "DataYShiftPR"},
   };
   BXPreference p;
   for (const Case& c : cases) {
@@ -102,9 +108,15 @@ TEST_F(PreferencesTest, TerrainParametersOutOfRangeRefuseTheFile) {
     EXPECT_GE(p.heightStretch, 0.01f);
     EXPECT_LE(p.heightStretch, 1000.0f);
   }
-  write("[Terrain]\nPlaneScalePR=0.01\nHeightStretchFactorPR=1000\nSeaLevelPR=-1048576000\n");
+  write(
+      "[Terrain]\nPlaneScalePR=0.01\nHeightStretchFactorPR=1000\nSeaLevelPR=-1048576000\nDataXShiftPR=-20971\n"
+      "DataYShiftPR=20971\n");
   p.Load(_ini);
   EXPECT_EQ(p.refusal(), "") << "the bounds themselves are usable";
+  write("[Terrain]\nPlaneScalePR=1\nDataXShiftPR=-2097152\nDataYShiftPR=2097152\n");
+  p.Load(_ini);
+  EXPECT_EQ(p.refusal(), "");
+  EXPECT_EQ(p.xShift, -2097152);
 }
 
 TEST(MachineProbes, SpeedClasses) {

@@ -49,6 +49,7 @@ TEST(TerrainFrames, DemoTerrainFromFixedCameras) {
     const auto noonRows = rig.engine->raycaster().rows().size();
     EXPECT_GT(noonRows, 0u) << c.name;
     EXPECT_LE(noonRows, static_cast<std::size_t>(kMaxRows)) << c.name;
+    EXPECT_LT(rig.engine->raycaster().contourCount(), kMaxContours / 4) << c.name;  // far from the bound
     rig.writeFrame(std::string(c.name) + "_noon");
     std::vector<std::uint16_t> noon(640 * 480);
     for (int y = 0; y < 480; ++y)
@@ -173,6 +174,20 @@ TEST(TerrainFrames, RowListStopsAtItsCap) {
   EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(kMaxRows));
   EXPECT_GT(rig.engine->raycaster().rows().size(), 1000u);
   EXPECT_TRUE(rig.engine->raycaster().rowListFilled()) << rig.engine->raycaster().rows().size();
+}
+
+// A camera two billion metres out on the grid, looking along the columns: a float's step
+// there is 128 columns, more than twice a near contour's step, so the sweep's position rounds
+// back to the same column every contour. The sweep ends at its bound all the same. (Off the
+// world the ground is the zero block, grid height 0: 2727 m below sea level.)
+TEST(TerrainFrames, AContourSweepThatMakesNoProgressEnds) {
+  HeightfieldBlockSource flat([](int, int) { return HeightfieldSample{20000, 90, 140, 60}; }, 9.2575f, 1 << 19);
+  EngineRig rig(flat);
+  ASSERT_EQ(rig.initResult, 1);
+  rig.engine->SetCamera(-2.0e9f, 500000.0f, -2400.0f, -10.0f, 90.0f, 0.0f);
+  ASSERT_EQ(rig.engine->Render(kNoon), 1);
+  EXPECT_EQ(rig.engine->raycaster().contourCount(), kMaxContours);
+  EXPECT_LE(rig.engine->raycaster().rows().size(), static_cast<std::size_t>(kMaxRows));
 }
 
 // An object layer of a hardware device that keeps the terrain silhouette it is given.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/paths.h"
 #include "terrain/stream/bx_stream.h"
@@ -244,6 +245,24 @@ TEST_F(BXStreamTest, FirstViewerUpdateFlushesThenFollowsNearAndFarLevels) {
   stream.manager().flushLevels();
   stream.updateViewer(10.0, 10.0, 0.0, 0);
   EXPECT_TRUE(stream.manager().level(1).window().empty());
+}
+
+// A camera at NaN, at an infinity or beyond the reach of an int moves nothing; the next
+// good position is followed as usual.
+TEST_F(BXStreamTest, ACameraThatIsNotAtAFinitePlaceIsRefused) {
+  ASSERT_EQ(stream.openStream(writeWorld(tinyFile())), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float bad[][3] = {{nan, 10, 10},  {10, nan, 10},    {10, 10, nan},      {inf, 10, 10},
+                          {10, -inf, 10}, {3.0e9f, 10, 10}, {10, -1.0e20f, 10}, {10, 10, 1.0e38f}};
+  for (const auto& b : bad) {
+    stream.updateViewer(b[0], b[1], b[2], 0);
+    EXPECT_EQ(stream.redraw, 1) << b[0] << " " << b[1] << " " << b[2];
+    EXPECT_TRUE(stream.manager().level(1).window().empty());
+  }
+  stream.updateViewer(10.7f, 20.2f, 500.0f, 0);
+  EXPECT_EQ(stream.redraw, 0);
+  EXPECT_EQ(stream.manager().level(1).window(), (BlockRect{0, 0, 2, 2}));
 }
 
 TEST(BXStreamZeroBlock, IsAllZero) {

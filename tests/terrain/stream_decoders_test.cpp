@@ -2,6 +2,7 @@
 
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "streamwriter/stream_writer.h"
@@ -147,6 +148,27 @@ TEST(HeightTile, RowDeltasAccumulateWithWrap) {
   EXPECT_EQ(out[3], 101);
   EXPECT_EQ(out[127], 101);
   EXPECT_EQ(out[kTile + 3], 102);  // every row starts from its own first sample
+}
+
+// Sides below, at and past the eight heights the row sums take at a time, with heights
+// that wrap around 2^16 between neighbours.
+TEST(HeightTile, RowsOfEverySideAddUp) {
+  HeightTileDecoder decoder;
+  ASSERT_EQ(decoder.init(), 1);
+  std::uint32_t seed = 5;
+  for (const int side : {1, 2, 7, 8, 9, 15, 16, 17, 31, 128}) {
+    SCOPED_TRACE(side);
+    std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * side);
+    for (auto& h : heights) {
+      seed = seed * 1664525u + 1013904223u;
+      h = static_cast<std::uint16_t>(seed >> 16);
+    }
+    const auto packed = streamwriter::encodeHeightTile(heights.data(), side);
+    std::vector<std::uint16_t> out(heights.size() + 8, 0xABCD);
+    ASSERT_EQ(decoder.decode(packed.data(), packed.size(), out.data(), side), 1);
+    EXPECT_TRUE(std::equal(heights.begin(), heights.end(), out.begin()));
+    EXPECT_EQ(out[heights.size()], 0xABCD) << "nothing past the tile is written";
+  }
 }
 
 TEST(HeightTile, WriterRoundTripAndBadInput) {

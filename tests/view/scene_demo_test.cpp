@@ -5,13 +5,18 @@
 
 #include <memory>
 
+#include "entity/collision_participant.h"
 #include "entity/effect_terrain_brix.h"
+#include "entity/effect_world_hooks.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_visuals.h"
-#include "entity/collision_participant.h"
+#include "entity/explosion_manager.h"
+#include "entity/sim_fixture.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
+#include "objects/layer/event.h"
 #include "objects/objects_layer_fixture.h"
+#include "platform/trace.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "view/scene.h"
@@ -41,6 +46,7 @@ class LayerEngine final : public NullTerrainEngine {
   int GetObjectDimensions(ModelHandle object, float* dx, float* dy, float* dz) override {
     return _layer.GetObjectDimensions(object, dx, dy, dz);
   }
+  int StartEvent(const EffectEventDesc* desc) override { return desc ? _layer.StartEvent(*desc) : 0; }
 
  private:
   ObjectsLayer& _layer;
@@ -52,19 +58,37 @@ struct SceneLibrary final : GraphicObjectLibrary {
   Scene& scene;
 };
 
-class SceneDemoWorld : public ::testing::Test {
- protected:
-  SceneDemoWorld() {
+// The Scene as the entities' object library, with its built-in set and the demo fighter
+// loaded as object 100.
+struct SceneWithViper {
+  SceneWithViper() {
+    scene.loadBuiltInObjects();
+    viper = scene.loadObject("Aircraft\\Viper\\Viper_h.xfr", "Viper", 100, 0, 1.0f, 0);
+  }
+  Scene scene;
+  SceneLibrary library{scene};
+  UpLink<GraphicObjectLibrary>::Scope libraryScope{&library};
+  AircraftGraphicObject* viper = nullptr;
+};
+
+// The object layer behind the terrain facade and the entities' effects, as the main
+// window wires them.
+struct LayerWorld {
+  LayerWorld() {
     api.replaceEngine(std::make_unique<LayerEngine>(rig.layer));
     setMotionTerrain(&api);
   }
-  ~SceneDemoWorld() override { setMotionTerrain(nullptr); }
+  ~LayerWorld() { setMotionTerrain(nullptr); }
+  LayerWorld(const LayerWorld&) = delete;
+  LayerWorld& operator=(const LayerWorld&) = delete;
 
   ObjectsLayerRig rig{{}, 160, 120};
   BrixAPI api;
   BrixEffectTerrain effects{&api};
   UpLink<EffectTerrain>::Scope effectScope{&effects};
 };
+
+class SceneDemoWorld : public ::testing::Test, protected LayerWorld {};
 
 TEST_F(SceneDemoWorld, TheBuiltInSetLoadsFromTheDemoFiles) {
   Scene scene;
@@ -88,11 +112,9 @@ TEST_F(SceneDemoWorld, TheBuiltInSetLoadsFromTheDemoFiles) {
 }
 
 TEST_F(SceneDemoWorld, AnEntityTakesCollisionSizeGunStationAndSmokePointsFromItsModel) {
-  Scene scene;
-  SceneLibrary library(scene);
-  UpLink<GraphicObjectLibrary>::Scope libraryScope(&library);
-  scene.loadBuiltInObjects();
-  AircraftGraphicObject* viper = scene.loadObject("Aircraft\\Viper\\Viper_h.xfr", "Viper", 100, 0, 1.0f, 0);
+  SceneWithViper demo;
+  Scene& scene = demo.scene;
+  AircraftGraphicObject* viper = demo.viper;
   ASSERT_NE(viper->modelHandle(), nullptr);
 
   ArmedObject jet(makeEntityId(ObjectTypes::Aircraft, 1));
@@ -119,13 +141,58 @@ TEST_F(SceneDemoWorld, AnEntityTakesCollisionSizeGunStationAndSmokePointsFromIts
   EXPECT_NEAR(smoke.x, 0.45f, 1e-4f);
   EXPECT_GT(smoke.y, 7.0f) << "behind the tail";
   EXPECT_TRUE(model->hasContrails());
-  EXPECT_EQ(effectTerrain().entityModelId(jet), 100u);
+  EXPECT_EQ(Event::modelOfId(effectTerrain().entityModelId(jet)), viper->modelHandle());
 
   // A model the layer cannot read stands in as the default object's model.
   AircraftGraphicObject* lost = scene.loadObject("Aircraft\\Nothing\\Nothing_h.xfr", "Nothing", 101, 0, 1.0f, 0);
   EXPECT_EQ(lost->modelHandle(), scene.findObject(30002)->modelHandle());
   scene.removeAllObjects();
   EXPECT_NE(Clumps::find(scene.findObject(30002)->modelHandle()), nullptr) << "the default's model stays";
+  scene.unloadBuiltInObjects();
+}
+
+}  // namespace
+
+namespace {
+
+// The running simulation over the object layer, with the world's own path from a
+// destroyed entity to the explosion manager.
+class PlayerWreckTest : public SimFixture, protected LayerWorld {
+ protected:
+  PlayerWreckTest() { explosionManagerPtr = &explosions; }
+  ~PlayerWreckTest() override { explosionManagerPtr = nullptr; }
+
+  EffectWorldHooks worldHooks;
+  UpLink<EntityWorldHooks>::Scope worldHooksScope{&worldHooks};
+  ExplosionManager explosions;
+};
+
+TEST_F(PlayerWreckTest, ThePlayersDestroyedAircraftFliesApartInTheFragmentsOfItsModel) {
+  SceneWithViper demo;
+  Scene& scene = demo.scene;
+  AircraftGraphicObject* viper = demo.viper;
+  const ModelRecord* model = Clumps::find(viper->modelHandle());
+  ASSERT_NE(model, nullptr);
+  ASSERT_GT(model->fragmentCount, 0);
+
+  CONTROLLEDAIRCRAFT aircraft(makeEntityId(ObjectTypes::ControlledAircraft, 1));
+  aircraft.visuals()->setModel(0, 100, 1);
+  playerEntityPtr = &aircraft;
+  playerAircraftPtr = &aircraft;
+  advance(0.1);
+  std::vector<std::string> traced;
+  kov::platform::setTraceSink([&](std::string_view line) { traced.emplace_back(line); });
+  aircraft.status()->setStatus(0.0f, LifeStatus::kDestroyed, nullEntityId());
+  kov::platform::setTraceSink({});
+
+  const EffectEvent* wreck = nullptr;
+  for (const auto& e : rig.layer.event()->events())
+    if (e->flags & EffectFlag::kPolygonal) wreck = e.get();
+  ASSERT_NE(wreck, nullptr) << "the fragment explosion started";
+  EXPECT_EQ(wreck->model, model);
+  EXPECT_EQ(wreck->particles.size(), static_cast<std::size_t>(model->fragmentCount));
+  for (const std::string& line : traced) EXPECT_EQ(line.find("preparePolygonalExplosion"), std::string::npos) << line;
+  scene.removeAllObjects();
   scene.unloadBuiltInObjects();
 }
 

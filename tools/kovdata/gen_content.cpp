@@ -1,8 +1,11 @@
 // Copies the committed text sources and lays out the world's folder skeleton. The player's
 // own settings files are copied only while they are missing (or with --force).
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "kovdata/generator.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -22,7 +25,10 @@ bool copyContent(const kovdata::WorldContext& world) {
     if (it->is_directory()) {
       fs::create_directories(target, ec);
     } else if (it->is_regular_file() && !kovdata::keepPlayerFile(world, target)) {
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      // Replaced whole, as every file of the world is: a program starting meanwhile reads
+      // the old settings or the new ones.
+      const std::optional<std::string> bytes = kov::platform::readFileText(it->path());
+      if (!bytes || !kov::platform::writeFileBytes(target, *bytes)) return false;
     }
     if (ec) return false;
   }

@@ -3,10 +3,13 @@
 // existing one up to date (see world_builder.h).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kovdata/generator.h"
 #include "kovdata/world_builder.h"
+#include "platform/ini.h"
+#include "platform/notice.h"
 
 namespace kovdata {
 
@@ -68,6 +71,13 @@ int main(int argc, char** argv) {
   const std::size_t count = kovdata::generators().size();
   if (!kovdata::buildWorld(options, kovdata::generators(), &report)) {
     std::fprintf(stderr, "kovdata: %s\n", report.error.c_str());
+    return 1;
+  }
+  if (!report.damaged.empty()) {
+    kov::platform::setProgramName("kovdata");
+    for (const std::string& file : report.damaged)
+      kov::platform::reportDamagedSettingsFile((std::filesystem::path(out) / file).string(), {},
+                                               "run kovdata --force to write a new one");
     return 1;
   }
   if (!report.kept.empty())

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/file_io.h"
+#include "platform/ini.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,8 @@ namespace kovdata {
 namespace {
 
 constexpr const char* kStampFolder = ".kovdata";
+// The settings next to the program that the README tells the player to edit.
+constexpr const char* kPlayerFiles[] = {"brix.ini", "KOV.ibx", "stream.ini"};
 
 // The world being written and what its build has kept so far.
 const WorldContext* g_world = nullptr;
@@ -134,8 +137,6 @@ void removeTree(const fs::path& folder) {
 }  // namespace
 
 bool isPlayerFile(const fs::path& relative) {
-  // The settings next to the program that the README tells the player to edit.
-  static const char* const kPlayerFiles[] = {"brix.ini", "KOV.ibx", "stream.ini"};
   const std::string name = relative.generic_string();
   for (const char* file : kPlayerFiles)
     if (strcasecmp(name.c_str(), file) == 0) return true;
@@ -232,6 +233,10 @@ bool buildWorld(const BuildOptions& options, std::vector<Generator> list, BuildR
     fs::rename(work, target, ec);
     if (ec) return fail("cannot move the world into " + options.out.string() + ": " + ec.message());
   }
+  // A kept settings file of the player that no longer reads as one is not repaired behind
+  // the player's back, but it is named.
+  for (const char* name : kPlayerFiles)
+    if (!kov::platform::profileFileProblem((target / name).string()).empty()) report->damaged.push_back(name);
   return true;
 }
 

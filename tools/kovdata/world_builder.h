@@ -28,6 +28,7 @@ struct BuildReport {
   bool fresh = false;             // the world did not exist before
   std::vector<std::string> ran;   // generators that ran, in order
   std::vector<std::string> kept;  // the player's files left as they were
+  std::vector<std::string> damaged;  // the player's settings files that do not read as settings
   std::string error;              // why the build failed
 };
 

@@ -391,7 +391,8 @@ void AtmosphereClouds::cut(const float p1[3], const float p2[3], float& a, float
     // below) is cut at the layer's edge.
     const float denominator = rise + slope;
     const float distance = horizontal > 1e-3f && std::fabs(denominator) > 1e-6f ? (h - c.z) / denominator : r;
-    cutAt[i] = std::isfinite(distance) && distance > 0 ? std::min(distance, r) : r;
+    // A descending line meets the sinking cone beyond the layer's edge, and is cut there.
+    cutAt[i] = std::isfinite(distance) && distance > 0 ? distance : r;
     const float up = h - cutAt[i] * slope - c.z;
     const float slant = std::sqrt(cutAt[i] * cutAt[i] + up * up);
     // Along the sight line's unit direction, then onto the camera's forward axis.

@@ -110,13 +110,13 @@ int Event::startEvent(const EffectEventDesc& d) {
     e->pitch = d.pitch, e->heading = d.heading, e->roll = d.roll;
     e->offset[0] = d.offsetX, e->offset[1] = d.offsetY, e->offset[2] = d.offsetZ;
   };
+  // Without a model the polygonal flag stays: nothing flies apart, and the flag still keeps
+  // the separate smoke trail away (fragments would carry the smoke).
   if ((e->flags & EffectFlag::kPolygonal) && d.modelId) {
     copyPlacement();
     if (e->flags & EffectFlag::kLowOffset) e->offset[2] = -5.0f;
     e->model = static_cast<const ModelRecord*>(modelOfId(d.modelId));
     preparePolygonalExplosion(*e);
-  } else {
-    e->flags &= ~EffectFlag::kPolygonal;
   }
   if (e->flags & EffectFlag::kDebris) {
     copyPlacement();

@@ -354,6 +354,9 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
   };
   factor(_state.sourceBlend, p.sourceBase, p.sourceSlope);
   factor(_state.destinationBlend, p.destinationBase, p.destinationSlope);
+  // The factors are linear in alpha: their sum at 0 and at 255 bounds it.
+  p.blendFitsWord = p.sourceBase + p.destinationBase <= 255 &&
+                    p.sourceBase + p.destinationBase + 255 * (p.sourceSlope + p.destinationSlope) <= 255;
   p.textureAlpha = _state.texture && hasAlphaChannel(_state.texture->format());
   p.format = _targetIs565 ? PixelFormat::RGB565 : PixelFormat::RGB555;
   _depth = _state.zTest && _zbuffer;
@@ -424,24 +427,30 @@ template <PixelFormat F, bool kLinear>
     const int wy = static_cast<int>((fy - static_cast<float>(yf)) * 256.0f);
     const int x0 = xf < 0 ? w - 1 : xf, y0 = yf < 0 ? h - 1 : yf;
     const int x1 = x0 + 1 == w ? 0 : x0 + 1, y1 = y0 + 1 == h ? 0 : y0 + 1;
-    std::uint16_t r[4];
-    std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
-                          spreadTexel<F>(x1, y1, r[3])};
-    if (keyed) {
-      // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
-      for (int k = 0; k < 4; ++k)
-        if (r[k] == _key) c[k] = spreadChannels(nearest);
-    }
-    const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
-    const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
-    // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
-    constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
-    const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
-    const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
-    const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
-    // Each lane now holds a value of at most 255.
-    return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
+    return bilinearTexel<F>(x0, x1, y0, y1, wx, wy, keyed, nearest);
   }
+}
+
+template <PixelFormat F>
+[[gnu::always_inline]] inline std::uint32_t Rasteriser::bilinearTexel(int x0, int x1, int y0, int y1, int wx, int wy,
+                                                                      bool keyed, std::uint32_t nearest) const {
+  std::uint16_t r[4];
+  std::uint64_t c[4] = {spreadTexel<F>(x0, y0, r[0]), spreadTexel<F>(x1, y0, r[1]), spreadTexel<F>(x0, y1, r[2]),
+                        spreadTexel<F>(x1, y1, r[3])};
+  if (keyed) {
+    // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
+    for (int k = 0; k < 4; ++k)
+      if (r[k] == _key) c[k] = spreadChannels(nearest);
+  }
+  const std::uint64_t top = c[0] * std::uint64_t(256 - wx) + c[1] * std::uint64_t(wx);
+  const std::uint64_t bottom = c[2] * std::uint64_t(256 - wx) + c[3] * std::uint64_t(wx);
+  // Along y the sums need 25 bits: blue and red, then green and alpha, in 32-bit lanes.
+  constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
+  const std::uint64_t ty = std::uint64_t(256 - wy), by = std::uint64_t(wy);
+  const std::uint64_t br = ((top & kLanes) * ty + (bottom & kLanes) * by + kHalf) >> 16;
+  const std::uint64_t ga = ((top >> 16 & kLanes) * ty + (bottom >> 16 & kLanes) * by + kHalf) >> 16;
+  // Each lane now holds a value of at most 255.
+  return std::uint32_t((br & 0xFF) | (ga & 0xFF) << 8 | (br >> 32 & 0xFF) << 16 | (ga >> 32 & 0xFF) << 24);
 }
 
 int DepthSteps::newRun(std::uint32_t bits, int count, std::uint32_t& delta) {
@@ -637,6 +646,25 @@ float DepthSteps::fill(float z, float dz, int count, std::uint16_t* out) {
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* a,
                                 const PixelSetup& p) {
+  shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(pixel, zcell, depth, a, p, [&](bool& discard) -> std::uint32_t {
+    constexpr int kFormatIndex = (kTexture - 1) / 2;
+    if constexpr (kTexture != 0 && kFormatIndex < kFormatCount) {
+      float u = a[kU], v = a[kV];
+      if (_state.perspective && a[kRhw] > 0) {
+        u /= a[kRhw];
+        v /= a[kRhw];
+      }
+      return sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
+    } else {
+      return 0;
+    }
+  });
+}
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename Sample>
+[[gnu::always_inline]] inline void Rasteriser::shadeWith(std::uint16_t* pixel, std::uint16_t* zcell,
+                                                         std::uint16_t depth, const float* a, const PixelSetup& p,
+                                                         Sample&& sample) {
   if constexpr (kDepth) {
     if (!(int{depth} < int{*zcell} + p.zBias)) return;
   }
@@ -648,19 +676,10 @@ inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std:
     r = p.red, g = p.green, b = p.blue, alpha = p.alpha;
   }
   if constexpr (kTexture != 0) {
-    constexpr int kFormatIndex = (kTexture - 1) / 2;
-    std::uint32_t texel = 0;
-    if constexpr (kFormatIndex < kFormatCount) {
-      float u = a[kU], v = a[kV];
-      if (_state.perspective && a[kRhw] > 0) {
-        u /= a[kRhw];
-        v /= a[kRhw];
-      }
-      bool discard = false;
-      texel = sampleAs<kTextureFormats[kFormatIndex], (kTexture - 1) % 2 == 1>(u, v, discard);
-      if (discard) return;
-    }
-    r = mul255(r, (texel >> 16) & 0xFF);
+    bool discard = false;
+    const std::uint32_t texel = sample(discard);
+    if (discard) return;
+  r = mul255(r, (texel >> 16) & 0xFF);
     g = mul255(g, (texel >> 8) & 0xFF);
     b = mul255(b, texel & 0xFF);
     if (p.textureAlpha) alpha = static_cast<int>(texel >> 24);
@@ -689,8 +708,256 @@ inline void Rasteriser::shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std:
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// floorSmall of four floats; lanes of magnitude 2^31 or more give no meaningful value.
+__m128i floorLanes(__m128 f) {
+  const __m128i whole = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), f)));
+}
+
+// wrapUnit of four floats.
+__m128 wrapLanes(__m128 u) {
+  const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(0x1p23f));
+  return _mm_and_ps(inRange, _mm_sub_ps(u, _mm_cvtepi32_ps(floorLanes(u))));
+}
+
+__m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The bilinear taps along one axis of four coordinates wrapped into 0 .. 1, as sampleAs
+// finds them: the first texel, the next one (wrapping at size) and the weight in 256ths.
+void tapLanes(__m128 unit, float sizeF, int size, std::int32_t* first, std::int32_t* next, std::int32_t* weight) {
+  const __m128 f = _mm_sub_ps(_mm_mul_ps(unit, _mm_set1_ps(sizeF)), _mm_set1_ps(0.5f));
+  const __m128i whole = floorLanes(f);
+  const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(whole)), _mm_set1_ps(256.0f)));
+  const __m128i sizeLanes = _mm_set1_epi32(size);
+  const __m128i t0 = selectLanes(_mm_cmplt_epi32(whole, _mm_setzero_si128()), _mm_sub_epi32(sizeLanes, _mm_set1_epi32(1)), whole);
+  const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(first), t0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_andnot_si128(_mm_cmpeq_epi32(t1, sizeLanes), t1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(weight), w);
+}
+
+}  // namespace
+
+namespace {
+
+// toByte of four floats.
+__m128i toByteLanes(__m128 v) {
+  const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
+  const __m128i rounded = _mm_and_si128(above, _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f))));
+  return selectLanes(full, _mm_set1_epi32(255), rounded);
+}
+
+// In 32-bit lanes holding 0 .. 65535: x / 255 rounded down, exact over that range.
+__m128i divide255(__m128i x) { return _mm_srli_epi32(_mm_mulhi_epu16(x, _mm_set1_epi32(0x8081)), 7); }
+
+// a x b for lanes of 0 .. 255: the product fits the low 16 bits of each lane.
+__m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+
+}  // namespace
+
+namespace {
+
+// Up to four pixels of one colour, one to each 32-bit lane, from their texels and depths
+// (pass: the lanes that passed the depth test): the rest of shadeWith with the same
+// integer steps, every product and sum there staying within 16 bits (the blend's factors
+// add up to at most 255 here).
+template <bool kDepth, bool kBlend, typename Setup>
+[[gnu::always_inline]] inline void shadeFour(std::uint16_t* pixel, std::uint16_t* zcell, int count, int pass,
+                                             __m128i depth, __m128i t, const __m128* specular, __m128 fog,
+                                             const Setup& p) {
+  const __m128i byte = _mm_set1_epi32(0xFF), half = _mm_set1_epi32(127), full = _mm_set1_epi32(255);
+  __m128i r = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.red), _mm_and_si128(_mm_srli_epi32(t, 16), byte)), half));
+  __m128i g = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.green), _mm_and_si128(_mm_srli_epi32(t, 8), byte)), half));
+  __m128i b = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.blue), _mm_and_si128(t, byte)), half));
+  const __m128i alpha = p.textureAlpha ? _mm_srli_epi32(t, 24) : _mm_set1_epi32(p.alpha);
+  if (p.specular) {
+    r = _mm_min_epi16(full, _mm_add_epi32(r, toByteLanes(specular[0])));
+    g = _mm_min_epi16(full, _mm_add_epi32(g, toByteLanes(specular[1])));
+    b = _mm_min_epi16(full, _mm_add_epi32(b, toByteLanes(specular[2])));
+  }
+  if (p.fog) {
+    const __m128 unit = _mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i f = toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))), rest = _mm_sub_epi32(full, f);
+    auto mix = [&](__m128i c, int fogChannel) {
+      return divide255(_mm_add_epi32(_mm_add_epi32(times(c, f), times(_mm_set1_epi32(fogChannel), rest)), half));
+    };
+    r = mix(r, p.fogRed), g = mix(g, p.fogGreen), b = mix(b, p.fogBlue);
+  }
+  const bool is565 = p.format == PixelFormat::RGB565;
+  if constexpr (kBlend) {
+    auto factor = [&](int base, int slope) {
+      const __m128i lanes = _mm_set1_epi32(base);
+      return slope > 0 ? _mm_add_epi32(lanes, alpha) : slope < 0 ? _mm_sub_epi32(lanes, alpha) : lanes;
+    };
+    const __m128i sf = factor(p.sourceBase, p.sourceSlope), df = factor(p.destinationBase, p.destinationSlope);
+    const __m128i o = _mm_setr_epi32(pixel[0], count > 1 ? pixel[1] : 0, count > 2 ? pixel[2] : 0, count > 3 ? pixel[3] : 0);
+    const __m128i five = _mm_set1_epi32(0x1F);
+    auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi32(c, 3), _mm_srli_epi32(c, 2)); };
+    const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi32(o, is565 ? 11 : 10), five));
+    const __m128i dg = is565 ? [&] {
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi32(o, 5), _mm_set1_epi32(0x3F));
+      return _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+    }() : widen5(_mm_and_si128(_mm_srli_epi32(o, 5), five));
+    const __m128i db = widen5(_mm_and_si128(o, five));
+    auto blend = [&](__m128i c, __m128i under) {
+      return _mm_min_epi16(full, divide255(_mm_add_epi32(_mm_add_epi32(times(c, sf), times(under, df)), half)));
+    };
+    r = blend(r, dr), g = blend(g, dg), b = blend(b, db);
+  }
+  const __m128i packed =
+      is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
+                           _mm_srli_epi32(b, 3))
+            : _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g, 3), 5)),
+                           _mm_srli_epi32(b, 3));
+  alignas(16) std::int32_t out[4], depths[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
+  _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+  for (int j = 0; j < count; ++j) {
+    if (!(pass & (1 << j))) continue;
+    pixel[j] = static_cast<std::uint16_t>(out[j]);
+    if constexpr (kDepth) {
+      if (p.zWrite) zcell[j] = static_cast<std::uint16_t>(depths[j]);
+    }
+  }
+}
+
+// Lane j holds the value at the j-th pixel from here: j additions of the step to the first.
+__m128 stepLanes(float first, float step) {
+  const float second = first + step, third = second + step;
+  return _mm_setr_ps(first, second, third, third + step);
+}
+
+// Each lane four pixels on: four more additions of the step, so that every lane takes the
+// same float additions in the same order as one pixel at a time.
+__m128 advanceLanes(__m128 lanes, __m128 step) {
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lanes, step), step), step), step);
+}
+
+// The nearest texel along one axis of four coordinates wrapped into 0 .. 1, as sampleAs
+// finds it.
+void nearestLanes(__m128 unit, float sizeF, int size, std::int32_t* texel) {
+  const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(unit, _mm_set1_ps(sizeF)));
+  const __m128i last = _mm_set1_epi32(size - 1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(texel), selectLanes(_mm_cmpgt_epi32(n, last), last, n));
+}
+
+}  // namespace
+
+template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  constexpr PixelFormat F = kTextureFormats[(kTexture - 1) / 2];
+  constexpr bool kLinear = (kTexture - 1) % 2 == 1;
+  const bool keyed = _keyed;
+  const std::uint16_t key = _key;
+  float a[kCount], d[kCount];
+  std::copy(values, values + kCount, a);
+  std::copy(step, step + kCount, d);
+  const bool specular = p.specular, fog = p.fog, perspective = _state.perspective;
+  // Four at a time to the end: one colour, and a blend whose sums fit 16 bits.
+  const bool four = !kVaryingColour && (!kBlend || p.blendFitsWord);
+  std::uint16_t* pixel = _target.row16(y);
+  std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  __m128 zLanes = stepLanes(a[kZ], d[kZ]), rhwLanes = stepLanes(a[kRhw], d[kRhw]);
+  __m128 uLanes = stepLanes(a[kU], d[kU]), vLanes = stepLanes(a[kV], d[kV]);
+  const __m128 zStep = _mm_set1_ps(d[kZ]), rhwStep = _mm_set1_ps(d[kRhw]), uStep = _mm_set1_ps(d[kU]),
+               vStep = _mm_set1_ps(d[kV]);
+  __m128 specularLanes[3] = {}, specularSteps[3] = {}, fogLanes = _mm_setzero_ps(), fogStep = _mm_setzero_ps();
+  if (four && specular) {
+    for (int k = 0; k < 3; ++k)
+      specularLanes[k] = stepLanes(a[kSpecRed + k], d[kSpecRed + k]), specularSteps[k] = _mm_set1_ps(d[kSpecRed + k]);
+  }
+  if (four && fog) fogLanes = stepLanes(a[kFog], d[kFog]), fogStep = _mm_set1_ps(d[kFog]);
+  for (int x = xl; x <= xr; x += 4) {
+    const int m = std::min(4, xr - x + 1);
+    __m128 u = uLanes, v = vLanes;
+    if (perspective) {
+      const __m128 divide = _mm_cmpgt_ps(rhwLanes, _mm_setzero_ps());
+      u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhwLanes)), _mm_andnot_ps(divide, u));
+      v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhwLanes)), _mm_andnot_ps(divide, v));
+    }
+    alignas(16) std::int32_t x0[4], x1[4] = {}, wx[4] = {}, y0[4], y1[4] = {}, wy[4] = {}, depth[4] = {};
+    if constexpr (kLinear) {
+      tapLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0, x1, wx);
+      tapLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0, y1, wy);
+    } else {
+      nearestLanes(wrapLanes(u), _textureWidthF, _textureWidth, x0);
+      nearestLanes(wrapLanes(v), _textureHeightF, _textureHeight, y0);
+    }
+    // The texel at lane j; false for a keyed one, which leaves its pixel as it was.
+    auto sample = [&](int j, std::uint32_t& out) {
+      if constexpr (kLinear) {
+        out = bilinearTexel<F>(x0[j], x1[j], y0[j], y1[j], wx[j], wy[j], false, 0);
+        return true;
+      } else {
+        std::uint16_t raw = 0;
+        out = texel<F>(x0[j], y0[j], raw);
+        return !(keyed && raw == key);
+      }
+    };
+    __m128i depthLanes = _mm_setzero_si128();
+    if constexpr (kDepth) {
+      // depthOf of four depths: 0 below 0 and for what is not a number, 1 from 1 up.
+      const __m128 clamped =
+          _mm_and_ps(_mm_cmpgt_ps(zLanes, _mm_setzero_ps()), _mm_min_ps(zLanes, _mm_set1_ps(1.0f)));
+      depthLanes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthLanes);
+    }
+    zLanes = advanceLanes(zLanes, zStep), rhwLanes = advanceLanes(rhwLanes, rhwStep);
+    uLanes = advanceLanes(uLanes, uStep), vLanes = advanceLanes(vLanes, vStep);
+    if (four) {
+      std::uint32_t texel[4] = {};
+      int pass = 0;
+      for (int j = 0; j < m; ++j) {
+        if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
+      }
+      if (pass != 0) {
+        const __m128i t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]),
+                                         static_cast<int>(texel[2]), static_cast<int>(texel[3]));
+        shadeFour<kDepth, kBlend>(pixel + x, kDepth ? zrow + x : nullptr, m, pass, depthLanes, t, specularLanes,
+                                  fogLanes, p);
+      }
+      if (specular) {
+        for (int k = 0; k < 3; ++k) specularLanes[k] = advanceLanes(specularLanes[k], specularSteps[k]);
+      }
+      if (fog) fogLanes = advanceLanes(fogLanes, fogStep);
+      continue;
+    }
+    for (int j = 0; j < m; ++j) {
+      shadeWith<kDepth, kBlend, kVaryingColour, kTexture>(
+          pixel + x + j, kDepth ? zrow + x + j : nullptr, static_cast<std::uint16_t>(depth[j]), a, p,
+          [&](bool& discard) {
+            std::uint32_t out = 0;
+            discard = !sample(j, out);
+            return out;
+          });
+      if constexpr (kVaryingColour) {
+        for (int k = kRed; k <= kAlpha; ++k) a[k] += d[k];
+      }
+      if (specular) {
+        for (int k = kSpecRed; k <= kSpecBlue; ++k) a[k] += d[k];
+      }
+      if (fog) a[kFog] += d[kFog];
+    }
+  }
+}
+#endif
+
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+#if defined(__SSE2__)
+  if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
+    if ((kTexture - 1) % 2 == 0 || !_keyed) {
+      texturedSpan<kDepth, kBlend, kVaryingColour, kTexture>(y, xl, xr, values, step, p);
+      return;
+    }
+  }
+#endif
   // Held in locals so that the compiler keeps them in registers, and stepped only where
   // the pixel reads them; every value still takes the same float additions in the same
   // order, so the pixels do not change.

@@ -98,6 +98,7 @@ class Rasteriser {
     int red = 0, green = 0, blue = 0, alpha = 0;
     std::uint16_t packed = 0;  // red, green and blue as a target pixel
     bool textureAlpha = false;
+    bool blendFitsWord = false;  // the blend factors add up to at most 255 for every alpha
     PixelFormat format = PixelFormat::RGB565;
   };
   using SpanFunction = void (Rasteriser::*)(int y, int xl, int xr, float* values, const float* step,
@@ -111,6 +112,15 @@ class Rasteriser {
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void shadeAs(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* attributes,
                const PixelSetup& setup);
+  // The pixel after its depth test, with the texel from sample(discard) when it passes.
+  template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename Sample>
+  void shadeWith(std::uint16_t* pixel, std::uint16_t* zcell, std::uint16_t depth, const float* attributes,
+                 const PixelSetup& setup, Sample&& sample);
+  // The span of a nearest texture, or a bilinear one without a colour key: its depths,
+  // texture coordinates, specular and fog stepped four pixels at a time, and for one
+  // colour its pixels shaded four at a time.
+  template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
+  void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
@@ -124,6 +134,10 @@ class Rasteriser {
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
   template <PixelFormat F>
   std::uint64_t spreadTexel(int x, int y, std::uint16_t& raw) const;
+  // The four texels around a point weighted by wx and wy (in 256ths); with keyed, keyed
+  // texels count as the nearest one.
+  template <PixelFormat F>
+  std::uint32_t bilinearTexel(int x0, int x1, int y0, int y1, int wx, int wy, bool keyed, std::uint32_t nearest) const;
 
   ImageView _target;
   ZBuffer* _zbuffer;

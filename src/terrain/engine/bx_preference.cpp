@@ -21,6 +21,12 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kLowestScale = 0.01;
 constexpr double kHighestScale = 1000.0;
 constexpr double kLargestSeaLevelBase = 1 << 20;
+// The shifts are the world position of grid column and row 0. The renderer holds grid
+// positions as fixed point with 10 fraction bits in 32 bits, so the world's grid spans at
+// most 2^21 columns and rows either way; a shift that puts the world's origin beyond that
+// leaves every point of the world off the grid, where a float cannot even step by one
+// column.
+constexpr double kGridSize = 1 << 21;
 
 // A finite number from kLowestScale to kHighestScale, else nothing.
 std::optional<float> parseScale(const std::string& text) {
@@ -82,8 +88,21 @@ void BXPreference::Load(const std::string& iniPath) {
     refuse("brix.ini [Terrain] SeaLevelPR=" + std::to_string(seaLevel) + " over HeightStretchFactorPR gives a sea-level base beyond " +
            std::to_string(static_cast<int>(kLargestSeaLevelBase)));
   }
-  xShift = profileInt("Terrain", "DataXShiftPR", -166850, iniPath);
-  yShift = profileInt("Terrain", "DataYShiftPR", 1043780, iniPath);
+  // Read within the world's size (kGridSize columns at the plane scale in force).
+  const auto readShift = [&](const char* key, std::int32_t fallback, std::int32_t& shift) {
+    const int value = profileInt("Terrain", key, fallback, iniPath);
+    shift = fallback;
+    if (std::fabs(static_cast<double>(value) / planeScale) <= kGridSize) {
+      shift = value;
+      return;
+    }
+    char cause[192];
+    std::snprintf(cause, sizeof cause, "brix.ini [Terrain] %s=%d over PlaneScalePR %g is beyond the grid's %d columns",
+                  key, value, static_cast<double>(planeScale), static_cast<int>(kGridSize));
+    refuse(cause);
+  };
+  readShift("DataXShiftPR", -166850, xShift);
+  readShift("DataYShiftPR", 1043780, yShift);
 }
 
 GridTransform BXPreference::gridTransform() const {

@@ -168,19 +168,21 @@ ViewGeometry TerrainEngineImpl::viewGeometry() const {
   return {_prefs.viewWidth, _prefs.viewHeight, _prefs.viewLeft, _prefs.viewTop, _prefs.renderWidth, _prefs.renderHeight};
 }
 
-RaycasterSettings TerrainEngineImpl::raycasterSettings() const {
+RaycasterSettings raycasterSettingsOf(const BXPreference& p) {
   RaycasterSettings s;
-  s.farDistance = _prefs.farDistance;
-  s.planeScale = _prefs.planeScale;
-  s.heightPlaneScale = _prefs.planeScale2;
-  s.seaLevelBase = _prefs.seaLevelBase;
-  s.heightStretch = _prefs.heightStretch;
-  s.hazeWord = _prefs.viewWord3;
-  s.skyColour = {_prefs.skyColor[0], _prefs.skyColor[1], _prefs.skyColor[2]};
-  s.hazeColour = {_prefs.fogColor[0], _prefs.fogColor[1], _prefs.fogColor[2]};
-  s.hazeAmount = _prefs.hazeByte;
+  s.farDistance = p.farDistance;
+  s.planeScale = p.planeScale;
+  s.heightPlaneScale = p.planeScale2;
+  s.seaLevelBase = p.seaLevelBase;
+  s.heightStretch = p.heightStretch;
+  s.hazeWord = p.viewWord3;
+  s.skyColour = {p.skyColor[0], p.skyColor[1], p.skyColor[2]};
+  s.hazeColour = {p.fogColor[0], p.fogColor[1], p.fogColor[2]};
+  s.hazeAmount = p.hazeByte;
   return s;
 }
+
+RaycasterSettings TerrainEngineImpl::raycasterSettings() const { return raycasterSettingsOf(_prefs); }
 
 int TerrainEngineImpl::ScreenToTerrain(int sx, int sy, float* x, float* y, float* z) {
   if (!_streamFlag) return _objects->ScreenToGround(sx, sy, x, y, z) > 0 ? 1 : 0;

@@ -22,6 +22,9 @@
 #include "terrain/terrain_engine.h"
 
 
+// What a raycaster frame takes from the preferences.
+RaycasterSettings raycasterSettingsOf(const BXPreference& preferences);
+
 struct TerrainEngineOptions {
   BXPreference* preferences = nullptr;       // the program's preferences when null
   TerrainBlockSource* blockSource = nullptr;  // the terrain stream when null (then opened at Init)

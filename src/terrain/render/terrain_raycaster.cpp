@@ -226,6 +226,7 @@ int TerrainRaycaster::BuildFrame(const RaycasterSettings& settings) {
   _rowListFull = false;
   _sampledColumns = 0;
   _contourLowestRow = 0;
+  _contourCount = 0;
   SetupView();
   const Vec3 camera = _camera.position();
   _eyeOffset.Apply(_camera, _source.streamedHeight(static_cast<int>(camera.x), static_cast<int>(camera.z)));
@@ -294,7 +295,8 @@ bool TerrainRaycaster::Sweep() {
     _horizon[static_cast<std::size_t>(i)] = _rectangle.bottomRow(col);
     _covered[static_cast<std::size_t>(i)] = 0;
   }
-  for (;;) {
+  while (_contourCount < kMaxContours) {
+    ++_contourCount;
     const int step = static_cast<int>(static_cast<float>(_current.distance) / (150.0f * _spacing) + 1.0f);
     _contourStep = step;
     column += static_cast<float>(step) * _sinHeading;
@@ -397,6 +399,7 @@ bool TerrainRaycaster::Sweep() {
     }
     if (lastContour) return true;
   }
+  return true;
 }
 
 bool TerrainRaycaster::EmitRun(int n, int firstX, int lastX) {

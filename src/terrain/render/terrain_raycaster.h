@@ -16,6 +16,11 @@
 inline constexpr int kMaxRows = 4096;
 inline constexpr int kMaxSampledColumns = 350;
 inline constexpr int kMaxSilhouetteVertices = 100;
+// Contours of one sweep at most. Each contour steps at least one grid unit and the step grows
+// with the distance, so a frame to the farthest far limit takes about a thousand; the bound
+// ends the sweep where the steps add nothing (a camera so far out on the grid that a float
+// rounds a step back to the same column).
+inline constexpr int kMaxContours = 4096;
 
 // One row of terrain to rasterise: a segment of the grid (fixed point, 10 fraction bits),
 // the frame x range it fills and its projection (16 fraction bits), distance, level, haze.
@@ -94,6 +99,8 @@ class TerrainRaycaster {
   int sampledColumns() const { return _sampledColumns; }
   const std::array<std::int32_t, kMaxSampledColumns>& horizons() const { return _horizon; }
   int lastContourLowestRow() const { return _contourLowestRow; }
+  // The contours the last sweep went through.
+  int contourCount() const { return _contourCount; }
   int nearLevel() const { return _nearLevel; }
   int farLevel() const { return _farLevel; }
   bool rowListFilled() const { return _rowListFull; }
@@ -138,6 +145,7 @@ class TerrainRaycaster {
   float _contourHeight = 0;
   int _contourStep = 0;
   int _contourLowestRow = 0;
+  int _contourCount = 0;
   bool _rowListFull = false;
   int _nearLevel = 0, _farLevel = 11;
 

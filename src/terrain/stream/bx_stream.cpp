@@ -26,6 +26,14 @@ constexpr MemoryTier kTierSmall{5000000, 16000000, 400000, 300000,
 constexpr MemoryTier kTierTiny{3000000, 8000000, 320000, 100000,
                                {0, 0, 0, 0, 128, 128, 128, 128, 128, 256, 128, 256}};
 
+// Truncates a grid coordinate toward zero; false for NaN, infinities and values beyond int.
+bool toGridUnit(float value, int& out) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  if (!(value >= -kLimit && value <= kLimit)) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
 }  // namespace
 
 int BXStream::openStream(const std::string& brixIniPath) {
@@ -82,9 +90,9 @@ void BXStream::applyMemorySettings(int m) {
 
 void BXStream::updateViewer(float gridX, float gridZ, float gridHeight, int levelAtDistanceZero) {
   StreamViewer viewer;
-  viewer.x = static_cast<int>(gridX);
-  viewer.y = static_cast<int>(gridZ);
-  viewer.z = static_cast<int>(gridHeight);
+  // A camera that is not at a finite place an int can hold (a flight that went wrong) moves
+  // nothing: the stream keeps what it holds for the last good position.
+  if (!toGridUnit(gridX, viewer.x) || !toGridUnit(gridZ, viewer.y) || !toGridUnit(gridHeight, viewer.z)) return;
   if (redraw) {
     viewer.smallestShift = levelAtDistanceZero;
     viewer.largestShift = kLargestViewerShift;

@@ -2,7 +2,12 @@
 
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/trace.h"
 
@@ -127,6 +132,33 @@ void JpegTileDecoder::release() {
   _source = {};
 }
 
+namespace {
+
+// A row is stored as its first height and the differences to the next (modulo 2^16):
+// each height is the sum of the row's values up to it.
+void addUpRow(std::uint16_t* h, int count) {
+  int j = 1;
+#if defined(__SSE2__)
+  // Eight at a time: a running sum inside the register in three shifted adds, then the
+  // last height of the previous eight added to all of them.
+  __m128i carry = _mm_setzero_si128();
+  for (j = 0; j + 8 <= count; j += 8) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + j));
+    x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+    x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi16(x, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j), x);
+    const __m128i last = _mm_shufflehi_epi16(x, 0xFF);
+    carry = _mm_unpackhi_epi64(last, last);
+  }
+  j = std::max(j, 1);
+#endif
+  for (; j < count; ++j) h[j] = static_cast<std::uint16_t>(h[j] + h[j - 1]);
+}
+
+}  // namespace
+
 int HeightTileDecoder::init() {
   _initialised = lzo_init() == LZO_E_OK;
   return _initialised ? 1 : 0;
@@ -141,10 +173,7 @@ int HeightTileDecoder::decode(const std::uint8_t* source, std::size_t sourceLeng
   const int result = lzo1x_decompress_safe(source, sourceLength, reinterpret_cast<unsigned char*>(destination),
                                            &outLength, nullptr);
   if (result != LZO_E_OK || outLength != expected) return 0;
-  for (int row = 0; row < tileSide; ++row) {
-    std::uint16_t* h = destination + static_cast<std::size_t>(row) * tileSide;
-    for (int j = 1; j < tileSide; ++j) h[j] = static_cast<std::uint16_t>(h[j] + h[j - 1]);
-  }
+  for (int row = 0; row < tileSide; ++row) addUpRow(destination + static_cast<std::size_t>(row) * tileSide, tileSide);
   return 1;
 }
 
