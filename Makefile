@@ -66,3 +66,11 @@ fuzz:
 
 clean:
 	rm -rf build build-test build-bench build-fuzz
+
+# The demo aircraft flown headless through their performance tables (tests/flightcheck),
+# each figure beside its class's.
+.PHONY: flightcheck
+flightcheck: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target flightcheck
+	build/tests/flightcheck/flightcheck

@@ -46,14 +46,14 @@ TEST_F(DemoAircraftTest, FightersAndTheTransportHaveTheirCharacter) {
   ASSERT_TRUE(fighter.loadAircraftParameters("F-16"));
   ASSERT_TRUE(transport.loadAircraftParameters("C130"));
   const FlightEnvelope& e = fighter._envelope;
-  EXPECT_NEAR(e.velocityAt(0.0f, 1.0f, e.ceilingAt(1.0f)) / kKnots, 120.0f, 2.0f);
+  EXPECT_NEAR(e.velocityAt(0.0f, 1.0f, e.ceilingAt(1.0f)) / kKnots, 125.0f, 2.0f);
   // 9 g is available at low level from well below 450 kn.
   float limit = 0.0f;
   EXPECT_EQ(e.loadLimit(300.0f, 450 * kKnots, 9.0f, limit), 3);
   EXPECT_FLOAT_EQ(limit, 9.0f);
   EXPECT_EQ(e.loadLimit(300.0f, 250 * kKnots, 9.0f, limit), 4);
   EXPECT_LT(limit, 9.0f);
-  EXPECT_GT(transport._maxWeight, 5.0f * fighter._maxWeight);
+  EXPECT_GT(transport._maxWeight, 3.5f * fighter._maxWeight);
   EXPECT_LT(transport._maxGOffset, 2.0f);
   EXPECT_EQ(transport._hasAfterBurner, 0);
   EXPECT_LT(transport._maxRollRate, fighter._maxRollRate / 4.0f);

@@ -167,8 +167,8 @@ std::string alderTakeoff() {
          "50 key B down\n"           // brakes off
          "52 key B up\n"
          "60 axis z -32768\n"        // full afterburner
-         "800 axis y 12000\n"        // rotate at about 85 m/s
-         "850 axis y 0\n"
+         "600 axis y 12000\n"        // rotate at about 85 m/s
+         "650 axis y 0\n"
          "1000 key G down\n"         // gear up
          "1002 key G up\n";
 }
@@ -183,10 +183,10 @@ std::string demoTakeoffScript() {
          "1150 key Tab up\n"
          "1250 key F10 down\n"       // the chase view
          "1252 key F10 up\n"
-         "1500 axis x 12000\n"       // roll right...
+         "1500 axis x 9600\n"        // roll right...
          "1680 axis x 0\n"
-         "1690 axis y 20000\n"       // ...pull through the turn...
-         "1900 axis x -12000\n"      // ...and roll out heading south
+         "1690 axis y 26000\n"       // ...pull through the turn...
+         "1900 axis x -9600\n"       // ...and roll out heading south
          "1930 axis y 0\n"
          "2070 axis x 0\n"
          "2200 key F9 down\n"        // a fly-by
@@ -217,8 +217,12 @@ std::string demoLandingScript() {
          "1502 key G up\n"
          "1510 key F down\n"        // flaps down
          "1512 key F up\n"
-         "2000 axis y -10000\n"     // a push into the descent
-         "2100 axis y 0\n";
+         "2000 axis y -10000\n"     // a push into the descent...
+         "2000 key B down\n"        // ...with the speed brakes in for the glide...
+         "2002 key B up\n"
+         "2100 axis y 0\n"
+         "5500 key B down\n"        // ...and out again: on the runway they are the wheel brakes
+         "5502 key B up\n";
 }
 
 std::string demoRocketScript() {
@@ -226,12 +230,14 @@ std::string demoRocketScript() {
          "# (one pass is 20 ms: run it with --step-ms 20)\n"
          "joystick Scripted Stick\n"
          "0 axis z 0\n"
-         "5 axis z 19660\n"         // a fifth of the throttle to taxi
+         "5 axis z 29300\n"         // a little throttle to taxi slowly
          "50 key B down\n"          // brakes off
          "52 key B up\n"
          "100 axis x -32768\n"      // the nose wheel hard left...
-         "520 axis x 0\n"           // ...until the convoy is on the nose
-         "521 axis z 32767\n"
+         "469 axis x 0\n"           // ...until the lead truck is just inside the sight's cone
+         "500 axis z 32767\n"       // idle and the brakes on: the salvo leaves a standing aircraft
+         "500 key B down\n"
+         "502 key B up\n"
          "530 key F1 down\n"        // the cockpit view, the convoy ahead
          "532 key F1 up\n"
          "580 key Space down\n"     // a salvo of rockets

@@ -43,7 +43,9 @@ std::string demoTakeoffScript();
 std::string demoLandingScript();
 
 // Mission 1 without taking off: taxi left off the runway's heading toward the enemy convoy
-// north of Alder, fire a salvo of rockets at it and follow them with the weapon camera.
+// north of Alder, fire a salvo of rockets at it and follow them with the weapon camera. The
+// nose stops with only the lead truck in the sight's cone: the rockets fly to where it stood
+// at launch, and the tank at the back of the convoy drives into that point as they arrive.
 std::string demoRocketScript();
 
 // Mission 1 flown with the keyboard only: brakes off (B), full afterburner (8), a touch of
