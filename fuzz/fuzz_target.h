@@ -23,8 +23,10 @@ class FuzzSeeds {
   void add(std::string name, std::string_view text) { add(std::move(name), std::vector<std::uint8_t>(text.begin(), text.end())); }
   // A seed whose first byte is a flag the target reads before the file's bytes.
   void add(std::string name, std::uint8_t flag, std::string_view text) {
-    std::vector<std::uint8_t> bytes{flag};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    add(std::move(name), flag, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  void add(std::string name, std::uint8_t flag, std::vector<std::uint8_t> bytes) {
+    bytes.insert(bytes.begin(), flag);
     add(std::move(name), std::move(bytes));
   }
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& all() const { return _seeds; }

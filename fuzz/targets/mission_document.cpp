@@ -80,11 +80,6 @@ void walkAll(ScenarioDocument& doc, int playerType) {
   formations.fillFrom(doc);
 }
 
-std::vector<std::uint8_t> flagged(std::uint8_t flag, std::vector<std::uint8_t> bytes) {
-  bytes.insert(bytes.begin(), flag);
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 void fuzzSeeds(FuzzSeeds& seeds) {
   for (int number : {1, 2}) {
     const auto demo = mw::demoMission(number);
-    seeds.add("demo" + std::to_string(number) + ".mis", flagged(0, mw::writeMissionFile(demo->mission)));
-    seeds.add("demo" + std::to_string(number) + "_slots.mis", flagged(7, mw::writeMissionFile(demo->mission)));
+    seeds.add("demo" + std::to_string(number) + ".mis", 0, mw::writeMissionFile(demo->mission));
+    seeds.add("demo" + std::to_string(number) + "_slots.mis", 7, mw::writeMissionFile(demo->mission));
   }
   const auto sample = mw::sampleMission(6, 9);
-  seeds.add("sample.mis", flagged(0, mw::writeMissionFile(sample.mission)));
-  seeds.add("sample_player.mis", flagged(2, mw::writeMissionFile(sample.mission)));
+  seeds.add("sample.mis", 0, mw::writeMissionFile(sample.mission));
+  seeds.add("sample_player.mis", 2, mw::writeMissionFile(sample.mission));
 }

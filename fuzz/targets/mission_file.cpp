@@ -34,11 +34,6 @@ void walk(const MissionParts& parts) {
   (void)kept;
 }
 
-std::vector<std::uint8_t> flagged(std::uint8_t flag, std::vector<std::uint8_t> bytes) {
-  bytes.insert(bytes.begin(), flag);
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,11 +55,11 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   for (std::int32_t version : {2, 5, 9}) {
     const SampleMission sample = sampleMission(3, version);
     const std::string v = std::to_string(version);
-    seeds.add("mission_v" + v + ".mis", flagged(0, writeMissionFile(sample.mission)));
+    seeds.add("mission_v" + v + ".mis", 0, writeMissionFile(sample.mission));
     seeds.add("database_v" + v + ".odb",
-              flagged(static_cast<std::uint8_t>(version << 1 | 1), writeObjectDatabase(sample.database, version)));
+              static_cast<std::uint8_t>(version << 1 | 1), writeObjectDatabase(sample.database, version));
   }
   const SampleMission sample = sampleMission(2, 9);
-  seeds.add("mission_long_tags.mis", flagged(0, writeMissionFile(sample.mission, WriteOptions{1})));
-  seeds.add("database_long_tags.odb", flagged(19, writeObjectDatabase(sample.database, 9, WriteOptions{1})));
+  seeds.add("mission_long_tags.mis", 0, writeMissionFile(sample.mission, WriteOptions{1}));
+  seeds.add("database_long_tags.odb", 19, writeObjectDatabase(sample.database, 9, WriteOptions{1}));
 }
