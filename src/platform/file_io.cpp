@@ -17,8 +17,13 @@ namespace {
 // A name beside the target that no other writer (thread or process) picks at the same time.
 std::filesystem::path temporaryNameFor(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
-  std::string name = "." + path.filename().string() + ".kovtmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string in optimised builds.
+  std::string name(1, '.');
+  name += path.filename().string();
+  name += ".kovtmp-";
+  name += std::to_string(::getpid());
+  name += '-';
+  name += std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
   return path.parent_path() / name;
 }
 
