@@ -46,7 +46,7 @@ constexpr std::size_t textPrefixSize(std::size_t n) {
 enum class FieldType : char { Text = 'S', Int = 'I', Flag = 'B', Float = 'F' };
 inline constexpr std::size_t kFieldHeader = 5;  // u32 id and the type letter
 
-struct FieldSpec {
+struct FieldDescriptor {
   std::uint32_t id;
   FieldType type;
 };
@@ -116,7 +116,7 @@ using F = FieldType;
 
 // Representation: then field 1620 inline (u32 id, u8 type, u32 value, outside the count),
 // field 1630 (Float, version 5 on, the count raised by 20 first), and the rest of 512 bytes.
-inline constexpr FieldSpec kPresentFields[] = {{1600, F::Text}, {1610, F::Text}};
+inline constexpr FieldDescriptor kPresentFields[] = {{1600, F::Text}, {1610, F::Text}};
 inline constexpr std::uint32_t kPresentInlineField = 1620;
 inline constexpr std::uint32_t kPresentScaleField = 1630;
 inline constexpr float kPresentScaleDefault = 10.0f;
@@ -124,37 +124,37 @@ inline constexpr std::int64_t kPresentScaleRaise = 20;
 inline constexpr std::size_t kPresentInlineSize = 9;
 
 // Weapon, action, audio, misc, time value, debriefing text: then one reserved block.
-inline constexpr FieldSpec kWeaponsFields[] = {{1800, F::Text}, {1810, F::Text},  {1820, F::Text}, {1830, F::Text},
+inline constexpr FieldDescriptor kWeaponsFields[] = {{1800, F::Text}, {1810, F::Text},  {1820, F::Text}, {1830, F::Text},
                                                {1840, F::Int},  {1850, F::Int},   {1860, F::Int},  {1870, F::Int},
                                                {1880, F::Int},  {1890, F::Float}, {1900, F::Int},  {1910, F::Text},
                                                {1920, F::Int},  {1930, F::Int}};
-inline constexpr FieldSpec kActionFields[] = {{100, F::Text}, {110, F::Text}, {120, F::Text}, {130, F::Int},
+inline constexpr FieldDescriptor kActionFields[] = {{100, F::Text}, {110, F::Text}, {120, F::Text}, {130, F::Int},
                                               {140, F::Int},  {150, F::Int},  {160, F::Int},  {170, F::Text},
                                               {180, F::Int},  {190, F::Int},  {200, F::Int}};
-inline constexpr FieldSpec kAudioFields[] = {{300, F::Text}, {310, F::Text}, {320, F::Text}};
-inline constexpr FieldSpec kMiscFields[] = {
+inline constexpr FieldDescriptor kAudioFields[] = {{300, F::Text}, {310, F::Text}, {320, F::Text}};
+inline constexpr FieldDescriptor kMiscFields[] = {
     {1100, F::Text}, {1110, F::Text}, {1120, F::Float}, {1130, F::Int},  {1140, F::Int},  {1150, F::Text},
     {1160, F::Text}, {1170, F::Text}, {1180, F::Text},  {1190, F::Text}, {1200, F::Text}, {1210, F::Int},
     {1220, F::Int},  {1230, F::Int},  {1240, F::Text},  {1250, F::Int},  {1260, F::Int}};
-inline constexpr FieldSpec kTimeVarsFields[] = {{1700, F::Text}, {1710, F::Float}};
-inline constexpr FieldSpec kDebriefFields[] = {{600, F::Text}, {610, F::Int}, {620, F::Text}};
+inline constexpr FieldDescriptor kTimeVarsFields[] = {{1700, F::Text}, {1710, F::Float}};
+inline constexpr FieldDescriptor kDebriefFields[] = {{600, F::Text}, {610, F::Int}, {620, F::Text}};
 
 // Brain rule: a reserved block, then the condition list (count, entries of four u32) and
 // the action list (count, entries of five u32).
-inline constexpr FieldSpec kBrainRuleFields[] = {{400, F::Text}, {410, F::Int}, {420, F::Text}, {430, F::Int}};
+inline constexpr FieldDescriptor kBrainRuleFields[] = {{400, F::Text}, {410, F::Int}, {420, F::Text}, {430, F::Int}};
 inline constexpr std::size_t kConditionWords = 4;
 inline constexpr std::size_t kActionWords = 5;
 
 // Brain: bare u32 530, a rule list object (CObList), bare u32 540, a second rule list, a
 // reserved block.
-inline constexpr FieldSpec kBrainFields[] = {{500, F::Text}, {510, F::Text}, {520, F::Int}};
+inline constexpr FieldDescriptor kBrainFields[] = {{500, F::Text}, {510, F::Text}, {520, F::Int}};
 inline constexpr std::uint32_t kBrainFirstListId = 530;
 inline constexpr std::uint32_t kBrainSecondListId = 540;
 
 // Object type: a reserved block; from version 3 bare u32 1480, the armament object, bare
 // u32 1490, the weapon-load array object, a reserved block; before version 3 only the two
 // objects.
-inline constexpr FieldSpec kObjectsFields[] = {
+inline constexpr FieldDescriptor kObjectsFields[] = {
     {1300, F::Text}, {1310, F::Text}, {1320, F::Text}, {1330, F::Text}, {1340, F::Int}, {1350, F::Int},
     {1360, F::Int},  {1370, F::Int},  {1380, F::Int},  {1390, F::Int},  {1400, F::Int}, {1410, F::Int},
     {1420, F::Int},  {1430, F::Int},  {1440, F::Int},  {1450, F::Int},  {1460, F::Int}, {1470, F::Int},
@@ -168,17 +168,17 @@ inline constexpr std::size_t kArmamentEntrySize = 8;
 inline constexpr std::size_t kArmamentPylons = 9;  // entries 0 to 8; 9 to 11 are the special stations
 
 // Weapon load: bare u32 2300, nine raw u32 words, a reserved block.
-inline constexpr FieldSpec kWeaponLoadFields[] = {{2310, F::Int}, {2320, F::Int}};
+inline constexpr FieldDescriptor kWeaponLoadFields[] = {{2310, F::Int}, {2320, F::Int}};
 inline constexpr std::uint32_t kWeaponLoadRawId = 2300;
 inline constexpr std::size_t kWeaponLoadWords = 9;
 
 // Path: a reserved block, then the point list (count, entries of six u32; words 1 to 3 are
 // the point's x, y, z as floats).
-inline constexpr FieldSpec kPathsFields[] = {{1500, F::Text}, {1510, F::Text}};
+inline constexpr FieldDescriptor kPathsFields[] = {{1500, F::Text}, {1510, F::Text}};
 inline constexpr std::size_t kPointWords = 6;
 
 // Script step: 4 ignored bytes, the u32 step value, 504 reserved bytes.
-inline constexpr FieldSpec kScriptFields[] = {{2100, F::Text},  {2110, F::Int},   {2120, F::Text},  {2130, F::Float},
+inline constexpr FieldDescriptor kScriptFields[] = {{2100, F::Text},  {2110, F::Int},   {2120, F::Text},  {2130, F::Float},
                                               {2140, F::Float}, {2150, F::Float}, {2160, F::Float}, {2170, F::Int},
                                               {2180, F::Int},   {2190, F::Text},  {2200, F::Int},   {2210, F::Text},
                                               {2220, F::Int}};
@@ -190,10 +190,10 @@ inline constexpr std::size_t kScriptTail = 504;
 // 512-byte trailing block: 9 ignored bytes, two 9-byte slots for field 2230 (motion, then
 // trigger script; read from version 4 when that script has a step, the count raised by 9
 // first), from version 8 a u32 entity record id, then the rest.
-inline constexpr FieldSpec kEntitiesFields[] = {
+inline constexpr FieldDescriptor kEntitiesFields[] = {
     {700, F::Text}, {710, F::Int}, {720, F::Int},  {730, F::Int}, {740, F::Int}, {750, F::Int}, {760, F::Int},
     {770, F::Int},  {780, F::Int}, {790, F::Text}, {800, F::Int}, {810, F::Int}, {860, F::Int}};
-inline constexpr FieldSpec kEntityGroupFields[] = {{820, F::Text}, {830, F::Int}, {840, F::Int}, {850, F::Int}};
+inline constexpr FieldDescriptor kEntityGroupFields[] = {{820, F::Text}, {830, F::Int}, {840, F::Int}, {850, F::Int}};
 inline constexpr int kEntityGroups = 7;
 inline constexpr std::uint32_t kScriptCountField = 2230;
 inline constexpr std::int64_t kScriptCountRaise = 9;
@@ -205,17 +205,17 @@ inline constexpr std::size_t kEntityTailReferenceAt = 27;
 // reserved block each, the waypoint list (count, entries of u32 number, x, y, z and time
 // as floats, u32 action), from version 9 the name table (count, entries of u32 waypoint
 // number and a text).
-inline constexpr FieldSpec kFormationFields[] = {{1000, F::Text}, {1010, F::Int}, {1020, F::Int}, {1030, F::Int}};
-inline constexpr FieldSpec kFormationGroupFields[] = {{1040, F::Text}, {1050, F::Int}, {1060, F::Int}};
+inline constexpr FieldDescriptor kFormationFields[] = {{1000, F::Text}, {1010, F::Int}, {1020, F::Int}, {1030, F::Int}};
+inline constexpr FieldDescriptor kFormationGroupFields[] = {{1040, F::Text}, {1050, F::Int}, {1060, F::Int}};
 inline constexpr int kFormationGroups = 2;
 inline constexpr std::size_t kWaypointWords = 6;
 
 // Event: a reserved block, three groups of kEventGroupFields followed from version 6 by
 // field 990 (the count raised by 20 first) and 503 reserved bytes, before version 6 by 512
 // reserved bytes; then the item list (count, entries of three u32).
-inline constexpr FieldSpec kEventFields[] = {
+inline constexpr FieldDescriptor kEventFields[] = {
     {900, F::Text}, {910, F::Int}, {920, F::Int}, {930, F::Text}, {940, F::Int}};
-inline constexpr FieldSpec kEventGroupFields[] = {{950, F::Text}, {960, F::Text}, {970, F::Int}, {980, F::Int}};
+inline constexpr FieldDescriptor kEventGroupFields[] = {{950, F::Text}, {960, F::Text}, {970, F::Int}, {980, F::Int}};
 inline constexpr int kEventGroups = 3;
 inline constexpr std::uint32_t kEventNumberField = 990;
 inline constexpr std::int64_t kEventNumberRaise = 20;
@@ -224,8 +224,8 @@ inline constexpr std::size_t kEventItemWords = 3;
 
 // The tagged fields of a record kind: its plain fields, and the fields it repeats in groups.
 struct RecordLayout {
-  std::span<const FieldSpec> plain;
-  std::span<const FieldSpec> group;
+  std::span<const FieldDescriptor> plain;
+  std::span<const FieldDescriptor> group;
   int groups = 0;
 };
 

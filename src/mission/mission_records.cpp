@@ -140,29 +140,29 @@ bool RecordReader::refuse(const std::string& what) {
   return false;
 }
 
-bool RecordReader::readField(const mf::FieldSpec& spec, FieldValue& out) {
+bool RecordReader::readField(const mf::FieldDescriptor& descriptor, FieldValue& out) {
   if (!_archive.ok()) return false;
-  if (_remaining <= 0) return refuse("field " + std::to_string(spec.id) + " beyond the record's byte count");
+  if (_remaining <= 0) return refuse("field " + std::to_string(descriptor.id) + " beyond the record's byte count");
   const std::uint32_t id = _archive.readU32();
   const auto type = static_cast<char>(_archive.readU8());
   _remaining -= static_cast<std::int64_t>(mf::kFieldHeader);
   if (!_archive.ok()) return false;
-  const bool integer = spec.type == mf::FieldType::Int || spec.type == mf::FieldType::Flag;
+  const bool integer = descriptor.type == mf::FieldType::Int || descriptor.type == mf::FieldType::Flag;
   const bool typeMatches =
       integer ? (type == static_cast<char>(mf::FieldType::Int) || type == static_cast<char>(mf::FieldType::Flag))
-              : type == static_cast<char>(spec.type);
+              : type == static_cast<char>(descriptor.type);
   if (!typeMatches)
     return refuse("field " + std::to_string(id) + " of type " + std::to_string(static_cast<int>(type)) +
-                  " where a field " + std::to_string(spec.id) + " of type '" + static_cast<char>(spec.type) +
+                  " where a field " + std::to_string(descriptor.id) + " of type '" + static_cast<char>(descriptor.type) +
                   "' was expected");
-  if (id != spec.id)
-    return refuse("field " + std::to_string(id) + " where " + std::to_string(spec.id) + " was expected");
+  if (id != descriptor.id)
+    return refuse("field " + std::to_string(id) + " where " + std::to_string(descriptor.id) + " was expected");
   out.field = id;
-  out.type = spec.type;
-  if (spec.type == mf::FieldType::Text) {
+  out.type = descriptor.type;
+  if (descriptor.type == mf::FieldType::Text) {
     out.text = _archive.readText();
     _remaining -= static_cast<std::int64_t>(mf::textPrefixSize(out.text.size()) + out.text.size());
-  } else if (spec.type == mf::FieldType::Float) {
+  } else if (descriptor.type == mf::FieldType::Float) {
     out.floatValue = _archive.readF32();
     _remaining -= 4;
     if (_archive.ok() && !std::isfinite(out.floatValue))
@@ -202,11 +202,11 @@ void CDMEDataItem::readBody(RecordReader& reader) {
   if (readFields(reader, plainFields())) reader.archive().skip(mf::kReservedBlock);
 }
 
-bool CDMEDataItem::readFields(RecordReader& reader, std::span<const mf::FieldSpec> specs, int group) {
-  for (const mf::FieldSpec& spec : specs) {
+bool CDMEDataItem::readFields(RecordReader& reader, std::span<const mf::FieldDescriptor> descriptors, int group) {
+  for (const mf::FieldDescriptor& descriptor : descriptors) {
     FieldValue value;
     value.group = group;
-    if (!reader.readField(spec, value)) return false;
+    if (!reader.readField(descriptor, value)) return false;
     store(std::move(value));
   }
   return true;
@@ -289,7 +289,7 @@ void CDMEPresentItem::readBody(RecordReader& reader) {
   std::size_t tail = mf::kReservedBlock - mf::kPresentInlineSize;
   if (archive.version() >= mf::Gate::kPresentScale) {
     reader.raise(mf::kPresentScaleRaise);
-    static constexpr mf::FieldSpec kScale[] = {{mf::kPresentScaleField, mf::FieldType::Float}};
+    static constexpr mf::FieldDescriptor kScale[] = {{mf::kPresentScaleField, mf::FieldType::Float}};
     if (!readFields(reader, kScale)) return;
     tail -= kFloatFieldSize;
   } else {
@@ -412,7 +412,7 @@ void CDMEEntitiesItem::readBody(RecordReader& reader) {
   for (int s = 0; s < 2 && archive.ok(); ++s) {
     if (archive.version() >= mf::Gate::kScriptCounts && getScriptCount(s) > 0) {
       reader.raise(mf::kScriptCountRaise);
-      static constexpr mf::FieldSpec kCount[] = {{mf::kScriptCountField, mf::FieldType::Int}};
+      static constexpr mf::FieldDescriptor kCount[] = {{mf::kScriptCountField, mf::FieldType::Int}};
       if (!readFields(reader, kCount, s)) return;
     } else {
       archive.skip(mf::kEntityTailSlot);
@@ -474,7 +474,7 @@ void CDMEEventItem::readBody(RecordReader& reader) {
     if (!readFields(reader, mf::kEventGroupFields, g)) return;
     if (archive.version() >= mf::Gate::kEventNumbers) {
       reader.raise(mf::kEventNumberRaise);
-      static constexpr mf::FieldSpec kNumber[] = {{mf::kEventNumberField, mf::FieldType::Int}};
+      static constexpr mf::FieldDescriptor kNumber[] = {{mf::kEventNumberField, mf::FieldType::Int}};
       if (!readFields(reader, kNumber, g)) return;
       if (unreferenced() == 0) archive.noteEventNumber(intField(mf::kEventNumberField, g));
       archive.skip(mf::kEventNumberTail);

@@ -86,7 +86,7 @@ class RecordReader {
   MissionArchive& archive() { return _archive; }
   // Reads one tagged field of the expected id and type; false (the archive failed) when
   // the count is used up or the id or type differs.
-  bool readField(const missionformat::FieldSpec& spec, FieldValue& out);
+  bool readField(const missionformat::FieldDescriptor& descriptor, FieldValue& out);
   // A field read outside the byte count: the count is raised first.
   void raise(std::int64_t n) { _remaining += n; }
   // A bare u32 that must hold the expected id.
@@ -127,13 +127,13 @@ class CDMEDataItem : public ArchiveObject {
 
  protected:
   // The kind's plain tagged fields, in file order.
-  virtual std::span<const missionformat::FieldSpec> plainFields() const { return {}; }
+  virtual std::span<const missionformat::FieldDescriptor> plainFields() const { return {}; }
   // What follows the first reserved block: by default the plain fields and a reserved block.
   virtual void readBody(RecordReader& reader);
   // The embedded lists after the record's fields.
   virtual void readLists(MissionArchive& /*archive*/) {}
 
-  bool readFields(RecordReader& reader, std::span<const missionformat::FieldSpec> specs, int group = 0);
+  bool readFields(RecordReader& reader, std::span<const missionformat::FieldDescriptor> descriptors, int group = 0);
   void store(FieldValue value);
   // Stores the value in place of the one the record has for its field and group.
   void replace(FieldValue value);
@@ -154,7 +154,7 @@ class PlainItem : public CDMEDataItem {
   const std::string* getName() const override { return Named ? &textField(Fields[0].id) : nullptr; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return Fields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return Fields; }
 };
 
 // The classes of the archive, by the names they are stored under.
@@ -214,7 +214,7 @@ class CDMEPresentItem final : public CDMEDataItem {
   const std::string* getName() const override { return nullptr; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kPresentFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kPresentFields; }
   void readBody(RecordReader& reader) override;
 };
 
@@ -233,7 +233,7 @@ class CDMEBrainRule final : public CDMEDataItem {
   static float conditionConstant(const Condition& c) { return static_cast<float>(static_cast<std::int32_t>(c[3])); }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kBrainRuleFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kBrainRuleFields; }
   void readLists(MissionArchive& archive) override;
 
  private:
@@ -254,7 +254,7 @@ class CDMEBrainItem final : public CDMEDataItem {
   const CDMEBrainRule* getRuleAt(std::size_t index) const;
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kBrainFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kBrainFields; }
   void readBody(RecordReader& reader) override;
 
  private:
@@ -268,7 +268,7 @@ class CDMEWeaponLoadItem final : public CDMEDataItem {
   const std::array<std::uint32_t, missionformat::kWeaponLoadWords>& rawWords() const { return _raw; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kWeaponLoadFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kWeaponLoadFields; }
   void readBody(RecordReader& reader) override;
 
  private:
@@ -286,7 +286,7 @@ class CDMEObjectsItem final : public CDMEDataItem {
   std::vector<const CDMEWeaponLoadItem*> weaponLoads() const;
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kObjectsFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kObjectsFields; }
   void readBody(RecordReader& reader) override;
 
  private:
@@ -303,7 +303,7 @@ class CDMEPathsItem final : public CDMEDataItem {
   const std::vector<Point>& points() const { return _points; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kPathsFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kPathsFields; }
   void readLists(MissionArchive& archive) override;
 
  private:
@@ -318,7 +318,7 @@ class CDMEScriptObj final : public CDMEDataItem {
   std::uint32_t stepValue() const { return _stepValue; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kScriptFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kScriptFields; }
   void readBody(RecordReader& reader) override;
 
  private:
@@ -345,7 +345,7 @@ class CDMEEntitiesItem final : public CDMEDataItem {
   }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kEntitiesFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kEntitiesFields; }
   void readBody(RecordReader& reader) override;
 
  private:
@@ -370,7 +370,7 @@ class CDMEFormationItem final : public CDMEDataItem {
   const NumberKeyedMap<std::string>& waypointNames() const { return _names; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kFormationFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kFormationFields; }
   void readBody(RecordReader& reader) override;
   void readLists(MissionArchive& archive) override;
 
@@ -388,7 +388,7 @@ class CDMEEventItem final : public CDMEDataItem {
   const std::vector<Entry>& items() const { return _items; }
 
  protected:
-  std::span<const missionformat::FieldSpec> plainFields() const override { return missionformat::kEventFields; }
+  std::span<const missionformat::FieldDescriptor> plainFields() const override { return missionformat::kEventFields; }
   void readBody(RecordReader& reader) override;
   void readLists(MissionArchive& archive) override;
 

@@ -29,7 +29,7 @@ inline std::string textOf(std::uint32_t field, int group, int seed) {
 inline mw::Object filled(const char* className, std::int32_t id, int seed = 0) {
   mw::Object o = mw::record(className, id);
   const missionformat::RecordLayout layout = missionformat::layoutOf(className);
-  const auto give = [&](const missionformat::FieldSpec& s, int g) {
+  const auto give = [&](const missionformat::FieldDescriptor& s, int g) {
     if (s.type == missionformat::FieldType::Text)
       o.texts[{s.id, g}] = textOf(s.id, g, seed);
     else if (s.type == missionformat::FieldType::Float)

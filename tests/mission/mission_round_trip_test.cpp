@@ -20,7 +20,7 @@ void expectFields(const mw::Object& written, const CDMEDataItem& read) {
   EXPECT_EQ(read.getId(), written.id);
   EXPECT_EQ(read.unreferenced(), written.unreferenced);
   const mf::RecordLayout layout = mf::layoutOf(written.className);
-  const auto check = [&](const mf::FieldSpec& s, int g) {
+  const auto check = [&](const mf::FieldDescriptor& s, int g) {
     SCOPED_TRACE("field " + std::to_string(s.id) + " group " + std::to_string(g));
     if (s.type == mf::FieldType::Text)
       EXPECT_EQ(read.textField(s.id, g), written.texts.at({s.id, g}));

@@ -109,16 +109,16 @@ class ArchiveWriter {
     Record& operator=(const Record&) = delete;
 
     // One tagged field from the object's values; `counted` false for those outside the count.
-    void field(const mf::FieldSpec& spec, int group, std::optional<std::int32_t> fixed = std::nullopt,
+    void field(const mf::FieldDescriptor& descriptor, int group, std::optional<std::int32_t> fixed = std::nullopt,
                bool counted = true) {
       const std::size_t start = _w._bytes.size();
-      _w.u32(spec.id);
-      _w.u8(static_cast<std::uint8_t>(spec.type));
-      const FieldKey key{spec.id, group};
-      if (spec.type == mf::FieldType::Text) {
+      _w.u32(descriptor.id);
+      _w.u8(static_cast<std::uint8_t>(descriptor.type));
+      const FieldKey key{descriptor.id, group};
+      if (descriptor.type == mf::FieldType::Text) {
         const auto t = _o.texts.find(key);
         _w.text(t == _o.texts.end() ? std::string() : t->second);
-      } else if (spec.type == mf::FieldType::Float) {
+      } else if (descriptor.type == mf::FieldType::Float) {
         const auto f = _o.floats.find(key);
         _w.u32(floatBits(f == _o.floats.end() ? 0.0f : f->second));
       } else {
@@ -127,8 +127,8 @@ class ArchiveWriter {
       }
       if (counted) _counted += _w._bytes.size() - start;
     }
-    void fields(std::span<const mf::FieldSpec> specs, int group = 0) {
-      for (const mf::FieldSpec& s : specs) field(s, group);
+    void fields(std::span<const mf::FieldDescriptor> descriptors, int group = 0) {
+      for (const mf::FieldDescriptor& s : descriptors) field(s, group);
     }
     void uncounted(std::uint32_t id, mf::FieldType type, int group) { field({id, type}, group, std::nullopt, false); }
 
