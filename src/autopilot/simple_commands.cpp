@@ -69,9 +69,7 @@ void FlyStraightCL::initTarget(SimTime now, AircraftMotion* plant, const float* 
 void HoldPositionCL::initTarget(SimTime now, AircraftMotion* plant, const float* target, ControlLoop* parent,
                                 LoopCondition* condition) {
   ControlLoop::initTarget(now, plant, target, parent, condition);
-  MMotion* unit = plant->owner();
-  const Vector3 here = unit ? unit->position(now) : plant->linLocation(now);
-  const Vector3 hold = holdPointAbove(here);
+  const Vector3 hold = holdPointAbove(plant->linLocation(now));
   const float point[6] = {hold.x, hold.y, hold.z, 0.0f, 0.0f, 0.0f};
   _keepAttitude.initTarget(now, plant, point, this, nullptr);
   _keepAttitude._wantedSpeed = kHoldSpeed;

@@ -137,6 +137,11 @@ void WayPtSet::advance(SimTime now) {
 }
 
 void WayPtSet::execute(SimTime now) {
+  // A route that was over before its first leg leaves nothing to tick.
+  if (_currentSub < 0) {
+    finished(now, 0);
+    return;
+  }
   ControlLoop::execute(now);
   const SixDegFreedom here{_plant->linLocation(now), Orientation()};
   if (checkCondition(now, &here) != 0) finished(now, 0);
