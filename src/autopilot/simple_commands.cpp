@@ -89,7 +89,10 @@ void GoHomeCL::initTarget(SimTime now, AircraftMotion* plant, const float* targe
   _leg.setArrivalTime(now + kHomeArrival);
   _leg.initTarget(now, plant, home, this, &_atHome);
   appendSubLoop(&_leg);
-  _holdAtHome.initTarget(now, plant, home, this, nullptr);
+  // Over the home point, clear of the runway it may lie on.
+  const Vector3 over = holdPointAbove(_home);
+  const float holdPoint[6] = {over.x, over.y, over.z, 0.0f, 0.0f, 0.0f};
+  _holdAtHome.initTarget(now, plant, holdPoint, this, nullptr);
   _holdAtHome._wantedSpeed = HoldPositionCL::kHoldSpeed;
   appendSubLoop(&_holdAtHome);
 }
