@@ -18,6 +18,8 @@ using autopilot_test::kDegrees;
 using autopilot_test::RecordingNavigation;
 using autopilot_test::routePoint;
 
+constexpr float kZeroPose[6] = {};
+
 TEST(HeadingLaws, TheCoarseTurnBanksTheShortWayWithinItsLimit) {
   struct Case {
     float errorDegrees;
@@ -339,6 +341,23 @@ TEST_F(NavigationLoops, AFormationCommandStartsOnTheRightWithItsOwnOffsets) {
   EXPECT_EQ(tactical.side(), FormationCL::kRightSide);
   EXPECT_FLOAT_EQ(tactical._lateralOffset, 200.0f);
   EXPECT_FLOAT_EQ(pilot()._closeFormation._lateralOffset, 100.0f);
+}
+
+// The pull-up opens the throttle fully on every tick and pulls the nose up.
+TEST_F(NavigationLoops, ThePullUpPullsAtFullThrottle) {
+  fly(100, Vector3(0.0f, 0.0f, 4000.0f), Orientation(-20.0f * kDegrees, 0.0f, 0.0f), 200.0f);
+  // Under an AI command (whose own loop is stopped), as the attacks fly it.
+  command(12);
+  pilot().stop();
+  PullGFullThrottle pull;
+  pull.initTarget(now(), aircraft.get(), kZeroPose, nullptr, nullptr);
+  const float pitchBefore = pose().angVec.pitch;
+  for (int i = 0; i < 8; ++i) {
+    pull.execute(now());
+    EXPECT_FLOAT_EQ(aircraft->readState()._throttle, 1.0f);
+    advance(0.25);
+  }
+  EXPECT_GT(pose().angVec.pitch.value(), pitchBefore + 5.0f * kDegrees);
 }
 
 TEST_F(NavigationLoops, EveryNewLoopNamesItsClass) {
