@@ -1,6 +1,7 @@
 #include "world/world_links.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "autopilot/autopilot.h"
@@ -302,9 +303,10 @@ class WorldNavigation final : public AutopilotNavigation {
     const Formation* formation = frmtnMngrPtr ? frmtnMngrPtr->getFormationOf(&aircraft) : nullptr;
     const FormationWaypoint* w =
         formation && index >= 0 ? formation->getWaypoint(static_cast<std::size_t>(index)) : nullptr;
-    if (!w) return false;
+    // The mission file's numbers: a point that is no place is no route point.
+    if (!w || !std::isfinite(w->x) || !std::isfinite(w->y) || !std::isfinite(w->z)) return false;
     point.position = Vector3(w->x, w->y, w->z);
-    point.arrival = w->time;
+    point.arrival = std::isfinite(w->time) ? w->time : 0.0;
     point.type = w->action;
     return true;
   }
