@@ -1,8 +1,11 @@
 #include "autopilot/autopilot.h"
 
 #include "autopilot/autopilot_gains.h"
+#include "autopilot/navigation_links.h"
 #include "flight/aircraft_motion.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
+#include "motion/mmotion.h"
 
 namespace {
 constexpr float kZeroPose[6] = {};
@@ -32,6 +35,11 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
   switch (code) {
     case APC_FLY_STRAIGHT: return &_flyStraight;
     case APC_LEVEL_FLIGHT: return &_levelFlight;
+    case APC_CLOSE_FORMATION: return &_closeFormation;
+    case APC_TACTICAL_FORMATION: return &_tacticalFormation;
+    case APC_WAYPOINT_SET: return &_wayPtSet;
+    case APC_GO_HOME: return &_goHome;
+    case APC_HOLD_POSITION: return &_holdPosition;
     default:
       // The formation, navigation, take-off, attack and evasion loops are not flown yet.
       return nullptr;
@@ -103,9 +111,27 @@ void Autopilot::startFlyStraight(SimTime now) {
   startRoot(now, &_flyStraight);
 }
 
-void Autopilot::startGoHome(const SimTime&) { stop(); }
+void Autopilot::startGoHome(const SimTime& now) {
+  stop();
+  if (!_owner) return;
+  _goHome.initTarget(now, _owner, kZeroPose, nullptr, nullptr);
+  startRoot(now, &_goHome);
+}
 
-void Autopilot::startFly2WayPt(const SimTime&, std::int32_t) { stop(); }
+void Autopilot::startFly2WayPt(const SimTime& now, std::int32_t index) {
+  stop();
+  AutopilotNavigation* navigation = UpLink<AutopilotNavigation>::get();
+  MMotion* unit = _owner ? _owner->owner() : nullptr;
+  CEntity* entity = unit ? unit->owner() : nullptr;
+  RoutePoint point;
+  if (!navigation || !entity || index < 0 || index >= navigation->routePointCount(*entity) ||
+      !navigation->routePoint(*entity, index, point))
+    return;
+  const float target[6] = {point.position.x, point.position.y, point.position.z, 0.0f, 0.0f, 0.0f};
+  _fly2WayPt.initTarget(now, _owner, target, nullptr, nullptr);
+  _fly2WayPt.setArrivalTime(point.arrival);
+  startRoot(now, &_fly2WayPt);
+}
 
 void Autopilot::startAltitudeChange(SimTime now, float altitude) {
   stop();

@@ -13,9 +13,11 @@
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
 #include "autopilot/fly_to_point.h"
+#include "autopilot/formation_keeping.h"
 #include "autopilot/loop_conditions.h"
 #include "autopilot/loop_messages.h"
 #include "autopilot/simple_commands.h"
+#include "autopilot/waypoint_navigation.h"
 #include "flight/aircraft_services.h"
 
 struct AutopilotGains;
@@ -83,8 +85,8 @@ class Autopilot final : public FlightAutopilot {
   void storeCommand(std::int32_t code, std::int32_t parameter, const float* floats) override;
   void startCommand(const SimTime& now, std::int32_t code, std::int32_t parameter, const float* floats) override;
   void startLevelFlight(const SimTime& now) override;
-  // Flying home and to a route point come with the navigation loops; until then the
-  // player's request stops the autopilot.
+  // The player's fly-home and fly-to-route-point modes; a point past the route's end
+  // stops the autopilot.
   void startGoHome(const SimTime& now) override;
   void startFly2WayPt(const SimTime& now, std::int32_t index) override;
 
@@ -122,6 +124,13 @@ class Autopilot final : public FlightAutopilot {
   LevelFlightCL _levelFlight;
   Fly2TargetXyzSt _fly2Target;
   AltitudeReachedCondition _altitudeReached;
+  // Navigation, the simple commands and formation keeping.
+  WayPtSet _wayPtSet;
+  Fly2WayPt _fly2WayPt;
+  GoHomeCL _goHome;
+  HoldPositionCL _holdPosition;
+  CloseFormationCL _closeFormation;
+  TacticalFormationCL _tacticalFormation;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

@@ -1,6 +1,7 @@
 #include "autopilot/keep_orientation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "autopilot/autopilot.h"
 #include "flight/aircraft_motion.h"
@@ -32,4 +33,26 @@ void KeepOrientation::execute(SimTime now) {
   const std::int32_t took = groundWatch(now, &roll, &pitch, &throttle, pose, rates, speed, 0.0f);
   if (took != 0 || aiCommand) sendThrottle(throttle);
   sendJoystick(pitch, roll);
+}
+
+void PullGFullThrottle::execute(SimTime now) {
+  ControlLoop::execute(now);
+  const SixDegFreedom pose = _plant->location(now);
+  if (checkCondition(now, &pose) != 0) {
+    finished(now, 0);
+    return;
+  }
+  const Orientation rates = _plant->angVelocity(now);
+  const float roll = rollStick(now, 0.0f, pose, rates);
+  // Flown as commanded: the pull is not second-guessed by the ground watch.
+  const float pitch = clampedStickForG(kLoadFactor, _plant->absVelocity(now));
+  sendJoystick(pitch, roll);
+  sendThrottle(kThrottle);
+}
+
+std::int32_t PitchPassedCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t, const SixDegFreedom*) {
+  const float error = std::fabs(pose->angVec.pitch.value() - reference);
+  const std::int32_t result = lastError >= 0.0f && error > lastError ? 1 : 0;
+  lastError = error;
+  return result;
 }

@@ -124,6 +124,9 @@ class MBrain {
 
   CEntity* owner() const { return _owner; }
   bool started() const { return _started; }
+  // The route point the aircraft flies to (its formation's waypoint index).
+  std::int32_t waypointIndex() const { return _waypointIndex; }
+  void setWaypointIndex(std::int32_t index) { _waypointIndex = index; }
   const std::vector<int>& wingmanCommands() const { return _commands; }
 
  private:
@@ -132,6 +135,7 @@ class MBrain {
   bool _started = false;
   bool _ownerDestroyed = false;
   int _transfers = 0;
+  std::int32_t _waypointIndex = 0;
   std::vector<int> _commands;
 };
 

@@ -55,6 +55,11 @@ void FlightController::start() {
 
 void FlightController::report(int, CEntity*, CEntity*) { ++_reports; }
 
+void FlightController::sayPassWaypoint(CEntity*, int index) {
+  ++_waypointCalls;
+  _lastWaypoint = index;
+}
+
 void FlightControllerReport::execute() {
   if (flightControllerPtr) flightControllerPtr->report(_flag, _killer, _victim);
 }

@@ -45,11 +45,17 @@ class FlightController {
   void tick() { ++_ticks; }
   void report(int flag, CEntity* killerLauncher, CEntity* victim);
   int reports() const { return _reports; }
+  // The passed-waypoint call for an aircraft; recorded until the controller speaks.
+  void sayPassWaypoint(CEntity* aircraft, int index);
+  int waypointCalls() const { return _waypointCalls; }
+  int lastWaypointCalled() const { return _lastWaypoint; }
 
  private:
   std::uint32_t _timerId = 0;
   int _ticks = 0;
   int _reports = 0;
+  int _waypointCalls = 0;
+  int _lastWaypoint = -1;
 };
 
 // The controller's report of a destruction, scheduled 5.0 s after it.

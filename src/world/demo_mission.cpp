@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "autopilot/autopilot.h"
 #include "entity/crater_pool.h"
@@ -64,6 +65,24 @@ constexpr SimTime kArrivalLead = 0.5;
 constexpr std::int32_t kCourierType = 110;
 constexpr float kCourierHeight = 3000.0f;
 constexpr float kCourierSpeed = 220.0f;
+// The two-ship flight: a square route 10 km out round Birch, this high above the field; the
+// wingman starts behind its leader's right wing.
+constexpr float kFlightHeight = 2500.0f;
+constexpr float kFlightRouteOut = 10000.0f;
+constexpr float kFlightSpeed = 230.0f;
+constexpr float kWingmanBehind = 300.0f;
+constexpr float kWingmanRight = 150.0f;
+constexpr int kFlightNumber = 9;
+
+RecordEntityId recordIdOf(const CEntity& entity) {
+  RecordEntityId r;
+  r.ObjTyp = entity.id().ObjTyp;
+  r.SeqNm = entity.id().SeqNm;
+  r.PrntTyp = entity.id().PrntTyp;
+  r.PrntNum = entity.id().PrntNum;
+  r.key = entity.id().pack();
+  return r;
+}
 
 // The Scene ids of the mission's models and their files in the 3D objects folder.
 struct ModelFile {
@@ -168,7 +187,10 @@ Vector3 velocityAlong(float yaw, float speed) { return {speed * std::sin(yaw), s
 
 }  // namespace
 
-DemoMissionLoader::~DemoMissionLoader() { deleteEntities(); }
+DemoMissionLoader::~DemoMissionLoader() {
+  if (frmtnMngrPtr == &_formations) frmtnMngrPtr = nullptr;
+  deleteEntities();
+}
 
 template <class Kind>
 Kind& DemoMissionLoader::build(Role role, int objectType, std::int32_t typeCode, const char* name, std::int32_t side,
@@ -223,7 +245,10 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildEnemy();
   buildPatrol();
   buildCourier();
+  buildFlight();
   buildReserves();
+  // The flights' routes are this mission's while no mission manager provides them.
+  if (!frmtnMngrPtr) frmtnMngrPtr = &_formations;
   manager.bindPlayerAircraft();
   return true;
 }
@@ -457,6 +482,63 @@ void DemoMissionLoader::watchCourier() {
   pilot->startAltitudeChange(now, altitude);
 }
 
+void DemoMissionLoader::buildFlight() {
+  const Airfield field = birch();
+  const float height = field.start.z + kFlightHeight;
+  auto place = [&](float along, float across) {
+    Vector3 p = field.at(along, across);
+    p.z = height;
+    return Placement{p, field.yaw};
+  };
+  const float out = kFlightRouteOut;
+  auto& leader = build<UnarmedObject>(Role::kFlight, ObjectTypes::Aircraft, kFighterType, "Raven 1", kRed,
+                                      place(-out - 4000.0f, -out), 17.0f, kHornet, 0);
+  auto& wingman =
+      build<UnarmedObject>(Role::kFlight, ObjectTypes::Aircraft, kFighterType, "Raven 2", kRed,
+                           place(-out - 4000.0f - kWingmanBehind, -out + kWingmanRight), 17.0f, kHornet, 0);
+  _formations.createFormation(kFlightFormation, kFlightNumber, recordIdOf(leader), RecordEntityId{},
+                              recordIdOf(wingman), RecordEntityId{});
+  // Round the field anticlockwise seen from above, starting ahead of the leader; no
+  // arrival times, so each leg is flown at the legs' fixed speed.
+  const float corners[4][2] = {{-out, -out}, {out, -out}, {out, out}, {-out, out}};
+  for (int i = 0; i < 4; ++i) {
+    const Vector3 p = place(corners[i][0], corners[i][1]).at;
+    _formations.addWaypoint(kFlightFormation, p.x, p.y, p.z, 0.0, 0, "Raven " + std::to_string(i + 1));
+  }
+}
+
+void DemoMissionLoader::startFlight(SimTime now) {
+  const std::vector<CEntity*> flight = entitiesOf(Role::kFlight);
+  if (flight.size() != 2) return;
+  for (std::size_t i = 0; i < flight.size(); ++i) {
+    MMotion* motion = flight[i]->motion();
+    auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+    if (!aircraft) return;
+    aircraft->selectAircraftType(kFighterType);
+    const SixDegFreedom pose = motion->location(now);
+    motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kFlightSpeed));
+    // The leader flies the route; the wingman keeps close formation on it.
+    if (i == 0)
+      aircraft->handleAiCommand(7, 0, nullptr);
+    else
+      aircraft->handleAiCommand(1, static_cast<std::int32_t>(entityKeyOf(flight[0])), nullptr);
+  }
+  _flightWatchId =
+      scheduleSimEvent(std::make_unique<DemoFlightWatchEvent>(this), now + kFlightWatchPeriod, kFlightWatchPeriod);
+}
+
+void DemoMissionLoader::watchFlight() {
+  const std::vector<CEntity*> flight = entitiesOf(Role::kFlight);
+  MMotion* motion = flight.empty() || !alive(flight.front()) ? nullptr : flight.front()->motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
+  auto* pilot = aircraft ? dynamic_cast<Autopilot*>(aircraft->autopilot()) : nullptr;
+  if (!pilot || pilot->current() != &pilot->_wayPtSet || pilot->_wayPtSet.eventId() != 0) return;
+  // The route is flown: round again from its first point (a new command after none).
+  if (MBrain* brain = flight.front()->brain()) brain->setWaypointIndex(0);
+  aircraft->handleAiCommand(0, 0, nullptr);
+  aircraft->handleAiCommand(7, 0, nullptr);
+}
+
 void DemoMissionLoader::buildReserves() {
   // Out of the way south of Alder's runway, hidden until they are brought into play.
   const Airfield home = alder();
@@ -504,6 +586,7 @@ void DemoMissionLoader::startMission() {
     }
   }
   for (std::size_t i = 0; i < _scripts.size(); ++i) startScript(i);
+  startFlight(now);
   _threatWatchId =
       scheduleSimEvent(std::make_unique<DemoThreatWatchEvent>(this), now + kThreatWatchPeriod, kThreatWatchPeriod);
   for (std::size_t i = 0; i < _sites.size(); ++i) {
@@ -606,6 +689,8 @@ void DemoMissionLoader::deleteEntities() {
   _threatWatchId = 0;
   cancelSimEvent(_courierWatchId);
   _courierWatchId = 0;
+  cancelSimEvent(_flightWatchId);
+  _flightWatchId = 0;
   const EntityId playerId = playerEntityIdCopy();
   // The launchers and their weapons go before the targets; the player goes last.
   while (!_members.empty()) {
@@ -621,6 +706,8 @@ void DemoMissionLoader::deleteEntities() {
 }
 
 void DemoMissionLoader::unloadMission() {
+  if (frmtnMngrPtr == &_formations) frmtnMngrPtr = nullptr;
+  _formations.removeAll();
   deleteEntities();
   if (_manager) {
     _manager->paths().deletePaths();

@@ -3,8 +3,9 @@
 // a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
 // threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
 // enemy fighter starting near Cedar, an enemy courier flown by its autopilot past Cedar
-// (level flight, with a climb or descent of 1000 m every minute), and the reserves of
-// parachuters and craters. It builds
+// (level flight, with a climb or descent of 1000 m every minute), an enemy two-ship flight
+// on its autopilots round Birch (the leader flying the flight's route of waypoints, the
+// wingman in close formation on it), and the reserves of parachuters and craters. It builds
 // the entities the way a mission loader does (the entity kinds, their start state, names,
 // models, weapons and motions) and owns them until the mission ends. The brains of the sites
 // and of the enemy are stood in for: they enter combat against the player at the start, and
@@ -20,6 +21,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
+#include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/motion_script_entry.h"
 
@@ -55,12 +57,16 @@ class DemoMissionLoader final : public MissionLoader {
     kPatrol,
     kParachuter,
     kCrater,
-    kCourier
+    kCourier,
+    kFlight
   };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
   static constexpr float kCourierClimb = 1000.0f;
   static constexpr SimTime kCourierWatchPeriod = 5.0;
+  // The two-ship flight's formation id and how often its route is looked at (s).
+  static constexpr int kFlightFormation = 9;
+  static constexpr SimTime kFlightWatchPeriod = 5.0;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -104,6 +110,11 @@ class DemoMissionLoader final : public MissionLoader {
   // One look at the courier's autopilot: after its level hold it climbs or descends, and
   // once the altitude change has ended it flies level again (AI command 12).
   void watchCourier();
+  // One look at the two-ship flight: once its leader has flown the last point of the
+  // route, it flies the route again from the first (AI command 7 anew).
+  void watchFlight();
+  // The formations of the mission while no mission manager provides them.
+  const FormationManager& formations() const { return _formations; }
   // The scripted entities' steps, for the tests: the index of the step that runs next.
   std::size_t scriptStepOf(const CEntity* entity) const;
 
@@ -150,6 +161,8 @@ class DemoMissionLoader final : public MissionLoader {
   void buildReserves();
   void buildCourier();
   void startCourier(CEntity& courier, SimTime now);
+  void buildFlight();
+  void startFlight(SimTime now);
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -160,6 +173,8 @@ class DemoMissionLoader final : public MissionLoader {
   std::vector<MotionScript> _scripts;
   std::uint32_t _threatWatchId = 0;
   std::uint32_t _courierWatchId = 0;
+  std::uint32_t _flightWatchId = 0;
+  FormationManager _formations;
   SimTime _courierLevelSince = 0.0;
   bool _courierHigh = false;
   std::vector<std::uint32_t> _sequences;
@@ -210,6 +225,20 @@ class DemoCourierWatchEvent final : public SimEvent {
   }
   std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoCourierWatchEvent>(_loader); }
   std::string describe() const override { return describeEventClass("World/DemoMission", "DemoCourierWatchEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
+};
+
+// The periodic look at the two-ship flight's route.
+class DemoFlightWatchEvent final : public SimEvent {
+ public:
+  explicit DemoFlightWatchEvent(DemoMissionLoader* loader) : _loader(loader) {}
+  void execute() override {
+    if (_loader) _loader->watchFlight();
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoFlightWatchEvent>(_loader); }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoFlightWatchEvent"); }
 
  private:
   DemoMissionLoader* _loader;

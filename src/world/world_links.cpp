@@ -1,9 +1,11 @@
 #include "world/world_links.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "autopilot/autopilot.h"
+#include "autopilot/navigation_links.h"
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
@@ -151,8 +153,9 @@ void postPlayerCockpitMessage(const char* text) {
 }
 
 // What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
-// failures, gauges or stores yet, the towers have no places and the formations no route
-// yet: those answer as for an intact aircraft without stores far from any airbase.
+// failures, gauges or stores yet and the towers have no places: those answer as for an
+// intact aircraft without stores far from any airbase. Route point types come from the
+// mission's formations.
 class WorldAircraftServices final : public AircraftServices {
  public:
   bool failureSet(const CEntity&, int) override { return false; }
@@ -183,7 +186,12 @@ class WorldAircraftServices final : public AircraftServices {
     return aircraft.status() ? aircraft.status()->damage() : 0.0f;
   }
   std::uint32_t entityKey(const CEntity& aircraft) override { return aircraft.id().pack(); }
-  std::int32_t formationPointType(const CEntity&, std::int32_t) override { return 0; }
+  std::int32_t formationPointType(const CEntity& aircraft, std::int32_t index) override {
+    const Formation* formation = frmtnMngrPtr ? frmtnMngrPtr->getFormationOf(&aircraft) : nullptr;
+    const FormationWaypoint* w =
+        formation && index >= 0 ? formation->getWaypoint(static_cast<std::size_t>(index)) : nullptr;
+    return w ? w->action : 0;
+  }
   // The brain's landed flag comes with a later part.
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
@@ -282,6 +290,38 @@ class DirectoryFormationEntities final : public FormationEntities {
   }
 };
 
+// The navigation loops fly the routes of the mission's formations, keep the waypoint index
+// in the aircraft's brain (an aircraft without a brain always starts at the first point),
+// and pass the waypoint calls to the radio controller.
+class WorldNavigation final : public AutopilotNavigation {
+ public:
+  std::int32_t routePointCount(const CEntity& aircraft) override {
+    const Formation* formation = frmtnMngrPtr ? frmtnMngrPtr->getFormationOf(&aircraft) : nullptr;
+    return formation ? static_cast<std::int32_t>(formation->getWaypointCount()) : 0;
+  }
+  bool routePoint(const CEntity& aircraft, std::int32_t index, RoutePoint& point) override {
+    const Formation* formation = frmtnMngrPtr ? frmtnMngrPtr->getFormationOf(&aircraft) : nullptr;
+    const FormationWaypoint* w =
+        formation && index >= 0 ? formation->getWaypoint(static_cast<std::size_t>(index)) : nullptr;
+    // The mission file's numbers: a point that is no place is no route point.
+    if (!w || !std::isfinite(w->x) || !std::isfinite(w->y) || !std::isfinite(w->z)) return false;
+    point.position = Vector3(w->x, w->y, w->z);
+    point.arrival = std::isfinite(w->time) ? w->time : 0.0;
+    point.type = w->action;
+    return true;
+  }
+  std::int32_t waypointIndex(const CEntity& aircraft) override {
+    return aircraft.brain() ? aircraft.brain()->waypointIndex() : 0;
+  }
+  void setWaypointIndex(CEntity& aircraft, std::int32_t index) override {
+    if (MBrain* brain = aircraft.brain()) brain->setWaypointIndex(index);
+  }
+  void sayPassWaypoint(std::uint32_t aircraftKey, std::int32_t index) override {
+    CEntity* aircraft = EntityDirectory::findByPackedId(aircraftKey);
+    if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraft, index);
+  }
+};
+
 }  // namespace
 
 struct WorldLinks::Implementations {
@@ -306,6 +346,7 @@ struct WorldLinks::Implementations {
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
+  WorldNavigation navigation;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -333,6 +374,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
+  installLink<AutopilotNavigation>(links.navigation);
 }
 
 WorldLinks::~WorldLinks() {
@@ -341,6 +383,7 @@ WorldLinks::~WorldLinks() {
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
+  removeLink<AutopilotNavigation>(links.navigation);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);

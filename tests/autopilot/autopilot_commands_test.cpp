@@ -29,9 +29,21 @@ TEST_F(AutopilotCommands, EachCodeStartsItsLoopOrStopsTheAutopilot) {
     std::int32_t code;
     const char* loop;  // null: no loop flown for the code
   };
-  const Case cases[] = {{0, nullptr},  {1, nullptr},          {2, nullptr},          {3, nullptr},  {4, nullptr},
-                        {5, nullptr},  {6, nullptr},          {7, nullptr},          {8, nullptr},  {9, nullptr},
-                        {10, nullptr}, {11, "FlyStraightCL"}, {12, "LevelFlightCL"}, {13, nullptr}, {14, nullptr},
+  const Case cases[] = {{0, nullptr},
+                        {1, "CloseFormationCL"},
+                        {2, nullptr},
+                        {3, "TacticalFormationCL"},
+                        {4, nullptr},
+                        {5, nullptr},
+                        {6, nullptr},
+                        {7, "WayPtSet"},
+                        {8, "GoHomeCL"},
+                        {9, nullptr},
+                        {10, "HoldPositionCL"},
+                        {11, "FlyStraightCL"},
+                        {12, "LevelFlightCL"},
+                        {13, nullptr},
+                        {14, nullptr},
                         {15, nullptr}, {16, nullptr},         {17, nullptr},         {18, nullptr}, {19, nullptr},
                         {20, nullptr}, {21, nullptr},         {22, nullptr},         {23, nullptr}, {24, nullptr},
                         {25, nullptr}, {-1, nullptr}};

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <map>
 
+#include "autopilot/autopilot.h"
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_visuals.h"
 #include "entity/status.h"
 #include "entity/subpart_motion.h"
+#include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/motion_types.h"
 #include "kernel/uplink.h"
@@ -60,10 +62,24 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   std::vector<FlightSample> samples;
   std::map<long, std::string> frames = {
       {620, "takeoff_roll"}, {1350, "climb_chase"}, {1800, "turn_chase"}, {2300, "flyby"}, {2520, "paused"}};
+  // Meanwhile the enemy two-ship flight flies its route round Birch in formation.
+  std::int32_t flightLeg = 0;
+  float flightSpread = 0.0f;
   fly(inputwriters::demoTakeoffScript(), 2700, 1, [&](const FlightSample& s) {
     samples.push_back(s);
     if (auto frame = frames.find(s.pass); frame != frames.end()) keepFrame(frame->second);
+    const std::vector<CEntity*> flight = missionEntities(DemoMissionLoader::Role::kFlight);
+    if (flight.size() != 2 || !flight[0]->motion() || !flight[1]->motion()) return;
+    auto* model = dynamic_cast<AircraftMotion*>(flight[0]->motion()->currentMotion());
+    auto* pilot = model ? dynamic_cast<Autopilot*>(model->autopilot()) : nullptr;
+    if (pilot) flightLeg = std::max(flightLeg, pilot->_wayPtSet.nextIndex());
+    if (s.pass > 1000)
+      flightSpread = std::max(flightSpread, distance(flight[0]->motion()->position(s.time),
+                                                     flight[1]->motion()->position(s.time)));
   });
+  EXPECT_GE(flightLeg, 2) << "the leader passed its first waypoint";
+  EXPECT_GT(flightSpread, 0.0f);
+  EXPECT_LT(flightSpread, 2000.0f) << "the wingman kept formation";
   EXPECT_EQ(exitCode, 0);
   ASSERT_FALSE(samples.empty());
   const auto first = std::find_if(samples.begin(), samples.end(), [](const FlightSample& s) { return s.player; });

@@ -22,6 +22,7 @@
 #include "kernel/motion_types.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/banked_turn_motion.h"
 #include "motion/circle_motion.h"
@@ -30,6 +31,7 @@
 #include "motion/motion_geometry.h"
 #include "motion/motion_terrain.h"
 #include "motion/path_motion.h"
+#include "sound/radio.h"
 #include "motion/run_away_motion.h"
 #include "motion/turn_to_point_motion.h"
 #include "motion/weapon_motion_table.h"
@@ -297,6 +299,43 @@ TEST_F(DemoMissionTest, TheCourierFliesOnItsAutopilot) {
   EXPECT_EQ(pilot->current(), &pilot->_changeAlt);
   EXPECT_NE(pilot->_changeAlt.eventId(), 0u);
   EXPECT_NEAR(pilot->_changeAlt.target().linVec.z, start + DemoMissionLoader::kCourierClimb, 150.0f);
+  post(SIM_STOP);
+}
+
+// The enemy two-ship flight is flown by its autopilots: the leader flies the flight's
+// route round Birch point by point and round again, the wingman keeps close formation.
+TEST_F(DemoMissionTest, TheTwoShipFlightFliesItsRouteInFormation) {
+  post(GEV_LOADMISSION, 1);
+  ASSERT_EQ(frmtnMngrPtr, &loader->formations());
+  post(SIM_START);
+  const auto flight = loader->entitiesOf(Role::kFlight);
+  ASSERT_EQ(flight.size(), 2u);
+  Autopilot* leader = autopilotOf(flight[0]);
+  Autopilot* wingman = autopilotOf(flight[1]);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(wingman, nullptr);
+  EXPECT_EQ(leader->current(), &leader->_wayPtSet);
+  EXPECT_EQ(wingman->current(), &wingman->_closeFormation);
+  const Formation* formation = frmtnMngrPtr->getFormationOf(flight[0]);
+  ASSERT_NE(formation, nullptr);
+  EXPECT_EQ(formation->wingman(), flight[1]);
+  ASSERT_EQ(formation->getWaypointCount(), 4u);
+  std::vector<std::int32_t> legs;
+  float farthest = 0.0f;
+  const int startCalls = flightControllerPtr->waypointCalls();
+  for (int i = 0; i < 420; ++i) {
+    fly(1.0);
+    const std::int32_t next = leader->_wayPtSet.nextIndex();
+    if (legs.empty() || legs.back() != next) legs.push_back(next);
+    if (i > 60) farthest = std::max(farthest, distance(where(flight[0]), where(flight[1])));
+  }
+  // Legs to points 0, 1, 2 and 3, then round again.
+  ASSERT_GE(legs.size(), 5u);
+  EXPECT_EQ(std::vector<std::int32_t>(legs.begin(), legs.begin() + 5), (std::vector<std::int32_t>{1, 2, 3, 4, 1}));
+  EXPECT_GE(flightControllerPtr->waypointCalls() - startCalls, 3) << "the radio was told of the points passed";
+  EXPECT_LT(farthest, 2000.0f) << "the wingman stays with its leader";
+  EXPECT_EQ(wingman->current(), &wingman->_closeFormation);
+  EXPECT_GT(where(flight[0]).z, 1000.0f);
   post(SIM_STOP);
 }
 
