@@ -8,7 +8,6 @@
 #include "kernel/uplink.h"
 
 
-CockpitDisplayData* cockpitDisplayDataPtr = nullptr;
 CockpitMessageList* cockpitMessageListPtr = nullptr;
 MCockpit* playerCockpitPtr = nullptr;
 
@@ -51,7 +50,6 @@ MCockpit::MCockpit(CEntity* owner) : _owner(owner) {}
 
 MCockpit::~MCockpit() {
   if (playerCockpitPtr == this) playerCockpitPtr = nullptr;
-  if (cockpitDisplayDataPtr == &_displayData) cockpitDisplayDataPtr = nullptr;
 }
 
 int MCockpit::handleCommand(MCockpit* cockpit, int code, const std::int32_t* data, int flag) {
@@ -255,8 +253,6 @@ void MCockpit::receiveCommand(const Command& c) {
 void MCockpit::receiveCheat(const Command&) {}
 
 void MCockpit::update() {
-  _displayData.cockpitType = 0;
-  if (playerCockpitPtr == this) cockpitDisplayDataPtr = &_displayData;
 }
 
 void MCockpit::motionValueForView(float* value, int* applies) const {

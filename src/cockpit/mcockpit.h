@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cockpit/cockpit_display_data.h"
 #include "kernel/sim_time.h"
 #include "motion/model_motion.h"
 
@@ -48,13 +49,6 @@ class CockpitAircraft {
   virtual void panView(int camera, int second, int first, const SimTime& t) { (void)camera, (void)second, (void)first, (void)t; }
   virtual void setWeaponView(CEntity& weapon, const SimTime& t) { (void)weapon, (void)t; }
 };
-
-// The cockpit-state record the cockpit renderer draws from.
-struct CockpitDisplayData {
-  int cockpitType = 0;  // 0..8
-};
-
-extern CockpitDisplayData* cockpitDisplayDataPtr;
 
 // The program-wide cockpit message list: 40 lines of 128 characters in rotating order.
 class CockpitMessageList {
@@ -166,7 +160,6 @@ class MCockpit {
   int _autopilotMode = 0;
   bool _triggerHeld = false;
   bool _gunHeld = false;
-  CockpitDisplayData _displayData;
 
   CEntity* _owner;
   CEntity* _designatedTarget = nullptr;

@@ -211,7 +211,7 @@ bool CFlightWnd::loadAircraft() {
   _cockpit->setCockpitDir(_cockpitDir);
   if (playerCockpitPtr) {
     _cockpitState = cockpitDisplayDataPtr;
-    if (_cockpitState) _cockpitType = _cockpitState->cockpitType;
+    if (_cockpitState) _cockpitType = _cockpitState->_cockpitType;
   } else {
     _cockpitType = 0;
   }
