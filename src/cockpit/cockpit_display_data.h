@@ -29,6 +29,15 @@ struct StationDisplayEntry {
   std::array<char, 20> name{};
 };
 
+// What the stores writer hands besides the stations: how many it filled, the selected
+// one (-1 none) and the countermeasure rounds.
+struct StoresSummaryDisplay {
+  int stationCount = 0;
+  int selected = -1;
+  std::int32_t chaff = 0;
+  std::int32_t flares = 0;
+};
+
 // One track of a radar picture.
 struct TrackDisplayEntry {
   std::array<float, 3> position{};
