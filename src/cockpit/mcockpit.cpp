@@ -380,6 +380,7 @@ void MCockpit::stop() {
     cockpitDisplayDataPtr->setQueueDisplayOn(0);
     cockpitDisplayDataPtr->setViewMode(kStoppedViewMode);
   }
+  if (link && _owner) link->showExterior(*_owner);
   setState(kStopped);
 }
 

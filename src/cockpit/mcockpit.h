@@ -54,6 +54,8 @@ class CockpitAircraft {
   virtual void setWeaponView(CEntity& weapon, const SimTime& t) { (void)weapon, (void)t; }
   // The main camera looks out of the aircraft's cockpit.
   virtual void setCockpitView(CEntity& aircraft, const SimTime& t) { (void)aircraft, (void)t; }
+  // The aircraft's exterior model is shown again (the cockpit stopped).
+  virtual void showExterior(CEntity& aircraft) { (void)aircraft; }
 
   // The aircraft's model number (the type code of its name); -1 when it has none.
   virtual std::int32_t modelNumber(const CEntity& aircraft) {

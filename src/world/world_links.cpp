@@ -23,6 +23,7 @@
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
+#include "entity/subpart_motion.h"
 #include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
@@ -240,6 +241,10 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   void setCockpitView(CEntity& aircraft, const SimTime& t) override {
     if (cameraSetPtr) cameraSetPtr->main().setViewMode(&t, VIEW_COCKPIT, &aircraft);
+  }
+  void showExterior(CEntity& aircraft) override {
+    if (EntityVisuals* visuals = aircraft.visuals()) visuals->show();
+    if (aircraft.cockpit() && aircraft.subpartMotion()) aircraft.subpartMotion()->setFlag(0);
   }
   std::int32_t modelNumber(const CEntity& aircraft) override {
     const EntityName* name = aircraft.entityName();

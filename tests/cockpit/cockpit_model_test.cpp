@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +231,41 @@ TEST_F(CockpitModelTest, AFirstStartSelectsTheGunAndARestartKeepsThePages) {
   cp.start();
   EXPECT_FALSE(sim->isScheduled(first));
   EXPECT_TRUE(sim->isScheduled(cp.quickEventId()));
+}
+
+TEST_F(CockpitModelTest, AStopKeepsTheSensorModeForTheRestart) {
+  aircraft.onGround = 0.0f;
+  MCockpit& cp = make();
+  cp.selectType();
+  cp.reset();
+  cp.start();
+  SensorSuite& sensors = cp.sensors();
+  EXPECT_TRUE(sensors.inAirBand());
+  EXPECT_EQ(sensors.mode(), 4) << "a first start in the air wakes the suite in its first air mode";
+  sensors.toggleBand();
+  EXPECT_FALSE(sensors.inAirBand());
+  EXPECT_EQ(sensors.mode(), 7);
+  cp.stop();
+  EXPECT_EQ(cp.savedSensorMode(), 7);
+  EXPECT_EQ(sensors.mode(), 0);
+  EXPECT_TRUE(sensors.inAirBand()) << "a stopped suite is back in its air band";
+  // The restart switches to the ground band and its saved mode.
+  cp.start();
+  EXPECT_FALSE(sensors.inAirBand());
+  EXPECT_EQ(sensors.mode(), 7);
+
+  // Cockpit type 4 has no track-while-scan mode: stepping skips it.
+  aircraft.model = 130;
+  MCockpit& light = make();
+  light.selectType();
+  light.reset();
+  light.start();
+  std::vector<std::int32_t> modes;
+  for (int i = 0; i < 4; ++i) {
+    light.sensors().nextMode();
+    modes.push_back(light.sensors().mode());
+  }
+  EXPECT_EQ(modes, (std::vector<std::int32_t>{6, 4, 6, 4})) << "from mode 4";
 }
 
 TEST_F(CockpitModelTest, TheGunSearchIsBoundedWithoutAGun) {
