@@ -1,8 +1,7 @@
-// The player aircraft's cockpit logic (entity component slot 13): the command handler for
-// the game events routed to the cockpit, the cockpit-state record and the message list.
-// The avionics come later; until then the handler does the least a flight needs: the stick,
-// throttle, rudder, flaps, gear, brakes and hook go to the flight model, fire and the
-// weapon choice to the player's weapon stations, eject to the ejection.
+// The player aircraft's cockpit logic (entity component slot 13), what it asks of its
+// aircraft, and the cockpit message list. The command handler does the least a flight
+// needs: the stick, throttle, rudder, flaps, gear, brakes and hook go to the flight model,
+// fire and the weapon choice to the player's weapon stations, eject to the ejection.
 #pragma once
 
 #include <array>
@@ -11,6 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cockpit/cockpit_display_data.h"
+#include "cockpit/cockpit_parts.h"
+#include "cockpit/cockpit_subsystem.h"
+#include "cockpit/sensor_suite.h"
+#include "kernel/interval_timer.h"
+#include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 #include "motion/model_motion.h"
 
@@ -47,14 +52,61 @@ class CockpitAircraft {
   }
   virtual void panView(int camera, int second, int first, const SimTime& t) { (void)camera, (void)second, (void)first, (void)t; }
   virtual void setWeaponView(CEntity& weapon, const SimTime& t) { (void)weapon, (void)t; }
+  // The main camera looks out of the aircraft's cockpit.
+  virtual void setCockpitView(CEntity& aircraft, const SimTime& t) { (void)aircraft, (void)t; }
+  // The aircraft's exterior model is shown again (the cockpit stopped).
+  virtual void showExterior(CEntity& aircraft) { (void)aircraft; }
+
+  // The aircraft's model number (the type code of its name); -1 when it has none.
+  virtual std::int32_t modelNumber(const CEntity& aircraft) {
+    (void)aircraft;
+    return -1;
+  }
+  // Whether a flight model flies the aircraft (the ground-contact value means nothing
+  // before one does).
+  virtual bool flying(CEntity& aircraft) {
+    (void)aircraft;
+    return true;
+  }
+  // The aircraft's pose at t; false when it has none.
+  virtual bool pose(CEntity& aircraft, const SimTime& t, SixDegFreedom* out) {
+    (void)aircraft, (void)t, (void)out;
+    return false;
+  }
+  // The terrain height below a point (0 without terrain).
+  virtual float terrainHeight(float x, float y) {
+    (void)x, (void)y;
+    return 0.0f;
+  }
+  // The height of the model's wheels below its reference point.
+  virtual float modelSize(const CEntity& aircraft) {
+    (void)aircraft;
+    return 0.0f;
+  }
+  // The weapon stations as the stores display shows them: fills at most max entries.
+  virtual StoresSummaryDisplay storesDisplay(CEntity& aircraft, StationDisplayEntry* out, int max) {
+    (void)aircraft, (void)out, (void)max;
+    return {};
+  }
+  // The clock's time-compression factor (0 with a network game's clock).
+  virtual int timeCompression() { return 1; }
 };
 
-// The cockpit-state record the cockpit renderer draws from.
-struct CockpitDisplayData {
-  int cockpitType = 0;  // 0..8
+// The cockpit descriptions of the cockpit renderer: the number of MFDs (1..3) of a cockpit
+// type and its two further values. The renderer's layer installs it
+// (UpLink<CockpitDescriptions>); without it a cockpit keeps the values it has.
+struct CockpitDescription {
+  std::int32_t mfdCount = 3;
+  std::int32_t second = 1;
+  std::int32_t third = 1;
 };
 
-extern CockpitDisplayData* cockpitDisplayDataPtr;
+class CockpitDescriptions {
+ public:
+  virtual ~CockpitDescriptions() = default;
+  // False when the type has no description.
+  virtual bool describe(std::int32_t cockpitType, CockpitDescription* out) = 0;
+};
 
 // The program-wide cockpit message list: 40 lines of 128 characters in rotating order.
 class CockpitMessageList {
@@ -79,7 +131,11 @@ class CockpitMessageList {
 
 extern CockpitMessageList* cockpitMessageListPtr;
 
-class MCockpit {
+// The cockpit logic of the aircraft the player flies (entity component 13): its avionics as
+// embedded subsystems, the cockpit-wide selections (MFD pages, system mode, colour step,
+// autopilot) and the life cycle the flight drives: selectType when the mission builds the
+// aircraft, reset, start with the flight, update every rendered frame, stop.
+class MCockpit : public CockpitSubsystem {
  public:
   // One command the cockpit received.
   struct Command {
@@ -88,18 +144,35 @@ class MCockpit {
     std::int32_t data1;
     int flag;
   };
+  static constexpr int kSoundSlots = 13;
+  static constexpr int kEventSlots = 13;
+  // The period of the quick and the slow update events (s).
+  static constexpr double kQuickPeriod = 0.25;
+  static constexpr double kSlowPeriod = 2.0;
 
   explicit MCockpit(CEntity* owner);
-  virtual ~MCockpit();
+  ~MCockpit() override;
   MCockpit(const MCockpit&) = delete;
   MCockpit& operator=(const MCockpit&) = delete;
 
-  // start racks the weapons and takes the controls as the flight model left them; stop
-  // releases the trigger and empties the stations.
-  virtual void start();
-  virtual void stop();
+  // The life cycle. start tells a first start (after selectType or reset) from a restart
+  // after stop; stop does nothing when the cockpit is stopped already; update runs only
+  // while the cockpit is started and returns 1 when it ran.
+  void start() override;
+  void stop() override;
+  void selectType() override;
+  void reset() override;
+  std::int32_t update() override;
   virtual void refresh() {}
-  virtual void reset() {}
+
+  // The work of the two periodic events.
+  void quickUpdate();
+  void slowUpdate();
+
+  // Appends a text to the cockpit message list: the first character upper-cased (in a copy,
+  // never in the caller's text), cut at the last blank before 40 characters, the rest
+  // wrapped at 40. Nothing while text messages are off or for a null text.
+  static void postCockpitMessage(const char* const* text);
 
   // The command handler for game-event codes routed to the cockpit (flag 1 only for
   // GEV_EJECT). Returns 0; does nothing for a null cockpit.
@@ -110,14 +183,12 @@ class MCockpit {
   virtual void receiveCommand(const Command& command);
   virtual void receiveCheat(const Command& command);
 
-  // Per-frame update that fills the cockpit-state record.
-  void update();
   // Flight-model parameter 0 of the own aircraft and whether it applies to the view.
   void motionValueForView(float* value, int* applies) const;
-  void clearDisplayToggle() { _displayToggle = 0; }
+  void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
-  CEntity* sensorTarget() const { return _sensorTarget; }
-  CEntity* weaponCameraTarget() const { return _weaponCameraTarget; }
+  CEntity* sensorTarget() const { return _target; }
+  CEntity* weaponCameraTarget() const { return _lastWeapon; }
   void onHit(float damage, const EntityId& killer);
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
   // target, and a designated weapon is shown by the second camera's weapon view.
@@ -136,10 +207,10 @@ class MCockpit {
 
   // Targets the sensors and the weapon camera will set.
   void setDesignatedTarget(CEntity* e) { _designatedTarget = e; }
-  void setWeaponCameraTarget(CEntity* e) { _weaponCameraTarget = e; }
-  void setSensorTarget(CEntity* e) { _sensorTarget = e; }
-  int displayToggle() const { return _displayToggle; }
-  void setDisplayToggle(int v) { _displayToggle = v; }
+  void setWeaponCameraTarget(CEntity* e) { _lastWeapon = e; }
+  void setSensorTarget(CEntity* e) { _target = e; }
+  int displayToggle() const { return _overlayFullView; }
+  void setDisplayToggle(int v) { _overlayFullView = v; }
   int kills() const { return _kills; }
   int deaths() const { return _deaths; }
   int hits() const { return _hits; }
@@ -149,8 +220,38 @@ class MCockpit {
   int flapsDown() const { return _flapsDown; }
   int brakesOn() const { return _brakesOn; }
   int hookDown() const { return _hookDown; }
-  // The player's autopilot mode: 0 off, 1 level flight, 2 the route.
-  int autopilotMode() const { return _autopilotMode; }
+  // The player's autopilot: 0 off, 1 engaged (level flight), 2 flying the route.
+  int autopilotMode() const { return _autopilotState; }
+
+  // The cockpit type 0..8 and what it chose.
+  std::int32_t cockpitType() const { return _cockpitType; }
+  bool twinEngine() const { return _twinEngine != 0; }
+  bool bettyCalls() const { return _bettyCalls != 0; }
+  std::int32_t mfdCount() const { return _mfdCount; }
+  // The page MFD i (0..2) shows.
+  std::int32_t mfdPage(int mfd) const;
+  std::int32_t systemMode() const { return _systemMode; }
+  std::int32_t colourStep() const { return _colourStep; }
+  std::int32_t savedSensorMode() const { return _savedSensorMode; }
+  std::int32_t cockpitDebug() const { return _cockpitDebug; }
+  const std::string& aircraftName() const { return _aircraftName; }
+  void setAircraftName(std::string name) { _aircraftName = std::move(name); }
+  std::uint32_t quickEventId() const { return _quickEventId; }
+  std::uint32_t slowEventId() const { return _slowEventId; }
+  int quickUpdates() const { return _quickUpdates; }
+  int slowUpdates() const { return _slowUpdates; }
+
+  // The embedded subsystems.
+  SensorSuite& sensors() { return _sensors; }
+  SmsSubsystem& sms() { return _sms; }
+  NavigationSubsystem& navigation() { return _navigation; }
+  FailureFlags& failures() { return _failures; }
+  RadarSubsystem& radar() { return _radar; }
+  IndicatorLights& lights() { return _lights; }
+  SpecialIndicators& specialIndicators() { return _specialIndicators; }
+  EngineGauges& engineGauges() { return _engineGauges; }
+  ContactList& contacts() { return _contacts; }
+  OffViewContacts& offViewContacts() { return _offViewContacts; }
 
  private:
   // The flight-model side of a command: false when the code is not one of them.
@@ -158,45 +259,84 @@ class MCockpit {
   // Flips a switch and tells the flight model its new position.
   void toggleSwitch(int& position, std::int32_t inputType, CEntity& aircraft, CockpitAircraft& link,
                     const SimTime& t);
+  // The own aircraft's state into the display record, the first step of update.
+  void publishDisplayState(const SimTime& t);
+  // Reads the MFD count and the two values of the cockpit description of the type.
+  void readCockpitInfo();
+  // True while a flight model flies the aircraft clear of the ground.
+  bool airborne(const SimTime& t) const;
+  void cancelPeriodicEvents();
 
+  CEntity* _owner;
+  std::int32_t _cockpitType = 1;
+  std::int32_t _mfdCount = 3;
+  std::int32_t _cockpitInfo2 = 1;
+  std::int32_t _cockpitInfo3 = 1;
+  std::int32_t _twinEngine = 0;
+  std::int32_t _modeIndex = 3;
+  std::int32_t _offViewDisplay = 0;
+  std::string _aircraftName;
+  std::array<std::int32_t, 3> _mfdPages{};
+  std::int32_t _colourStep = 0;
+  std::int32_t _systemMode = 0;
+  std::int32_t _systemGroup = 0;
+  std::int32_t _previousSystemMode = 0;
+  SensorSuite _sensors;
+  SmsSubsystem _sms;
+  NavigationSubsystem _navigation;
+  FailureFlags _failures;
+  RadarSubsystem _radar;
+  IndicatorLights _lights;
+  SpecialIndicators _specialIndicators;
+  EngineGauges _engineGauges;
+  ContactList _contacts;
+  OffViewContacts _offViewContacts;
+  std::int32_t _overlayIndex = 0;
+  std::uint32_t _quickEventId = 0;
+  std::uint32_t _slowEventId = 0;
+  std::uint32_t _spareEventId = 0;
+  CEntity* _target = nullptr;
+  CEntity* _lastWeapon = nullptr;
+  IntervalTimer _cueTimer{1.0f};
+  IntervalTimer _hitTimer{2.0f};
+  IntervalTimer _threatWarningTimer{1.0f};
+  IntervalTimer _overGTimer{4.0f};
+  IntervalTimer _highGTimer{17.0f};
+  std::int32_t _cockpitDebug = 0;
+  std::array<int, kSoundSlots> _sounds{};
+  std::array<std::uint32_t, kEventSlots> _eventIds{};
+  std::int32_t _overlayFullView = 0;
+  std::int32_t _flirPod = 0;
+  std::int32_t _pointDesignation = 0;
+  std::int32_t _bettyCalls = 0;
+  std::int32_t _savedSensorMode = 0;
+  float _damageAccumulator = 0.0f;
+  std::int32_t _safetyOverride = 0;
+  std::int32_t _autopilotState = 0;
+
+  // The switches and triggers of the command path.
   int _gearDown = 1;
   int _flapsDown = 0;
   int _brakesOn = 0;
   int _hookDown = 0;
-  int _autopilotMode = 0;
   bool _triggerHeld = false;
   bool _gunHeld = false;
-  CockpitDisplayData _displayData;
 
-  CEntity* _owner;
   CEntity* _designatedTarget = nullptr;
-  CEntity* _sensorTarget = nullptr;
-  CEntity* _weaponCameraTarget = nullptr;
   CEntity* _incomingLauncher = nullptr;
-  int _displayToggle = 0;
   int _stateWord = 0;
   bool _fireOrEngineFailure = false;
   int _kills = 0;
   int _deaths = 0;
   int _hits = 0;
+  int _quickUpdates = 0;
+  int _slowUpdates = 0;
 };
+
+// The colour step carried from one cockpit to the next (0..10).
+extern std::int32_t cockpitColourStep;
+// Cockpit text messages are shown (1) or not (0).
+extern std::int32_t textMessagesOn;
 
 // The player aircraft's cockpit; null without a player aircraft.
 extern MCockpit* playerCockpitPtr;
-
-// The contact list of the player's cockpit.
-class ContactList {
- public:
-  static ContactList& instance();
-  CEntity* selectedThreat() const { return _selected; }
-  // The nearest threat within 370800 m.
-  CEntity* nearestThreat() const { return _nearest; }
-  void setThreats(CEntity* selected, CEntity* nearest) {
-    _selected = selected;
-    _nearest = nearest;
-  }
-
- private:
-  CEntity* _selected = nullptr;
-  CEntity* _nearest = nullptr;
-};

@@ -211,7 +211,7 @@ bool CFlightWnd::loadAircraft() {
   _cockpit->setCockpitDir(_cockpitDir);
   if (playerCockpitPtr) {
     _cockpitState = cockpitDisplayDataPtr;
-    if (_cockpitState) _cockpitType = _cockpitState->cockpitType;
+    if (_cockpitState) _cockpitType = _cockpitState->_cockpitType;
   } else {
     _cockpitType = 0;
   }
@@ -291,6 +291,8 @@ void CFlightWnd::render(int present) {
     if (cockpitMessageListPtr) cockpitMessageListPtr->addLine("");
     _nextMessageScroll = now + 3.0;
   }
+  // The cockpit publishes its state once a frame, before the renderer reads it.
+  if (playerCockpitPtr) playerCockpitPtr->update();
   if (playerCockpitPtr && _cockpit) {
     _cockpitState = cockpitDisplayDataPtr;
     _cockpit->setCockpitState(_cockpitState);

@@ -2,9 +2,12 @@
 #include <memory>
 
 #include "cockpit/mcockpit.h"
+#include "cockpitview/cockpit_render.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "net/net_game.h"
+#include "shell/flight_wnd.h"
 #include "shell/simulation_link.h"
 #include "shell/window_message_relay.h"
 #include "sound/sim_sound_manager.h"
@@ -12,9 +15,23 @@
 
 namespace {
 
+// The cockpit model reads its MFD count from the cockpit renderer's descriptions.
+class RendererCockpitDescriptions final : public CockpitDescriptions {
+ public:
+  bool describe(std::int32_t cockpitType, CockpitDescription* out) override {
+    CockpitInfo info;
+    const int type = cockpitType;
+    if (!out || !CFlightWnd::getCockpitInfo(&info, &type)) return false;
+    out->mfdCount = info.mfdCount;
+    return true;
+  }
+};
+
 class KernelLink final : public SimulationLink {
  public:
+  KernelLink() { UpLink<CockpitDescriptions>::install(&_descriptions); }
   ~KernelLink() override {
+    UpLink<CockpitDescriptions>::remove(&_descriptions);
     destroyManageUnit();
     if (cockpitMessageListPtr == _messages.get()) cockpitMessageListPtr = nullptr;
   }
@@ -97,6 +114,7 @@ class KernelLink final : public SimulationLink {
  private:
   std::unique_ptr<ManageUnit> _manageUnit;
   std::unique_ptr<CockpitMessageList> _messages;
+  RendererCockpitDescriptions _descriptions;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
@@ -272,6 +273,8 @@ void DemoMissionLoader::buildPlayer(ScenarioManager& manager) {
   // revival at the start hands it over) and stands it on the ground there. Started here as
   // well, the second start would begin from the raised pose and lift it by its size again.
   manager.setFormationLeader(1, &player);
+  // The cockpit takes its type from the aircraft's model before it starts.
+  if (MCockpit* cockpit = player.cockpit()) cockpit->selectType();
   if (MStatus* status = player.status()) status->switchControlStatus(PLAYER_CONTROLLED);
 }
 

@@ -165,7 +165,8 @@ void viewModeRequest(int request, const SimTime& now) {
       if (cockpit && cockpit->_viewTarget) main.setPlayerToTargetView(&now, cockpit->_viewTarget);
       break;
     case VREQ_THREAT: {
-      ContactList& contacts = ContactList::instance();
+      if (!cockpit) break;
+      const ContactList& contacts = cockpit->contacts();
       CEntity* threat = contacts.selectedThreat() ? contacts.selectedThreat() : contacts.nearestThreat();
       if (!threat) break;
       if (isNew || currentMode == VIEW_PLAYER_TO_TARGET) {

@@ -1,5 +1,6 @@
 #include "world/world_links.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -24,6 +25,7 @@
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
+#include "entity/subpart_motion.h"
 #include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
@@ -165,7 +167,10 @@ class WorldAircraftServices final : public AircraftServices {
     MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
   }
   StoresSummary stores(CEntity&) override { return {}; }
-  void setFuelGauge(CEntity&, float) override {}
+  // The player's fuel gauge shows what the flight model hands it.
+  void setFuelGauge(CEntity& aircraft, float pounds) override {
+    if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
+  }
   int afterburnerStage(const CEntity&) override { return 0; }
   bool nearestTower(const Vector3&, TowerPlaces&) override { return false; }
   // The height of the model's wheels below its reference point.
@@ -241,6 +246,53 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   void setWeaponView(CEntity& weapon, const SimTime& t) override {
     if (cameraSetPtr) cameraSetPtr->second().setWeaponView(&t, &weapon, nullptr);
+  }
+  void setCockpitView(CEntity& aircraft, const SimTime& t) override {
+    if (cameraSetPtr) cameraSetPtr->main().setViewMode(&t, VIEW_COCKPIT, &aircraft);
+  }
+  void showExterior(CEntity& aircraft) override {
+    if (EntityVisuals* visuals = aircraft.visuals()) visuals->show();
+    if (aircraft.cockpit() && aircraft.subpartMotion()) aircraft.subpartMotion()->setFlag(0);
+  }
+  std::int32_t modelNumber(const CEntity& aircraft) override {
+    const EntityName* name = aircraft.entityName();
+    return name ? name->typeCode() : -1;
+  }
+  bool flying(CEntity& aircraft) override {
+    MMotion* motion = aircraft.motion();
+    return motion && motion->currentMotion() && motion->currentMotionType() == MT_AIRCRAFT;
+  }
+  bool pose(CEntity& aircraft, const SimTime& t, SixDegFreedom* out) override {
+    MMotion* motion = aircraft.motion();
+    if (!motion || !out) return false;
+    *out = motion->location(t);
+    return true;
+  }
+  float terrainHeight(float x, float y) override {
+    BrixAPI* terrain = graphicsTerrain();
+    return terrain ? terrain->GetHeight(x, y) : 0.0f;
+  }
+  float modelSize(const CEntity& aircraft) override {
+    return aircraft.visuals() ? aircraft.visuals()->modelSize() : 0.0f;
+  }
+  StoresSummaryDisplay storesDisplay(CEntity&, StationDisplayEntry* out, int max) override {
+    StoresSummaryDisplay summary;
+    if (!out || max <= 0 || !stations.racked()) return summary;
+    const auto& load = PlayerWeaponStations::defaultLoad();
+    const int n = std::min({max, static_cast<int>(stations.stationCount()), static_cast<int>(load.size())});
+    for (int i = 0; i < n; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      out[i].weaponModel = load[index].typeCode;
+      out[i].count = stations.remaining(index);
+      copyDisplayText(out[i].name, load[index].name);
+    }
+    summary.stationCount = n;
+    summary.selected = static_cast<int>(stations.selectedStation()) < n ? static_cast<int>(stations.selectedStation()) : -1;
+    return summary;
+  }
+  int timeCompression() override {
+    SimulationClock* clock = simulationClock();
+    return clock ? clock->intScale() : 0;
   }
 
   PlayerWeaponStations stations;

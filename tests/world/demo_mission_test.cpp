@@ -174,6 +174,10 @@ TEST_F(DemoMissionTest, LoadBuildsTheMissionAndBindsThePlayerOnAldersRunway) {
   EXPECT_EQ(playerAircraftPtr, player);
   EXPECT_EQ(playerEntityPtr, player);
   EXPECT_EQ(playerCockpitPtr, player->cockpit());
+  // The cockpit took the fighter's type (model 100) and started with the player's control.
+  EXPECT_EQ(player->cockpit()->cockpitType(), 1);
+  EXPECT_EQ(player->cockpit()->state(), CockpitSubsystem::kStarted);
+  EXPECT_EQ(cockpitDisplayDataPtr->_cockpitType, 1);
   EXPECT_EQ(scnMngrPtr->formationLeader(1), player);
   EXPECT_EQ(player->status()->controlMode(), PLAYER_CONTROLLED);
   EXPECT_EQ(player->entityName()->side(), DemoMissionLoader::kBlue);

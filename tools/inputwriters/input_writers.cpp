@@ -210,6 +210,10 @@ std::string demoLandingScript() {
          "# (one pass is 20 ms: run it with --step-ms 20)\n"
          "joystick Scripted Stick\n"
          "0 axis z 0\n"
+         "1 key A down\n"           // the autopilot holds the air start: A twice takes over
+         "2 key A up\n"
+         "3 key A down\n"
+         "4 key A up\n"
          "5 axis z 32767\n"         // throttle to idle
          "10 key B down\n"          // speed brakes out
          "12 key B up\n"

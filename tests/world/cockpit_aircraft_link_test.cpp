@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "cockpit/mcockpit.h"
+#include "entity/entity_kinds.h"
+#include "entity/entity_name.h"
+#include "entity/sim_fixture.h"
+#include "flight/aircraft_services.h"
+#include "kernel/uplink.h"
+#include "world/world_links.h"
+
+namespace {
+
+using CockpitAircraftLinkTest = SimFixture;
+
+TEST_F(CockpitAircraftLinkTest, TheCockpitReadsItsAircraftsModelFuelAndStations) {
+  auto links = std::make_unique<WorldLinks>();
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  AircraftServices* services = UpLink<AircraftServices>::get();
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(services, nullptr);
+  CONTROLLEDAIRCRAFT aircraft(EntityId{});
+  ASSERT_NE(aircraft.cockpit(), nullptr);
+  ASSERT_NE(aircraft.entityName(), nullptr);
+  aircraft.entityName()->setTypeCode(120);
+  MCockpit& cockpit = *aircraft.cockpit();
+  cockpit.selectType();
+  EXPECT_EQ(cockpit.cockpitType(), 5);
+  EXPECT_TRUE(cockpit.twinEngine());
+  EXPECT_FALSE(link->flying(aircraft)) << "no flight model yet: the ground-contact value means nothing";
+
+  // The flight model's fuel gauge reaches the cockpit's engine gauges.
+  services->setFuelGauge(aircraft, 7000.0f);
+  EXPECT_EQ(cockpit.engineGauges().fuelPounds(), 7000.0f);
+
+  // Without racked stations the stores display is empty.
+  std::array<StationDisplayEntry, CockpitDisplayData::kStations> stations{};
+  const StoresSummaryDisplay summary = link->storesDisplay(aircraft, stations.data(), CockpitDisplayData::kStations);
+  EXPECT_EQ(summary.stationCount, 0);
+  EXPECT_EQ(summary.selected, -1);
+}
+
+}  // namespace
