@@ -76,6 +76,10 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
     if (s.pass > 1000)
       flightSpread = std::max(flightSpread, distance(flight[0]->motion()->position(s.time),
                                                      flight[1]->motion()->position(s.time)));
+    // Once the last checked frame is taken, the main camera looks past the leader at its
+    // wingman: the frame shows the flight in formation.
+    if (s.pass == 2600 && cameraSetPtr) cameraSetPtr->main().setTargetView(&s.time, flight[0], flight[1]);
+    if (s.pass == 2650) keepFrame("formation");
   });
   EXPECT_GE(flightLeg, 2) << "the leader passed its first waypoint";
   EXPECT_GT(flightSpread, 0.0f);
