@@ -32,6 +32,14 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
   switch (code) {
     case APC_FLY_STRAIGHT: return &_flyStraight;
     case APC_LEVEL_FLIGHT: return &_levelFlight;
+    case APC_SHANDEL: return &_shandel;
+    case APC_HIMMELMAN: return &_himmelman;
+    case APC_SPLIT_S: return &_splitS;
+    case APC_HORIZONTAL: return &_horizontal;
+    case APC_DOGCHASE: return &_dogchase;
+    case APC_RUN_AWAY: return &_runAway;
+    case APC_BREAK_90_DEGREES: return &_break90;
+    case APC_TAIL_CLEAR: return &_tailClear;
     default:
       // The formation, navigation, take-off, attack and evasion loops are not flown yet.
       return nullptr;

@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "autopilot/break_turn.h"
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
+#include "autopilot/dog_chase.h"
 #include "autopilot/fly_to_point.h"
 #include "autopilot/loop_conditions.h"
 #include "autopilot/loop_messages.h"
+#include "autopilot/run_away.h"
 #include "autopilot/simple_commands.h"
+#include "autopilot/vertical_attacks.h"
 #include "flight/aircraft_services.h"
 
 struct AutopilotGains;
@@ -122,6 +126,15 @@ class Autopilot final : public FlightAutopilot {
   LevelFlightCL _levelFlight;
   Fly2TargetXyzSt _fly2Target;
   AltitudeReachedCondition _altitudeReached;
+  // The fights and evasions against another aircraft.
+  Dogchase _dogchase;
+  Himmelman _himmelman;
+  VerticalManoeuvreCL _splitS{VerticalManoeuvreCL::kSplitS};
+  VerticalManoeuvreCL _shandel{VerticalManoeuvreCL::kShandel};
+  VerticalManoeuvreCL _horizontal{VerticalManoeuvreCL::kHorizontal};
+  RunAwayCL _runAway;
+  Break90DegreesCL _break90;
+  TailClearCL _tailClear;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

@@ -179,4 +179,6 @@ class LoopMessageNetwork {
   virtual bool hasAuthority(const AircraftMotion& aircraft) = 0;
   virtual void sendLoopMessage(const EntityVectorMessage& message, double sendTime) = 0;
   virtual void sendLoopMessage(const LoopPathMessage& message, double sendTime) = 0;
+  // A loop's phase or state word (types 11 and 12); a session that carries none drops it.
+  virtual void sendLoopMessage(const EntityValueMessage&, double) {}
 };

@@ -31,9 +31,9 @@ TEST_F(AutopilotCommands, EachCodeStartsItsLoopOrStopsTheAutopilot) {
   };
   const Case cases[] = {{0, nullptr},  {1, nullptr},          {2, nullptr},          {3, nullptr},  {4, nullptr},
                         {5, nullptr},  {6, nullptr},          {7, nullptr},          {8, nullptr},  {9, nullptr},
-                        {10, nullptr}, {11, "FlyStraightCL"}, {12, "LevelFlightCL"}, {13, nullptr}, {14, nullptr},
-                        {15, nullptr}, {16, nullptr},         {17, nullptr},         {18, nullptr}, {19, nullptr},
-                        {20, nullptr}, {21, nullptr},         {22, nullptr},         {23, nullptr}, {24, nullptr},
+                        {10, nullptr}, {11, "FlyStraightCL"}, {12, "LevelFlightCL"}, {13, "ShandelCL"},
+                        {14, "Himmelman"}, {15, "SplitSCL"}, {16, "HorizontalCL"}, {17, "Dogchase"},
+                        {18, "RunAwayCL"}, {19, "Break90DegreesCL"}, {20, "TailClearCL"}, {21, nullptr},         {22, nullptr},         {23, nullptr}, {24, nullptr},
                         {25, nullptr}, {-1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
