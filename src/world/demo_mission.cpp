@@ -457,6 +457,62 @@ void DemoMissionLoader::watchCourier() {
   pilot->startAltitudeChange(now, altitude);
 }
 
+namespace {
+
+Autopilot* autopilotOf(MMotion* motion) {
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
+  return aircraft ? dynamic_cast<Autopilot*>(aircraft->autopilot()) : nullptr;
+}
+
+}  // namespace
+
+void DemoMissionLoader::startEnemy(CEntity& enemy, SimTime now) {
+  MMotion* motion = enemy.motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kFighterType);
+  const SixDegFreedom pose = motion->location(now);
+  motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kEnemySpeed));
+  watchEnemy();
+  _enemyWatchId =
+      scheduleSimEvent(std::make_unique<DemoEnemyWatchEvent>(this), now + kEnemyWatchPeriod, kEnemyWatchPeriod);
+}
+
+void DemoMissionLoader::watchEnemy() {
+  const std::vector<CEntity*> enemies = entitiesOf(Role::kEnemy);
+  CEntity* enemy = enemies.empty() ? nullptr : enemies.front();
+  MMotion* motion = enemy ? enemy->motion() : nullptr;
+  Autopilot* pilot = autopilotOf(motion);
+  if (!pilot || !alive(enemy)) return;
+  auto* aircraft = pilot->owner();
+  CEntity* player = playerAircraftPtr;
+  MMotion* playerMotion = player ? player->motion() : nullptr;
+  const std::uint32_t playerKey = entityKeyOf(player);
+  const std::int32_t flying = pilot->currentCommand();
+  std::int32_t wanted = APC_LEVEL_FLIGHT;
+  std::int32_t parameter = 0;
+  if (playerMotion && playerKey != 0 && alive(player)) {
+    const SimTime now = currentSimTime();
+    const Vector3 own = motion->position(now);
+    const Vector3 toPlayer = playerMotion->position(now) - own;
+    const bool behind = aircraft->linVelocity(now).dot(toPlayer) <= 0.0f;
+    const MStatus* status = enemy->status();
+    parameter = static_cast<std::int32_t>(playerKey);
+    if (status && status->damage() >= kRunAwayDamage)
+      wanted = APC_RUN_AWAY;
+    else if (flying == APC_TAIL_CLEAR && pilot->_tailClear._syncValue != TailClearCL::kChasePhase)
+      // The tail is clear once the player is in front again.
+      wanted = APC_TAIL_CLEAR;
+    else if (behind && toPlayer.length() < kTailThreatRange)
+      wanted = APC_TAIL_CLEAR;
+    else
+      wanted = APC_DOGCHASE;
+  }
+  // A loop that ended (its target lost) is started again by a new command after none.
+  if (wanted == flying && pilot->current() && pilot->current()->eventId() == 0) aircraft->handleAiCommand(0, 0, nullptr);
+  aircraft->handleAiCommand(wanted, parameter, nullptr);
+}
+
 void DemoMissionLoader::buildReserves() {
   // Out of the way south of Alder's runway, hidden until they are brought into play.
   const Airfield home = alder();
@@ -484,16 +540,7 @@ void DemoMissionLoader::startMission() {
           motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kConvoySpeed));
         }
         break;
-      case Role::kEnemy: {
-        // At cruise speed on its heading, then into the dogfight with the player.
-        MotionScriptEntry cruise;
-        cruise.motionType = MT_STRAIGHT_LINE;
-        cruise.duration = 0.0f;
-        cruise.speed = kEnemySpeed;
-        cruise.execute(*motion, now);
-        motion->enterCombat(now, playerAircraftPtr);
-        break;
-      }
+      case Role::kEnemy: startEnemy(*member.entity, now); break;
       case Role::kCourier: startCourier(*member.entity, now); break;
       case Role::kSam:
       case Role::kAaa:
@@ -523,7 +570,12 @@ void DemoMissionLoader::siteFire(std::size_t index) {
   const SimTime now = currentSimTime();
   const SixDegFreedom aim = targetMotion->location(now);
   if (distance(motion->position(now), aim.linVec) > site.range) return;
-  if (site.needsNose && motion->goodFireConditions(now) == 0) return;
+  if (site.needsNose) {
+    // An aircraft flown by its autopilot fires while its chase is engaged.
+    auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion());
+    const int onTarget = aircraft ? aircraft->isDogChasing(0, 0) : motion->goodFireConditions(now);
+    if (onTarget == 0) return;
+  }
   FireRequest request;
   request.target = target;
   request.aim = aim;
@@ -606,6 +658,8 @@ void DemoMissionLoader::deleteEntities() {
   _threatWatchId = 0;
   cancelSimEvent(_courierWatchId);
   _courierWatchId = 0;
+  cancelSimEvent(_enemyWatchId);
+  _enemyWatchId = 0;
   const EntityId playerId = playerEntityIdCopy();
   // The launchers and their weapons go before the targets; the player goes last.
   while (!_members.empty()) {

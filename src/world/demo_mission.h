@@ -2,7 +2,8 @@
 // fighter on Alder's runway, parked aircraft, hangars and towers at the three home airfields,
 // a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
 // threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
-// enemy fighter starting near Cedar, an enemy courier flown by its autopilot past Cedar
+// enemy fighter starting near Cedar (flown by its autopilot: it chases the player, clears
+// its tail when the player gets behind it and runs away when badly hit), an enemy courier flown by its autopilot past Cedar
 // (level flight, with a climb or descent of 1000 m every minute), and the reserves of
 // parachuters and craters. It builds
 // the entities the way a mission loader does (the entity kinds, their start state, names,
@@ -61,6 +62,11 @@ class DemoMissionLoader final : public MissionLoader {
   static constexpr SimTime kCourierLevelHold = 60.0;
   static constexpr float kCourierClimb = 1000.0f;
   static constexpr SimTime kCourierWatchPeriod = 5.0;
+  // The enemy fighter's stand-in brain: how often it looks, how close behind it the player
+  // makes it clear its tail (m), and the damage it runs away with.
+  static constexpr SimTime kEnemyWatchPeriod = 1.0;
+  static constexpr float kTailThreatRange = 2500.0f;
+  static constexpr float kRunAwayDamage = 0.5f;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -104,6 +110,10 @@ class DemoMissionLoader final : public MissionLoader {
   // One look at the courier's autopilot: after its level hold it climbs or descends, and
   // once the altitude change has ended it flies level again (AI command 12).
   void watchCourier();
+  // One look of the enemy fighter's stand-in brain: it chases the player (AI command 17),
+  // clears its tail (20) while the player is close behind it and runs from the player (18)
+  // once badly hit; with no player alive it flies level (12).
+  void watchEnemy();
   // The scripted entities' steps, for the tests: the index of the step that runs next.
   std::size_t scriptStepOf(const CEntity* entity) const;
 
@@ -150,6 +160,7 @@ class DemoMissionLoader final : public MissionLoader {
   void buildReserves();
   void buildCourier();
   void startCourier(CEntity& courier, SimTime now);
+  void startEnemy(CEntity& enemy, SimTime now);
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -160,6 +171,7 @@ class DemoMissionLoader final : public MissionLoader {
   std::vector<MotionScript> _scripts;
   std::uint32_t _threatWatchId = 0;
   std::uint32_t _courierWatchId = 0;
+  std::uint32_t _enemyWatchId = 0;
   SimTime _courierLevelSince = 0.0;
   bool _courierHigh = false;
   std::vector<std::uint32_t> _sequences;
@@ -210,6 +222,20 @@ class DemoCourierWatchEvent final : public SimEvent {
   }
   std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoCourierWatchEvent>(_loader); }
   std::string describe() const override { return describeEventClass("World/DemoMission", "DemoCourierWatchEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
+};
+
+// The periodic look of the enemy fighter's stand-in brain.
+class DemoEnemyWatchEvent final : public SimEvent {
+ public:
+  explicit DemoEnemyWatchEvent(DemoMissionLoader* loader) : _loader(loader) {}
+  void execute() override {
+    if (_loader) _loader->watchEnemy();
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoEnemyWatchEvent>(_loader); }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoEnemyWatchEvent"); }
 
  private:
   DemoMissionLoader* _loader;
