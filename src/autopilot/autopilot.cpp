@@ -40,6 +40,8 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
     case APC_RUN_AWAY: return &_runAway;
     case APC_BREAK_90_DEGREES: return &_break90;
     case APC_TAIL_CLEAR: return &_tailClear;
+    case APC_LEVEL_BOMB: return &_levelBomb;
+    case APC_DIVE_BOMB: return &_diveBomb;
     default:
       // The formation, navigation, take-off, attack and evasion loops are not flown yet.
       return nullptr;

@@ -13,6 +13,7 @@
 #include "autopilot/break_turn.h"
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
+#include "autopilot/dive_bomb.h"
 #include "autopilot/dog_chase.h"
 #include "autopilot/fly_to_point.h"
 #include "autopilot/loop_conditions.h"
@@ -135,6 +136,9 @@ class Autopilot final : public FlightAutopilot {
   RunAwayCL _runAway;
   Break90DegreesCL _break90;
   TailClearCL _tailClear;
+  // The attacks on ground targets.
+  LevelBombCL _levelBomb;
+  DiveBombCL _diveBomb;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

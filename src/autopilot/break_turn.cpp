@@ -42,10 +42,16 @@ void Break90DegreesCL::init(SimTime now, AircraftMotion* plant, std::int32_t arg
   _climbBase = start.linVec;
   initToPoint(_toBreakLoop, now, plant, _breakPoint);
   _levelLoop.initTarget(now, plant, kZeroPose, nullptr, nullptr);
-  _pullLoop.initTarget(now, plant, kZeroPose, nullptr, nullptr);
   _holdLoop.initTarget(now, plant, kZeroPose, nullptr, nullptr);
   initToPoint(_toStraightLoop, now, plant, _straightPoint);
   _syncValue = kToBreak;
+}
+
+void Break90DegreesCL::pull(SimTime now, const SixDegFreedom& pose) {
+  const Orientation rates = _plant->angVelocity(now);
+  const float roll = rollStick(now, 0.0f, pose, rates);
+  sendJoystick(clampedStickForG(kPullLoad, _plant->absVelocity(now)), roll);
+  sendThrottle(1.0f);
 }
 
 void Break90DegreesCL::execute(SimTime now) {
@@ -73,7 +79,7 @@ void Break90DegreesCL::execute(SimTime now) {
         // The climb is measured from where it begins.
         _climbBase = pose.linVec;
       } else {
-        _pullLoop.execute(now);
+        pull(now, pose);
       }
       break;
     case kClimb:

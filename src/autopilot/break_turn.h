@@ -14,7 +14,6 @@
 #include "autopilot/fly_to_point.h"
 #include "autopilot/keep_orientation.h"
 #include "autopilot/level_wings.h"
-#include "autopilot/pull_up.h"
 
 class Break90DegreesCL final : public ControlLoop {
  public:
@@ -30,9 +29,13 @@ class Break90DegreesCL final : public ControlLoop {
   void execute(SimTime now) override;
   const char* name() const override { return "Break90DegreesCL"; }
 
+  // The pull-up: wings level, the stick that holds 7 g, the throttle fully open; no
+  // ground watch, the pull is flown as commanded.
+  static constexpr float kPullLoad = 7.0f;
+  void pull(SimTime now, const SixDegFreedom& pose);
+
   Fly2TargetXyzSt _toBreakLoop;
   LevelWingsPitch0Accel _levelLoop;
-  PullGFullThrottle _pullLoop;
   KeepOrientation _holdLoop;
   Fly2TargetXyzSt _toStraightLoop;
   // Where the climb began: it ends kClimbHeight above it.
