@@ -148,6 +148,12 @@ void DiveBombCL::execute(SimTime now) {
       _levelLoop.execute(now);
       sendThrottle(kFarThrottle);
       break;
+    case kIdle:
+      // Between a climb-out and the next approach: wings and nose levelled under the
+      // ground watch. Keeping the last inputs would leave an aircraft that left the window
+      // in mid pull-out on its way into the ground.
+      if (_firstExecuted != 0) _levelLoop.execute(now);
+      break;
     default: break;
   }
   ControlLoop::execute(now);

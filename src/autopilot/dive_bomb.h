@@ -2,7 +2,8 @@
 // looked up on every tick; a target that is gone ends the loop):
 // - DiveBombCL approaches a point short of and high above the target, dives onto a point
 //   just short of it, aims at it and releases when the predicted impact lies close with
-//   the wings nearly level, climbs out and comes round for the next pass;
+//   the wings nearly level, climbs out and comes round for the next pass (levelling the
+//   wings between passes);
 // - LevelBombCL flies over the target at a safe height and releases once when the
 //   predicted impact lies within twice its height above the target, then levels the wings.
 // The authoritative copy decides the phase and sends it when it changes; remote copies

@@ -64,6 +64,10 @@ constexpr SimTime kArrivalLead = 0.5;
 constexpr std::int32_t kCourierType = 110;
 constexpr float kCourierHeight = 3000.0f;
 constexpr float kCourierSpeed = 220.0f;
+// The striker's bombs: the weapon type with its motion record in Weapons.ibx, the blast.
+constexpr std::int32_t kBombType = 500;
+constexpr float kBombPower = 40.0f;
+constexpr float kBombRadius = 40.0f;
 
 // The Scene ids of the mission's models and their files in the 3D objects folder.
 struct ModelFile {
@@ -223,6 +227,7 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildEnemy();
   buildPatrol();
   buildCourier();
+  buildStriker();
   buildReserves();
   manager.bindPlayerAircraft();
   return true;
@@ -479,6 +484,51 @@ void DemoMissionLoader::startEnemy(CEntity& enemy, SimTime now) {
 }
 
 void DemoMissionLoader::watchEnemy() {
+  watchFighter();
+  watchStriker();
+}
+
+void DemoMissionLoader::buildStriker() {
+  // South of Alder, high, on its way north to the field.
+  const Airfield home = alder();
+  Vector3 at(home.start.x, home.start.y - kStrikerDistance, home.start.z + kStrikerHeight);
+  auto& striker = build<ArmedObject>(Role::kStriker, ObjectTypes::Aircraft, 0, "Striker 1", kRed, {at, 0.0f}, 17.0f,
+                                     kHornet, 0);
+  if (MWeaponHandler* handler = striker.weaponHandler())
+    handler->addWeapon(ObjectTypes::BallisticWeapon, kBombType, "Bomb", kBombPower, kBombRadius, 0.0f, 0.0f, 0.0f,
+                       weaponModelId(kBombType));
+}
+
+void DemoMissionLoader::startStriker(CEntity& striker, SimTime now) {
+  MMotion* motion = striker.motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kFighterType);
+  const SixDegFreedom pose = motion->location(now);
+  motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kStrikerSpeed));
+  watchStriker();
+}
+
+void DemoMissionLoader::watchStriker() {
+  const std::vector<CEntity*> strikers = entitiesOf(Role::kStriker);
+  CEntity* striker = strikers.empty() ? nullptr : strikers.front();
+  Autopilot* pilot = striker ? autopilotOf(striker->motion()) : nullptr;
+  if (!pilot || !alive(striker)) return;
+  AircraftMotion* aircraft = pilot->owner();
+  // Alder's buildings were built first: its hangar, then its tower.
+  const std::vector<CEntity*> buildings = entitiesOf(Role::kBuilding);
+  CEntity* target = nullptr;
+  for (std::size_t i = 0; i < buildings.size() && i < 2 && !target; ++i)
+    if (alive(buildings[i])) target = buildings[i];
+  const std::uint32_t key = target ? entityKeyOf(target) : 0;
+  if (key == 0) {
+    aircraft->handleAiCommand(APC_LEVEL_FLIGHT, 0, nullptr);
+    return;
+  }
+  aircraft->handleAiCommand(APC_DIVE_BOMB, static_cast<std::int32_t>(key), nullptr);
+}
+
+void DemoMissionLoader::watchFighter() {
   const std::vector<CEntity*> enemies = entitiesOf(Role::kEnemy);
   CEntity* enemy = enemies.empty() ? nullptr : enemies.front();
   MMotion* motion = enemy ? enemy->motion() : nullptr;
@@ -542,6 +592,7 @@ void DemoMissionLoader::startMission() {
         break;
       case Role::kEnemy: startEnemy(*member.entity, now); break;
       case Role::kCourier: startCourier(*member.entity, now); break;
+      case Role::kStriker: startStriker(*member.entity, now); break;
       case Role::kSam:
       case Role::kAaa:
         // The sites turn to face the player.

@@ -3,7 +3,8 @@
 // a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
 // threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
 // enemy fighter starting near Cedar (flown by its autopilot: it chases the player, clears
-// its tail when the player gets behind it and runs away when badly hit), an enemy courier flown by its autopilot past Cedar
+// its tail when the player gets behind it and runs away when badly hit), an enemy striker
+// that dive-bombs Alder's hangar and then the tower, an enemy courier flown by its autopilot past Cedar
 // (level flight, with a climb or descent of 1000 m every minute), and the reserves of
 // parachuters and craters. It builds
 // the entities the way a mission loader does (the entity kinds, their start state, names,
@@ -56,7 +57,8 @@ class DemoMissionLoader final : public MissionLoader {
     kPatrol,
     kParachuter,
     kCrater,
-    kCourier
+    kCourier,
+    kStriker
   };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
@@ -67,6 +69,10 @@ class DemoMissionLoader final : public MissionLoader {
   static constexpr SimTime kEnemyWatchPeriod = 1.0;
   static constexpr float kTailThreatRange = 2500.0f;
   static constexpr float kRunAwayDamage = 0.5f;
+  // The striker: how far south of Alder it starts, how high above the field, its speed.
+  static constexpr float kStrikerDistance = 25000.0f;
+  static constexpr float kStrikerHeight = 5000.0f;
+  static constexpr float kStrikerSpeed = 230.0f;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -110,9 +116,10 @@ class DemoMissionLoader final : public MissionLoader {
   // One look at the courier's autopilot: after its level hold it climbs or descends, and
   // once the altitude change has ended it flies level again (AI command 12).
   void watchCourier();
-  // One look of the enemy fighter's stand-in brain: it chases the player (AI command 17),
+  // One look of the enemy's stand-in brains. The fighter chases the player (AI command 17),
   // clears its tail (20) while the player is close behind it and runs from the player (18)
-  // once badly hit; with no player alive it flies level (12).
+  // once badly hit; with no player alive it flies level (12). The striker dive-bombs
+  // (23) Alder's buildings one after the other and flies level once they are down.
   void watchEnemy();
   // The scripted entities' steps, for the tests: the index of the step that runs next.
   std::size_t scriptStepOf(const CEntity* entity) const;
@@ -161,6 +168,10 @@ class DemoMissionLoader final : public MissionLoader {
   void buildCourier();
   void startCourier(CEntity& courier, SimTime now);
   void startEnemy(CEntity& enemy, SimTime now);
+  void buildStriker();
+  void startStriker(CEntity& striker, SimTime now);
+  void watchFighter();
+  void watchStriker();
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);

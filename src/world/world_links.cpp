@@ -50,6 +50,7 @@
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
+#include "world/world_strike.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ struct WorldLinks::Implementations {
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
+  WorldStrikeServices strike;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -333,6 +335,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
+  installLink<StrikeServices>(links.strike);
 }
 
 WorldLinks::~WorldLinks() {
@@ -342,6 +345,7 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<FormationEntities>(links.formationEntities);
+  removeLink<StrikeServices>(links.strike);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);

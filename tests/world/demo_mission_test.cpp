@@ -92,7 +92,9 @@ class DemoMissionTest : public ::testing::Test {
                      {"_maxNumInAir", "20"}, {"_fireReleaseInterval", "0.1"}},
                     {{"type", "600"}, {"_chaseType", "1"}, {"_absAcceleration", "120"}, {"_timeAcceleration", "3"},
                      {"_timeConstVel", "12"}, {"_timeDecceleration", "5"}, {"_limitDist", "7000"},
-                     {"_maxNumInAir", "2"}}},
+                     {"_maxNumInAir", "2"}},
+                    {{"type", "500"}, {"_limitDist", "4000"}, {"_velocityJump", "20"}, {"_maxNumInAir", "4"},
+                     {"_fireReleaseInterval", "0.5"}}},
                    {})));
     WeaponMotionTable::instance().loadFile(table.string());
     unit = std::make_unique<ManageUnit>();
@@ -490,6 +492,41 @@ TEST_F(DemoMissionTest, TheEnemyFighterChasesClearsItsTailAndRuns) {
   ASSERT_EQ(enemy->status()->status(), LifeStatus::kIntact);
   fly(1.5);
   EXPECT_EQ(pilot->currentCommand(), APC_RUN_AWAY);
+}
+
+// The striker's stand-in brain sends it against Alder's hangar with a dive-bombing attack;
+// its bombs fall on the hangar and it goes on to the tower.
+TEST_F(DemoMissionTest, TheStrikerDiveBombsAldersHangar) {
+  // The ground at Alder's height, so that the hangar stands on it.
+  LevelGround level(59.0f);
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* striker = only(Role::kStriker);
+  ASSERT_NE(striker, nullptr);
+  Autopilot* pilot = autopilotOf(striker);
+  ASSERT_NE(pilot, nullptr);
+  CEntity* hangar = loader->entitiesOf(Role::kBuilding).front();
+  ASSERT_STREQ(hangar->entityName()->name(), "Hangar");
+  const auto standing = [](const CEntity* e) {
+    const int s = e->status()->status();
+    return s == LifeStatus::kIntact || s == LifeStatus::kHit;
+  };
+  EXPECT_EQ(pilot->currentCommand(), APC_DIVE_BOMB);
+  EXPECT_EQ(static_cast<std::uint32_t>(pilot->parameter()), entityKeyOf(hangar));
+  bool dived = false, released = false;
+  for (int i = 0; i < 1200 && standing(hangar); ++i) {
+    fly(0.25);
+    dived = dived || pilot->_diveBomb._syncValue == DiveBombCL::kAim;
+    released = released || pilot->_diveBomb._releases > 0;
+  }
+  EXPECT_TRUE(dived);
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(standing(hangar)) << "the bombs destroy the hangar";
+  if (!standing(hangar)) {
+    fly(2.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(pilot->parameter()), entityKeyOf(loader->entitiesOf(Role::kBuilding)[1]))
+        << "on to the tower";
+  }
 }
 
 TEST_F(DemoMissionTest, ThePatrolFliesItsScriptInToTheFieldRoundItAndOffNorthAgainAndAgain) {
