@@ -42,6 +42,7 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
     case APC_TAIL_CLEAR: return &_tailClear;
     case APC_LEVEL_BOMB: return &_levelBomb;
     case APC_DIVE_BOMB: return &_diveBomb;
+    case APC_POPUP_RELEASE: return &_popup;
     default:
       // The formation, navigation, take-off, attack and evasion loops are not flown yet.
       return nullptr;

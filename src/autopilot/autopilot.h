@@ -18,6 +18,7 @@
 #include "autopilot/fly_to_point.h"
 #include "autopilot/loop_conditions.h"
 #include "autopilot/loop_messages.h"
+#include "autopilot/popup_release.h"
 #include "autopilot/run_away.h"
 #include "autopilot/simple_commands.h"
 #include "autopilot/vertical_attacks.h"
@@ -139,6 +140,7 @@ class Autopilot final : public FlightAutopilot {
   // The attacks on ground targets.
   LevelBombCL _levelBomb;
   DiveBombCL _diveBomb;
+  PopupRelease _popup;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "autopilot/dive_bomb.h"
+#include "autopilot/popup_release.h"
 #include "autopilot/strike_services.h"
 #include "net/net_game.h"
 
@@ -177,6 +178,48 @@ TEST_F(Bombing, TheLevelBombReleasesOnceAndHits) {
   command(22, kKey);
   run(5.0, 0.05);
   EXPECT_TRUE(strike.releases.empty());
+}
+
+// The pop point: 3708 m right of the line to the target, 4635 m short of its range.
+TEST_F(Bombing, ThePopPoint) {
+  const Vector3 pop = PopupRelease::popPoint(Vector3(), Vector3(0.0f, 20000.0f, 0.0f));
+  EXPECT_NEAR(pop.x, 3708.0f, 0.5f);
+  EXPECT_NEAR(pop.y, 15365.0f, 0.5f);
+  const Vector3 east = PopupRelease::popPoint(Vector3(), Vector3(20000.0f, 0.0f, 0.0f));
+  EXPECT_NEAR(east.x, 15365.0f, 0.5f);
+  EXPECT_NEAR(east.y, -3708.0f, 0.5f) << "right of an eastward line is south";
+  const Vector3 above = PopupRelease::popPoint(Vector3(), Vector3(0.0f, 0.0f, 3000.0f));
+  EXPECT_NEAR(above.x, 3708.0f, 0.5f) << "straight above: bearing 0";
+}
+
+// The pop-up flies its seven legs in order, releases once, and does it again on a second
+// attack.
+TEST_F(Bombing, ThePopupFliesItsSevenLegsInOrder) {
+  const float target[6] = {0.0f, 20000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (int attack = 0; attack < 2; ++attack) {
+    SCOPED_TRACE(attack);
+    strike.releases.clear();
+    // Above 800 m, where the flight model starts in the air.
+    fly(100, Vector3(0.0f, 0.0f, 1000.0f), Orientation(), 250.0f);
+    command(24, 0, target);
+    PopupRelease& loop = pilot()._popup;
+    ASSERT_EQ(pilot().current(), &loop);
+    EXPECT_NEAR(loop._arrivalTime - now(), 20000.0 / 308.4, 0.5) << "the arrival is counted from now";
+    std::vector<int> legs{loop.currentSub()};
+    float highest = 0.0f;
+    for (int i = 0; i < 6000 && loop.eventId() != 0; ++i) {
+      run(0.05, 0.05);
+      ASSERT_TRUE(std::isfinite(pose().linVec.z));
+      if (loop.currentSub() != legs.back()) legs.push_back(loop.currentSub());
+      if (legs.back() == 2) highest = std::max(highest, pose().angVec.pitch.value());
+    }
+    EXPECT_EQ(legs, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(loop.eventId(), 0u) << "finished after the recovery";
+    EXPECT_GT(highest, 40.0f * autopilot_test::kDegrees) << "pulled up to about 45 degrees";
+    ASSERT_EQ(strike.releases.size(), 1u) << "one store for the run";
+    EXPECT_LT(horizontal(strike.releases[0].predicted, Vector3(0.0f, 20000.0f, 0.0f)), 1500.0f);
+    command(0);
+  }
 }
 
 class NetworkedBombing : public Bombing {
