@@ -143,7 +143,7 @@ TEST_F(Bombing, TheDivePhasesRunInOrderAndRepeat) {
   ASSERT_EQ(strike.releases.size(), 2u);
   for (const RecordingStrike::Release& r : strike.releases)
     EXPECT_LT(horizontal(r.predicted, Vector3(0.0f, 20000.0f, 0.0f)), DiveBombCL::kReleaseMiss);
-  // The first pass in the Part's order (phase 0 before the first tick and out of the
+  // The first pass in the attack's order (phase 0 before the first tick and out of the
   // window left out); the phases set on the way back round vary.
   const std::vector<std::int32_t> first{5, 7, 9, 11, 13};
   ASSERT_GE(seen.size(), first.size());
