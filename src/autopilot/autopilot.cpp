@@ -40,8 +40,19 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
     case APC_WAYPOINT_SET: return &_wayPtSet;
     case APC_GO_HOME: return &_goHome;
     case APC_HOLD_POSITION: return &_holdPosition;
+    case APC_SHANDEL: return &_shandel;
+    case APC_HIMMELMAN: return &_himmelman;
+    case APC_SPLIT_S: return &_splitS;
+    case APC_HORIZONTAL: return &_horizontal;
+    case APC_DOGCHASE: return &_dogchase;
+    case APC_RUN_AWAY: return &_runAway;
+    case APC_BREAK_90_DEGREES: return &_break90;
+    case APC_TAIL_CLEAR: return &_tailClear;
+    case APC_LEVEL_BOMB: return &_levelBomb;
+    case APC_DIVE_BOMB: return &_diveBomb;
+    case APC_POPUP_RELEASE: return &_popup;
     default:
-      // The formation, navigation, take-off, attack and evasion loops are not flown yet.
+      // The taxi, take-off and landing loops are not flown yet.
       return nullptr;
   }
 }

@@ -10,14 +10,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "autopilot/break_turn.h"
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
+#include "autopilot/dive_bomb.h"
+#include "autopilot/dog_chase.h"
 #include "autopilot/fly_to_point.h"
 #include "autopilot/formation_keeping.h"
 #include "autopilot/loop_conditions.h"
 #include "autopilot/loop_messages.h"
+#include "autopilot/popup_release.h"
+#include "autopilot/run_away.h"
 #include "autopilot/simple_commands.h"
 #include "autopilot/waypoint_navigation.h"
+#include "autopilot/vertical_attacks.h"
 #include "flight/aircraft_services.h"
 
 struct AutopilotGains;
@@ -131,6 +137,19 @@ class Autopilot final : public FlightAutopilot {
   HoldPositionCL _holdPosition;
   CloseFormationCL _closeFormation;
   TacticalFormationCL _tacticalFormation;
+  // The fights and evasions against another aircraft.
+  Dogchase _dogchase;
+  Himmelman _himmelman;
+  VerticalManoeuvreCL _splitS{VerticalManoeuvreCL::kSplitS};
+  VerticalManoeuvreCL _shandel{VerticalManoeuvreCL::kShandel};
+  VerticalManoeuvreCL _horizontal{VerticalManoeuvreCL::kHorizontal};
+  RunAwayCL _runAway;
+  Break90DegreesCL _break90;
+  TailClearCL _tailClear;
+  // The attacks on ground targets.
+  LevelBombCL _levelBomb;
+  DiveBombCL _diveBomb;
+  PopupRelease _popup;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

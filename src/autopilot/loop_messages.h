@@ -179,7 +179,7 @@ class LoopMessageNetwork {
   virtual bool hasAuthority(const AircraftMotion& aircraft) = 0;
   virtual void sendLoopMessage(const EntityVectorMessage& message, double sendTime) = 0;
   virtual void sendLoopMessage(const LoopPathMessage& message, double sendTime) = 0;
-  // A loop's state word (the formation's station side); dropped by a session that
-  // carries none.
+  // A loop's phase or state word (types 11 and 12: an attack's phase, the formation's
+  // station side); a session that carries none drops it.
   virtual void sendLoopMessage(const EntityValueMessage&, double) {}
 };

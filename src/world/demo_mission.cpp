@@ -84,6 +84,10 @@ RecordEntityId recordIdOf(const CEntity& entity) {
   r.key = entity.id().pack();
   return r;
 }
+// The striker's bombs: the weapon type with its motion record in Weapons.ibx, the blast.
+constexpr std::int32_t kBombType = 500;
+constexpr float kBombPower = 40.0f;
+constexpr float kBombRadius = 40.0f;
 
 // The Scene ids of the mission's models and their files in the 3D objects folder.
 struct ModelFile {
@@ -247,6 +251,7 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildPatrol();
   buildCourier();
   buildFlight();
+  buildStriker();
   buildReserves();
   // The flights' routes are this mission's while no mission manager provides them.
   if (!frmtnMngrPtr) frmtnMngrPtr = &_formations;
@@ -540,6 +545,105 @@ void DemoMissionLoader::watchFlight() {
   if (MBrain* brain = flight.front()->brain()) brain->setWaypointIndex(0);
   aircraft->handleAiCommand(0, 0, nullptr);
   aircraft->handleAiCommand(7, 0, nullptr);
+namespace {
+
+Autopilot* autopilotOf(MMotion* motion) {
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
+  return aircraft ? dynamic_cast<Autopilot*>(aircraft->autopilot()) : nullptr;
+}
+
+}  // namespace
+
+void DemoMissionLoader::startEnemy(CEntity& enemy, SimTime now) {
+  MMotion* motion = enemy.motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kFighterType);
+  const SixDegFreedom pose = motion->location(now);
+  motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kEnemySpeed));
+  watchEnemy();
+  _enemyWatchId =
+      scheduleSimEvent(std::make_unique<DemoEnemyWatchEvent>(this), now + kEnemyWatchPeriod, kEnemyWatchPeriod);
+}
+
+void DemoMissionLoader::watchEnemy() {
+  watchFighter();
+  watchStriker();
+}
+
+void DemoMissionLoader::buildStriker() {
+  // South of Alder, high, on its way north to the field.
+  const Airfield home = alder();
+  Vector3 at(home.start.x, home.start.y - kStrikerDistance, home.start.z + kStrikerHeight);
+  auto& striker = build<ArmedObject>(Role::kStriker, ObjectTypes::Aircraft, 0, "Striker 1", kRed, {at, 0.0f}, 17.0f,
+                                     kHornet, 0);
+  if (MWeaponHandler* handler = striker.weaponHandler())
+    handler->addWeapon(ObjectTypes::BallisticWeapon, kBombType, "Bomb", kBombPower, kBombRadius, 0.0f, 0.0f, 0.0f,
+                       weaponModelId(kBombType));
+}
+
+void DemoMissionLoader::startStriker(CEntity& striker, SimTime now) {
+  MMotion* motion = striker.motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kFighterType);
+  const SixDegFreedom pose = motion->location(now);
+  motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kStrikerSpeed));
+  watchStriker();
+}
+
+void DemoMissionLoader::watchStriker() {
+  const std::vector<CEntity*> strikers = entitiesOf(Role::kStriker);
+  CEntity* striker = strikers.empty() ? nullptr : strikers.front();
+  Autopilot* pilot = striker ? autopilotOf(striker->motion()) : nullptr;
+  if (!pilot || !alive(striker)) return;
+  AircraftMotion* aircraft = pilot->owner();
+  // Alder's buildings were built first: its hangar, then its tower.
+  const std::vector<CEntity*> buildings = entitiesOf(Role::kBuilding);
+  CEntity* target = nullptr;
+  for (std::size_t i = 0; i < buildings.size() && i < 2 && !target; ++i)
+    if (alive(buildings[i])) target = buildings[i];
+  const std::uint32_t key = target ? entityKeyOf(target) : 0;
+  if (key == 0) {
+    aircraft->handleAiCommand(APC_LEVEL_FLIGHT, 0, nullptr);
+    return;
+  }
+  aircraft->handleAiCommand(APC_DIVE_BOMB, static_cast<std::int32_t>(key), nullptr);
+}
+
+void DemoMissionLoader::watchFighter() {
+  const std::vector<CEntity*> enemies = entitiesOf(Role::kEnemy);
+  CEntity* enemy = enemies.empty() ? nullptr : enemies.front();
+  MMotion* motion = enemy ? enemy->motion() : nullptr;
+  Autopilot* pilot = autopilotOf(motion);
+  if (!pilot || !alive(enemy)) return;
+  auto* aircraft = pilot->owner();
+  CEntity* player = playerAircraftPtr;
+  MMotion* playerMotion = player ? player->motion() : nullptr;
+  const std::uint32_t playerKey = entityKeyOf(player);
+  const std::int32_t flying = pilot->currentCommand();
+  std::int32_t wanted = APC_LEVEL_FLIGHT;
+  std::int32_t parameter = 0;
+  if (playerMotion && playerKey != 0 && alive(player)) {
+    const SimTime now = currentSimTime();
+    const Vector3 own = motion->position(now);
+    const Vector3 toPlayer = playerMotion->position(now) - own;
+    const bool behind = aircraft->linVelocity(now).dot(toPlayer) <= 0.0f;
+    const MStatus* status = enemy->status();
+    parameter = static_cast<std::int32_t>(playerKey);
+    if (status && status->damage() >= kRunAwayDamage)
+      wanted = APC_RUN_AWAY;
+    else if (flying == APC_TAIL_CLEAR && pilot->_tailClear._syncValue != TailClearCL::kChasePhase)
+      // The tail is clear once the player is in front again.
+      wanted = APC_TAIL_CLEAR;
+    else if (behind && toPlayer.length() < kTailThreatRange)
+      wanted = APC_TAIL_CLEAR;
+    else
+      wanted = APC_DOGCHASE;
+  }
+  // A loop that ended (its target lost) is started again by a new command after none.
+  if (wanted == flying && pilot->current() && pilot->current()->eventId() == 0) aircraft->handleAiCommand(0, 0, nullptr);
+  aircraft->handleAiCommand(wanted, parameter, nullptr);
 }
 
 void DemoMissionLoader::buildReserves() {
@@ -569,17 +673,9 @@ void DemoMissionLoader::startMission() {
           motion->switchToPendingMotionAt(now, pose, velocityAlong(pose.angVec.yaw.value(), kConvoySpeed));
         }
         break;
-      case Role::kEnemy: {
-        // At cruise speed on its heading, then into the dogfight with the player.
-        MotionScriptEntry cruise;
-        cruise.motionType = MT_STRAIGHT_LINE;
-        cruise.duration = 0.0f;
-        cruise.speed = kEnemySpeed;
-        cruise.execute(*motion, now);
-        motion->enterCombat(now, playerAircraftPtr);
-        break;
-      }
+      case Role::kEnemy: startEnemy(*member.entity, now); break;
       case Role::kCourier: startCourier(*member.entity, now); break;
+      case Role::kStriker: startStriker(*member.entity, now); break;
       case Role::kSam:
       case Role::kAaa:
         // The sites turn to face the player.
@@ -609,7 +705,12 @@ void DemoMissionLoader::siteFire(std::size_t index) {
   const SimTime now = currentSimTime();
   const SixDegFreedom aim = targetMotion->location(now);
   if (distance(motion->position(now), aim.linVec) > site.range) return;
-  if (site.needsNose && motion->goodFireConditions(now) == 0) return;
+  if (site.needsNose) {
+    // An aircraft flown by its autopilot fires while its chase is engaged.
+    auto* aircraft = dynamic_cast<AircraftMotion*>(motion->currentMotion());
+    const int onTarget = aircraft ? aircraft->isDogChasing(0, 0) : motion->goodFireConditions(now);
+    if (onTarget == 0) return;
+  }
   FireRequest request;
   request.target = target;
   request.aim = aim;
@@ -694,6 +795,8 @@ void DemoMissionLoader::deleteEntities() {
   _courierWatchId = 0;
   cancelSimEvent(_flightWatchId);
   _flightWatchId = 0;
+  cancelSimEvent(_enemyWatchId);
+  _enemyWatchId = 0;
   const EntityId playerId = playerEntityIdCopy();
   // The launchers and their weapons go before the targets; the player goes last.
   while (!_members.empty()) {

@@ -2,9 +2,11 @@
 // fighter on Alder's runway, parked aircraft, hangars and towers at the three home airfields,
 // a convoy driving a loop beside Alder (its lead truck on a motion script, running away when
 // threatened or hit), a SAM and an AAA site near Birch, a scripted patrol over Birch, one
-// enemy fighter starting near Cedar, an enemy courier flown by its autopilot past Cedar
-// (level flight, with a climb or descent of 1000 m every minute), an enemy two-ship flight
-// on its autopilots round Birch (the leader flying the flight's route of waypoints, the
+// enemy fighter starting near Cedar (flown by its autopilot: it chases the player, clears
+// its tail when the player gets behind it and runs away when badly hit), an enemy striker
+// that dive-bombs Alder's hangar and then the tower, an enemy courier flown by its autopilot
+// past Cedar (level flight, with a climb or descent of 1000 m every minute), an enemy two-ship
+// flight on its autopilots round Birch (the leader flying the flight's route of waypoints, the
 // wingman in close formation on it), and the reserves of parachuters and craters. It builds
 // the entities the way a mission loader does (the entity kinds, their start state, names,
 // models, weapons and motions) and owns them until the mission ends. The brains of the sites
@@ -58,7 +60,8 @@ class DemoMissionLoader final : public MissionLoader {
     kParachuter,
     kCrater,
     kCourier,
-    kFlight
+    kFlight,
+    kStriker
   };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
@@ -67,6 +70,15 @@ class DemoMissionLoader final : public MissionLoader {
   // The two-ship flight's formation id and how often its route is looked at (s).
   static constexpr int kFlightFormation = 9;
   static constexpr SimTime kFlightWatchPeriod = 5.0;
+  // The enemy fighter's stand-in brain: how often it looks, how close behind it the player
+  // makes it clear its tail (m), and the damage it runs away with.
+  static constexpr SimTime kEnemyWatchPeriod = 1.0;
+  static constexpr float kTailThreatRange = 2500.0f;
+  static constexpr float kRunAwayDamage = 0.5f;
+  // The striker: how far south of Alder it starts, how high above the field, its speed.
+  static constexpr float kStrikerDistance = 25000.0f;
+  static constexpr float kStrikerHeight = 5000.0f;
+  static constexpr float kStrikerSpeed = 230.0f;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -115,6 +127,11 @@ class DemoMissionLoader final : public MissionLoader {
   void watchFlight();
   // The formations of the mission while no mission manager provides them.
   const FormationManager& formations() const { return _formations; }
+  // One look of the enemy's stand-in brains. The fighter chases the player (AI command 17),
+  // clears its tail (20) while the player is close behind it and runs from the player (18)
+  // once badly hit; with no player alive it flies level (12). The striker dive-bombs
+  // (23) Alder's buildings one after the other and flies level once they are down.
+  void watchEnemy();
   // The scripted entities' steps, for the tests: the index of the step that runs next.
   std::size_t scriptStepOf(const CEntity* entity) const;
 
@@ -163,6 +180,11 @@ class DemoMissionLoader final : public MissionLoader {
   void startCourier(CEntity& courier, SimTime now);
   void buildFlight();
   void startFlight(SimTime now);
+  void startEnemy(CEntity& enemy, SimTime now);
+  void buildStriker();
+  void startStriker(CEntity& striker, SimTime now);
+  void watchFighter();
+  void watchStriker();
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -175,6 +197,7 @@ class DemoMissionLoader final : public MissionLoader {
   std::uint32_t _courierWatchId = 0;
   std::uint32_t _flightWatchId = 0;
   FormationManager _formations;
+  std::uint32_t _enemyWatchId = 0;
   SimTime _courierLevelSince = 0.0;
   bool _courierHigh = false;
   std::vector<std::uint32_t> _sequences;
@@ -239,6 +262,15 @@ class DemoFlightWatchEvent final : public SimEvent {
   }
   std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoFlightWatchEvent>(_loader); }
   std::string describe() const override { return describeEventClass("World/DemoMission", "DemoFlightWatchEvent"); }
+// The periodic look of the enemy fighter's stand-in brain.
+class DemoEnemyWatchEvent final : public SimEvent {
+ public:
+  explicit DemoEnemyWatchEvent(DemoMissionLoader* loader) : _loader(loader) {}
+  void execute() override {
+    if (_loader) _loader->watchEnemy();
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoEnemyWatchEvent>(_loader); }
+  std::string describe() const override { return describeEventClass("World/DemoMission", "DemoEnemyWatchEvent"); }
 
  private:
   DemoMissionLoader* _loader;

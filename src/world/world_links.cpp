@@ -54,6 +54,7 @@
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
+#include "world/world_strike.h"
 
 namespace {
 
@@ -399,6 +400,7 @@ struct WorldLinks::Implementations {
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
   WorldNavigation navigation;
+  WorldStrikeServices strike;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -427,6 +429,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
   installLink<AutopilotNavigation>(links.navigation);
+  installLink<StrikeServices>(links.strike);
 }
 
 WorldLinks::~WorldLinks() {
@@ -437,6 +440,7 @@ WorldLinks::~WorldLinks() {
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<FormationEntities>(links.formationEntities);
+  removeLink<StrikeServices>(links.strike);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);

@@ -42,10 +42,18 @@ TEST_F(AutopilotCommands, EachCodeStartsItsLoopOrStopsTheAutopilot) {
                         {10, "HoldPositionCL"},
                         {11, "FlyStraightCL"},
                         {12, "LevelFlightCL"},
-                        {13, nullptr},
-                        {14, nullptr},
-                        {15, nullptr}, {16, nullptr},         {17, nullptr},         {18, nullptr}, {19, nullptr},
-                        {20, nullptr}, {21, nullptr},         {22, nullptr},         {23, nullptr}, {24, nullptr},
+                        {13, "ShandelCL"},
+                        {14, "Himmelman"},
+                        {15, "SplitSCL"},
+                        {16, "HorizontalCL"},
+                        {17, "Dogchase"},
+                        {18, "RunAwayCL"},
+                        {19, "Break90DegreesCL"},
+                        {20, "TailClearCL"},
+                        {21, nullptr},
+                        {22, "LevelBombCL"},
+                        {23, "DiveBombCL"},
+                        {24, "PopupRelease"},
                         {25, nullptr}, {-1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -94,7 +94,9 @@ class DemoMissionTest : public ::testing::Test {
                      {"_maxNumInAir", "20"}, {"_fireReleaseInterval", "0.1"}},
                     {{"type", "600"}, {"_chaseType", "1"}, {"_absAcceleration", "120"}, {"_timeAcceleration", "3"},
                      {"_timeConstVel", "12"}, {"_timeDecceleration", "5"}, {"_limitDist", "7000"},
-                     {"_maxNumInAir", "2"}}},
+                     {"_maxNumInAir", "2"}},
+                    {{"type", "500"}, {"_limitDist", "4000"}, {"_velocityJump", "20"}, {"_maxNumInAir", "4"},
+                     {"_fireReleaseInterval", "0.5"}}},
                    {})));
     WeaponMotionTable::instance().loadFile(table.string());
     unit = std::make_unique<ManageUnit>();
@@ -390,8 +392,10 @@ TEST_F(DemoMissionTest, TheWorldMovesAndTheSitesShootAtThePlayerOnlyInRange) {
     EXPECT_NEAR(now.z, kNoTerrainHeight, 0.01f);
     EXPECT_EQ(vehicles[i]->motion()->currentMotionType(), i == 0 ? MT_STRAIGHT_LINE : MT_PATH) << "vehicle " << i;
   }
-  // The enemy fighter entered combat: it dogfights the player.
-  EXPECT_EQ(enemy->motion()->currentMotionType(), MT_DOGFIGHT);
+  // The enemy fighter flies its autopilot's chase of the player.
+  EXPECT_EQ(enemy->motion()->currentMotionType(), MT_AIRCRAFT);
+  ASSERT_NE(autopilotOf(enemy), nullptr);
+  EXPECT_EQ(autopilotOf(enemy)->currentCommand(), APC_DOGCHASE);
   EXPECT_GT(distance(where(enemy), enemyStart), 300.0f);
   // The player at Alder is far out of the SAM's reach.
   EXPECT_FALSE(weaponInAir(sam));
@@ -486,6 +490,86 @@ TEST_F(DemoMissionTest, TheSitesEnterCombatTurnToThePlayerAndTheGunFiresOnlyOnTa
   const int held = loader->shotsFiredBy(aaa);
   fly(2.0);
   EXPECT_EQ(loader->shotsFiredBy(aaa), held);
+}
+
+// The enemy fighter's stand-in brain: it chases the player and closes in, clears its tail
+// with the player close behind it, chases again once the player is in front, and runs
+// away when badly hit.
+TEST_F(DemoMissionTest, TheEnemyFighterChasesClearsItsTailAndRuns) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  CEntity* enemy = only(Role::kEnemy);
+  ASSERT_TRUE(player && enemy);
+  Autopilot* pilot = autopilotOf(enemy);
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(pilot->currentCommand(), APC_DOGCHASE);
+  EXPECT_EQ(static_cast<std::uint32_t>(pilot->parameter()), entityKeyOf(player));
+  // The player in the air 6 km ahead of the enemy, flying away: the chase closes in.
+  const SimTime t = currentSimTime();
+  const Vector3 at = where(enemy);
+  const float yaw = yawOf(enemy);
+  const Vector3 ahead(std::sin(yaw), std::cos(yaw), 0.0f);
+  placePlayer(player, at + ahead.scaled(6000.0f), yaw, ahead.scaled(150.0f));
+  const float start = distance(where(player), at);
+  fly(30.0);
+  EXPECT_LT(distance(where(player), where(enemy)), start - 1000.0f);
+  EXPECT_EQ(pilot->currentCommand(), APC_DOGCHASE);
+  EXPECT_GT(currentSimTime(), t);
+  // The player 800 m behind it: the tail clear.
+  const Vector3 v = enemy->motion()->linVelocity(currentSimTime());
+  const Vector3 course = v.normalized();
+  placePlayer(player, where(enemy) - course.scaled(800.0f), std::atan2(course.x, course.y), v);
+  fly(1.5);
+  EXPECT_EQ(pilot->currentCommand(), APC_TAIL_CLEAR);
+  // Far ahead again: the chase.
+  placePlayer(player, where(enemy) + course.scaled(5000.0f), std::atan2(course.x, course.y), course.scaled(150.0f));
+  fly(2.5);
+  EXPECT_EQ(pilot->currentCommand(), APC_DOGCHASE);
+  // Badly hit: it runs from the player.
+  const EntityId weapon = only(Role::kSam)->weaponHandler()->rack(0)->at(0)->id();
+  const SimTime now = currentSimTime();
+  for (int hit = 0; hit < 2; ++hit)
+    enemy->status()->handleExplosion(weapon, {enemy->motion()->location(now), now, 3.0f, 10.0f});
+  ASSERT_GE(enemy->status()->damage(), DemoMissionLoader::kRunAwayDamage);
+  ASSERT_EQ(enemy->status()->status(), LifeStatus::kIntact);
+  fly(1.5);
+  EXPECT_EQ(pilot->currentCommand(), APC_RUN_AWAY);
+}
+
+// The striker's stand-in brain sends it against Alder's hangar with a dive-bombing attack;
+// its bombs fall on the hangar and it goes on to the tower.
+TEST_F(DemoMissionTest, TheStrikerDiveBombsAldersHangar) {
+  // The ground at Alder's height, so that the hangar stands on it.
+  LevelGround level(59.0f);
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* striker = only(Role::kStriker);
+  ASSERT_NE(striker, nullptr);
+  Autopilot* pilot = autopilotOf(striker);
+  ASSERT_NE(pilot, nullptr);
+  CEntity* hangar = loader->entitiesOf(Role::kBuilding).front();
+  ASSERT_STREQ(hangar->entityName()->name(), "Hangar");
+  const auto standing = [](const CEntity* e) {
+    const int s = e->status()->status();
+    return s == LifeStatus::kIntact || s == LifeStatus::kHit;
+  };
+  EXPECT_EQ(pilot->currentCommand(), APC_DIVE_BOMB);
+  EXPECT_EQ(static_cast<std::uint32_t>(pilot->parameter()), entityKeyOf(hangar));
+  bool dived = false, released = false;
+  for (int i = 0; i < 1200 && standing(hangar); ++i) {
+    fly(0.25);
+    dived = dived || pilot->_diveBomb._syncValue == DiveBombCL::kAim;
+    released = released || pilot->_diveBomb._releases > 0;
+  }
+  EXPECT_TRUE(dived);
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(standing(hangar)) << "the bombs destroy the hangar";
+  if (!standing(hangar)) {
+    fly(2.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(pilot->parameter()), entityKeyOf(loader->entitiesOf(Role::kBuilding)[1]))
+        << "on to the tower";
+  }
 }
 
 TEST_F(DemoMissionTest, ThePatrolFliesItsScriptInToTheFieldRoundItAndOffNorthAgainAndAgain) {

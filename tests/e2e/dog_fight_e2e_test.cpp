@@ -1,0 +1,61 @@
+// The demo mission's enemy fighter on the player's tail: brought 600 m behind the player
+// on its approach to Alder, its autopilot's chase stays with the player. The test run
+// leaves the chase view and a view framing the fighter behind the player.
+#include <cmath>
+
+#include "autopilot/autopilot.h"
+#include "e2e/flight_fixture.h"
+#include "flight/aircraft_motion.h"
+#include "inputwriters/input_writers.h"
+#include "kernel/uplink.h"
+#include "view/camera_manager.h"
+#include "world/demo_mission.h"
+
+namespace {
+
+class DogFightE2e : public e2e::FlightWorldTest {};
+
+CEntity* enemyFighter() {
+  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
+  if (!loader) return nullptr;
+  const auto enemies = loader->entitiesOf(DemoMissionLoader::Role::kEnemy);
+  return enemies.empty() ? nullptr : enemies.front();
+}
+
+TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
+  constexpr long kPlaced = 100, kChaseFrame = 900, kFramedFrame = 910;
+  AircraftMotion* enemy = nullptr;
+  Autopilot* pilot = nullptr;
+  std::int32_t command = 0;
+  float worst = 0.0f;
+  int engaged = 0;
+  fly(inputwriters::demoLandingScript(), kFramedFrame + 20, 1, [&](const e2e::FlightSample& s) {
+    CEntity* fighter = enemyFighter();
+    if (!s.player || !fighter || !fighter->motion()) return;
+    MMotion* motion = fighter->motion();
+    if (s.pass == kPlaced) {
+      enemy = dynamic_cast<AircraftMotion*>(motion->currentMotion());
+      ASSERT_NE(enemy, nullptr);
+      pilot = dynamic_cast<Autopilot*>(enemy->autopilot());
+      const Vector3 course = playerAircraftPtr->motion()->linVelocity(s.time).normalized();
+      enemy->placeAircraft(s.time, SixDegFreedom{s.pose.linVec - course.scaled(600.0f) + Vector3(0.0f, 0.0f, 30.0f),
+                                                 s.pose.angVec},
+                           course.scaled(s.speed));
+    }
+    if (s.pass > kPlaced + 250 && enemy) {
+      worst = std::max(worst, distance(motion->position(s.time), s.pose.linVec));
+      engaged += enemy->isDogChasing(0, 0);
+      if (pilot) command = pilot->currentCommand();
+    }
+    if (s.pass == kChaseFrame) keepFrame("enemy_on_tail_chase");
+    if (s.pass == kFramedFrame - 5 && cameraSetPtr) cameraSetPtr->main().setTargetView(&s.time, playerAircraftPtr, fighter);
+    if (s.pass == kFramedFrame) keepFrame("enemy_on_tail");
+  }, 2);
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(command, APC_DOGCHASE);
+  EXPECT_LT(worst, 1500.0f) << "the fighter stays on the player's tail";
+  EXPECT_GT(engaged, 0) << "its nose comes onto the player";
+}
+
+}  // namespace
