@@ -545,6 +545,8 @@ void DemoMissionLoader::watchFlight() {
   if (MBrain* brain = flight.front()->brain()) brain->setWaypointIndex(0);
   aircraft->handleAiCommand(0, 0, nullptr);
   aircraft->handleAiCommand(7, 0, nullptr);
+}
+
 namespace {
 
 Autopilot* autopilotOf(MMotion* motion) {

@@ -262,6 +262,11 @@ class DemoFlightWatchEvent final : public SimEvent {
   }
   std::unique_ptr<SimEvent> clone() const override { return std::make_unique<DemoFlightWatchEvent>(_loader); }
   std::string describe() const override { return describeEventClass("World/DemoMission", "DemoFlightWatchEvent"); }
+
+ private:
+  DemoMissionLoader* _loader;
+};
+
 // The periodic look of the enemy fighter's stand-in brain.
 class DemoEnemyWatchEvent final : public SimEvent {
  public:
