@@ -72,7 +72,14 @@ void translateInputEvent(const InputEvent& event, WindowHandle mainWindow) {
     case InputEventType::MouseButtonDown:
     case InputEventType::MouseButtonUp: {
       int x = event.x, y = event.y;
-      const WindowHandle target = ws.windowAt(mainWindow, &x, &y);
+      WindowHandle target = ws.capture();
+      int ox = 0, oy = 0;
+      if (target && ws.clientOrigin(target, &ox, &oy)) {
+        x -= ox;
+        y -= oy;
+      } else {
+        target = ws.windowAt(mainWindow, &x, &y);
+      }
       unsigned msg = WM_MOUSEMOVE;
       if (event.type == InputEventType::MouseButtonDown) msg = event.button == 3 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
       if (event.type == InputEventType::MouseButtonUp) msg = event.button == 3 ? WM_RBUTTONUP : WM_LBUTTONUP;

@@ -37,6 +37,7 @@ inline constexpr unsigned WM_QUIT = 0x0012;
 inline constexpr unsigned WM_ERASEBKGND = 0x0014;
 inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
 inline constexpr unsigned WM_ACTIVATEAPP = 0x001C;
+inline constexpr unsigned WM_SETCURSOR = 0x0020;
 inline constexpr unsigned WM_SETICON = 0x0080;
 inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr unsigned WM_KEYUP = 0x0101;
@@ -45,6 +46,8 @@ inline constexpr unsigned WM_SYSKEYDOWN = 0x0104;
 inline constexpr unsigned WM_SYSKEYUP = 0x0105;
 inline constexpr unsigned WM_COMMAND = 0x0111;
 inline constexpr unsigned WM_TIMER = 0x0113;
+inline constexpr unsigned WM_HSCROLL = 0x0114;
+inline constexpr unsigned WM_VSCROLL = 0x0115;
 inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 inline constexpr unsigned WM_LBUTTONUP = 0x0202;
@@ -175,6 +178,24 @@ class WindowSystem {
   static constexpr std::uint32_t kNoTimer = 0xFFFFFFFFu;
   std::uint32_t millisecondsToNextTimer() const;
 
+  // Mouse capture: while a window holds it, mouse input goes to it wherever the pointer is
+  // (in its client coordinates, which may be negative).
+  WindowHandle capture() const { return _capture; }
+  WindowHandle setCapture(WindowHandle window);
+  void releaseCapture() { _capture = 0; }
+  // The window's client origin in the top-level window's client coordinates.
+  bool clientOrigin(WindowHandle window, int* x, int* y) const;
+  // Puts the window (with its descendants) on top of its siblings.
+  void bringToTop(WindowHandle window);
+  // Drops the posted messages of a window in first..last, and for WM_TIMER restarts its
+  // timers' periods so that no tick is pending.
+  void removeMessages(WindowHandle window, unsigned first, unsigned last);
+  // The mouse cursor the windows ask for (the display shows the system arrow for all but
+  // kHidden).
+  enum class Cursor { Arrow, Wait, SizeNWSE, SizeNESW, SizeWE, SizeNS, Hidden, File };
+  void setCursor(Cursor cursor) { _cursor = cursor; }
+  Cursor cursor() const { return _cursor; }
+
   WindowHandle focus() const { return _focus; }
   WindowHandle setFocus(WindowHandle window);
   WindowHandle active() const { return _active; }
@@ -216,6 +237,8 @@ class WindowSystem {
   WindowHandle _nextHandle = 1;
   WindowHandle _focus = 0;
   WindowHandle _active = 0;
+  WindowHandle _capture = 0;
+  Cursor _cursor = Cursor::Arrow;
   std::vector<Timer> _timers;
 };
 

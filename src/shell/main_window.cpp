@@ -37,6 +37,9 @@ using kov::platform::WPARAM;
 
 namespace {
 
+// The settings' volumes (0..1) as the sound link's percentages.
+int volumePercent(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * 100.0f + 0.5f); }
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr float kDefaultFieldOfView = 50.0f;
@@ -266,25 +269,30 @@ void CMainWindow::runStartupStage(int stage) {
   _input->DirectInputCreate();
   // 5. The player preferences.
   CGameSettings& settings = gameSettings();
-  settings.loadPreferences(kov::platform::resolvePath("prefs.dat"));
+  ViewParams machineView;
+  const bool haveView = _terrain && _terrain->realEngineInstalled() && _terrain->GetViewSettings(&machineView) != 0;
+  settings.load(kov::platform::resolvePath("prefs.dat"), haveView ? &machineView : nullptr,
+                haveView ? _terrain->IsHardware3D() : -1);
+  settings.readFrontEndSettings(paths.kovIbx);
   // 6. The interface clicks.
   _clickIn = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1));
   _clickOut = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1));
   _clickParams = InterfaceSoundParams{};
-  _clickParams.volume = settings.categoryVolume[2];
+  _clickParams.volume = volumePercent(settings.effectsVolume);
   _clickParams.pitch = 1.0f;
   // 7. The simulation.
   _link->createManageUnit();
   // 8. The sound settings.
-  for (int category = 1; category <= 3; ++category)
-    _link->setCategoryVolume(category, settings.categoryVolume[static_cast<std::size_t>(category)]);
-  _link->setMuted(settings.muted);
+  _link->setCategoryVolume(1, volumePercent(settings.engineVolume));
+  _link->setCategoryVolume(2, volumePercent(settings.effectsVolume));
+  _link->setCategoryVolume(3, volumePercent(settings.speechVolume));
+  _link->setMuted(settings.soundMuted != 0);
   // 9. The cockpit message list.
   _link->resetCockpitMessageList();
   // 10. The chat line above the picture.
   _chat->createWindow(this, {0, -20, kScreenWidth, 0}, 1);
   // 11. The axes.
-  _input->enableAxes(settings.stickAxis == 1, settings.throttleAxis == 1, settings.rudderAxis == 1);
+  _input->enableAxes(settings.stickAxesOn == 1, settings.throttleAxisOn == 1, settings.rudderAxisOn == 1);
   // 12. The first menu state.
   const int jump = kov::platform::profileInt("MENU", "JumpToMission ", 0, paths.brixIni);
   if (jump != 0) {
@@ -418,8 +426,8 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
       return;
     case GEV_ASK_END_FLIGHT: askEndFlight(low); return;
     case GEV_TOGGLE_MUTE:
-      settings.muted = !settings.muted;
-      _link->setMuted(settings.muted);
+      settings.soundMuted = settings.soundMuted != 0 ? 0 : 1;
+      _link->setMuted(settings.soundMuted != 0);
       return;
     case GEV_OPEN_CHAT:
       if (networked && _chat->exists()) {
