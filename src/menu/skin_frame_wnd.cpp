@@ -421,9 +421,6 @@ ws::LRESULT CSkinInputDlg::windowProc(unsigned message, ws::WPARAM wParam, ws::L
       return 0;
     }
     case ws::WM_SETFOCUS: _edit.setFocus(); return 0;
-    case ws::WM_DESTROY:
-      if (_owner && _owner->exists()) _owner->enable(true);
-      return 0;
     default: return SkinWnd::windowProc(message, wParam, lParam);
   }
 }
