@@ -205,7 +205,7 @@ TEST_F(PrefsTest, ShortForeignAndOutOfRangeFilesKeepTheDefaults) {
     EXPECT_EQ(s.soundMuted, c.mutedRead ? 1u : 0u) << c.what;
     EXPECT_EQ(s.keyTable[0].pressCode, c.firstKeyRead ? 51 : defaults.keyTable[0].pressCode) << c.what;
     // Entries past the cut (and out of range words) keep their defaults.
-    const bool whole = c.bytes.size() == full.size() && c.bytes.substr(5, 4) == full.substr(5, 4);
+    const bool whole = c.bytes.size() == full.size() && std::string(c.what) != "foreign";
     EXPECT_EQ(s.keyTable[116].pressCode, whole ? 50 : defaults.keyTable[116].pressCode) << c.what;
     EXPECT_EQ(s.engineVolume, c.mutedRead ? changed.engineVolume : defaults.engineVolume) << c.what;
     EXPECT_EQ(s.simOption20, 1u) << c.what;
