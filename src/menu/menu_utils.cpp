@@ -82,14 +82,9 @@ std::shared_ptr<kov::platform::Font> createFittedFont(int pixelHeight, int /*wid
                                                       const std::string& face) {
   std::shared_ptr<kov::platform::Font> probe = kov::platform::Font::create(face, -100, weight, italic);
   if (!probe) return nullptr;
-  // The alphabet's height at a character height of 100 gives the scale.
-  int top = 0, bottom = 0;
-  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
-    const kov::platform::Font::Glyph& g = probe->glyph(static_cast<unsigned char>(c));
-    top = std::max(top, g.top);
-    bottom = std::min(bottom, g.top - g.height);
-  }
-  const int measured = std::max(1, top - bottom);
+  // The alphabet's text height (the cell: ascent plus descent) at a character height of
+  // 100 gives the scale.
+  const int measured = std::max(1, probe->lineHeight());
   const int height = static_cast<int>(measured * 0.01 * pixelHeight + 0.5);
   return kov::platform::Font::create(face, -std::max(1, height), weight, italic);
 }

@@ -277,7 +277,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
     }
     return true;
   };
-  const MenuStateRecord& sample = demoMenuStates().front().second;
+  const MenuStateRecord sample = demoMenuStates().front().second;
   if (!palettePictures("Left", 120, 380, sample.palettes[0]) || !palettePictures("Bottom1", 140, 56, sample.palettes[1]))
     return false;
   // The kit.
