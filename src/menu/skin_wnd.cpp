@@ -13,7 +13,15 @@ std::string& rootStorage() {
   return root;
 }
 
+kov::platform::PixelFormat& formatStorage() {
+  static kov::platform::PixelFormat format = kov::platform::PixelFormat::RGB565;
+  return format;
+}
+
 }  // namespace
+
+kov::platform::PixelFormat menuPixelFormat() { return formatStorage(); }
+void setMenuPixelFormat(kov::platform::PixelFormat format) { formatStorage() = format; }
 
 void setMenuDataRoot(std::string root) { rootStorage() = std::move(root); }
 const std::string& menuDataRoot() { return rootStorage(); }
@@ -26,7 +34,7 @@ std::string menuPath(std::string_view relative) {
 }
 
 Picture loadPictureFile(const std::string& path) {
-  std::unique_ptr<kov::platform::Surface> surface = kov::platform::loadBmpSurface(path, kMenuPixelFormat);
+  std::unique_ptr<kov::platform::Surface> surface = kov::platform::loadBmpSurface(path, menuPixelFormat());
   return Picture(std::move(surface));
 }
 
@@ -34,7 +42,7 @@ Picture loadMenuPicture(std::string_view relative) { return loadPictureFile(menu
 
 Picture makePicture(int width, int height) {
   if (width < 1 || height < 1) return nullptr;
-  return std::make_shared<kov::platform::Surface>(width, height, kMenuPixelFormat);
+  return std::make_shared<kov::platform::Surface>(width, height, menuPixelFormat());
 }
 
 Picture cropPicture(const Picture& source, int width, int height) {

@@ -33,8 +33,10 @@ struct SkinMessage {
   static constexpr unsigned kTakeFocus = 1355;
 };
 
-// The menu's pixel layout: every picture of the kit is held in it.
-inline constexpr kov::platform::PixelFormat kMenuPixelFormat = kov::platform::PixelFormat::RGB565;
+// The menu's pixel layout, that of the display's back surface: every picture of the kit is
+// held in it (16-bit 565 until the menu window says otherwise).
+kov::platform::PixelFormat menuPixelFormat();
+void setMenuPixelFormat(kov::platform::PixelFormat format);
 
 using Picture = std::shared_ptr<kov::platform::Surface>;
 

@@ -389,7 +389,7 @@ TEST_F(FrameTest, TheInputPromptsEscapeKeepsTheInitialText) {
 }
 
 TEST_F(SkinKitTest, TheProgressBarFontsAndPointTests) {
-  ws::Surface screen(640, 480, kMenuPixelFormat);
+  ws::Surface screen(640, 480, menuPixelFormat());
   int presented = 0;
   MissionProgressBar bar(&screen, false, [&] { ++presented; });
   EXPECT_EQ(MissionProgressBar::barLength(0), 0);
@@ -481,8 +481,8 @@ TEST_F(SkinKitTest, APictureOfEveryControl) {
   CSkinInputDlg dialog(&parent, 16, "Enter your callsign:", "Iceman");
   dialog.moveWindow({400, 320, 400 + dialog.rect().width(), 320 + dialog.rect().height()});
 
-  ws::Surface screen(640, 480, kMenuPixelFormat);
-  screen.fill(nullptr, ws::packColor(kMenuPixelFormat, 0, 20, 40));
+  ws::Surface screen(640, 480, menuPixelFormat());
+  screen.fill(nullptr, ws::packColor(menuPixelFormat(), 0, 20, 40));
   paintWindowTree(screen, parent);
   const std::string out = (_folder->path() / "kit.bmp").string();
   ASSERT_TRUE(ws::writeBmp(out, ws::surfaceToBmp(screen)));
