@@ -12,6 +12,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
 #include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
@@ -55,6 +56,17 @@ namespace {
 
 // The menu's calls into the shell: the game events go the way of every other window's, the
 // aircraft load and warm-up go to the flight window.
+// The skinned buttons' press and release clicks: the interface click sounds.
+class MainWindowClickSounds final : public SkinClickSounds {
+ public:
+  explicit MainWindowClickSounds(CMainWindow& main) : _main(main) {}
+  void playClick(bool down) override { _main.playInterfaceClick(down); }
+  float clickSeconds(bool down) override { return _main.interfaceClickSeconds(down); }
+
+ private:
+  CMainWindow& _main;
+};
+
 class MainWindowMenuShell final : public MenuShell {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
@@ -99,6 +111,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   menuWndPtr = _menu.get();
   _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
   UpLink<MenuShell>::install(_menuShell.get());
+  _clickSounds = std::make_unique<MainWindowClickSounds>(*this);
+  UpLink<SkinClickSounds>::install(_clickSounds.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -183,6 +197,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 
 CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
+  UpLink<SkinClickSounds>::remove(_clickSounds.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;
@@ -360,15 +375,23 @@ void CMainWindow::enableAppWindows(bool enable) {
   }
 }
 
-void CMainWindow::playInterfaceClick() {
-  if (!_sound || !_clickIn) return;
+float CMainWindow::interfaceClickSeconds(bool in) const {
+  const int sample = in ? _clickIn : _clickOut;
+  if (!_sound || !sample) return 0.0f;
+  const double seconds = _sound->getSampleLength(static_cast<std::uint32_t>(sample));
+  return seconds > 0.0 ? static_cast<float>(seconds) : 0.0f;
+}
+
+void CMainWindow::playInterfaceClick(bool in) {
+  const int sample = in ? _clickIn : _clickOut;
+  if (!_sound || !sample) return;
   SoundPlayParams params;
   params.once = _clickParams.flag;
   params.volume = static_cast<float>(std::clamp(_clickParams.volume, 0, 100)) / 100.0f;
   params.frequencyFactor = _clickParams.pitch;
   params.minimumDistance = _clickParams.minimumDistance;
   params.maximumDistance = _clickParams.maximumDistance;
-  _sound->play(static_cast<std::uint32_t>(_clickIn), &params);
+  _sound->play(static_cast<std::uint32_t>(sample), &params);
 }
 
 void CMainWindow::endFlight() {
