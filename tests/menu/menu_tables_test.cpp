@@ -216,6 +216,22 @@ TEST_F(PrefsTest, ShortForeignAndOutOfRangeFilesKeepTheDefaults) {
   EXPECT_EQ(missing.prefsBytes(), defaults.prefsBytes());
 }
 
+TEST_F(PrefsTest, TheWritersPreferenceWordsLoadAndKeepTheProgramsKeys) {
+  const std::vector<std::uint8_t> bytes = menuwriters::prefsWordsBytes(menuwriters::demoPrefsWords());
+  ASSERT_EQ(bytes.size(), 117u);
+  write(std::string(bytes.begin(), bytes.end()));
+  CGameSettings s;
+  s.load(path());
+  EXPECT_EQ(s.throttleAxisOn, 1u);
+  EXPECT_EQ(s.simOption20, 1u);
+  EXPECT_EQ(s.prefsBytes().substr(0, 117), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(s.prefsBytes(), [] {
+    CGameSettings d;
+    d.throttleAxisOn = 1;
+    return d.prefsBytes();
+  }());
+}
+
 TEST_F(PrefsTest, TheMachineViewSetsTheGraphicsDefaultsAndAFailedSaveKeepsTheOldFile) {
   ViewParams view;
   view[ViewParams::kHardware3D] = 0;

@@ -407,6 +407,8 @@ TEST_F(SkinKitTest, TheProgressBarFontsAndPointTests) {
   EXPECT_EQ(screen.pixel(26 + 300, 172 + 2), fill->pixel(300, 2));
   EXPECT_EQ(screen.pixel(26 + 399, 172 + 7), slider->pixel(6, 7));  // slider left edge at 393
   EXPECT_EQ(presented, 2);
+  bar.draw(40);
+  if (const char* copy = std::getenv("KOV_PROGRESS_PICTURE")) ws::writeBmp(copy, ws::surfaceToBmp(screen));
 
   EXPECT_TRUE(pointInRect(10, 20, 0, 0, 10, 20));
   EXPECT_FALSE(pointInRect(11, 20, 0, 0, 10, 20));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/file_io.h"
@@ -231,6 +232,31 @@ std::vector<std::uint8_t> keyFontBytes(const std::string& family, int cellHeight
     out.insert(out.end(), rows.begin(), rows.end());
   }
   return out;
+}
+
+std::vector<std::uint8_t> prefsWordsBytes(const PrefsWords& w) {
+  std::vector<std::uint8_t> out = {'P', 'R', 'E', 'F', 'S'};
+  const auto word = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto real = [&](float f) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &f, 4);
+    word(v);
+  };
+  word(w.soundMuted);
+  for (float f : {w.engineVolume, w.effectsVolume, w.speechVolume, w.musicVolume}) real(f);
+  for (std::uint32_t v : {w.graphicsToggle1, w.viewWord1, w.viewWord13, w.hardware3D}) word(v);
+  for (float f : {w.terrainDetail, w.detailLevel1, w.detailLevel2}) real(f);
+  for (std::uint32_t v : {w.stickAxesOn, w.throttleAxisOn, w.rudderAxisOn}) word(v);
+  for (std::uint32_t v : w.gameplay) word(v);
+  return out;
+}
+
+PrefsWords demoPrefsWords() {
+  PrefsWords w;
+  w.throttleAxisOn = 1;
+  return w;
 }
 
 bool writeMenuFiles(const std::filesystem::path& root) {

@@ -37,6 +37,23 @@ kov::platform::BmpImage progressSlider();
 // The key-label font in its file form; family is the name stored in it.
 std::vector<std::uint8_t> keyFontBytes(const std::string& family, int cellHeight = 9);
 
+// The preference words of prefs.dat (its first 117 bytes: "PREFS" and 28 words in the
+// file's order). A file of these alone keeps the program's own key table, with the buttons
+// its joystick key maps give.
+struct PrefsWords {
+  std::uint32_t soundMuted = 0;
+  float engineVolume = 0.8f, effectsVolume = 1.0f, speechVolume = 1.0f, musicVolume = 1.0f;
+  std::uint32_t graphicsToggle1 = 1, viewWord1 = 1, viewWord13 = 1, hardware3D = 1;
+  float terrainDetail = 0.75f, detailLevel1 = 1.0f, detailLevel2 = 1.0f;
+  std::uint32_t stickAxesOn = 1, throttleAxisOn = 0, rudderAxisOn = 0;
+  // simOption10, 11, 12, 13, 14, 15, 16, 9, then 20, then 7, 8, 6, 17 (the file's order).
+  std::uint32_t gameplay[13] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0};
+};
+std::vector<std::uint8_t> prefsWordsBytes(const PrefsWords& words);
+// The demo world's preferences: the defaults with the joystick's throttle axis on, which the
+// demo flight scripts fly with.
+PrefsWords demoPrefsWords();
+
 // Writes every front-end file under the menu data root; false on the first failure.
 bool writeMenuFiles(const std::filesystem::path& menuRoot);
 
