@@ -27,6 +27,7 @@ int CSkinTitleBar::create(CSkinFrameWnd* frame) {
   _current = _inactive;
   const int bw = frame->getBorderSize(true), bh = frame->getBorderSize(false);
   const int width = frame->clientRect().width() - 2 * bw;
+  setWantsDoubleClicks(true);
   if (!createChild(frame, {bw, bh, bw + width, bh + _active->height()}, 0, "KovSkinTitle")) return 0;
   const auto make = [&](unsigned flag, const char* base) -> std::unique_ptr<CSkinButton> {
     if (!(frame->buttons() & flag)) return nullptr;
@@ -163,6 +164,7 @@ CSkinFrameWnd::CSkinFrameWnd(ws::Window* parent, int x, int y, int width, int he
   _borderWidth = _vertBorder ? _vertBorder->width() : 4;
   _borderHeight = _horzBorder ? _horzBorder->height() : 4;
   const int w = std::min(width, 640), h = std::min(height, 480);
+  setWantsDoubleClicks(true);
   if (!createChild(parent, {x, y, x + w, y + h}, 0, "KovSkinFrame")) return;
   _titleBar = std::make_unique<CSkinTitleBar>();
   if (_titleBar->create(this)) _titleHeight = _titleBar->rect().height();

@@ -23,6 +23,7 @@ int CSkinListBox::create(ws::Window* parent, ws::Window* notifyWindow, int x, in
   _rowWidth = _background->width();
   _rowHeight = _background->height() / _visibleRows;
   _surface = copyPicture(_background);
+  setWantsDoubleClicks(true);
   return createChild(parent, {x, y, x + _background->width(), y + _background->height()}, 0, "KovSkinList") ? 1 : 0;
 }
 

@@ -56,6 +56,10 @@ inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_USER = 0x0400;
 
+// Two left presses at most this far apart in time and place make a double click.
+inline constexpr std::uint32_t kDoubleClickMs = 500;
+inline constexpr int kDoubleClickDistance = 4;
+
 // WM_ACTIVATE states (low word of the first parameter; the high word is the minimised flag).
 inline constexpr unsigned WA_INACTIVE = 0;
 inline constexpr unsigned WA_ACTIVE = 1;
@@ -124,6 +128,11 @@ class Window {
   Rect clientRect() const { return {0, 0, _rect.width(), _rect.height()}; }
   void moveWindow(const Rect& rect);
 
+  // A window that asks for double clicks (the CS_DBLCLKS class style) gets a second left
+  // press soon after the first at the same place as WM_LBUTTONDBLCLK.
+  void setWantsDoubleClicks(bool wants) { _doubleClicks = wants; }
+  bool wantsDoubleClicks() const { return _doubleClicks; }
+
   bool isVisible() const { return (_style & WS_VISIBLE) != 0; }
   bool isEnabled() const { return (_style & WS_DISABLED) == 0; }
   void show(bool visible);
@@ -138,6 +147,7 @@ class Window {
   std::string _title;
   unsigned _style = 0;
   int _controlId = 0;
+  bool _doubleClicks = false;
   Window* _parent = nullptr;
   Rect _rect{};
 };

@@ -13,6 +13,7 @@
 #include "menu/skin_list_box.h"
 #include "menu/skin_scroll_bar.h"
 #include "menuwriters/menu_writers.h"
+#include "platform/app_loop.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
@@ -368,6 +369,35 @@ TEST_F(FrameTest, FramesKeepTheirSizesThroughMinimiseMaximiseAndEdges) {
   frame.titleBar()->sendMessage(ws::WM_LBUTTONUP, 0, at(30, 15));
   EXPECT_EQ(frame.rect(), (ws::Rect{before.left + 10, before.top + 10, before.right + 10, before.bottom + 10}));
   EXPECT_TRUE(frame.active());
+}
+
+TEST_F(FrameTest, ADoubleClickOnTheTitleBarMaximisesAndRestores) {
+  CSkinFrameWnd frame(&parent, 50, 60, 300, 200, CSkinFrameWnd::kMaximiseButton);
+  const ws::Rect normal = frame.rect();
+  const auto press = [&](int x, int y) {
+    for (auto type : {ws::InputEventType::MouseButtonDown, ws::InputEventType::MouseButtonUp}) {
+      ws::InputEvent e;
+      e.type = type;
+      e.x = x;
+      e.y = y;
+      e.button = 1;
+      ws::translateInputEvent(e, parent.handle());
+      pump();
+    }
+  };
+  press(100, 66);
+  clock.advanceMilliseconds(120);
+  press(101, 67);
+  EXPECT_TRUE(frame.maximised());
+  EXPECT_EQ(frame.titleBar()->maximiseButton()->baseName(), "Bmp\\FrameWnd\\NormBut");
+  // Slower presses are two single clicks.
+  clock.advanceMilliseconds(1000);
+  frame.toggleMaximise();
+  press(100, 66);
+  clock.advanceMilliseconds(600);
+  press(100, 66);
+  EXPECT_FALSE(frame.maximised());
+  EXPECT_EQ(frame.rect(), normal);
 }
 
 TEST_F(FrameTest, TheInputPromptsEscapeKeepsTheInitialText) {
