@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (float v : {settings.engineVolume, settings.effectsVolume, settings.speechVolume, settings.musicVolume,
                   settings.terrainDetail, settings.detailLevel1, settings.detailLevel2})
     if (!std::isfinite(v) || v < 0.0f || v > 1.0f) std::abort();
-  if (settings.simOption20 > 2 || settings.soundMuted > 1 || !(settings.scoreFactor >= 0.0f))
-    std::abort();
+  if (settings.simOption20 > 2 || settings.soundMuted > 1 || !(settings.scoreFactor >= 0.0f)) std::abort();
   for (const KeyAssignment& k : settings.keyTable)
     if (k.pressCode < 0 || k.pressCode > 255 || k.joystickButton < -1) std::abort();
   if (settings.prefsBytes().size() != CGameSettings::kPrefsFileSize) std::abort();

@@ -304,8 +304,7 @@ int CGameSettings::pickScrambleMission(const MissionHistoryView& history) const 
   std::vector<int> candidates;
   for (int id = 401; id <= 407; ++id)
     if (id != missionId && !history.passed(id)) candidates.push_back(id);
-  if (!candidates.empty())
-    return candidates[static_cast<std::size_t>(kov::platform::randomNext()) % candidates.size()];
+  if (!candidates.empty()) return candidates[static_cast<std::size_t>(kov::platform::randomNext()) % candidates.size()];
   std::vector<int> others;
   for (int id = 401; id <= 407; ++id)
     if (id != missionId) others.push_back(id);

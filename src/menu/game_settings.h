@@ -77,9 +77,9 @@ class CGameSettings {
   std::uint32_t rudderAxisOn = 0;
   std::array<std::uint32_t, 3> deviceDefaults{1, 0, 0};
   // Gameplay words, in this order.
-  std::uint32_t simOption10 = 0, simOption11 = 0, simOption12 = 0, simOption13 = 0, simOption14 = 0,
-                simOption15 = 1, simOption16 = 0, simOption9 = 0, simOption7 = 0, simOption8 = 0, simOption6 = 0,
-                simOption17 = 0, simOption20 = 1;
+  std::uint32_t simOption10 = 0, simOption11 = 0, simOption12 = 0, simOption13 = 0, simOption14 = 0, simOption15 = 1,
+                simOption16 = 0, simOption9 = 0, simOption7 = 0, simOption8 = 0, simOption6 = 0, simOption17 = 0,
+                simOption20 = 1;
   std::array<std::uint32_t, kGameplayWords> gameplayDefaults{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
   float scoreFactor = 1.0f;
   KeyTable keyTable = defaultKeyTable();

@@ -71,7 +71,8 @@ void KeyFont::drawText(kov::platform::Surface& target, int x, int y, std::string
       for (int col = 0; col < g->width; ++col) {
         const int px = x + col;
         if (px < 0 || px >= target.width()) continue;
-        const std::uint8_t bits = g->rows[static_cast<std::size_t>(row * stride + col / 8)];
+        const std::uint8_t bits = g->rows[static_cast<std::size_t>(row) * static_cast<std::size_t>(stride) +
+                                          static_cast<std::size_t>(col / 8)];
         if (!(bits & (0x80 >> (col % 8)))) continue;
         std::uint8_t* p = lock.bits + py * lock.pitch + px * bpp;
         std::memcpy(p, &pixel, static_cast<std::size_t>(bpp));

@@ -57,11 +57,16 @@ class TokenCursor {
 };
 
 bool parseButtonType(std::string_view word, MenuButtonType* type) {
-  if (equalsNoCase(word, "Push")) *type = MenuButtonType::Push;
-  else if (equalsNoCase(word, "Check")) *type = MenuButtonType::Check;
-  else if (equalsNoCase(word, "CheckGroup")) *type = MenuButtonType::CheckGroup;
-  else if (equalsNoCase(word, "Radio")) *type = MenuButtonType::Radio;
-  else return false;
+  if (equalsNoCase(word, "Push"))
+    *type = MenuButtonType::Push;
+  else if (equalsNoCase(word, "Check"))
+    *type = MenuButtonType::Check;
+  else if (equalsNoCase(word, "CheckGroup"))
+    *type = MenuButtonType::CheckGroup;
+  else if (equalsNoCase(word, "Radio"))
+    *type = MenuButtonType::Radio;
+  else
+    return false;
   return true;
 }
 

@@ -11,8 +11,8 @@ struct MenuStateLimits {
   static constexpr std::size_t kMaxNameLength = 31;   // screen, title and button names
   static constexpr std::size_t kMaxWordLength = 259;  // image names and palette kinds
   static constexpr int kMaxPalettes = 16;
-  static constexpr int kMaxButtons = 64;              // per palette
-  static constexpr int kMaxCoordinate = 32767;        // |x|, |y|, widths and heights
+  static constexpr int kMaxButtons = 64;        // per palette
+  static constexpr int kMaxCoordinate = 32767;  // |x|, |y|, widths and heights
   static constexpr std::size_t kMaxFileSize = 65536;
 };
 

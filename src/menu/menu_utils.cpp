@@ -89,7 +89,8 @@ std::shared_ptr<kov::platform::Font> createFittedFont(int pixelHeight, int /*wid
   return kov::platform::Font::create(face, -std::max(1, height), weight, italic);
 }
 
-std::shared_ptr<kov::platform::Font> createFittedFont(int pixelHeight, int weight, bool italic, const std::string& face) {
+std::shared_ptr<kov::platform::Font> createFittedFont(int pixelHeight, int weight, bool italic,
+                                                      const std::string& face) {
   return createFittedFont(pixelHeight, 0, 0, 0, weight, italic, false, false, 1, 0, 0, 0, 0, face);
 }
 

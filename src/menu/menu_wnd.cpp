@@ -3,18 +3,18 @@
 #include <cctype>
 #include <cstdio>
 
+#include "kernel/game_events.h"
+#include "kernel/uplink.h"
+#include "menu/game_settings.h"
+#include "menu/menu_state_file.h"
+#include "menu/menu_utils.h"
+#include "menu/skin_wnd.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "menu/game_settings.h"
-#include "menu/menu_state_file.h"
-#include "menu/menu_utils.h"
-#include "menu/skin_wnd.h"
-#include "kernel/game_events.h"
-#include "kernel/uplink.h"
 
 namespace {
 
@@ -47,11 +47,10 @@ void CMenuWnd::setDisplay(Direct2DMng* display, std::string menuRoot) {
 
 std::string CMenuWnd::stateDataName(int state, bool networked) {
   static const char* const kNames[41] = {
-      "Log",     "Main",    nullptr,   "Pref",    nullptr,   "Ref",     "Training", "Basic",   "Combat",
-      "Jet",     "Jet",     "Camp",    "His",     "Fut",     "His1Mis", "His2Mis",  "His3Mis", "Fut1Mis",
-      "Fut2Mis", "Fut3Mis", "MC",      "CType",   "TCP",     "IPX",     "NetMis",   nullptr,   nullptr,
-      "NetAOW",  "SpMMis",  "Side",    "TSD",     "Arm",     "FlyTSD",  "Pref",     "Deb",     "Deb",
-      "Deb",     "Deb",     "Deb",     "Jump",    "undefined"};
+      "Log",  "Main", nullptr,  "Pref",    nullptr,   "Ref",     "Training", "Basic",    "Combat",  "Jet", "Jet",
+      "Camp", "His",  "Fut",    "His1Mis", "His2Mis", "His3Mis", "Fut1Mis",  "Fut2Mis",  "Fut3Mis", "MC",  "CType",
+      "TCP",  "IPX",  "NetMis", nullptr,   nullptr,   "NetAOW",  "SpMMis",   "Side",     "TSD",     "Arm", "FlyTSD",
+      "Pref", "Deb",  "Deb",    "Deb",     "Deb",     "Deb",     "Jump",     "undefined"};
   if (state < 0 || state > 40 || !kNames[state]) return {};
   if (networked && state == 30) return "MpTSD";
   if (networked && state == 32) return "MpFlyTSD";
@@ -88,8 +87,10 @@ void CMenuWnd::drawPalettes(kov::platform::Surface& back) {
     std::string kind = p.kind;
     for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int x = 0, y = 35;
-    if (kind == "bottom1") x = 115, y = 418;
-    else if (kind == "bottom2") x = 494, y = 418;
+    if (kind == "bottom1")
+      x = 115, y = 418;
+    else if (kind == "bottom2")
+      x = 494, y = 418;
     copyPicture(back, x, y, *_palettePictures[i]);
   }
 }

@@ -122,7 +122,7 @@ int CSkinEdit::indexAtPoint(int x, int y) const {
   return static_cast<int>(index);
 }
 
-void CSkinEdit::tryEdit(std::string text, int caret) {
+void CSkinEdit::tryEdit(const std::string& text, int caret) {
   if (setText(text)) _caret = std::clamp(caret, 0, static_cast<int>(_text.size()));
 }
 

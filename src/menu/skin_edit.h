@@ -24,9 +24,9 @@ class CSkinEdit : public SkinWnd {
 
   // maxLength -1: no limit. Without origins one line starts at (0, background height);
   // without widths every line is as wide as the background.
-  int create(kov::platform::Window* parent, int x, int y, Picture background,
-             std::shared_ptr<kov::platform::Font> font, int maxLength, const char* text, int lineCount = 1,
-             const Origin* origins = nullptr, const int* widths = nullptr);
+  int create(kov::platform::Window* parent, int x, int y, Picture background, std::shared_ptr<kov::platform::Font> font,
+             int maxLength, const char* text, int lineCount = 1, const Origin* origins = nullptr,
+             const int* widths = nullptr);
   void destroy();
 
   int setText(const std::string& text);
@@ -47,7 +47,7 @@ class CSkinEdit : public SkinWnd {
   bool breakLines(const std::string& text, std::vector<std::size_t>* starts) const;
   void render();
   int textWidth(std::string_view text) const;
-  void tryEdit(std::string text, int caret);
+  void tryEdit(const std::string& text, int caret);
 
   int _lineCount = 1;
   int _maxLength = -1;

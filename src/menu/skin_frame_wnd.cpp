@@ -137,9 +137,12 @@ ws::LRESULT CSkinTitleBar::windowProc(unsigned message, ws::WPARAM wParam, ws::L
     case ws::WM_COMMAND: {
       if (ws::hiWord(wParam) != SkinNotify::kClicked || !_frame) return 0;
       const auto from = static_cast<ws::WindowHandle>(lParam);
-      if (_maximise && from == _maximise->handle()) _frame->toggleMaximise();
-      else if (_minimise && from == _minimise->handle()) _frame->toggleMinimise();
-      else if (_close && from == _close->handle()) _frame->requestClose();
+      if (_maximise && from == _maximise->handle())
+        _frame->toggleMaximise();
+      else if (_minimise && from == _minimise->handle())
+        _frame->toggleMinimise();
+      else if (_close && from == _close->handle())
+        _frame->requestClose();
       updateButtonPictures();
       return 0;
     }
@@ -167,8 +170,10 @@ CSkinFrameWnd::CSkinFrameWnd(ws::Window* parent, int x, int y, int width, int he
   setWantsDoubleClicks(true);
   if (!createChild(parent, {x, y, x + w, y + h}, 0, "KovSkinFrame")) return;
   _titleBar = std::make_unique<CSkinTitleBar>();
-  if (_titleBar->create(this)) _titleHeight = _titleBar->rect().height();
-  else _titleBar.reset();
+  if (_titleBar->create(this))
+    _titleHeight = _titleBar->rect().height();
+  else
+    _titleBar.reset();
   _saved = rect();
   layout();
 }
@@ -191,8 +196,7 @@ void CSkinFrameWnd::setContent(std::unique_ptr<ws::Window> content) {
 
 void CSkinFrameWnd::layout() {
   const ws::Rect c = clientRect();
-  _contentRect = {_borderWidth, _titleHeight + _borderHeight, c.width() - _borderWidth,
-                  c.height() - _borderHeight};
+  _contentRect = {_borderWidth, _titleHeight + _borderHeight, c.width() - _borderWidth, c.height() - _borderHeight};
   if (_content && _content->exists()) _content->moveWindow(_contentRect);
 }
 
@@ -228,8 +232,8 @@ void CSkinFrameWnd::toggleMaximise() {
     if (!_minimised) _saved = rect();
     _minimised = false;
     const ws::Rect area = limitArea();
-    moveWindow({area.left - _borderWidth, area.top - _borderHeight, area.right + _borderWidth,
-                area.bottom + _borderHeight});
+    moveWindow(
+        {area.left - _borderWidth, area.top - _borderHeight, area.right + _borderWidth, area.bottom + _borderHeight});
     _maximised = true;
   }
   onResized();
@@ -336,10 +340,14 @@ ws::LRESULT CSkinFrameWnd::windowProc(unsigned message, ws::WPARAM wParam, ws::L
         if (x >= w - kCornerZone) _right = true;
       }
       Cursor cursor = Cursor::Arrow;
-      if ((_top && _left) || (_bottom && _right)) cursor = Cursor::SizeNWSE;
-      else if ((_top && _right) || (_bottom && _left)) cursor = Cursor::SizeNESW;
-      else if (_left || _right) cursor = Cursor::SizeWE;
-      else if (_top || _bottom) cursor = Cursor::SizeNS;
+      if ((_top && _left) || (_bottom && _right))
+        cursor = Cursor::SizeNWSE;
+      else if ((_top && _right) || (_bottom && _left))
+        cursor = Cursor::SizeNESW;
+      else if (_left || _right)
+        cursor = Cursor::SizeWE;
+      else if (_top || _bottom)
+        cursor = Cursor::SizeNS;
       system.setCursor(cursor);
       system.removeMessages(handle(), ws::WM_MOUSEMOVE, ws::WM_MOUSEMOVE);
       return 0;

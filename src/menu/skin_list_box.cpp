@@ -61,8 +61,10 @@ int CSkinListBox::setSelection(int index) {
     _selection = -1;
   } else {
     _selection = index;
-    if (index < _top) _top = index;
-    else if (index >= _top + _visibleRows) _top = index - _visibleRows + 1;
+    if (index < _top)
+      _top = index;
+    else if (index >= _top + _visibleRows)
+      _top = index - _visibleRows + 1;
   }
   if (exists() && _selection != previous) {
     redraw();

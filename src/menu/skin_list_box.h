@@ -18,9 +18,8 @@ class CSkinListBox : public SkinWnd {
   CSkinListBox();
   ~CSkinListBox() override;
 
-  virtual int create(kov::platform::Window* parent, kov::platform::Window* notifyWindow, int x, int y,
-                     int visibleRows, Picture background, Picture row, Picture selectedRow,
-                     std::shared_ptr<kov::platform::Font> font);
+  virtual int create(kov::platform::Window* parent, kov::platform::Window* notifyWindow, int x, int y, int visibleRows,
+                     Picture background, Picture row, Picture selectedRow, std::shared_ptr<kov::platform::Font> font);
   virtual int destroy();
   virtual void drawAll(kov::platform::Surface& target);
   virtual void drawItem(Item item, kov::platform::Surface& target, const kov::platform::Rect& rect, bool selected);

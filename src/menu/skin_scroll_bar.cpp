@@ -5,7 +5,8 @@
 
 namespace ws = kov::platform;
 
-CSkinScrollBar::CSkinScrollBar() : _endButton(std::make_unique<CSkinButton>()), _startButton(std::make_unique<CSkinButton>()) {}
+CSkinScrollBar::CSkinScrollBar()
+    : _endButton(std::make_unique<CSkinButton>()), _startButton(std::make_unique<CSkinButton>()) {}
 
 CSkinScrollBar::~CSkinScrollBar() { destroy(); }
 
@@ -131,8 +132,10 @@ void CSkinScrollBar::pageStep() {
 
 void CSkinScrollBar::passFocus() {
   ws::WindowSystem& system = ws::windowSystem();
-  if (_buddy && _buddy->exists()) _buddy->setFocus();
-  else if (parent() && system.focus() != parent()->handle()) parent()->setFocus();
+  if (_buddy && _buddy->exists())
+    _buddy->setFocus();
+  else if (parent() && system.focus() != parent()->handle())
+    parent()->setFocus();
 }
 
 void CSkinScrollBar::paint(ws::Surface& target, int x, int y) {
@@ -203,9 +206,12 @@ ws::LRESULT CSkinScrollBar::windowProc(unsigned message, ws::WPARAM wParam, ws::
     case ws::WM_COMMAND: {
       if (ws::hiWord(wParam) != SkinNotify::kClicked) return 0;
       const auto from = static_cast<ws::WindowHandle>(lParam);
-      if (from == _endButton->handle()) setPos(getPos() + _lineStep, true);
-      else if (from == _startButton->handle()) setPos(getPos() - _lineStep, true);
-      else return 0;
+      if (from == _endButton->handle())
+        setPos(getPos() + _lineStep, true);
+      else if (from == _startButton->handle())
+        setPos(getPos() - _lineStep, true);
+      else
+        return 0;
       report(kThumb);
       return 0;
     }

@@ -60,12 +60,24 @@ void copyPicture(kov::platform::Surface& target, int x, int y, const kov::platfo
                  const kov::platform::Rect* sourceRect, RasterOp op) {
   kov::platform::Rect src = sourceRect ? *sourceRect : source.bounds();
   // Clip the source rectangle to the source, then the destination to the target.
-  if (src.left < 0) { x -= src.left; src.left = 0; }
-  if (src.top < 0) { y -= src.top; src.top = 0; }
+  if (src.left < 0) {
+    x -= src.left;
+    src.left = 0;
+  }
+  if (src.top < 0) {
+    y -= src.top;
+    src.top = 0;
+  }
   src.right = std::min(src.right, source.width());
   src.bottom = std::min(src.bottom, source.height());
-  if (x < 0) { src.left -= x; x = 0; }
-  if (y < 0) { src.top -= y; y = 0; }
+  if (x < 0) {
+    src.left -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    src.top -= y;
+    y = 0;
+  }
   src.right = std::min(src.right, src.left + target.width() - x);
   src.bottom = std::min(src.bottom, src.top + target.height() - y);
   if (src.empty() || source.format() != target.format()) return;
@@ -80,8 +92,8 @@ void copyPicture(kov::platform::Surface& target, int x, int y, const kov::platfo
     if (target.lock(nullptr, &lock) != kov::platform::SurfaceResult::Ok) return;
     std::uint8_t* d = lock.bits + (y + row) * lock.pitch + x * bpp;
     const std::uint8_t* s = source.row(src.top + row) + src.left * bpp;
-    for (int i = 0; i < rowBytes; ++i) d[i] = op == RasterOp::And ? static_cast<std::uint8_t>(d[i] & s[i])
-                                                                   : static_cast<std::uint8_t>(d[i] | s[i]);
+    for (int i = 0; i < rowBytes; ++i)
+      d[i] = op == RasterOp::And ? static_cast<std::uint8_t>(d[i] & s[i]) : static_cast<std::uint8_t>(d[i] | s[i]);
     target.unlock();
   }
 }
@@ -101,7 +113,8 @@ bool SkinWnd::createChild(kov::platform::Window* parent, const kov::platform::Re
   return create(className, "", kov::platform::WS_CHILD | kov::platform::WS_VISIBLE | extraStyle, rect, parent);
 }
 
-kov::platform::LRESULT SkinWnd::windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) {
+kov::platform::LRESULT SkinWnd::windowProc(unsigned message, kov::platform::WPARAM wParam,
+                                           kov::platform::LPARAM lParam) {
   switch (message) {
     case kov::platform::WM_ERASEBKGND: return 0;
     case kov::platform::WM_SETCURSOR:

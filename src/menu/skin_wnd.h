@@ -91,5 +91,9 @@ class SkinWnd : public kov::platform::Window {
 void paintWindowTree(kov::platform::Surface& target, kov::platform::Window& root, int x = 0, int y = 0);
 
 // Mouse coordinates of a mouse message's second parameter (signed).
-inline int mouseX(kov::platform::LPARAM lParam) { return kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam)); }
-inline int mouseY(kov::platform::LPARAM lParam) { return kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam)); }
+inline int mouseX(kov::platform::LPARAM lParam) {
+  return kov::platform::signedLoWord(static_cast<std::uintptr_t>(lParam));
+}
+inline int mouseY(kov::platform::LPARAM lParam) {
+  return kov::platform::signedHiWord(static_cast<std::uintptr_t>(lParam));
+}

@@ -92,9 +92,9 @@ void translateInputEvent(const InputEvent& event, WindowHandle mainWindow) {
         static int lastX = 0, lastY = 0;
         const std::uint32_t now = timeGetTime();
         const Window* w = ws.find(target);
-        const bool doubleClick = w && w->wantsDoubleClicks() && target == lastTarget && now - lastTime <= kDoubleClickMs &&
-                                 std::abs(event.x - lastX) <= kDoubleClickDistance &&
-                                 std::abs(event.y - lastY) <= kDoubleClickDistance;
+        const bool doubleClick =
+            w && w->wantsDoubleClicks() && target == lastTarget && now - lastTime <= kDoubleClickMs &&
+            std::abs(event.x - lastX) <= kDoubleClickDistance && std::abs(event.y - lastY) <= kDoubleClickDistance;
         if (doubleClick) msg = WM_LBUTTONDBLCLK;
         lastTarget = doubleClick ? 0 : target;
         lastTime = now;

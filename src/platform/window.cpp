@@ -328,11 +328,10 @@ void WindowSystem::bringToTop(WindowHandle window) {
 void WindowSystem::removeMessages(WindowHandle window, unsigned first, unsigned last) {
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    _queue.erase(std::remove_if(_queue.begin(), _queue.end(),
-                                [&](const Message& m) {
-                                  return m.window == window && m.message >= first && m.message <= last;
-                                }),
-                 _queue.end());
+    _queue.erase(
+        std::remove_if(_queue.begin(), _queue.end(),
+                       [&](const Message& m) { return m.window == window && m.message >= first && m.message <= last; }),
+        _queue.end());
   }
   if (WM_TIMER >= first && WM_TIMER <= last) {
     const std::uint32_t now = timeGetTime();

@@ -72,7 +72,8 @@ TEST(MenuStateFileTest, OneLineAndOneRecordPerLineReadTheSame) {
 TEST(MenuStateFileTest, OtherPaletteKindsAreReadAndDroppedAndZeroPalettesIsNone) {
   MenuStateRecord s = sampleState();
   std::vector<MenuPaletteRecord> palettes = s.palettes;
-  palettes.insert(palettes.begin() + 1, MenuPaletteRecord{"top", "T", 0, 0, {{"x", 1, 1, 1, 1, MenuButtonType::CheckGroup, 9}}});
+  palettes.insert(palettes.begin() + 1,
+                  MenuPaletteRecord{"top", "T", 0, 0, {{"x", 1, 1, 1, 1, MenuButtonType::CheckGroup, 9}}});
   MenuStateRecord read;
   ASSERT_TRUE(parseMenuState(menuwriters::menuStateTextWithPalettes(s, palettes, false), &read));
   expectSame(read, s);
@@ -87,16 +88,16 @@ TEST(MenuStateFileTest, MalformedTruncatedAndOverlongFilesAreRefusedWhole) {
   const std::string longName(32, 'n');
   const std::string cases[] = {
       "",
-      good.substr(0, good.size() / 2),                        // cut inside the palettes
-      good.substr(0, good.rfind("Check")),                    // cut before the last type
-      "S T 0 0 640 480 1 left L 0 35 1 a 1 2 3 4 Toggle\n",   // no such type
-      "S T 0 0 640 480 1 left L 0 35 1 a 1 2 3 4 CheckGroup", // the group is missing
-      "S T zero 0 640 480 0",                                 // a word for an integer
-      "S T 0 0 640 480 -1",                                   // a negative count
-      "S T 0 0 640 480 99999999999999999999",                 // beyond an integer
-      "S T 0 0 640 480 17",                                   // more palettes than the limit
-      "S T 0 0 640 480 1 left L 0 35 65",                     // more buttons than the limit
-      longName + " T 0 0 640 480 0",                          // a screen name of 32 characters
+      good.substr(0, good.size() / 2),                         // cut inside the palettes
+      good.substr(0, good.rfind("Check")),                     // cut before the last type
+      "S T 0 0 640 480 1 left L 0 35 1 a 1 2 3 4 Toggle\n",    // no such type
+      "S T 0 0 640 480 1 left L 0 35 1 a 1 2 3 4 CheckGroup",  // the group is missing
+      "S T zero 0 640 480 0",                                  // a word for an integer
+      "S T 0 0 640 480 -1",                                    // a negative count
+      "S T 0 0 640 480 99999999999999999999",                  // beyond an integer
+      "S T 0 0 640 480 17",                                    // more palettes than the limit
+      "S T 0 0 640 480 1 left L 0 35 65",                      // more buttons than the limit
+      longName + " T 0 0 640 480 0",                           // a screen name of 32 characters
       "S T 0 0 640 480 1 left L 0 35 1 " + longName + " 1 2 3 4 Push",
       "S T 0 0 640 480 1 left " + std::string(260, 'i') + " 0 35 0",
   };
@@ -107,7 +108,8 @@ TEST(MenuStateFileTest, MalformedTruncatedAndOverlongFilesAreRefusedWhole) {
   }
   // The limits themselves are accepted.
   MenuStateRecord out;
-  EXPECT_TRUE(parseMenuState(std::string(31, 's') + " T 0 0 640 480 1 left " + std::string(259, 'i') + " 0 35 0", &out));
+  EXPECT_TRUE(
+      parseMenuState(std::string(31, 's') + " T 0 0 640 480 1 left " + std::string(259, 'i') + " 0 35 0", &out));
 }
 
 TEST(MenuStateFileTest, TheFileIsReadUnderTheDataRoot) {
@@ -187,8 +189,8 @@ TEST_F(PrefsTest, ShortForeignAndOutOfRangeFilesKeepTheDefaults) {
   std::string lower = full;
   lower.replace(0, 5, "prefs");
   std::string badWords = full;
-  setWord(badWords, 9, 0x7FC00000u);   // engine volume not a number
-  setWord(badWords, 97, 3u);           // simOption20 beyond its three choices
+  setWord(badWords, 9, 0x7FC00000u);         // engine volume not a number
+  setWord(badWords, 97, 3u);                 // simOption20 beyond its three choices
   setWord(badWords, 117 + 24, 0xFF000000u);  // a key word beyond a scan code and a modifier
   const Case cases[] = {
       {"lower-case magic", lower, true, true},

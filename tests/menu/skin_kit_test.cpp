@@ -71,7 +71,8 @@ class SkinKitTest : public ::testing::Test {
   // Delivers everything due now (timers included), as the message loop does.
   void pump() {
     ws::Message m;
-    for (int guard = 0; guard < 1000 && ws::windowSystem().peekMessage(&m); ++guard) ws::windowSystem().dispatchMessage(m);
+    for (int guard = 0; guard < 1000 && ws::windowSystem().peekMessage(&m); ++guard)
+      ws::windowSystem().dispatchMessage(m);
   }
   void advance(int ms) {
     for (int i = 0; i < ms; ++i) {
@@ -287,9 +288,10 @@ TEST_F(SkinKitTest, ComboBoxesDropDownOrUpAndReportTheChoice) {
   };
   for (const Case c : {Case{20, false, false}, Case{440, true, false}, Case{20, false, true}, Case{440, true, true}}) {
     parent.notes.clear();
-    std::unique_ptr<CSkinComboBox> combo = c.grid ? std::make_unique<CSkinGridComboBox>() : std::make_unique<CSkinComboBox>();
-    ASSERT_EQ(combo->create(&parent, 30, c.y, font, picture("CmbFrame.bmp"), picture("CmbEdit.bmp"), "Bmp\\Misc\\CmbBut",
-                            rows, 4, selected),
+    std::unique_ptr<CSkinComboBox> combo =
+        c.grid ? std::make_unique<CSkinGridComboBox>() : std::make_unique<CSkinComboBox>();
+    ASSERT_EQ(combo->create(&parent, 30, c.y, font, picture("CmbFrame.bmp"), picture("CmbEdit.bmp"),
+                            "Bmp\\Misc\\CmbBut", rows, 4, selected),
               1);
     EXPECT_EQ(combo->rect(), (ws::Rect{30, c.y, 30 + 140 + 18, c.y + 18}));
     const int listHeight = combo->list().background()->height();
@@ -323,8 +325,8 @@ TEST_F(SkinKitTest, ComboBoxesDropDownOrUpAndReportTheChoice) {
 class FrameTest : public SkinKitTest {};
 
 TEST_F(FrameTest, FramesKeepTheirSizesThroughMinimiseMaximiseAndEdges) {
-  CSkinFrameWnd big(&parent, 0, 0, 800, 600, CSkinFrameWnd::kCloseButton | CSkinFrameWnd::kMaximiseButton |
-                                                 CSkinFrameWnd::kMinimiseButton);
+  CSkinFrameWnd big(&parent, 0, 0, 800, 600,
+                    CSkinFrameWnd::kCloseButton | CSkinFrameWnd::kMaximiseButton | CSkinFrameWnd::kMinimiseButton);
   EXPECT_EQ(big.rect().width(), 640);
   EXPECT_EQ(big.rect().height(), 480);
 
@@ -482,11 +484,13 @@ TEST_F(SkinKitTest, APictureOfEveryControl) {
   CSkinEdit edit;
   edit.create(&parent, 10, 50, picture("edit.bmp"), font, 20, "Maverick");
   CSkinListBox list;
-  list.create(&parent, nullptr, 10, 80, 5, picture("ListBack.bmp"), picture("ListRow.bmp"), picture("ListSel.bmp"), font);
+  list.create(&parent, nullptr, 10, 80, 5, picture("ListBack.bmp"), picture("ListRow.bmp"), picture("ListSel.bmp"),
+              font);
   for (const char* t : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"}) list.addItem(t);
   list.setSelection(1);
   CSkinTextList texts;
-  texts.create(&parent, nullptr, 200, 80, 5, picture("ListBack.bmp"), picture("ListRow.bmp"), picture("ListSel.bmp"), font);
+  texts.create(&parent, nullptr, 200, 80, 5, picture("ListBack.bmp"), picture("ListRow.bmp"), picture("ListSel.bmp"),
+               font);
   for (const char* t : {"One", "Two", "Three"}) texts.addItem(t);
   texts.setSelection(2);
   CSkinScrollBar bar;
@@ -506,8 +510,8 @@ TEST_F(SkinKitTest, APictureOfEveryControl) {
   for (const char* t : {"Red", "Blue", "Green"}) grid.addItem(t);
   grid.button().sendMessage(ws::WM_LBUTTONDOWN, 0, at(2, 2));
   grid.list().setSelection(1);
-  CSkinFrameWnd frame(&parent, 240, 200, 300, 160, CSkinFrameWnd::kCloseButton | CSkinFrameWnd::kMaximiseButton |
-                                                       CSkinFrameWnd::kMinimiseButton);
+  CSkinFrameWnd frame(&parent, 240, 200, 300, 160,
+                      CSkinFrameWnd::kCloseButton | CSkinFrameWnd::kMaximiseButton | CSkinFrameWnd::kMinimiseButton);
   frame.setActive(true);
   CSkinFrameWnd inactive(&parent, 20, 300, 200, 120, CSkinFrameWnd::kCloseButton);
   CSkinInputDlg dialog(&parent, 16, "Enter your callsign:", "Iceman");

@@ -77,11 +77,10 @@ std::string menuStateText(const MenuStateRecord& state, bool oneLine) {
 }
 
 std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
-  static const char* const kNames[] = {"Log",     "Main",    "Pref",    "Ref",     "Training", "Basic",  "Combat",
-                                       "Jet",     "Camp",    "His",     "Fut",     "His1Mis",  "His2Mis", "His3Mis",
-                                       "Fut1Mis", "Fut2Mis", "Fut3Mis", "MC",      "CType",    "TCP",    "IPX",
-                                       "NetMis",  "NetAOW",  "SpMMis",  "Side",    "TSD",      "MpTSD",  "Arm",
-                                       "FlyTSD",  "MpFlyTSD", "Deb",    "Jump"};
+  static const char* const kNames[] = {
+      "Log",     "Main",    "Pref",    "Ref",     "Training", "Basic",   "Combat", "Jet",      "Camp", "His", "Fut",
+      "His1Mis", "His2Mis", "His3Mis", "Fut1Mis", "Fut2Mis",  "Fut3Mis", "MC",     "CType",    "TCP",  "IPX", "NetMis",
+      "NetAOW",  "SpMMis",  "Side",    "TSD",     "MpTSD",    "Arm",     "FlyTSD", "MpFlyTSD", "Deb",  "Jump"};
   std::vector<std::pair<std::string, MenuStateRecord>> out;
   for (const char* name : kNames) {
     MenuStateRecord s;
@@ -97,8 +96,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
     left.x = 0;
     left.y = 35;
     const char* labels[] = {"Fly", "Pilot", "Options", "Reference", "Quit"};
-    for (int i = 0; i < 5; ++i)
-      left.buttons.push_back({labels[i], 12, 60 + 50 * i, 96, 36, MenuButtonType::Push, 0});
+    for (int i = 0; i < 5; ++i) left.buttons.push_back({labels[i], 12, 60 + 50 * i, 96, 36, MenuButtonType::Push, 0});
     s.palettes.push_back(left);
     MenuPaletteRecord bottom;
     bottom.kind = "bottom1";
@@ -304,7 +302,8 @@ bool writeMenuFiles(const std::filesystem::path& root) {
     return true;
   };
   const MenuStateRecord sample = demoMenuStates().front().second;
-  if (!palettePictures("Left", 120, 380, sample.palettes[0]) || !palettePictures("Bottom1", 140, 56, sample.palettes[1]))
+  if (!palettePictures("Left", 120, 380, sample.palettes[0]) ||
+      !palettePictures("Bottom1", 140, 56, sample.palettes[1]))
     return false;
   // The kit.
   const fs::path misc = bmp / "Misc", frame = bmp / "FrameWnd";
@@ -318,7 +317,8 @@ bool writeMenuFiles(const std::filesystem::path& root) {
       !put(misc / "ListBack.bmp", panel(180, 100)) || !put(misc / "ListRow.bmp", panel(180, 20, false)) ||
       !put(misc / "ListSel.bmp", solid(180, 20, 10, 70, 20)))
     return false;
-  if (!put(frame / "VertBorder.bmp", solid(4, 600, 0, 120, 30)) || !put(frame / "HorzBorder.bmp", solid(800, 4, 0, 120, 30)) ||
+  if (!put(frame / "VertBorder.bmp", solid(4, 600, 0, 120, 30)) ||
+      !put(frame / "HorzBorder.bmp", solid(800, 4, 0, 120, 30)) ||
       !put(frame / "crnr_ul.bmp", solid(8, 8, 0, 220, 60)) || !put(frame / "crnr_ur.bmp", solid(8, 8, 0, 220, 60)) ||
       !put(frame / "crnr_bl.bmp", solid(8, 8, 0, 220, 60)) || !put(frame / "crnr_br.bmp", solid(8, 8, 0, 220, 60)) ||
       !put(frame / "Title_A.bmp", titleBar(640, 14, true)) || !put(frame / "Title_NA.bmp", titleBar(640, 14, false)) ||
