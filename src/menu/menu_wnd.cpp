@@ -175,7 +175,10 @@ void CMenuWnd::onIdle() {
   if (pendingState >= 0) create(pendingState);
   kov::platform::Surface* back = _display->backSurface();
   if (!back) return;
-  if (_dirty) {
+  // Skinned controls change by themselves (presses, carets, lists): a screen that holds
+  // any is drawn anew every pass.
+  const bool hasControls = kov::platform::windowSystem().windowAndDescendants(handle()).size() > 1;
+  if (_dirty || hasControls) {
     drawScreen(*back);
     _dirty = false;
   }

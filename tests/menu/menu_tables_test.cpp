@@ -9,6 +9,8 @@
 #include "kernel/settings.h"
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
+#include "menu/menu_wnd.h"
+#include "menu/skin_wnd.h"
 #include "menuwriters/menu_writers.h"
 #include "platform/file_io.h"
 #include "platform/random.h"
@@ -347,6 +349,30 @@ TEST(GameSettingsTest, TheUnlockWordsComeFromTheFrontEndSection) {
   CGameSettings plain;
   plain.readFrontEndSettings((folder / "missing.ibx").string());
   EXPECT_EQ(plain.unlockName, "pour tea");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuWindowTest, EachStateReadsItsDataFile) {
+  TestFolder folder("kov-menu-wnd");
+  const auto states = menuwriters::demoMenuStates();
+  for (const auto& [name, state] : states)
+    ASSERT_TRUE(kov::platform::writeFileBytes(folder / "Dat" / (name + ".trx"), menuwriters::menuStateText(state),
+                                              kov::platform::MakeFolders::Yes));
+  CMenuWnd menu;
+  menu.setDisplay(nullptr, folder.string());
+  menu.create(1);
+  EXPECT_EQ(menu.stateData().title, "Main");
+  EXPECT_EQ(menu.stateData().palettes.size(), 2u);
+  menu.create(2);  // a state without a data name
+  EXPECT_TRUE(menu.stateData().title.empty());
+  EXPECT_EQ(CMenuWnd::stateDataName(30, true), "MpTSD");
+  EXPECT_EQ(CMenuWnd::stateDataName(30, false), "TSD");
+  EXPECT_EQ(CMenuWnd::stateDataName(10, false), "Jet");
+  EXPECT_EQ(CMenuWnd::stateDataName(41, false), "");
+  setMenuDataRoot("");
 }
 
 }  // namespace
