@@ -18,6 +18,11 @@ kov::platform::PixelFormat& formatStorage() {
   return format;
 }
 
+// While the window tree paints, what each window may cover of the tree's target: a child is
+// clipped to its ancestors' client areas.
+const kov::platform::Surface* g_clipTarget = nullptr;
+kov::platform::Rect g_clip{};
+
 }  // namespace
 
 kov::platform::PixelFormat menuPixelFormat() { return formatStorage(); }
@@ -70,16 +75,23 @@ void copyPicture(kov::platform::Surface& target, int x, int y, const kov::platfo
   }
   src.right = std::min(src.right, source.width());
   src.bottom = std::min(src.bottom, source.height());
-  if (x < 0) {
-    src.left -= x;
-    x = 0;
+  kov::platform::Rect area = target.bounds();
+  if (&target == g_clipTarget) {
+    area.left = std::max(area.left, g_clip.left);
+    area.top = std::max(area.top, g_clip.top);
+    area.right = std::min(area.right, g_clip.right);
+    area.bottom = std::min(area.bottom, g_clip.bottom);
   }
-  if (y < 0) {
-    src.top -= y;
-    y = 0;
+  if (x < area.left) {
+    src.left += area.left - x;
+    x = area.left;
   }
-  src.right = std::min(src.right, src.left + target.width() - x);
-  src.bottom = std::min(src.bottom, src.top + target.height() - y);
+  if (y < area.top) {
+    src.top += area.top - y;
+    y = area.top;
+  }
+  src.right = std::min(src.right, src.left + area.right - x);
+  src.bottom = std::min(src.bottom, src.top + area.bottom - y);
   if (src.empty() || source.format() != target.format()) return;
   if (op == RasterOp::Copy) {
     target.bltFast(x, y, source, &src);
@@ -139,6 +151,22 @@ void paintWindowTree(kov::platform::Surface& target, kov::platform::Window& root
     if (!shown || !skin) continue;
     int wx = 0, wy = 0;
     ws.clientOrigin(h, &wx, &wy);
+    // The window's own area cut by every ancestor's up to root.
+    kov::platform::Rect clip{x + wx - rootX, y + wy - rootY, x + wx - rootX + w->rect().width(),
+                             y + wy - rootY + w->rect().height()};
+    for (kov::platform::Window* a = w->parent(); a; a = a->parent()) {
+      int ax = 0, ay = 0;
+      ws.clientOrigin(a->handle(), &ax, &ay);
+      clip.left = std::max(clip.left, x + ax - rootX);
+      clip.top = std::max(clip.top, y + ay - rootY);
+      clip.right = std::min(clip.right, x + ax - rootX + a->rect().width());
+      clip.bottom = std::min(clip.bottom, y + ay - rootY + a->rect().height());
+      if (a == &root) break;
+    }
+    if (clip.empty()) continue;
+    g_clipTarget = &target;
+    g_clip = clip;
     skin->paint(target, x + wx - rootX, y + wy - rootY);
+    g_clipTarget = nullptr;
   }
 }

@@ -471,6 +471,25 @@ TEST_F(SkinKitTest, TheProgressBarFontsAndPointTests) {
   removeFont(keyPath);
 }
 
+TEST_F(SkinKitTest, ChildrenAreDrawnInsideTheirParentsOnly) {
+  CBitmapPanel panel(menuPath("Bmp\\Misc\\ListBack.bmp"));
+  ASSERT_EQ(panel.create(&parent, 20, 20), 1);
+  CSkinButton button;
+  ASSERT_EQ(button.create(&panel, 170, 10, "Bmp\\Misc\\bCnfrm"), 1);
+  ws::Surface screen(640, 480, menuPixelFormat());
+  const std::uint32_t blank = ws::packColor(menuPixelFormat(), 1, 2, 3);
+  screen.fill(nullptr, blank);
+  paintWindowTree(screen, parent);
+  const Picture up = loadMenuPicture("Bmp\\Misc\\bCnfrm_0.bmp");
+  EXPECT_EQ(screen.pixel(20 + 175, 20 + 15), up->pixel(5, 5));  // inside the panel
+  EXPECT_EQ(screen.pixel(20 + 185, 20 + 15), blank);            // past its right edge
+  // A hidden parent hides its children.
+  panel.show(false);
+  screen.fill(nullptr, blank);
+  paintWindowTree(screen, parent);
+  EXPECT_EQ(screen.pixel(20 + 175, 20 + 15), blank);
+}
+
 // Every control in its states, drawn the way the menu draws them: the picture goes to the
 // test folder (and to KOV_KIT_PICTURE when set, to be looked at).
 TEST_F(SkinKitTest, APictureOfEveryControl) {
