@@ -1,16 +1,20 @@
 #include "menu/menu_wnd.h"
 
+#include <cctype>
 #include <cstdio>
 
+#include "kernel/game_events.h"
+#include "kernel/uplink.h"
+#include "menu/game_settings.h"
+#include "menu/menu_state_file.h"
+#include "menu/menu_utils.h"
+#include "menu/skin_wnd.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "menu/game_settings.h"
-#include "kernel/game_events.h"
-#include "kernel/uplink.h"
 
 namespace {
 
@@ -37,6 +41,66 @@ CMenuWnd::~CMenuWnd() { destroy(); }
 void CMenuWnd::setDisplay(Direct2DMng* display, std::string menuRoot) {
   _display = display;
   _menuRoot = std::move(menuRoot);
+  setMenuDataRoot(_menuRoot);
+  if (_display && _display->backSurface()) setMenuPixelFormat(_display->backSurface()->format());
+}
+
+std::string CMenuWnd::stateDataName(int state, bool networked) {
+  static const char* const kNames[41] = {
+      "Log",  "Main", nullptr,  "Pref",    nullptr,   "Ref",     "Training", "Basic",    "Combat",  "Jet", "Jet",
+      "Camp", "His",  "Fut",    "His1Mis", "His2Mis", "His3Mis", "Fut1Mis",  "Fut2Mis",  "Fut3Mis", "MC",  "CType",
+      "TCP",  "IPX",  "NetMis", nullptr,   nullptr,   "NetAOW",  "SpMMis",   "Side",     "TSD",     "Arm", "FlyTSD",
+      "Pref", "Deb",  "Deb",    "Deb",     "Deb",     "Deb",     "Jump",     "undefined"};
+  if (state < 0 || state > 40 || !kNames[state]) return {};
+  if (networked && state == 30) return "MpTSD";
+  if (networked && state == 32) return "MpFlyTSD";
+  return kNames[state];
+}
+
+bool CMenuWnd::readStateData(int state) {
+  _stateData = MenuStateRecord{};
+  _screenPicture.reset();
+  _titlePicture.reset();
+  _palettePictures.clear();
+  MenuShell* shell = UpLink<MenuShell>::get();
+  const std::string name = stateDataName(state, shell && shell->networked());
+  if (name.empty() || _menuRoot.empty()) return false;
+  MenuStateRecord record;
+  if (!readMenuStateFile(menuStateFilePath(_menuRoot, name), &record)) {
+    kov::platform::traceFormat("CMenuWnd::create() -- no data for this state : %d", state);
+    return false;
+  }
+  _stateData = std::move(record);
+  _screenPicture = loadMenuPicture("Bmp\\Screens\\" + _stateData.screen + ".bmp");
+  _titlePicture = loadMenuPicture("Bmp\\Titles\\" + _stateData.title + "_2.bmp");
+  for (const MenuPaletteRecord& palette : _stateData.palettes)
+    _palettePictures.push_back(loadMenuPicture("Bmp\\Palettes\\" + palette.image + "_0.bmp"));
+  return true;
+}
+
+void CMenuWnd::drawPalettes(kov::platform::Surface& back) {
+  if (_titlePicture) copyPicture(back, 485, 16, *_titlePicture);
+  for (std::size_t i = 0; i < _stateData.palettes.size() && i < _palettePictures.size(); ++i) {
+    if (!_palettePictures[i]) continue;
+    const MenuPaletteRecord& p = _stateData.palettes[i];
+    // The menu's fixed places for its three palettes.
+    std::string kind = p.kind;
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int x = 0, y = 35;
+    if (kind == "bottom1")
+      x = 115, y = 418;
+    else if (kind == "bottom2")
+      x = 494, y = 418;
+    copyPicture(back, x, y, *_palettePictures[i]);
+  }
+}
+
+void CMenuWnd::showProgress(int percent) {
+  if (!_progress && _display && _display->backSurface()) {
+    _progress = std::make_unique<MissionProgressBar>(_display->backSurface(), false, [this] { _display->present(0); });
+    setMissionProgressBar(_progress.get());
+  }
+  if (_progress) _progress->draw(percent);
 }
 
 bool CMenuWnd::createWindow(int state, kov::platform::Window* mainWindow) {
@@ -53,6 +117,7 @@ bool CMenuWnd::createWindow(int state, kov::platform::Window* mainWindow) {
 
 void CMenuWnd::create(int state) {
   _state = state == 40 ? 34 : state;
+  readStateData(_state);
   pendingState = -1;
   _dirty = true;
   _launchPending = _state == 39;
@@ -61,15 +126,19 @@ void CMenuWnd::create(int state) {
 bool CMenuWnd::launchMission(int id) {
   MenuShell* shell = UpLink<MenuShell>::get();
   if (!exists() || !shell) return false;
+  showProgress(0);
   shell->loadAircraft();
   gameSettings().applyPreferences();
+  showProgress(30);
   shell->postGameEvent(GEV_LOADMISSION, id, 0);
+  showProgress(80);
   if (!shell->bindPlayerAircraft()) {
     kov::platform::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);
     shell->postGameEvent(SIM_STOP, 0, 0);
     return false;
   }
   shell->postGameEvent(SIM_START, id, 1);
+  showProgress(100);
   shell->postGameEvent(SIM_FREEZE, 0, 0);
   return true;
 }
@@ -78,6 +147,8 @@ void CMenuWnd::flyMission() {
   _launchPending = false;
   MenuShell* shell = UpLink<MenuShell>::get();
   if (!launchMission(gameSettings().missionId) || !shell) {
+    if (missionProgressBar() == _progress.get()) setMissionProgressBar(nullptr);
+    _progress.reset();
     _notice = "Mission " + std::to_string(gameSettings().missionId) + " could not be loaded.";
     create(0);
     return;
@@ -90,6 +161,8 @@ void CMenuWnd::flyMission() {
 
 void CMenuWnd::close() {
   _open = false;
+  if (missionProgressBar() == _progress.get()) setMissionProgressBar(nullptr);
+  _progress.reset();
   destroy();
 }
 
@@ -102,7 +175,10 @@ void CMenuWnd::onIdle() {
   if (pendingState >= 0) create(pendingState);
   kov::platform::Surface* back = _display->backSurface();
   if (!back) return;
-  if (_dirty) {
+  // Skinned controls change by themselves (presses, carets, lists): a screen that holds
+  // any is drawn anew every pass.
+  const bool hasControls = kov::platform::windowSystem().windowAndDescendants(handle()).size() > 1;
+  if (_dirty || hasControls) {
     drawScreen(*back);
     _dirty = false;
   }
@@ -117,7 +193,10 @@ void CMenuWnd::drawScreen(kov::platform::Surface& back) {
     _background = kov::platform::loadBmpSurface(kov::platform::resolvePath(_menuRoot + "\\Bmp\\Back0.bmp"), back.format(),
                                        kov::platform::ColorReduction::OrderedDither);
   }
-  if (_background) {
+  if (_screenPicture) {
+    copyPicture(back, 0, 0, *_screenPicture);
+    drawPalettes(back);
+  } else if (_background) {
     back.blit(nullptr, *_background, nullptr);
   } else {
     back.fill(nullptr, kov::platform::packColor(back.format(), 16, 24, 48));
@@ -153,6 +232,8 @@ void CMenuWnd::drawScreen(kov::platform::Surface& back) {
                          "The front end's screens come with later builds: start a flight with "
                          "kovjets /G1.\n\nPress Esc or close the window to quit.";
   dc.drawText(body.c_str(), &text, kov::platform::DT_CENTER | kov::platform::DT_WORDBREAK);
+  // The skinned controls the screen holds paint themselves over it.
+  paintWindowTree(back, *this);
 }
 
 kov::platform::LRESULT CMenuWnd::windowProc(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "menu/menu_state_format.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "platform/window.h"
@@ -62,12 +64,23 @@ class CMenuWnd : public kov::platform::Window {
   void* currentScreen = nullptr;
 
   long framesDrawn() const { return _framesDrawn; }
+  // The records of the current state's data file (empty names when it has none).
+  const MenuStateRecord& stateData() const { return _stateData; }
+  // The data name of a state's file "Dat\<name>.trx" (empty: the state has none).
+  static std::string stateDataName(int state, bool networked);
+  // Repaints the screen at the next idle pass (a control changed).
+  void invalidate() { _dirty = true; }
 
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
                                     kov::platform::LPARAM lParam) override;
 
  private:
   void drawScreen(kov::platform::Surface& back);
+  // Reads the state's data file; false (and the records cleared) when there is none.
+  bool readStateData(int state);
+  void drawPalettes(kov::platform::Surface& back);
+  // The progress bar over the loading picture, moved on as the mission loads.
+  void showProgress(int percent);
   // State 39 on its first idle pass: launch, warm up and hand over to the flight window.
   void flyMission();
 
@@ -81,6 +94,11 @@ class CMenuWnd : public kov::platform::Window {
   bool _launchPending = false;
   std::string _notice;
   std::unique_ptr<kov::platform::Surface> _background;
+  MenuStateRecord _stateData;
+  std::shared_ptr<kov::platform::Surface> _screenPicture;
+  std::shared_ptr<kov::platform::Surface> _titlePicture;
+  std::vector<std::shared_ptr<kov::platform::Surface>> _palettePictures;
+  std::unique_ptr<class MissionProgressBar> _progress;
   std::shared_ptr<kov::platform::Font> _titleFont;
   std::shared_ptr<kov::platform::Font> _textFont;
 };

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+
+#include "platform/time.h"
 
 namespace kov::platform {
 
@@ -72,9 +75,32 @@ void translateInputEvent(const InputEvent& event, WindowHandle mainWindow) {
     case InputEventType::MouseButtonDown:
     case InputEventType::MouseButtonUp: {
       int x = event.x, y = event.y;
-      const WindowHandle target = ws.windowAt(mainWindow, &x, &y);
+      WindowHandle target = ws.capture();
+      int ox = 0, oy = 0;
+      if (target && ws.clientOrigin(target, &ox, &oy)) {
+        x -= ox;
+        y -= oy;
+      } else {
+        target = ws.windowAt(mainWindow, &x, &y);
+      }
       unsigned msg = WM_MOUSEMOVE;
       if (event.type == InputEventType::MouseButtonDown) msg = event.button == 3 ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+      if (msg == WM_LBUTTONDOWN) {
+        // The second press of a double click, for the windows that ask for it.
+        static WindowHandle lastTarget = 0;
+        static std::uint32_t lastTime = 0;
+        static int lastX = 0, lastY = 0;
+        const std::uint32_t now = timeGetTime();
+        const Window* w = ws.find(target);
+        const bool doubleClick =
+            w && w->wantsDoubleClicks() && target == lastTarget && now - lastTime <= kDoubleClickMs &&
+            std::abs(event.x - lastX) <= kDoubleClickDistance && std::abs(event.y - lastY) <= kDoubleClickDistance;
+        if (doubleClick) msg = WM_LBUTTONDBLCLK;
+        lastTarget = doubleClick ? 0 : target;
+        lastTime = now;
+        lastX = event.x;
+        lastY = event.y;
+      }
       if (event.type == InputEventType::MouseButtonUp) msg = event.button == 3 ? WM_RBUTTONUP : WM_LBUTTONUP;
       ws.postMessage(target, msg, 0, makeLParam(x, y));
       break;

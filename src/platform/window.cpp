@@ -122,6 +122,7 @@ void WindowSystem::unregisterWindow(WindowHandle handle) {
                 _timers.end());
   if (_focus == handle) _focus = 0;
   if (_active == handle) _active = 0;
+  if (_capture == handle) _capture = 0;
 }
 
 Window* WindowSystem::find(WindowHandle handle) const {
@@ -293,6 +294,52 @@ WindowHandle WindowSystem::windowAt(WindowHandle top, int* x, int* y) const {
   return current->handle();
 }
 
+WindowHandle WindowSystem::setCapture(WindowHandle window) {
+  const WindowHandle previous = _capture;
+  if (find(window)) _capture = window;
+  return previous;
+}
+
+bool WindowSystem::clientOrigin(WindowHandle window, int* x, int* y) const {
+  const Window* w = find(window);
+  if (!w || !x || !y) return false;
+  int ox = 0, oy = 0;
+  while (w && (w->style() & WS_CHILD) && w->parent()) {
+    ox += w->rect().left;
+    oy += w->rect().top;
+    w = w->parent();
+  }
+  *x = ox;
+  *y = oy;
+  return true;
+}
+
+void WindowSystem::bringToTop(WindowHandle window) {
+  const std::vector<WindowHandle> moving = windowAndDescendants(window);
+  if (moving.empty()) return;
+  std::lock_guard<std::mutex> lock(_mutex);
+  std::vector<Entry> kept, moved;
+  for (const Entry& e : _windows)
+    (std::find(moving.begin(), moving.end(), e.handle) != moving.end() ? moved : kept).push_back(e);
+  kept.insert(kept.end(), moved.begin(), moved.end());
+  _windows = std::move(kept);
+}
+
+void WindowSystem::removeMessages(WindowHandle window, unsigned first, unsigned last) {
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _queue.erase(
+        std::remove_if(_queue.begin(), _queue.end(),
+                       [&](const Message& m) { return m.window == window && m.message >= first && m.message <= last; }),
+        _queue.end());
+  }
+  if (WM_TIMER >= first && WM_TIMER <= last) {
+    const std::uint32_t now = timeGetTime();
+    for (Timer& t : _timers)
+      if (t.window == window && static_cast<std::int32_t>(now - t.due) >= 0) t.due = now + t.period;
+  }
+}
+
 void WindowSystem::reset() {
   std::vector<Window*> all;
   for (const Entry& e : _windows) all.push_back(e.window);
@@ -304,7 +351,8 @@ void WindowSystem::reset() {
   }
   for (Window* w : all) w->_handle = 0;
   _timers.clear();
-  _focus = _active = 0;
+  _focus = _active = _capture = 0;
+  _cursor = Cursor::Arrow;
 }
 
 }  // namespace kov::platform

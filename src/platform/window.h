@@ -37,6 +37,7 @@ inline constexpr unsigned WM_QUIT = 0x0012;
 inline constexpr unsigned WM_ERASEBKGND = 0x0014;
 inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
 inline constexpr unsigned WM_ACTIVATEAPP = 0x001C;
+inline constexpr unsigned WM_SETCURSOR = 0x0020;
 inline constexpr unsigned WM_SETICON = 0x0080;
 inline constexpr unsigned WM_KEYDOWN = 0x0100;
 inline constexpr unsigned WM_KEYUP = 0x0101;
@@ -45,6 +46,8 @@ inline constexpr unsigned WM_SYSKEYDOWN = 0x0104;
 inline constexpr unsigned WM_SYSKEYUP = 0x0105;
 inline constexpr unsigned WM_COMMAND = 0x0111;
 inline constexpr unsigned WM_TIMER = 0x0113;
+inline constexpr unsigned WM_HSCROLL = 0x0114;
+inline constexpr unsigned WM_VSCROLL = 0x0115;
 inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
 inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 inline constexpr unsigned WM_LBUTTONUP = 0x0202;
@@ -52,6 +55,10 @@ inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_USER = 0x0400;
+
+// Two left presses at most this far apart in time and place make a double click.
+inline constexpr std::uint32_t kDoubleClickMs = 500;
+inline constexpr int kDoubleClickDistance = 4;
 
 // WM_ACTIVATE states (low word of the first parameter; the high word is the minimised flag).
 inline constexpr unsigned WA_INACTIVE = 0;
@@ -121,6 +128,11 @@ class Window {
   Rect clientRect() const { return {0, 0, _rect.width(), _rect.height()}; }
   void moveWindow(const Rect& rect);
 
+  // A window that asks for double clicks (the CS_DBLCLKS class style) gets a second left
+  // press soon after the first at the same place as WM_LBUTTONDBLCLK.
+  void setWantsDoubleClicks(bool wants) { _doubleClicks = wants; }
+  bool wantsDoubleClicks() const { return _doubleClicks; }
+
   bool isVisible() const { return (_style & WS_VISIBLE) != 0; }
   bool isEnabled() const { return (_style & WS_DISABLED) == 0; }
   void show(bool visible);
@@ -135,6 +147,7 @@ class Window {
   std::string _title;
   unsigned _style = 0;
   int _controlId = 0;
+  bool _doubleClicks = false;
   Window* _parent = nullptr;
   Rect _rect{};
 };
@@ -174,6 +187,24 @@ class WindowSystem {
   // Milliseconds to the next timer (kNoTimer when none).
   static constexpr std::uint32_t kNoTimer = 0xFFFFFFFFu;
   std::uint32_t millisecondsToNextTimer() const;
+
+  // Mouse capture: while a window holds it, mouse input goes to it wherever the pointer is
+  // (in its client coordinates, which may be negative).
+  WindowHandle capture() const { return _capture; }
+  WindowHandle setCapture(WindowHandle window);
+  void releaseCapture() { _capture = 0; }
+  // The window's client origin in the top-level window's client coordinates.
+  bool clientOrigin(WindowHandle window, int* x, int* y) const;
+  // Puts the window (with its descendants) on top of its siblings.
+  void bringToTop(WindowHandle window);
+  // Drops the posted messages of a window in first..last, and for WM_TIMER restarts its
+  // timers' periods so that no tick is pending.
+  void removeMessages(WindowHandle window, unsigned first, unsigned last);
+  // The mouse cursor the windows ask for (the display shows the system arrow for all but
+  // kHidden).
+  enum class Cursor { Arrow, Wait, SizeNWSE, SizeNESW, SizeWE, SizeNS, Hidden, File };
+  void setCursor(Cursor cursor) { _cursor = cursor; }
+  Cursor cursor() const { return _cursor; }
 
   WindowHandle focus() const { return _focus; }
   WindowHandle setFocus(WindowHandle window);
@@ -216,6 +247,8 @@ class WindowSystem {
   WindowHandle _nextHandle = 1;
   WindowHandle _focus = 0;
   WindowHandle _active = 0;
+  WindowHandle _capture = 0;
+  Cursor _cursor = Cursor::Arrow;
   std::vector<Timer> _timers;
 };
 

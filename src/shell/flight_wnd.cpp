@@ -234,14 +234,15 @@ void CFlightWnd::applyViewSettings() {
   restoreSurfaces();
   const CGameSettings& settings = gameSettings();
   // A detail setting outside 0..1 (a damaged preferences file) counts as its nearest end.
+  const float detail[3] = {settings.terrainDetail, settings.detailLevel1, settings.detailLevel2};
   auto level = [&](std::size_t i, float scale) {
-    const float d = settings.detail[i];
+    const float d = detail[i];
     return 1 + static_cast<std::int32_t>(scale * (std::isfinite(d) ? std::clamp(d, 0.0f, 1.0f) : 0.0f));
   };
   for (int v = 0; v < 2; ++v) {
     ViewParams& p = v == 0 ? mainViewParams() : _secondViewParams;
-    p.words[ViewParams::kHardware3D] = settings.viewWords[0];
-    p.words[ViewParams::kDaylightEffect] = settings.viewWords[1];
+    p.words[ViewParams::kHardware3D] = static_cast<std::int32_t>(settings.viewWord1);
+    p.words[ViewParams::kDaylightEffect] = static_cast<std::int32_t>(settings.viewWord13);
     p.words[ViewParams::kHaze] = 1;
     p.words[ViewParams::kWidth] = kWidth;
     p.words[ViewParams::kHeight] = kHeight;
@@ -252,7 +253,7 @@ void CFlightWnd::applyViewSettings() {
     p.words[ViewParams::kObjectDetail2] = level(2, 2.0f);
     if (trnMngrPtr) trnMngrPtr->SetViewParams(v == 0 ? mainView() : secondView(), &p);
   }
-  if (scenePtr) scenePtr->setObjectDetail(settings.objectDetail);
+  if (scenePtr) scenePtr->setObjectDetail(static_cast<std::int32_t>(settings.hardware3D));
 }
 
 void CFlightWnd::restoreSurfaces() {

@@ -170,7 +170,7 @@ int CKOVApp::parseCommandLine() {
   SimulationLink* link = main ? &main->link() : nullptr;
   auto takeName = [&](const std::string& token) {
     _playerName = token.substr(2, kPlayerNameLength);
-    gameSettings().setPlayerName(_playerName);
+    CGameSettings::setText(gameSettings().callsign, _playerName);
     if (link) link->setLocalPlayerName(_playerName);
   };
   if (equalsNoCase(t[0], "/H")) {

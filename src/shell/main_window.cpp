@@ -12,6 +12,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
 #include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
@@ -37,6 +38,9 @@ using kov::platform::WPARAM;
 
 namespace {
 
+// The settings' volumes (0..1) as the sound link's percentages.
+int volumePercent(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * 100.0f + 0.5f); }
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr float kDefaultFieldOfView = 50.0f;
@@ -52,6 +56,17 @@ namespace {
 
 // The menu's calls into the shell: the game events go the way of every other window's, the
 // aircraft load and warm-up go to the flight window.
+// The skinned buttons' press and release clicks: the interface click sounds.
+class MainWindowClickSounds final : public SkinClickSounds {
+ public:
+  explicit MainWindowClickSounds(CMainWindow& main) : _main(main) {}
+  void playClick(bool down) override { _main.playInterfaceClick(down); }
+  float clickSeconds(bool down) override { return _main.interfaceClickSeconds(down); }
+
+ private:
+  CMainWindow& _main;
+};
+
 class MainWindowMenuShell final : public MenuShell {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
@@ -96,6 +111,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   menuWndPtr = _menu.get();
   _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
   UpLink<MenuShell>::install(_menuShell.get());
+  _clickSounds = std::make_unique<MainWindowClickSounds>(*this);
+  UpLink<SkinClickSounds>::install(_clickSounds.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -180,6 +197,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 
 CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
+  UpLink<SkinClickSounds>::remove(_clickSounds.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;
@@ -266,25 +284,30 @@ void CMainWindow::runStartupStage(int stage) {
   _input->DirectInputCreate();
   // 5. The player preferences.
   CGameSettings& settings = gameSettings();
-  settings.loadPreferences(kov::platform::resolvePath("prefs.dat"));
+  ViewParams machineView;
+  const bool haveView = _terrain && _terrain->realEngineInstalled() && _terrain->GetViewSettings(&machineView) != 0;
+  settings.load(kov::platform::resolvePath("prefs.dat"), haveView ? &machineView : nullptr,
+                haveView ? _terrain->IsHardware3D() : -1);
+  settings.readFrontEndSettings(paths.kovIbx);
   // 6. The interface clicks.
   _clickIn = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonIn.wav"), 0, 1));
   _clickOut = static_cast<int>(_sound->loadSample(underMenuRoot("\\Wav\\ButtonOut.wav"), 0, 1));
   _clickParams = InterfaceSoundParams{};
-  _clickParams.volume = settings.categoryVolume[2];
+  _clickParams.volume = volumePercent(settings.effectsVolume);
   _clickParams.pitch = 1.0f;
   // 7. The simulation.
   _link->createManageUnit();
   // 8. The sound settings.
-  for (int category = 1; category <= 3; ++category)
-    _link->setCategoryVolume(category, settings.categoryVolume[static_cast<std::size_t>(category)]);
-  _link->setMuted(settings.muted);
+  _link->setCategoryVolume(1, volumePercent(settings.engineVolume));
+  _link->setCategoryVolume(2, volumePercent(settings.effectsVolume));
+  _link->setCategoryVolume(3, volumePercent(settings.speechVolume));
+  _link->setMuted(settings.soundMuted != 0);
   // 9. The cockpit message list.
   _link->resetCockpitMessageList();
   // 10. The chat line above the picture.
   _chat->createWindow(this, {0, -20, kScreenWidth, 0}, 1);
   // 11. The axes.
-  _input->enableAxes(settings.stickAxis == 1, settings.throttleAxis == 1, settings.rudderAxis == 1);
+  _input->enableAxes(settings.stickAxesOn == 1, settings.throttleAxisOn == 1, settings.rudderAxisOn == 1);
   // 12. The first menu state.
   const int jump = kov::platform::profileInt("MENU", "JumpToMission ", 0, paths.brixIni);
   if (jump != 0) {
@@ -352,15 +375,23 @@ void CMainWindow::enableAppWindows(bool enable) {
   }
 }
 
-void CMainWindow::playInterfaceClick() {
-  if (!_sound || !_clickIn) return;
+float CMainWindow::interfaceClickSeconds(bool in) const {
+  const int sample = in ? _clickIn : _clickOut;
+  if (!_sound || !sample) return 0.0f;
+  const double seconds = _sound->getSampleLength(static_cast<std::uint32_t>(sample));
+  return seconds > 0.0 ? static_cast<float>(seconds) : 0.0f;
+}
+
+void CMainWindow::playInterfaceClick(bool in) {
+  const int sample = in ? _clickIn : _clickOut;
+  if (!_sound || !sample) return;
   SoundPlayParams params;
   params.once = _clickParams.flag;
   params.volume = static_cast<float>(std::clamp(_clickParams.volume, 0, 100)) / 100.0f;
   params.frequencyFactor = _clickParams.pitch;
   params.minimumDistance = _clickParams.minimumDistance;
   params.maximumDistance = _clickParams.maximumDistance;
-  _sound->play(static_cast<std::uint32_t>(_clickIn), &params);
+  _sound->play(static_cast<std::uint32_t>(sample), &params);
 }
 
 void CMainWindow::endFlight() {
@@ -418,8 +449,8 @@ void CMainWindow::onGameEvent(int code, std::int32_t low, std::int32_t high) {
       return;
     case GEV_ASK_END_FLIGHT: askEndFlight(low); return;
     case GEV_TOGGLE_MUTE:
-      settings.muted = !settings.muted;
-      _link->setMuted(settings.muted);
+      settings.soundMuted = settings.soundMuted != 0 ? 0 : 1;
+      _link->setMuted(settings.soundMuted != 0);
       return;
     case GEV_OPEN_CHAT:
       if (networked && _chat->exists()) {

@@ -58,7 +58,9 @@ class CMainWindow : public kov::platform::Window {
   bool isMenuWindowOpen() const;
   void enableAppWindows(bool enable);
   void sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2);
-  void playInterfaceClick();
+  // The press click (in) or the release click, and how long it lasts.
+  void playInterfaceClick(bool in = true);
+  float interfaceClickSeconds(bool in) const;
 
   // Handles a window message relayed by a peer: only the messages of the network game,
   // with parameters in their ranges, are delivered. True when delivered.
@@ -107,6 +109,7 @@ class CMainWindow : public kov::platform::Window {
   std::unique_ptr<CMovieWnd> _movie;
   // What the menu asks of the shell (installed for the menu while this window lives).
   std::unique_ptr<MenuShell> _menuShell;
+  std::unique_ptr<class SkinClickSounds> _clickSounds;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

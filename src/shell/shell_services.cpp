@@ -2,6 +2,7 @@
 
 #include "kernel/game_events.h"
 #include "menu/game_settings.h"
+#include "menu/menu_utils.h"
 #include "platform/window.h"
 #include "shell/direct_input.h"
 #include "shell/main_window.h"
@@ -26,7 +27,8 @@ void KernelShellServices::stopAllForceEffects() {
   if (inputMngrPtr) inputMngrPtr->StopAllEffects();
 }
 
-void KernelShellServices::deleteMissionProgressBar() {}
+// The menu owns the bar; the loaders stop drawing through the global pointer.
+void KernelShellServices::deleteMissionProgressBar() { setMissionProgressBar(nullptr); }
 
 int KernelShellServices::revivalLimit() const { return gameSettings().revivalLimit; }
 int KernelShellServices::revivalDelay() const { return gameSettings().revivalDelay; }

@@ -58,14 +58,6 @@ TEST(MissionWeaponsTest, StoresLoadoutsOfExistingMembersAndStationsOnly) {
   EXPECT_EQ(weapons.loadout(31, 8).count, 0);
 }
 
-TEST(GameSettingsTest, PlayerNameIsCutToItsField) {
-  CGameSettings settings;
-  settings.setPlayerName(std::string(40, 'p'));
-  EXPECT_EQ(settings.playerName().size(), CGameSettings::kPlayerNameLength);
-  settings.setPlayerName("Iceman");
-  EXPECT_EQ(settings.playerName(), "Iceman");
-}
-
 TEST(GameSettingsTest, NetworkMissionsAreTheIdsFrom511To519) {
   for (const auto& [id, net] : {std::pair{510, false}, {511, true}, {515, true}, {519, true}, {520, false}, {0, false}}) {
     EXPECT_EQ(CGameSettings::isNetMission(id), net) << id;
@@ -73,14 +65,6 @@ TEST(GameSettingsTest, NetworkMissionsAreTheIdsFrom511To519) {
   CGameSettings settings;
   settings.missionId = 512;
   EXPECT_TRUE(settings.isNetMission());
-}
-
-TEST_F(MenuFolderTest, PreferencesAreReadOnlyWhenTheFileExists) {
-  CGameSettings settings;
-  EXPECT_FALSE(settings.loadPreferences((_folder / "missing.prf").string()));
-  EXPECT_EQ(settings.revivalLimit, 4);  // the defaults stay
-  std::ofstream(_folder / "player.prf") << "x";
-  EXPECT_TRUE(settings.loadPreferences((_folder / "player.prf").string()));
 }
 
 TEST_F(MenuFolderTest, CreditsReadTheirLinesWithoutLineEndsUpToTheLimit) {

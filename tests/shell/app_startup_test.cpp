@@ -74,7 +74,7 @@ TEST_F(CommandLineParseTest, NamesAndAddressesAreCutToTheirFields) {
   EXPECT_EQ(app.parseCommandLine(), -1);
   EXPECT_EQ(app.hostAddress(), std::string(CKOVApp::kHostAddressLength, 'h'));
   EXPECT_EQ(app.commandLinePlayerName(), std::string(CKOVApp::kPlayerNameLength, 'n'));
-  EXPECT_EQ(gameSettings().playerName(), std::string(CGameSettings::kPlayerNameLength, 'n'));
+  EXPECT_EQ(CGameSettings::text(gameSettings().callsign), std::string(CGameSettings::kNameSize - 1, 'n'));
   EXPECT_EQ(log, (std::vector<std::string>{"join " + std::string(63, 'h'), "name " + std::string(28, 'n')}));
 }
 
@@ -244,7 +244,7 @@ TEST_F(StartupTest, SecondStageLeavesSoundInputClicksAndChatLineReady) {
   std::filesystem::create_directories(root / "Menu" / "Wav");
   ASSERT_TRUE(shellwriters::writeWav((root / "Menu" / "Wav" / "ButtonIn.wav").string(), shellwriters::clickSound(900, 20)));
   ASSERT_TRUE(shellwriters::writeWav((root / "Menu" / "Wav" / "ButtonOut.wav").string(), shellwriters::clickSound(600, 20)));
-  gameSettings().categoryVolume[2] = 77;
+  gameSettings().effectsVolume = 0.77f;
   CKOVApp app(options());
   ASSERT_TRUE(app.InitInstance());
   CMainWindow& main = *app.mainFrame();

@@ -150,8 +150,11 @@ TEST_F(FlightWindowTest, TheViewRecordsTakeTheGameSettingsDetail) {
                         {0.49f, 0.5f, 0.0f, 2, 2, 1},
                         {-3.0f, 7.0f, std::nanf(""), 1, 3, 1}};
   for (const Case& c : cases) {
-    settings.detail = {c.terrain, c.objects1, c.objects2};
-    settings.viewWords = {0, 1};
+    settings.terrainDetail = c.terrain;
+    settings.detailLevel1 = c.objects1;
+    settings.detailLevel2 = c.objects2;
+    settings.viewWord1 = 0;
+    settings.viewWord13 = 1;
     flight->applyViewSettings();
     const ViewParams& p = mainViewParams();
     EXPECT_EQ(p.words[ViewParams::kTerrainDetail], c.terrainWord) << c.terrain;

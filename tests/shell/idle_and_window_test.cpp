@@ -174,9 +174,9 @@ TEST_F(MainWindowTest, GameEventsKeepWindowCodesAndPassTheRest) {
   main->sendMessage(MSG_GAME_EVENT, GEV_FIREWPN, kov::platform::makeLParam(-3, 7));
   main->sendMessage(MSG_GAME_EVENT, GEV_NULL, 0);
   main->sendMessage(MSG_GAME_EVENT, GEV_PLAYER_OUT, 0);
-  const bool muted = gameSettings().muted;
+  const bool muted = gameSettings().soundMuted != 0;
   main->sendMessage(MSG_GAME_EVENT, GEV_TOGGLE_MUTE, 0);
-  EXPECT_EQ(gameSettings().muted, !muted);
+  EXPECT_EQ(gameSettings().soundMuted != 0, !muted);
   EXPECT_EQ(log, (std::vector<std::string>{"event 64 -3 7", muted ? "unmuted" : "muted"}));
   // A code the simulation hands to the windows does not go back to it.
   log.clear();

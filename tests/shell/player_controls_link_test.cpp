@@ -4,6 +4,7 @@
 #include "flight/player_controls.h"
 #include "input_fixture.h"
 #include "kernel/uplink.h"
+#include "menu/game_settings.h"
 
 namespace shelltest {
 namespace {
@@ -26,6 +27,8 @@ TEST_F(InputTest, TheFlightModelReadsTheJoysticksAxes) {
   input.stick.emplace();
   input.stick->ranges[2] = AxisRange{0, 1000};
   input.stick->state.axes = {65535, 0, 250, 0, 0};
+  // The throttle axis is off by default; the player switches it on.
+  gameSettings().throttleAxisOn = 1;
   start();
   pass();
   PlayerControlDevice* device = UpLink<PlayerControlDevice>::get();
@@ -36,6 +39,7 @@ TEST_F(InputTest, TheFlightModelReadsTheJoysticksAxes) {
   key(Keys::kLeft, true);  // the keys yield to the stick
   pass();
   EXPECT_EQ(device->stickX(), 100);
+  gameSettings().throttleAxisOn = 0;
 }
 
 }  // namespace

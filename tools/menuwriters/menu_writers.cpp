@@ -1,0 +1,335 @@
+#include "menuwriters/menu_writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "platform/file_io.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+
+namespace menuwriters {
+
+namespace pf = kov::platform;
+
+namespace {
+
+const char* typeWord(MenuButtonType type) {
+  switch (type) {
+    case MenuButtonType::Push: return "Push";
+    case MenuButtonType::Check: return "Check";
+    case MenuButtonType::CheckGroup: return "CheckGroup";
+    case MenuButtonType::Radio: return "Radio";
+  }
+  return "Push";
+}
+
+constexpr pf::Rgb kGreen{0, 255, 0};
+constexpr pf::Rgb kDarkGreen{0, 110, 0};
+constexpr pf::Rgb kPanel{8, 22, 12};
+
+pf::BmpImage draw(int width, int height, const std::function<void(pf::Surface&, pf::DeviceContext&)>& paint) {
+  pf::Surface surface(std::max(1, width), std::max(1, height), pf::PixelFormat::XRGB8888);
+  pf::DeviceContext dc(surface);
+  paint(surface, dc);
+  return pf::surfaceToBmp(surface);
+}
+
+std::shared_ptr<pf::Font> labelFont(int height) { return pf::Font::create("Arial", -height, 700); }
+
+bool put(const std::filesystem::path& path, const pf::BmpImage& image) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return pf::writeBmp(path.string(), image);
+}
+
+bool putButton(const std::filesystem::path& folder, const std::string& base, int width, int height,
+               const std::string& label) {
+  for (int s = 0; s < 4; ++s)
+    if (!put(folder / (base + "_" + std::to_string(s) + ".bmp"), kitButton(width, height, s, label))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string menuStateTextWithPalettes(const MenuStateRecord& state, const std::vector<MenuPaletteRecord>& palettes,
+                                      bool oneLine) {
+  const std::string end = oneLine ? " " : "\r\n";
+  std::string out = state.screen + end + state.title + end + std::to_string(state.left) + " " +
+                    std::to_string(state.top) + " " + std::to_string(state.right) + " " + std::to_string(state.bottom) +
+                    end + std::to_string(palettes.size()) + end;
+  for (const MenuPaletteRecord& p : palettes) {
+    out += p.kind + " " + p.image + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(p.buttons.size()) + end;
+    for (const MenuButtonRecord& b : p.buttons) {
+      out += b.name + " " + std::to_string(b.x) + " " + std::to_string(b.y) + " " + std::to_string(b.width) + " " +
+             std::to_string(b.height) + " " + typeWord(b.type);
+      if (b.type == MenuButtonType::CheckGroup) out += " " + std::to_string(b.group);
+      out += end;
+    }
+  }
+  return out;
+}
+
+std::string menuStateText(const MenuStateRecord& state, bool oneLine) {
+  return menuStateTextWithPalettes(state, state.palettes, oneLine);
+}
+
+std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
+  static const char* const kNames[] = {
+      "Log",     "Main",    "Pref",    "Ref",     "Training", "Basic",   "Combat", "Jet",      "Camp", "His", "Fut",
+      "His1Mis", "His2Mis", "His3Mis", "Fut1Mis", "Fut2Mis",  "Fut3Mis", "MC",     "CType",    "TCP",  "IPX", "NetMis",
+      "NetAOW",  "SpMMis",  "Side",    "TSD",     "MpTSD",    "Arm",     "FlyTSD", "MpFlyTSD", "Deb",  "Jump"};
+  std::vector<std::pair<std::string, MenuStateRecord>> out;
+  for (const char* name : kNames) {
+    MenuStateRecord s;
+    s.screen = "Menu";
+    s.title = name;
+    s.left = 0;
+    s.top = 0;
+    s.right = 640;
+    s.bottom = 480;
+    MenuPaletteRecord left;
+    left.kind = "left";
+    left.image = "Left";
+    left.x = 0;
+    left.y = 35;
+    const char* labels[] = {"Fly", "Pilot", "Options", "Reference", "Quit"};
+    for (int i = 0; i < 5; ++i) left.buttons.push_back({labels[i], 12, 60 + 50 * i, 96, 36, MenuButtonType::Push, 0});
+    s.palettes.push_back(left);
+    MenuPaletteRecord bottom;
+    bottom.kind = "bottom1";
+    bottom.image = "Bottom1";
+    bottom.x = 115;
+    bottom.y = 418;
+    bottom.buttons.push_back({"Back", 150, 428, 96, 36, MenuButtonType::Push, 0});
+    s.palettes.push_back(bottom);
+    out.emplace_back(name, s);
+  }
+  return out;
+}
+
+pf::BmpImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return draw(width, height, [&](pf::Surface& s, pf::DeviceContext& dc) { dc.fillRect(s.bounds(), {r, g, b}); });
+}
+
+pf::BmpImage panel(int width, int height, bool framed) {
+  return draw(width, height, [&](pf::Surface& s, pf::DeviceContext& dc) {
+    dc.fillRect(s.bounds(), kPanel);
+    if (!framed) return;
+    dc.selectBrush(pf::Brush::none());
+    dc.selectPen(pf::Pen::solid(kDarkGreen));
+    dc.rectangle(0, 0, width, height);
+  });
+}
+
+pf::BmpImage kitButton(int width, int height, int state, const std::string& label) {
+  return draw(width, height, [&](pf::Surface& s, pf::DeviceContext& dc) {
+    static constexpr pf::Rgb kFill[4] = {{10, 50, 20}, {14, 70, 28}, {20, 100, 36}, {30, 36, 32}};
+    const int st = std::clamp(state, 0, 3);
+    dc.fillRect(s.bounds(), kFill[st]);
+    dc.selectBrush(pf::Brush::none());
+    dc.selectPen(pf::Pen::solid(st == 3 ? pf::Rgb{70, 80, 70} : kGreen));
+    dc.rectangle(0, 0, width, height);
+    if (label.empty()) return;
+    if (auto font = labelFont(std::max(6, height / 2))) {
+      dc.selectFont(font);
+      dc.setBkMode(pf::BackgroundMode::Transparent);
+      dc.setTextColor(st == 3 ? pf::Rgb{90, 110, 90} : kGreen);
+      const int shift = st == 2 ? 1 : 0;
+      pf::Rect r{shift, shift, width + shift, height + shift};
+      dc.drawText(label, &r, pf::DT_CENTER | pf::DT_VCENTER | pf::DT_SINGLELINE);
+    }
+  });
+}
+
+pf::BmpImage titleBar(int width, int height, bool active) {
+  return draw(width, height, [&](pf::Surface& s, pf::DeviceContext& dc) {
+    for (int x = 0; x < width; ++x) {
+      const double t = static_cast<double>(x) / width;
+      const auto g = static_cast<std::uint8_t>(active ? 60 + 60 * std::sin(t * M_PI) : 30 + 20 * std::sin(t * M_PI));
+      dc.fillRect({x, 0, x + 1, height}, {0, g, static_cast<std::uint8_t>(g / 4)});
+    }
+    (void)s;
+  });
+}
+
+pf::BmpImage progressBackground(bool variant) {
+  return draw(640, 480, [&](pf::Surface& s, pf::DeviceContext& dc) {
+    dc.fillRect(s.bounds(), {6, 14, 10});
+    for (int y = 0; y < 480; y += 24) dc.fillRect({0, y, 640, y + 1}, {10, 30, 16});
+    const int bx = variant ? 19 : 26, by = variant ? 282 : 172;
+    dc.selectBrush(pf::Brush::solid({0, 20, 6}));
+    dc.selectPen(pf::Pen::solid(kDarkGreen));
+    dc.rectangle(bx - 3, by - 3, bx + 403, by + 18);
+    if (auto font = labelFont(16)) {
+      dc.selectFont(font);
+      dc.setBkMode(pf::BackgroundMode::Transparent);
+      dc.setTextColor(kGreen);
+      dc.textOut(bx, by - 28, "LOADING MISSION");
+    }
+  });
+}
+
+pf::BmpImage progressBar() {
+  return draw(400, 15, [&](pf::Surface&, pf::DeviceContext& dc) {
+    for (int x = 0; x < 400; ++x) {
+      const auto g = static_cast<std::uint8_t>(120 + 135 * x / 400);
+      dc.fillRect({x, 0, x + 1, 15}, {0, g, 0});
+      if (x % 10 == 9) dc.fillRect({x, 0, x + 1, 15}, {0, 60, 0});
+    }
+  });
+}
+
+pf::BmpImage progressSlider() {
+  return draw(12, 30, [&](pf::Surface&, pf::DeviceContext& dc) {
+    // Upper half: the slider on black (OR leaves the background where black); lower half:
+    // the mask, black where the slider is and white around it (AND keeps the background).
+    dc.fillRect({0, 0, 12, 15}, {0, 0, 0});
+    dc.fillRect({0, 15, 12, 30}, {255, 255, 255});
+    for (int y = 0; y < 15; ++y) {
+      const int half = y < 8 ? y / 2 + 2 : (14 - y) / 2 + 2;
+      dc.fillRect({6 - half, y, 6 + half, y + 1}, {200, 255, 200});
+      dc.fillRect({6 - half, 15 + y, 6 + half, 16 + y}, {0, 0, 0});
+    }
+  });
+}
+
+std::vector<std::uint8_t> keyFontBytes(const std::string& family, int cellHeight) {
+  std::vector<std::uint8_t> out = {'K', 'F', 'N', 'T', 1};
+  const std::string name = family.substr(0, 31);
+  out.push_back(static_cast<std::uint8_t>(name.size()));
+  out.insert(out.end(), name.begin(), name.end());
+  cellHeight = std::clamp(cellHeight, 1, 64);
+  const std::shared_ptr<pf::Font> font = pf::Font::create("Arial", -cellHeight, 700);
+  const int ascent = font ? std::min(cellHeight, font->ascent()) : cellHeight;
+  const int first = 32, count = 95;
+  out.push_back(static_cast<std::uint8_t>(cellHeight));
+  out.push_back(static_cast<std::uint8_t>(ascent));
+  out.push_back(static_cast<std::uint8_t>(first));
+  out.push_back(static_cast<std::uint8_t>(count));
+  for (int c = first; c < first + count; ++c) {
+    const pf::Font::Glyph* g = font ? &font->glyph(static_cast<char32_t>(c)) : nullptr;
+    const int width = g ? std::clamp(g->advance, 1, 32) : 4;
+    out.push_back(static_cast<std::uint8_t>(width));
+    const int stride = (width + 7) / 8;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * cellHeight), 0);
+    if (g) {
+      for (int y = 0; y < g->height; ++y) {
+        const int row = ascent - g->top + y;
+        if (row < 0 || row >= cellHeight) continue;
+        for (int x = 0; x < g->width; ++x) {
+          const int col = g->left + x;
+          if (col < 0 || col >= width) continue;
+          if (g->coverage[static_cast<std::size_t>(y * g->width + x)] >= 110)
+            rows[static_cast<std::size_t>(row * stride + col / 8)] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
+        }
+      }
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> prefsWordsBytes(const PrefsWords& w) {
+  std::vector<std::uint8_t> out = {'P', 'R', 'E', 'F', 'S'};
+  const auto word = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto real = [&](float f) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &f, 4);
+    word(v);
+  };
+  word(w.soundMuted);
+  for (float f : {w.engineVolume, w.effectsVolume, w.speechVolume, w.musicVolume}) real(f);
+  for (std::uint32_t v : {w.graphicsToggle1, w.viewWord1, w.viewWord13, w.hardware3D}) word(v);
+  for (float f : {w.terrainDetail, w.detailLevel1, w.detailLevel2}) real(f);
+  for (std::uint32_t v : {w.stickAxesOn, w.throttleAxisOn, w.rudderAxisOn}) word(v);
+  for (std::uint32_t v : w.gameplay) word(v);
+  return out;
+}
+
+PrefsWords demoPrefsWords() {
+  PrefsWords w;
+  w.throttleAxisOn = 1;
+  return w;
+}
+
+bool writeMenuFiles(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  const fs::path bmp = root / "Bmp";
+  // The state files and their pictures.
+  for (const auto& [name, state] : demoMenuStates()) {
+    if (!pf::writeFileBytes(root / "Dat" / (name + ".trx"), menuStateText(state), pf::MakeFolders::Yes)) return false;
+    for (int k = 0; k < 3; ++k) {
+      const pf::BmpImage frame = draw(150, 40, [&](pf::Surface& s, pf::DeviceContext& dc) {
+        dc.fillRect(s.bounds(), {4, 10, 6});
+        if (auto font = labelFont(18)) {
+          dc.selectFont(font);
+          dc.setBkMode(pf::BackgroundMode::Transparent);
+          dc.setTextColor({0, static_cast<std::uint8_t>(120 + 60 * k), 0});
+          pf::Rect r = s.bounds();
+          dc.drawText(name, &r, pf::DT_CENTER | pf::DT_VCENTER | pf::DT_SINGLELINE);
+        }
+      });
+      if (!put(bmp / "Titles" / (name + "_" + std::to_string(k) + ".bmp"), frame)) return false;
+    }
+  }
+  if (!put(bmp / "Screens" / "Menu.bmp", draw(640, 480, [](pf::Surface& s, pf::DeviceContext& dc) {
+             dc.fillRect(s.bounds(), {4, 12, 8});
+             for (int x = 0; x < 640; x += 32) dc.fillRect({x, 0, x + 1, 480}, {8, 26, 14});
+             for (int y = 0; y < 480; y += 32) dc.fillRect({0, y, 640, y + 1}, {8, 26, 14});
+           })))
+    return false;
+  // Palette pictures: the whole palette per state (0 normal, 1 half, 2 pressed, 3 disabled).
+  const auto palettePictures = [&](const std::string& image, int w, int h, const MenuPaletteRecord& p) {
+    for (int s = 0; s < 4; ++s) {
+      const pf::BmpImage picture = draw(w, h, [&](pf::Surface& surface, pf::DeviceContext& dc) {
+        dc.fillRect(surface.bounds(), kPanel);
+        for (const MenuButtonRecord& b : p.buttons) {
+          const pf::BmpImage button = kitButton(b.width, b.height, s, b.name);
+          for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+              const pf::Rgba8 c = button.colorAt(x, y);
+              dc.fillRect({b.x - p.x + x, b.y - p.y + y, b.x - p.x + x + 1, b.y - p.y + y + 1}, {c.r, c.g, c.b});
+            }
+        }
+      });
+      if (!put(bmp / "Palettes" / (image + "_" + std::to_string(s) + ".bmp"), picture)) return false;
+    }
+    return true;
+  };
+  const MenuStateRecord sample = demoMenuStates().front().second;
+  if (!palettePictures("Left", 120, 380, sample.palettes[0]) ||
+      !palettePictures("Bottom1", 140, 56, sample.palettes[1]))
+    return false;
+  // The kit.
+  const fs::path misc = bmp / "Misc", frame = bmp / "FrameWnd";
+  if (!put(misc / "LoginCaret.bmp", solid(2, 12, 0, 255, 0)) || !put(misc / "dlg.bmp", panel(232, 140)) ||
+      !put(misc / "edit.bmp", panel(188, 20)) || !putButton(misc, "bCnfrm", 96, 26, "OK") ||
+      !putButton(misc, "bCancl", 96, 26, "CANCEL") || !put(misc / "ScrTrack.bmp", panel(14, 200)) ||
+      !put(misc / "ScrThumb.bmp", kitButton(12, 24, 1, "")) || !putButton(misc, "ScrUp", 14, 14, "^") ||
+      !putButton(misc, "ScrDown", 14, 14, "v") || !put(misc / "CmbFrame.bmp", solid(400, 400, 0, 80, 0)) ||
+      !put(misc / "CmbEdit.bmp", panel(140, 18)) || !putButton(misc, "CmbBut", 18, 18, "v") ||
+      !put(misc / "CmbRows.bmp", panel(400, 400, false)) || !put(misc / "CmbSel.bmp", solid(400, 40, 10, 70, 20)) ||
+      !put(misc / "ListBack.bmp", panel(180, 100)) || !put(misc / "ListRow.bmp", panel(180, 20, false)) ||
+      !put(misc / "ListSel.bmp", solid(180, 20, 10, 70, 20)))
+    return false;
+  if (!put(frame / "VertBorder.bmp", solid(4, 600, 0, 120, 30)) ||
+      !put(frame / "HorzBorder.bmp", solid(800, 4, 0, 120, 30)) ||
+      !put(frame / "crnr_ul.bmp", solid(8, 8, 0, 220, 60)) || !put(frame / "crnr_ur.bmp", solid(8, 8, 0, 220, 60)) ||
+      !put(frame / "crnr_bl.bmp", solid(8, 8, 0, 220, 60)) || !put(frame / "crnr_br.bmp", solid(8, 8, 0, 220, 60)) ||
+      !put(frame / "Title_A.bmp", titleBar(640, 14, true)) || !put(frame / "Title_NA.bmp", titleBar(640, 14, false)) ||
+      !putButton(frame, "CloseBut", 14, 14, "x") || !putButton(frame, "MaxBut", 14, 14, "+") ||
+      !putButton(frame, "MinBut", 14, 14, "_") || !putButton(frame, "NormBut", 14, 14, "o"))
+    return false;
+  // The progress bar and the key font.
+  const fs::path mis = bmp / "Mis";
+  return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
+         put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
+         pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes);
+}
+
+}  // namespace menuwriters
