@@ -293,6 +293,16 @@ void CFlightWnd::render(int present) {
   }
   if (playerCockpitPtr && _cockpit) {
     _cockpitState = cockpitDisplayDataPtr;
+    // The view mode and the head angles come from the main camera until the cockpit-state
+    // record carries them.
+    if (cameraSetPtr) {
+      CockpitViewState& view = _cockpit->viewState();
+      CameraManager& camera = cameraSetPtr->current();
+      const SimTime t = currentSimTime();
+      view.viewMode = camera.currentState()._mode;
+      camera.getViewAngles(&t, &view.viewAngleA, &view.viewAngleB);
+      view.viewOffsetA = view.viewOffsetB = 0.0f;
+    }
     _cockpit->setCockpitState(_cockpitState);
     if (cockpitMessageListPtr) _cockpit->setMessageList(cockpitMessageListPtr);
   }
@@ -551,7 +561,7 @@ bool CFlightWnd::saveScreenshot() {
 }
 
 bool CFlightWnd::isPointInCockpitView(short x, short y) const {
-  return _cockpit && _cockpitState && _cockpit->hitPanel(x, y);
+  return _cockpit && _cockpitState && _cockpit->hitHud(x, y);
 }
 
 bool CFlightWnd::isPointInOutsideView(short x, short y) const {
