@@ -37,6 +37,7 @@ std::unique_ptr<Surface> SurfaceMaker::create(int width, int height, std::uint32
   if (!surface) return nullptr;
   surface->setColorKey(colourToPixel(_format, keyColour) & 0xFFFF);
   surface->fill(nullptr, 0);
+  if (onCreate) onCreate(*surface);
   return surface;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ class SurfaceMaker {
   // A surface filled with pixel 0 with the colour key set; null for a size outside
   // 1..4096 x 1..4096.
   std::unique_ptr<Surface> create(int width, int height, std::uint32_t keyColour, bool forceSystemMemory);
+  // Called with every surface made, before it is handed out (tests inject blit faults).
+  std::function<void(Surface&)> onCreate;
 
  private:
   PixelFormat _format;
