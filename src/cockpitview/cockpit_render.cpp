@@ -189,6 +189,10 @@ bool CockpitRender::loadCockpit(int cockpitType, std::int64_t timeOfDayMs) {
     return Step::Fail;
   };
 
+  _normalCursor = cockpitview::readCursorFile(_cockpitDir + "Normal.cur");
+  _pointCursor = cockpitview::readCursorFile(_cockpitDir + "point.cur");
+  if (!_normalCursor || !_pointCursor) kov::platform::traceMessage("Cockpit cursor missing");
+
   // The panel, only while the load runs.
   auto panel = _maker.create(kPanelWidth, _desc.panelHeight, kKeyPanel, true);
   if (!panel) return fail("Global fail detection.");

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "cockpitview/cockpit_lights.h"
 #include "cockpitview/cockpit_surfaces.h"
 #include "cockpitview/cockpit_view_state.h"
+#include "cockpitview/cursor_file.h"
 #include "cockpitview/cursor_sprite.h"
 #include "platform/gdi.h"
 #include "platform/surface.h"
@@ -192,6 +194,7 @@ class CockpitRender {
   kov::platform::Surface* fontStrip(int i) const { return _fontStrip[static_cast<std::size_t>(i)].get(); }
   kov::platform::Surface* symbol() const { return _symbol.get(); }
   kov::platform::Surface* mfdScratch() const { return _mfdScratch.get(); }
+  const std::optional<cockpitview::CursorImage>& cursorImage(bool pointing) const { return pointing ? _pointCursor : _normalCursor; }
   cockpitview::CockpitLights& lights() { return _lights; }
   cockpitview::AnimClass& cursorSprite() { return _sprite; }
   int fontStripSelector() const { return _fontSelector; }
@@ -281,6 +284,8 @@ class CockpitRender {
   bool _mouseMode = false;
   CockpitPoint _pressPoint;
   cockpitview::AnimClass _sprite;
+  // The normal and the pointing cursor of the cockpit folder (empty when unreadable).
+  std::optional<cockpitview::CursorImage> _normalCursor, _pointCursor;
   int _fontSelector = 0;
   int _colourStep = 0;
   // Message caret and frame rate.
