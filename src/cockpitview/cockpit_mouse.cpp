@@ -32,7 +32,7 @@ void CockpitRender::onMouseMove(int x, int y) {
     if (_hovered == 0 && inHud) _hovered = 14;
   } else if (_view.viewMode == 5) {
     if (inHud) _hovered = 14;
-  } else if (_view.viewMode == 11) {
+  } else if (fullScreenMfdView()) {
     const int hit = _instruments->hitFullScreenMfd(x, y);
     if (hit == 1) {
       _hovered = 4;
@@ -161,7 +161,7 @@ int CockpitRender::drawCursor(int flags) {
 }
 
 bool CockpitRender::getViewRect(Rect& out) const {
-  if (_view.viewMode == 11) {
+  if (fullScreenMfdView()) {
     out = Rect{0, 0, kWidth, 400};
     return false;
   }

@@ -338,7 +338,7 @@ int CockpitRender::renderFrame(std::int64_t timeOfDayMs, int mouseX, int mouseY)
   if (!_target) result = 0;
   else if (panelView()) result = renderPanelPasses();
   else if (_view.viewMode == 5) result = renderHudView();
-  else if (_view.viewMode == 11) result = renderFullScreenMfd();
+  else if (fullScreenMfdView()) result = renderFullScreenMfd();
   else result = renderOutsideView();
   _doubleClick = false;
   _messages = nullptr;
@@ -477,13 +477,14 @@ void CockpitRender::drawMessages(DeviceContext& dc) {
   dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_TOP);
   if (_messages) {
     const int n = std::clamp(_messages->lineCount, 0, CockpitMessageList::kLines);
-    std::vector<std::string> shown;
-    for (int i = 0; i < n - std::max(n - 15, 0) && shown.size() < 14; ++i) {
+    // The newest 15 slots at most, empty ones skipped, 14 lines at most, oldest on top.
+    std::array<std::string_view, 14> shown;
+    std::size_t count = 0;
+    for (int i = 0; i < n - std::max(n - 15, 0) && count < shown.size(); ++i) {
       const std::string_view line = _messages->line(i);
-      if (!line.empty()) shown.emplace_back(line);
+      if (!line.empty()) shown[count++] = line;
     }
-    int y = 10;
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it, y += 15) dc.textOut(4, y, *it);
+    for (std::size_t k = 0; k < count; ++k) dc.textOut(4, 10 + 15 * static_cast<int>(k), shown[count - 1 - k]);
   }
   if (_view.timeCompression > 1.0f && std::isfinite(_view.timeCompression)) {
     char text[24];

@@ -75,7 +75,9 @@ class CockpitInstruments {
     (void)render, (void)pass, (void)dc;
   }
   virtual void drawHudFrame(CockpitRender& render) { (void)render; }
-  // The full-screen display of view mode 11.
+  // The full-screen display of view mode 11; without it that mode is drawn as a view
+  // outside the cockpit.
+  virtual bool hasFullScreenMfd() const { return false; }
   virtual void drawFullScreenMfd(CockpitRender& render) { (void)render; }
   // Hit test of the full-screen display: 0 nothing, 1 the picture, 2..21 a bezel button.
   virtual int hitFullScreenMfd(int x, int y) {
@@ -239,6 +241,7 @@ class CockpitRender {
   cockpitview::BlitOutcome blit(kov::platform::Surface& dst, int x, int y, kov::platform::Surface& src,
                                 const kov::platform::Rect& rect, bool keyed);
   bool panelView() const { return _view.viewMode == 1 || _view.viewMode == 18 || _view.viewMode == 22; }
+  bool fullScreenMfdView() const { return _view.viewMode == 11 && _instruments->hasFullScreenMfd(); }
   void noteClick(int kind, unsigned flags, int x, int y);
 
   kov::platform::Display* _directDraw = nullptr;

@@ -180,8 +180,15 @@ TEST_F(CockpitRenderTest, ViewRectanglesAndQueriesFollowTheViewMode) {
   EXPECT_EQ(rect, (Rect{723 - 630, 65 + 220 + 10, 723 - 630 + 112, 65 + 220 + 122}));
   render.viewState().mfdPage = {5, 0, 0};
   EXPECT_FALSE(render.getMfdRect(rect));
+  // View mode 11 is the full-screen display once there is one; until then a view.
   render.viewState().viewMode = 11;
   render.setCockpitState(&record);
+  EXPECT_TRUE(render.getViewRect(rect));
+  EXPECT_EQ(rect, (Rect{0, 0, 640, 480}));
+  struct FullScreen : CockpitInstruments {
+    bool hasFullScreenMfd() const override { return true; }
+  };
+  render.setInstruments(std::make_unique<FullScreen>());
   EXPECT_FALSE(render.getViewRect(rect));
   EXPECT_EQ(rect, (Rect{0, 0, 640, 400}));
   render.viewState().viewMode = 3;
