@@ -16,7 +16,7 @@ constexpr int kCoordLimit = 8192;
 
 class Reader {
  public:
-  explicit Reader(std::string file) : _file(kov::platform::resolvePath(file)) {}
+  explicit Reader(const std::string& file) : _file(kov::platform::resolvePath(file)) {}
 
   // An integer in [lo, hi]; anything else (or a missing key) is the default.
   int integer(const char* section, const char* key, int def, int lo = -kCoordLimit, int hi = kCoordLimit) const {

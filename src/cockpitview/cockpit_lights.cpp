@@ -33,9 +33,9 @@ void CockpitLight::paintIntoPanel(LightTargets& t) const {
     blitKeyed(t, *strip, c, _desc.offsetY - t.stripTop[static_cast<std::size_t>(s)], part);
   }
   if (first < _desc.width && s + 1 <= 5) {
-    if (Surface* next = t.strips[static_cast<std::size_t>(s + 1)]) {
+    if (Surface* next = t.strips[static_cast<std::size_t>(s) + 1]) {
       const Rect rest{source.left + first, source.top, source.right, source.bottom};
-      blitKeyed(t, *next, 0, _desc.offsetY - t.stripTop[static_cast<std::size_t>(s + 1)], rest);
+      blitKeyed(t, *next, 0, _desc.offsetY - t.stripTop[static_cast<std::size_t>(s) + 1], rest);
     }
   }
 }

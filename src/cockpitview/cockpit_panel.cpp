@@ -78,7 +78,7 @@ bool CockpitRender::restorePanelRect(Rect dest, Rect src, int strip) {
   if (src.right > kStripWidth) {
     const Rect first{src.left, src.top, kStripWidth, src.bottom};
     const int shift = _desc.stripTop[static_cast<std::size_t>(strip)] -
-                      (strip < 5 ? _desc.stripTop[static_cast<std::size_t>(strip + 1)] : 0);
+                      (strip < 5 ? _desc.stripTop[static_cast<std::size_t>(strip) + 1] : 0);
     const Rect rest{0, src.top + shift, src.right - kStripWidth, src.bottom + shift};
     if (!copy(strip, first, dest.left, dest.top)) return false;
     if (!copy(strip + 1, rest, dest.left + first.width(), dest.top)) return false;

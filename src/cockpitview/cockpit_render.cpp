@@ -28,14 +28,14 @@ kov::platform::Rgb rgbOf(std::uint32_t colour) {
 
 // The glyph x of every character code in the font strip.
 const std::array<std::uint8_t, 256>& glyphTable() {
-  static const std::array<std::uint8_t, 256> table = [] {
+  static const std::array<std::uint8_t, 256> kTable = [] {
     std::array<std::uint8_t, 256> t{};
     t.fill(180);
-    for (int i = 0; i < 26; ++i) {
-      t[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(5 * i);
-      t[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(5 * i);
+    for (std::size_t i = 0; i < 26; ++i) {
+      t['A' + i] = static_cast<std::uint8_t>(5 * i);
+      t['a' + i] = static_cast<std::uint8_t>(5 * i);
     }
-    for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(130 + 5 * i);
+    for (std::size_t i = 0; i < 10; ++i) t['0' + i] = static_cast<std::uint8_t>(130 + 5 * i);
     t['.'] = 185;
     t[':'] = 190;
     t['+'] = 195;
@@ -43,7 +43,7 @@ const std::array<std::uint8_t, 256>& glyphTable() {
     t['%'] = 205;
     return t;
   }();
-  return table;
+  return kTable;
 }
 
 // A float from outside turned into whole pixels: non-finite is 0, the rest clamped.

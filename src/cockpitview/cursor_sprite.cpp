@@ -71,21 +71,19 @@ void AnimClass::blitFrame(Surface& target) {
 }
 
 void AnimClass::frameStep(Surface& target, int limit, Step step) {
-  if (_saved.y + _height <= limit) {
-    blitFrame(target);
-  } else if (_alternate) {
-    _alternate = false;
-    save(target, *_saveA, _saved);
-    blitFrame(target);
-  } else if (_bPending) {
-    _alternate = true;
-    blitFrame(target);
-  } else if (step == Step::NotMoved) {
-    blitFrame(target);
-  } else {
-    save(target, *_saveA, _saved);
-    blitFrame(target);
+  // Above the limit nothing is saved; otherwise the save goes first where the background
+  // changed under the sprite (a move, or the other buffer's turn on a flip chain).
+  if (_saved.y + _height > limit) {
+    if (_alternate) {
+      _alternate = false;
+      save(target, *_saveA, _saved);
+    } else if (_bPending) {
+      _alternate = true;
+    } else if (step == Step::SaveFirst) {
+      save(target, *_saveA, _saved);
+    }
   }
+  blitFrame(target);
 }
 
 bool AnimClass::restoreStep(Surface& target, int limit) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "cockpit_fixture.h"
@@ -52,6 +53,17 @@ TEST_F(CockpitRenderTest, LoadsByTypeAndATypeOutOfRangeLoadsCockpitZero) {
   }
   ASSERT_TRUE(render.load(2, kNoon));
   EXPECT_EQ(render.description().mfdCount(), 3);
+  // The threat symbol sheet takes the size of its file.
+  ASSERT_NE(render.rwrSheet(), nullptr);
+  EXPECT_EQ(render.rwrSheet()->width(), 300);
+  EXPECT_EQ(render.rwrSheet()->height(), 10);
+  EXPECT_TRUE(render.cursorImage(false).has_value());
+  EXPECT_TRUE(render.cursorImage(true).has_value());
+  // A missing bitmap leaves its surface black and the load goes on.
+  std::filesystem::remove(folder.folder() / "Cockpits" / "Hornet" / "lights.bmp");
+  ASSERT_TRUE(render.load(2, kNoon));
+  EXPECT_TRUE(render.loaded());
+  EXPECT_EQ(render.lightSheet()->pixel(5, 5), 0u);
   EXPECT_TRUE(render.fullRedraw);
   EXPECT_FALSE(render.setCockpitDir("NULL"));
   EXPECT_EQ(render.cockpitDir(), "");

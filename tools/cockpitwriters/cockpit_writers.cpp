@@ -153,7 +153,7 @@ constexpr int kLampW = 24;
 constexpr int kLampH = 12;
 
 const std::vector<LightPlace>& lightPlaces() {
-  static const std::vector<LightPlace> places = {
+  static const std::vector<LightPlace> kPlaces = {
       {"LIGHT000", "MC", 690, 222, 0xFFB000, 0, 0, 0, true},
       {"LIGHT001", "FIR1", 720, 222, 0xFF2020, 0, 24, 0, true},
       {"LIGHT002", "FIR2", 750, 222, 0xFF2020, 0, 48, 0, true},
@@ -168,7 +168,7 @@ const std::vector<LightPlace>& lightPlaces() {
       {"SLIGHT002", "AB", 1050, 240, 0x30FF30, 0xFF5000, 48, 40, false},
       {"SLIGHT003", "FLAP", 1080, 240, 0x30FF30, 0xFFB000, 72, 40, false},
   };
-  return places;
+  return kPlaces;
 }
 constexpr int kGearX = 1110, kGearY = 236, kGearW = 24, kGearH = 16, kGearFrames = 3, kGearSheetX = 120,
               kGearSheetY = 40;
@@ -216,12 +216,12 @@ void drawMfdBezel(Canvas& c, int x, int y) {
 }  // namespace
 
 const std::vector<CockpitLayout>& demoCockpits() {
-  static const std::vector<CockpitLayout> cockpits = {
+  static const std::vector<CockpitLayout> kCockpits = {
       {"Eagle", 2, false, false, 2, true},
       {"Falcon", 1, false, true, 1, false},
       {"Hornet", 3, true, false, 2, false},
   };
-  return cockpits;
+  return kCockpits;
 }
 
 std::array<int, 9> demoCockpitOfType() { return {0, 1, 2, 0, 1, 2, 0, 1, 2}; }
@@ -519,14 +519,14 @@ std::vector<std::uint8_t> cursorFile(bool pointing) {
       bool on = false;
       if (pointing) on = (x >= 12 && x < 18 && y >= 8 && y < 22) || (x >= 10 && x < 24 && y >= 20 && y < 30);
       else on = x <= y / 2 + y / 4 && y < 20;
-      argb[static_cast<std::size_t>(y * 32 + x)] = on ? 0xFFFFFFFFu : 0;
+      argb[static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)] = on ? 0xFFFFFFFFu : 0;
     }
   for (int y = 31; y >= 0; --y)
-    for (int x = 0; x < 32; ++x) u32(argb[static_cast<std::size_t>(y * 32 + x)]);
+    for (int x = 0; x < 32; ++x) u32(argb[static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)]);
   for (int y = 31; y >= 0; --y) {
     std::uint32_t mask = 0;
     for (int x = 0; x < 32; ++x)
-      if (!argb[static_cast<std::size_t>(y * 32 + x)]) mask |= 0x80000000u >> x;
+      if (!argb[static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)]) mask |= 0x80000000u >> x;
     out.push_back(static_cast<std::uint8_t>(mask >> 24));
     out.push_back(static_cast<std::uint8_t>(mask >> 16));
     out.push_back(static_cast<std::uint8_t>(mask >> 8));
