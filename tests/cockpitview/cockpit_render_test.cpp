@@ -283,3 +283,27 @@ TEST(CockpitPanelMessageTest, MessagesSplitAtTheLastBlankOrAtTheLineLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CockpitRenderTest, TheMessageListShowsAtMostItsFourteenNewestLines) {
+  loadForward(0);
+  CockpitMessageList list;
+  for (int i = 0; i < 20; ++i) list.addLine("MESSAGE LINE");
+  list.addLine("");  // an empty slot among the newest is skipped
+  render.viewState().viewMode = 3;  // outside the panel views: only the text
+  render.setCockpitState(&record);
+  render.setMessageList(&list);
+  ASSERT_EQ(render.renderFrame(kNoon, 0, 0), 1);
+  EXPECT_EQ(render.messageList(), nullptr);  // handed over for one frame only
+  auto rowLit = [&](int top) {
+    for (int y = top; y < top + 12; ++y)
+      for (int x = 4; x < 80; ++x)
+        if (screen->pixel(x, y) != kSky565) return true;
+    return false;
+  };
+  for (int k = 0; k < 14; ++k) EXPECT_TRUE(rowLit(10 + 15 * k)) << k;
+  EXPECT_FALSE(rowLit(10 + 15 * 14));
+}
+
+}  // namespace
