@@ -202,6 +202,8 @@ bool CFlightWnd::loadAircraft() {
   if (!_cockpit) {
     _cockpit = std::make_unique<CockpitRender>(direct2DMngPtr ? direct2DMngPtr->directDraw() : nullptr,
                                                direct2DMngPtr ? direct2DMngPtr->separateDevice() : 0);
+    // Clicks on the cockpit go the way of the keys' game events.
+    _cockpit->setGameEventSink([](int code, int first, int second) { postSimEvent(code, first, second); });
   }
   if (!direct2DMngPtr || !direct2DMngPtr->backSurface()) {
     kov::platform::traceMessage("CFlightWnd::loadAircraft() -- Can't set back buffer.");
