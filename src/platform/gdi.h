@@ -1,6 +1,7 @@
-// GDI-like drawing into a surface for the shell's texts and boxes: brushes (solid or
-// hollow), pens, rectangles, round rectangles, lines, text out with alignment, word-wrapped
-// text and text extents. Colours are 8-bit RGB, packed into the surface's format.
+// GDI-like drawing into a surface for the shell's texts and boxes and the cockpit's lines:
+// brushes (solid or hollow), pens (solid, dashed or null), rectangles, round rectangles,
+// lines, polylines, polygons, ellipses, arcs, text out with alignment, word-wrapped text and
+// text extents. Colours are 8-bit RGB, packed into the surface's format.
 #pragma once
 
 #include <cstdint>
