@@ -1,64 +1,577 @@
 #include "cockpitview/cockpit_render.h"
 
-CockpitRender::CockpitRender(kov::platform::Display* directDraw, int separateDevice)
-    : _directDraw(directDraw), _separateDevice(separateDevice) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cockpit/mcockpit.h"
+#include "kernel/game_events.h"
+#include "kernel/sim_unit.h"
+#include "platform/bmp.h"
+#include "platform/font.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/time.h"
+#include "platform/trace.h"
+
+using cockpitview::BlitOutcome;
+using kov::platform::DeviceContext;
+using kov::platform::Rect;
+using kov::platform::Surface;
+
+namespace {
+
+kov::platform::Rgb rgbOf(std::uint32_t colour) {
+  return {cockpitview::colourRed(colour), cockpitview::colourGreen(colour), cockpitview::colourBlue(colour)};
+}
+
+// The glyph x of every character code in the font strip.
+const std::array<std::uint8_t, 256>& glyphTable() {
+  static const std::array<std::uint8_t, 256> kTable = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(180);
+    for (std::size_t i = 0; i < 26; ++i) {
+      t['A' + i] = static_cast<std::uint8_t>(5 * i);
+      t['a' + i] = static_cast<std::uint8_t>(5 * i);
+    }
+    for (std::size_t i = 0; i < 10; ++i) t['0' + i] = static_cast<std::uint8_t>(130 + 5 * i);
+    t['.'] = 185;
+    t[':'] = 190;
+    t['+'] = 195;
+    t['-'] = 200;
+    t['%'] = 205;
+    return t;
+  }();
+  return kTable;
+}
+
+// A float from outside turned into whole pixels: non-finite is 0, the rest clamped.
+int toPixels(double v, int lo, int hi) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+// The width and height of a BMP file from its header (0 when it cannot be read).
+std::pair<int, int> bmpSize(const std::string& path) {
+  const auto image = kov::platform::readBmp(kov::platform::resolvePath(path));
+  if (!image) return {0, 0};
+  return {image->width, image->height};
+}
+
+}  // namespace
+
+Rect CockpitInstruments::hudRect(const CockpitRender& render) const {
+  const CockpitPoint c = hudCentre(render);
+  const auto& d = render.description();
+  return {c.x + d.hudLeft, c.y + d.hudTop, c.x + d.hudRight, c.y + d.hudBottom};
+}
+
+CockpitPoint CockpitInstruments::hudCentre(const CockpitRender& render) const {
+  // The head-up display sits above the panel's middle.
+  const auto& d = render.description();
+  return {960 - render.panelX() - 640, render.panelY() + d.mainOffsetY - d.hudCentreY};
+}
+
+CockpitRender::CockpitRender(kov::platform::Display* directDraw, int exclusiveFullScreen)
+    : _directDraw(directDraw), _exclusive(exclusiveFullScreen != 0) {
+  _stockFont = kov::platform::Font::create("Arial", 16);
+  _thinFont = kov::platform::Font::create("Arial", 10, 100);
+  _smallFont = kov::platform::Font::create("Arial", 12);
+  // A page number that never occurs: the first frame sees every page as changed.
+  _previous.mfdPage = {14, 14, 14};
+  _previous.viewMode = -1;
+  _instruments = std::make_unique<CockpitInstruments>();
+  _gameEvents = [](int code, int a, int b) {
+    if (!simUnitPtr) return;
+    const std::int32_t data[2] = {a, b};
+    simUnitPtr->postGameEvent(code, data);
+  };
+}
 
 CockpitRender::~CockpitRender() { releaseResources(); }
 
-bool CockpitRender::load(int cockpitType, std::int64_t) {
-  if (cockpitType < 0 || cockpitType > 8) return false;
+void CockpitRender::setTargetSurface(Surface* surface) {
+  _target = surface;
+  if (surface) {
+    _systemMemory = !surface->describe().videoMemory;
+    _maker.setFormat(surface->format());
+  }
+  _maker.setSystemMemoryTarget(_systemMemory);
+  fullRedraw = true;
+}
+
+bool CockpitRender::setCockpitDir(const std::string& dir) {
+  if (dir == "NULL") {
+    _cockpitDir.clear();
+    return false;
+  }
+  _cockpitDir = dir;
+  if (!_cockpitDir.empty() && _cockpitDir.back() != '\\' && _cockpitDir.back() != '/') _cockpitDir += '\\';
+  return true;
+}
+
+void CockpitRender::releaseSurfaces() {
+  for (auto& s : _strips) s.reset();
+  for (auto& s : _fontStrip) s.reset();
+  _mfdScratch.reset();
+  _symbol.reset();
+  _mfdSheet.reset();
+  _rwrSheet.reset();
+  _lightSheet.reset();
+  _sprite.release();
+  if (_instruments && _loaded) _instruments->release();
+}
+
+BlitOutcome CockpitRender::blit(Surface& dst, int x, int y, Surface& src, const Rect& rect, bool keyed) {
+  return cockpitview::blitWithFallback(dst, x, y, src, rect, keyed);
+}
+
+bool CockpitRender::reloadAfterLostSurface() {
+  kov::platform::traceMessage("Detected Surface lost, attempting to reload cockpit.");
+  if (_inReload) {
+    // The reload met a lost surface again: give up for this frame instead of recursing.
+    _reloadLost = true;
+    return false;
+  }
+  _inReload = true;
+  _reloadLost = false;
+  const bool ok = loadCockpit(_view.cockpitType, _lastTimeOfDay) && !_reloadLost;
+  _inReload = false;
+  return ok;
+}
+
+bool CockpitRender::load(int cockpitType, std::int64_t timeOfDayMs) {
+  _lastTimeOfDay = timeOfDayMs;
+  return loadCockpit(cockpitType, timeOfDayMs);
+}
+
+bool CockpitRender::loadCockpit(int cockpitType, std::int64_t timeOfDayMs) {
+  using cockpitview::kKeyCyan;
+  using cockpitview::kKeyPanel;
+  releaseSurfaces();
+  _loaded = false;
+  _mmx = (cockpitview::cpuFeatureFlags() & 0x800000u) != 0;
+  if (kov::platform::profileInt("COCKPITS", "DoNotLoad", 0, kov::platform::resolvePath(_cockpitDir + "cockpits.ibx")) != 0)
+    return true;
+  if (cockpitType < 0 || cockpitType > 8) {
+    char note[80];
+    std::snprintf(note, sizeof note, "Corrupted cockpit type (id - %d), set to CP_F15", cockpitType);
+    kov::platform::traceMessage(note);
+    cockpitType = 0;
+  }
   _cockpitType = cockpitType;
-  redraw = true;
+  _maker.setBudget(cockpitview::kVideoBudget);
+  _desc = cockpitview::CockpitDescription{};
+  if (!_desc.readCockpit(_cockpitDir, cockpitType)) {
+    kov::platform::traceMessage("Global fail detection.");
+    return false;
+  }
+  std::string own;
+  _desc.readCockpitList(_cockpitDir, cockpitType, &own);
+  auto fail = [](const char* why) {
+    kov::platform::traceMessage(why);
+    return false;
+  };
+  // A bitmap that cannot be read leaves its surface black: noted, and the load goes on.
+  auto loadInto = [](Surface& s, const std::string& path) {
+    if (!cockpitview::loadBitmapToSurface(s, path)) kov::platform::traceMessage("Cockpit bitmap missing: " + path);
+  };
+  // A blit of the load: a lost surface reloads the cockpit, whose result ends this load.
+  enum class Step { Go, Fail, Reloaded };
+  bool reloadResult = false;
+  auto step = [&](BlitOutcome outcome) {
+    if (outcome == BlitOutcome::Ok) return Step::Go;
+    if (outcome == BlitOutcome::Lost) {
+      reloadResult = reloadAfterLostSurface();
+      return Step::Reloaded;
+    }
+    return Step::Fail;
+  };
+
+  _normalCursor = cockpitview::readCursorFile(_cockpitDir + "Normal.cur");
+  _pointCursor = cockpitview::readCursorFile(_cockpitDir + "point.cur");
+  if (!_normalCursor || !_pointCursor) kov::platform::traceMessage("Cockpit cursor missing");
+
+  // The panel, only while the load runs.
+  auto panel = _maker.create(kPanelWidth, _desc.panelHeight, kKeyPanel, true);
+  if (!panel) return fail("Global fail detection.");
+  loadInto(*panel, own + _desc.panelFile);
+  cockpitview::applyNightShade(*panel, timeOfDayMs, _desc.nightRed, _desc.nightGreen, _desc.nightBlue);
+
+  // Six strips: the forward two may take video memory, the outer four stay in system memory.
+  for (int i = 0; i < 6; ++i) {
+    const int cut = std::min(_desc.stripTop[static_cast<std::size_t>(i)], _desc.panelHeight - 1);
+    auto strip = _maker.create(kStripWidth, _desc.panelHeight - cut, kKeyPanel, i != 2 && i != 3);
+    if (!strip) return fail("Global fail detection.");
+    const Rect part{kStripWidth * i, cut, kStripWidth * (i + 1), _desc.panelHeight};
+    switch (step(blit(*strip, 0, 0, *panel, part, false))) {
+      case Step::Go: break;
+      case Step::Fail: return fail("Failed to SystemBlt.");
+      case Step::Reloaded: return reloadResult;
+    }
+    _strips[static_cast<std::size_t>(i)] = std::move(strip);
+  }
+
+  _mfdScratch = _maker.create(132, 132, kKeyCyan, true);
+  _mfdSheet = _maker.create(264, 924, kKeyCyan, true);
+  // The threat symbol sheet takes its size from its file.
+  auto [rwrW, rwrH] = bmpSize(_cockpitDir + "RwrSymb.bmp");
+  if (rwrW < 1 || rwrH < 1 || rwrW > 4096 || rwrH > 4096) rwrW = 300, rwrH = 10;
+  _rwrSheet = _maker.create(rwrW, rwrH, kKeyCyan, false);
+  if (!_mfdScratch || !_mfdSheet || !_rwrSheet) return fail("Global fail detection.");
+  loadInto(*_mfdSheet, _cockpitDir + "mfds.bmp");
+  loadInto(*_rwrSheet, _cockpitDir + "RwrSymb.bmp");
+
+  if (!_instruments->load(*this)) return fail("Global fail detection.");
+
+  for (auto& f : _fontStrip) {
+    f = _maker.create(224, 5, kKeyCyan, false);
+    if (!f) return fail("Global fail detection.");
+    for (const auto& [src, x] : {std::pair{Rect{132, 850, 262, 855}, 0}, std::pair{Rect{132, 840, 217, 845}, 130}}) {
+      switch (step(blit(*f, x, 0, *_mfdSheet, src, false))) {
+        case Step::Go: break;
+        case Step::Fail: return fail("Failed to SystemBlt.");
+        case Step::Reloaded: return reloadResult;
+      }
+    }
+  }
+
+  // The warning lights.
+  _lightSheet = _maker.create(_desc.lightsWidth, _desc.lightsHeight, kKeyCyan, true);
+  if (!_lightSheet) return fail("Global fail detection.");
+  loadInto(*_lightSheet, own + _desc.lightsFile);
+  cockpitview::applyNightShade(*_lightSheet, timeOfDayMs, _desc.lightsNightRed, _desc.lightsNightGreen,
+                               _desc.lightsNightBlue);
+  _lights.configure(_desc);
+  {
+    cockpitview::LightTargets t = lightTargets();
+    t.screen = nullptr;
+    _lights.paintAll(t);
+    if (t.lost) return reloadAfterLostSurface();
+  }
+
+  _symbol = _maker.create(32, 32, kKeyCyan, false);
+  if (!_symbol) return fail("Global fail detection.");
+  switch (step(blit(*_symbol, 0, 0, *_mfdSheet, Rect{132, 792, 164, 824}, false))) {
+    case Step::Go: break;
+    case Step::Fail: return fail("Failed to SystemBlt.");
+    case Step::Reloaded: return reloadResult;
+  }
+  if (!setColourStep(_colourStep)) return fail("Can't change color");
+
+  panel.reset();
+  _loaded = true;
+  redraw = fullRedraw = true;
+  _edgeCacheX = 1 << 30;
+
+  if (_exclusive) {
+    std::array<std::unique_ptr<Surface>, 5> frames;
+    frames[0] = _maker.create(32, 32, kKeyCyan, false);
+    frames[1] = _maker.create(32, 32, kKeyCyan, false);
+    auto saveA = _maker.create(32, 32, kKeyCyan, false);
+    auto saveB = _maker.create(32, 32, kKeyCyan, false);
+    if (frames[0] && frames[1]) {
+      blit(*frames[0], 0, 0, *_mfdSheet, Rect{164, 862, 196, 894}, false);
+      blit(*frames[1], 0, 0, *_mfdSheet, Rect{132, 862, 164, 894}, false);
+    }
+    _sprite.init(32, 32, 2, std::move(frames), std::move(saveA), std::move(saveB), _complex);
+  }
   return true;
 }
 
-bool CockpitRender::getViewRect(kov::platform::Rect& out) const {
-  out = kov::platform::Rect{0, 0, kWidth, kHeight};
+bool CockpitRender::setColourStep(int step) {
+  _colourStep = std::clamp(step, 0, 10);
+  const std::uint32_t colour = stepColour();
+  if (_symbol && !cockpitview::recolourSurface(*_symbol, colour)) return false;
+  if (_fontStrip[1] && !cockpitview::recolourSurface(*_fontStrip[1], colour)) return false;
   return true;
 }
 
-bool CockpitRender::getMfdRect(kov::platform::Rect& out) const {
-  out = kov::platform::Rect{};
-  return false;
+void CockpitRender::setCockpitState(const CockpitDisplayData* state) {
+  _state = state;
+  _hasState = state != nullptr;
+  if (state) _view.cockpitType = state->cockpitType;
+  handover();
 }
 
-void CockpitRender::renderFrame(std::int64_t, int, int) {
+void CockpitRender::handover() {
+  if (panelView()) {
+    const double pi = 3.1415925;
+    const double az = _desc.azimuthAngle * (1.0 / 180.0) * pi;
+    const double el = _desc.elevationAngle * (1.0 / 180.0) * pi;
+    _panelX = toPixels(20.0 * _view.viewOffsetA, -4000, 4000) + toPixels(1920.0 / az * _view.viewAngleA, -4000, 4000);
+    // The panel spans the whole screen width at every pan: beyond these offsets a part of the
+    // screen below the view would show neither the panel nor the view.
+    _panelX = std::clamp(_panelX, -640, 640);
+    _panelY = toPixels(20.0 * _view.viewOffsetB, -4000, 4000) +
+              toPixels((_desc.panelHeight + _desc.hudCentreY) / el * _view.viewAngleB, -4000, 4000);
+    _panelY = std::max(_panelY, 480 - _desc.mainOffsetY - _desc.panelHeight);
+    _panelY = std::min(_panelY, 4000);
+    if (fullRedraw || _panelX != _edgeCacheX) {
+      _edgeCache = _loaded ? panelViewTop(_panelX) : 0;
+      _edgeCacheX = _panelX;
+    }
+    _panelTop = (_edgeCache + _desc.mainOffsetY + _panelY + 7) & ~7;
+    if (_exclusive && (_panelX & 1)) --_panelX;
+    if (_view.viewMode != _previous.viewMode) ++_panelTop;
+    _panelTop = std::clamp(_panelTop, 0, 480);
+  } else {
+    _panelX = _panelY = 0;
+    _panelTop = 480;
+  }
+}
+
+int CockpitRender::renderFrame(std::int64_t timeOfDayMs, int mouseX, int mouseY) {
   ++_frames;
-  redraw = false;
+  onMouseMove(mouseX, mouseY);
+  _frameTime = kov::platform::timeGetTime();
+  if (!_loaded) return 0;
+  _lastTimeOfDay = timeOfDayMs;
+  if (_view.cockpitType != _cockpitType) {
+    if (!load(_view.cockpitType, timeOfDayMs)) return 0;
+    handover();
+  }
+  if (_view.viewMode != _previous.viewMode) fullRedraw = true;
+  if (_view.colourStep != _previous.colourStep) setColourStep(std::min(_view.colourStep, 10));
+  int result = 1;
+  if (!_target) result = 0;
+  else if (panelView()) result = renderPanelPasses();
+  else if (_view.viewMode == 5) result = renderHudView();
+  else if (fullScreenMfdView()) result = renderFullScreenMfd();
+  else result = renderOutsideView();
+  _doubleClick = false;
+  _messages = nullptr;
+  _previous = _view;
+  return result;
+}
+
+cockpitview::LightTargets CockpitRender::lightTargets() {
+  cockpitview::LightTargets t;
+  t.sheet = _lightSheet.get();
+  t.screen = _target;
+  for (int i = 0; i < 6; ++i) t.strips[static_cast<std::size_t>(i)] = _strips[static_cast<std::size_t>(i)].get();
+  t.stripTop = _desc.stripTop;
+  t.screenX = -_panelX - 640;
+  t.screenY = _panelY + _desc.mainOffsetY;
+  t.complex = _complex;
+  return t;
+}
+
+void CockpitRender::prepareDc(DeviceContext& dc, std::uint32_t textColour) {
+  dc.selectPen(kov::platform::Pen::solid(rgbOf(stepColour()), 1));
+  dc.selectFont(_stockFont);
+  dc.selectBrush(kov::platform::Brush::none());
+  dc.setTextColor(rgbOf(textColour));
+  dc.setBkMode(kov::platform::BackgroundMode::Transparent);
+  dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_TOP);
+}
+
+int CockpitRender::renderPanelPasses() {
+  if (_panelX != _prevPanelX || _panelY != _prevPanelY) redraw = true;
+  _fontSelector = 0;
+  CockpitInstruments& in = *_instruments;
+  for (int mfd = 0; mfd < 3; ++mfd) in.drawMfd(*this, 0, nullptr, mfd);
+  in.drawLensHorizon(*this, 1);
+  for (int mfd = 0; mfd < 3; ++mfd) in.drawMfd(*this, 1, nullptr, mfd);
+  in.drawLensHorizon(*this, 2);
+
+  if (fullRedraw || redraw) {
+    if (!drawPanelStrips(_panelX, _panelY, 480)) return _loaded ? 1 : 0;
+  } else {
+    if (!drawPanelStrips(_panelX, _panelY, _panelTop)) return _loaded ? 1 : 0;
+    in.drawGauges(*this, 2, nullptr);
+    in.drawPanelThreats(*this, 2);
+    drawPanelMessageLines(2, nullptr);
+    drawPanelCountermeasures(2, nullptr);
+    drawPanelFuel(2, nullptr);
+  }
+  if (!_loaded) return 0;  // a lost surface that could not be reloaded
+  if (_exclusive) restorePanelUnder();
+  in.drawTapes(*this, 2);
+  for (int mfd = 0; mfd < 3; ++mfd) in.drawMfd(*this, 2, nullptr, mfd);
+  in.drawHud(*this, 2, nullptr);
+  _prevPanelX = _panelX;
+  _prevPanelY = _panelY;
+
+  if (!_target->isLost() && !_target->locked()) {
+    DeviceContext dc(*_target);
+    prepareDc(dc, stepColour());
+    in.drawHudPointer(*this, dc);
+    in.drawGauges(*this, 4, &dc);
+    in.drawHud(*this, 4, &dc);
+    drawFrameRate(dc, 590, 0);
+    drawMessages(dc);
+    dc.setTextColor(rgbOf(0x00FF00));
+    for (int mfd = 0; mfd < 3; ++mfd) in.drawMfd(*this, 4, &dc, mfd);
+    drawPanelMessageLines(4, &dc);
+    drawPanelCountermeasures(4, &dc);
+    drawPanelFuel(4, &dc);
+    if (_desc.horizonOnMfd == 0) in.drawPanelHorizon(*this, 4, &dc);
+  }
+  in.drawHudFrame(*this);
+  for (int mfd = 0; mfd < 3; ++mfd) in.drawMfd(*this, 3, nullptr, mfd);
+  if (_desc.horizonOnMfd == 0) in.drawPanelHorizon(*this, 3, nullptr);
+  in.drawPanelThreats(*this, 3);
+  const std::uint32_t now = _frameTime;
+  const int elapsed = static_cast<int>(std::min<std::uint32_t>(now - _lastLightTime, 60000u));
+  cockpitview::LightTargets t = lightTargets();
+  const bool lightChanged = _lights.draw(_view.lights, _view.animatedLight, _view.threeStateLights, t, fullRedraw, elapsed);
+  _lastLightTime = now;
+  if (t.lost) reloadAfterLostSurface();
+  _fontSelector = 1;
+  in.drawHud(*this, 3, nullptr);
   fullRedraw = false;
+  redraw = lightChanged;
+  return 1;
 }
 
-void CockpitRender::drawCursor(int) {}
-// No clickable controls yet: the clicks are only noted.
-void CockpitRender::noteClick(int kind, unsigned flags, int x, int y) {
-  ++_clicks;
-  _lastClick = Click{kind, flags, x, y};
-}
-void CockpitRender::onLButtonDown(unsigned flags, int x, int y) { noteClick(1, flags, x, y); }
-void CockpitRender::onLButtonUp(unsigned flags, int x, int y) { noteClick(2, flags, x, y); }
-void CockpitRender::onLButtonDblClk(unsigned flags, int x, int y) { noteClick(3, flags, x, y); }
-
-bool CockpitRender::hitPanel(int, int) const { return false; }
-bool CockpitRender::hitView(int, int) const { return false; }
-int CockpitRender::hotspot(int, int) const { return -1; }
-
-bool CockpitRender::mouseTarget(CockpitPoint& out) const {
-  out = CockpitPoint{};
-  return false;
-}
-
-bool CockpitRender::hudCentre(CockpitPoint& out) const {
-  out = CockpitPoint{};
-  return false;
+int CockpitRender::renderHudView() {
+  setCursorShape(0);
+  _fontSelector = 0;
+  if (!_target->isLost() && !_target->locked()) {
+    DeviceContext dc(*_target);
+    prepareDc(dc, stepColour());
+    _instruments->drawHud(*this, 4, &dc);
+    drawFrameRate(dc, 590, 0);
+    drawMessages(dc);
+    if (_desc.debug)
+      for (int mfd = 0; mfd < 3; ++mfd) _instruments->drawMfd(*this, 4, &dc, mfd);
+  }
+  _fontSelector = 1;
+  _instruments->drawHud(*this, 3, nullptr);
+  fullRedraw = redraw = false;
+  return 1;
 }
 
-bool CockpitRender::getCockpitInfo(CockpitInfo* info, int cockpitType) {
-  if (info) *info = CockpitInfo{};
-  return cockpitType >= 0 && cockpitType <= 8;
+int CockpitRender::renderFullScreenMfd() {
+  if (!_target->isLost() && !_target->locked()) {
+    DeviceContext dc(*_target);
+    prepareDc(dc, 0x008000);
+    drawFrameRate(dc, 590, 0);
+  }
+  _instruments->drawFullScreenMfd(*this);
+  fullRedraw = redraw = false;
+  return 1;
+}
+
+int CockpitRender::renderOutsideView() {
+  setCursorShape(0);
+  if (!_target->isLost() && !_target->locked()) {
+    DeviceContext dc(*_target);
+    prepareDc(dc, stepColour());
+    drawFrameRate(dc, 590, 0);
+    drawMessages(dc);
+  }
+  return 1;
+}
+
+void CockpitRender::drawMessages(DeviceContext& dc) {
+  const std::uint32_t now = _frameTime;
+  _caretTime += now - _lastMessageTime;
+  if (_caretTime > 400) {
+    _caretTime = 0;
+    _caretVisible = !_caretVisible;
+  }
+  dc.selectFont(_smallFont);
+  dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_TOP);
+  if (_messages) {
+    const int n = std::clamp(_messages->lineCount, 0, CockpitMessageList::kLines);
+    // The newest 15 slots at most, empty ones skipped, 14 lines at most, oldest on top.
+    std::array<std::string_view, 14> shown;
+    std::size_t count = 0;
+    for (int i = 0; i < n - std::max(n - 15, 0) && count < shown.size(); ++i) {
+      const std::string_view line = _messages->line(i);
+      if (!line.empty()) shown[count++] = line;
+    }
+    for (std::size_t k = 0; k < count; ++k) dc.textOut(4, 10 + 15 * static_cast<int>(k), shown[count - 1 - k]);
+  }
+  if (_view.timeCompression > 1.0f && std::isfinite(_view.timeCompression)) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%1dX", static_cast<int>(std::min(_view.timeCompression, 1.0e6f)));
+    dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_TOP);
+    dc.textOut(630, 10, text);
+  }
+  dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_TOP);
+  dc.selectFont(_stockFont);
+  _lastMessageTime = now;
+}
+
+void CockpitRender::drawFrameRate(DeviceContext& dc, int x, int y) {
+  if (_desc.frameRate) {
+    if (_frameCounter == 30) {
+      const std::uint32_t ms = std::max<std::uint32_t>(1, _frameTime - _frameRateTime);
+      char text[32];
+      std::snprintf(text, sizeof text, "FR:%5.2f", 30000.0 / ms);
+      _frameRateText = text;
+      _frameCounter = 0;
+      _frameRateTime = _frameTime;
+    }
+    ++_frameCounter;
+    dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_TOP);
+    dc.textOut(x, y, _frameRateText);
+    dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_TOP);
+  }
+}
+
+void CockpitRender::restorePanelUnder() {
+  for (int i = 2; i >= 0; --i) {
+    const CockpitPoint p = _previousPoints[static_cast<std::size_t>(i)];
+    restorePanelArea(p.x - 16 + _panelX + 640, p.y - 16 - _panelY - _desc.mainOffsetY, 32, 32);
+  }
 }
 
 void CockpitRender::releaseResources() {
+  releaseSurfaces();
+  _loaded = false;
   _target = nullptr;
   _state = nullptr;
   _messages = nullptr;
+}
+
+bool CockpitRender::getCockpitInfo(CockpitInfo* info, int cockpitType) {
+  if (!info || cockpitType < 0 || cockpitType > 8) return false;
+  std::string dir = kov::platform::profileString("Render", "CockpitDir", "", kov::platform::resolvePath(".\\brix.ini"));
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  cockpitview::CockpitDescription d;
+  if (!d.readCockpit(dir, cockpitType)) {
+    kov::platform::traceMessage("Global fail detection.");
+    return false;
+  }
+  *info = {d.mfdCount(), d.rwrActive, d.horizonOnMfd};
+  return true;
+}
+
+// Bitmap text.
+
+int CockpitRender::glyphX(unsigned char c) { return glyphTable()[c]; }
+
+void CockpitRender::drawTextLeft(int x, int y, Surface& target, const char* text, int length) {
+  Surface* strip = _fontStrip[static_cast<std::size_t>(_fontSelector)].get();
+  if (!strip || !text) return;
+  for (int i = 0; i < length && text[i]; ++i, x += 5) {
+    const int g = glyphX(static_cast<unsigned char>(text[i]));
+    blit(target, x, y, *strip, Rect{g, 0, g + 5, 5}, true);
+  }
+}
+
+void CockpitRender::drawTextRight(int x, int y, Surface& target, const char* text, int length) {
+  Surface* strip = _fontStrip[static_cast<std::size_t>(_fontSelector)].get();
+  if (!strip || !text) return;
+  int n = 0;
+  while (n < length && text[n]) ++n;
+  for (int i = n - 1; i >= 0; --i) {
+    x -= 5;
+    const int g = glyphX(static_cast<unsigned char>(text[i]));
+    blit(target, x, y, *strip, Rect{g, 0, g + 5, 5}, true);
+  }
+}
+
+void CockpitRender::postGameEvent(int code, int a, int b) {
+  if (_gameEvents) _gameEvents(code, a, b);
+}
+
+void CockpitRender::noteClick(int kind, unsigned flags, int x, int y) {
+  ++_clicks;
+  _lastClick = Click{kind, flags, x, y};
 }

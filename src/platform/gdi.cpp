@@ -137,7 +137,9 @@ void DeviceContext::lineTo(int x, int y) {
     const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
     int err = dx + dy;
     while (x0 != x || y0 != y) {
-      for (int w = 0; w < std::max(_pen.width, 1); ++w) {
+      const bool drawn = !_pen.dashed || _dashPhase < 18;
+      if (_pen.dashed) _dashPhase = (_dashPhase + 1) % 24;
+      for (int w = 0; drawn && w < std::max(_pen.width, 1); ++w) {
         if (dx >= -dy) plot(x0, y0 + w, _pen.color);
         else plot(x0 + w, y0, _pen.color);
       }
@@ -153,6 +155,96 @@ void DeviceContext::lineTo(int x, int y) {
     }
   }
   moveTo(x, y);
+}
+
+void DeviceContext::polyline(const GdiPoint* points, int count) {
+  if (!points || count < 2) return;
+  moveTo(points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) lineTo(points[i].x, points[i].y);
+}
+
+void DeviceContext::polygon(const GdiPoint* points, int count) {
+  if (!points || count < 2) return;
+  if (!_brush.hollow && count >= 3) {
+    // Even-odd scan lines through the pixel centres, only over the clip rectangle.
+    long minY = points[0].y, maxY = points[0].y;
+    for (int i = 1; i < count; ++i) minY = std::min<long>(minY, points[i].y), maxY = std::max<long>(maxY, points[i].y);
+    const int y0 = static_cast<int>(std::max<long>(minY, _clip.top));
+    const int y1 = static_cast<int>(std::min<long>(maxY, _clip.bottom));
+    std::vector<double> xs;
+    for (int y = y0; y < y1; ++y) {
+      const double cy = y + 0.5;
+      xs.clear();
+      for (int i = 0; i < count; ++i) {
+        const GdiPoint& a = points[i];
+        const GdiPoint& b = points[(i + 1) % count];
+        if ((a.y <= cy) == (b.y <= cy)) continue;
+        xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const double from = std::max<double>(std::ceil(xs[k] - 0.5), _clip.left);
+        const double to = std::min<double>(std::ceil(xs[k + 1] - 0.5), _clip.right);
+        for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x) plot(x, y, _brush.color);
+      }
+    }
+  }
+  moveTo(points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) lineTo(points[i].x, points[i].y);
+  lineTo(points[0].x, points[0].y);
+}
+
+namespace {
+
+// Whether the point (x + 0.5, y + 0.5) lies inside the ellipse of the rectangle.
+bool insideEllipse(double cx, double cy, double rx, double ry, int x, int y) {
+  const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+  return dx * dx + dy * dy <= 1.0;
+}
+
+}  // namespace
+
+void DeviceContext::ellipse(int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top) return;
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+  const int penWidth = _pen.null ? 0 : std::max(_pen.width, 1);
+  const double irx = rx - penWidth, iry = ry - penWidth;
+  const int y0 = std::max(top, _clip.top), y1 = std::min(bottom, _clip.bottom);
+  const int x0 = std::max(left, _clip.left), x1 = std::min(right, _clip.right);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (!insideEllipse(cx, cy, rx, ry, x, y)) continue;
+      const bool inner = irx > 0 && iry > 0 && insideEllipse(cx, cy, irx, iry, x, y);
+      if (!inner && penWidth > 0) plot(x, y, _pen.color);
+      else if (!_brush.hollow) plot(x, y, _brush.color);
+    }
+}
+
+void DeviceContext::arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  if (_pen.null || right <= left || bottom <= top) return;
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+  const double irx = rx - std::max(_pen.width, 1), iry = ry - std::max(_pen.width, 1);
+  constexpr double kTurn = 6.283185307179586;
+  // Angles on the screen measured counter-clockwise (y up).
+  auto angle = [&](double x, double y) {
+    const double a = std::atan2(-(y - cy), x - cx);
+    return a < 0 ? a + kTurn : a;
+  };
+  const double a0 = angle(xStart, yStart);
+  double span = angle(xEnd, yEnd) - a0;
+  if (span <= 0) span += kTurn;
+  const int y0 = std::max(top, _clip.top), y1 = std::min(bottom, _clip.bottom);
+  const int x0 = std::max(left, _clip.left), x1 = std::min(right, _clip.right);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (!insideEllipse(cx, cy, rx, ry, x, y)) continue;
+      if (irx > 0 && iry > 0 && insideEllipse(cx, cy, irx, iry, x, y)) continue;
+      double d = angle(x + 0.5, y + 0.5) - a0;
+      if (d < 0) d += kTurn;
+      if (d <= span) plot(x, y, _pen.color);
+    }
 }
 
 Size DeviceContext::textExtent(std::string_view text) {

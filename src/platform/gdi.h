@@ -1,6 +1,7 @@
-// GDI-like drawing into a surface for the shell's texts and boxes: brushes (solid or
-// hollow), pens, rectangles, round rectangles, lines, text out with alignment, word-wrapped
-// text and text extents. Colours are 8-bit RGB, packed into the surface's format.
+// GDI-like drawing into a surface for the shell's texts and boxes and the cockpit's lines:
+// brushes (solid or hollow), pens (solid, dashed or null), rectangles, round rectangles,
+// lines, polylines, polygons, ellipses, arcs, text out with alignment, word-wrapped text and
+// text extents. Colours are 8-bit RGB, packed into the surface's format.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,17 @@ struct Brush {
 struct Pen {
   bool null = false;
   Rgb color;
-  int width = 1;
-  static Pen solid(Rgb c, int width = 1) { return {false, c, width}; }
-  static Pen none() { return {true, {}, 0}; }
+  int width = 1;  // 0 and 1 both draw one pixel wide
+  bool dashed = false;
+  static Pen solid(Rgb c, int width = 1) { return {false, c, width, false}; }
+  static Pen none() { return {true, {}, 0, false}; }
+  // One pixel wide, 18 pixels drawn and 6 left out along a line.
+  static Pen dash(Rgb c) { return {false, c, 1, true}; }
+};
+
+struct GdiPoint {
+  int x = 0;
+  int y = 0;
 };
 
 struct Size {
@@ -78,6 +87,16 @@ class DeviceContext {
   void roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
   void moveTo(int x, int y);
   void lineTo(int x, int y);
+  // Lines through the points in order (the last point not drawn).
+  void polyline(const GdiPoint* points, int count);
+  // A closed polygon: the inside (even-odd rule) with the brush, the outline with the pen.
+  void polygon(const GdiPoint* points, int count);
+  // The ellipse inside the rectangle (right and bottom exclusive): inside with the brush,
+  // outline with the pen.
+  void ellipse(int left, int top, int right, int bottom);
+  // The part of the ellipse's outline from the ray toward (xStart, yStart) counter-clockwise
+  // (on the screen) to the ray toward (xEnd, yEnd).
+  void arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 
   // One line of text at (x, y) by the text alignment.
   void textOut(int x, int y, std::string_view text);
@@ -105,6 +124,7 @@ class DeviceContext {
   unsigned _textAlign = TA_LEFT | TA_TOP;
   int _penX = 0;
   int _penY = 0;
+  int _dashPhase = 0;
 };
 
 }  // namespace kov::platform

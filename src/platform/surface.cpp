@@ -214,6 +214,7 @@ SurfaceResult Surface::copyRect(const Rect& dst, const Surface& src, const Rect&
 }
 
 SurfaceResult Surface::blit(const Rect* dstRect, const Surface& src, const Rect* srcRect, unsigned flags) {
+  if (SurfaceResult fault; takeFault(&fault)) return fault;
   if (_lost || src._lost) return SurfaceResult::SurfaceLost;
   if (_locked || src._locked) return SurfaceResult::SurfaceBusy;
   if (src._format != _format) return SurfaceResult::Unsupported;
@@ -224,6 +225,7 @@ SurfaceResult Surface::blit(const Rect* dstRect, const Surface& src, const Rect*
 }
 
 SurfaceResult Surface::bltFast(int x, int y, const Surface& src, const Rect* srcRect, unsigned flags) {
+  if (SurfaceResult fault; takeFault(&fault)) return fault;
   if (_lost || src._lost) return SurfaceResult::SurfaceLost;
   if (_locked || src._locked) return SurfaceResult::SurfaceBusy;
   if (src._format != _format) return SurfaceResult::Unsupported;

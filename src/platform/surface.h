@@ -152,6 +152,13 @@ class Surface {
   void markLost() { _lost = true; }
   SurfaceResult restore();
 
+  // Failure injection for tests of the callers' fallbacks: the next count blits onto this
+  // surface (blit and bltFast) answer result and copy nothing.
+  void injectBlitFault(SurfaceResult result, int count) {
+    _faultResult = result;
+    _faultCount = count > 0 ? count : 0;
+  }
+
   // The 256-entry palette of a Palette8 surface, as 0xAARRGGBB.
   std::array<std::uint32_t, 256>& palette() {
     ++_revision;
@@ -178,6 +185,14 @@ class Surface {
   std::vector<std::uint8_t> _pixels;
   std::array<std::uint32_t, 256> _palette{};
   std::uint64_t _revision = 0;
+  SurfaceResult _faultResult = SurfaceResult::Ok;
+  int _faultCount = 0;
+  bool takeFault(SurfaceResult* out) {
+    if (_faultCount <= 0) return false;
+    --_faultCount;
+    *out = _faultResult;
+    return true;
+  }
 };
 
 // The cyan colour key of the 5-6-5 sprites and cockpit bitmaps.

@@ -202,6 +202,8 @@ bool CFlightWnd::loadAircraft() {
   if (!_cockpit) {
     _cockpit = std::make_unique<CockpitRender>(direct2DMngPtr ? direct2DMngPtr->directDraw() : nullptr,
                                                direct2DMngPtr ? direct2DMngPtr->separateDevice() : 0);
+    // Clicks on the cockpit go the way of the keys' game events.
+    _cockpit->setGameEventSink([](int code, int first, int second) { postSimEvent(code, first, second); });
   }
   if (!direct2DMngPtr || !direct2DMngPtr->backSurface()) {
     kov::platform::traceMessage("CFlightWnd::loadAircraft() -- Can't set back buffer.");
@@ -296,6 +298,16 @@ void CFlightWnd::render(int present) {
   if (playerCockpitPtr) playerCockpitPtr->update();
   if (playerCockpitPtr && _cockpit) {
     _cockpitState = cockpitDisplayDataPtr;
+    // The view mode and the head angles come from the main camera until the cockpit-state
+    // record carries them.
+    if (cameraSetPtr) {
+      CockpitViewState& view = _cockpit->viewState();
+      CameraManager& camera = cameraSetPtr->current();
+      const SimTime t = currentSimTime();
+      view.viewMode = camera.currentState()._mode;
+      camera.getViewAngles(&t, &view.viewAngleA, &view.viewAngleB);
+      view.viewOffsetA = view.viewOffsetB = 0.0f;
+    }
     _cockpit->setCockpitState(_cockpitState);
     if (cockpitMessageListPtr) _cockpit->setMessageList(cockpitMessageListPtr);
   }
@@ -554,7 +566,7 @@ bool CFlightWnd::saveScreenshot() {
 }
 
 bool CFlightWnd::isPointInCockpitView(short x, short y) const {
-  return _cockpit && _cockpitState && _cockpit->hitPanel(x, y);
+  return _cockpit && _cockpitState && _cockpit->hitHud(x, y);
 }
 
 bool CFlightWnd::isPointInOutsideView(short x, short y) const {

@@ -72,3 +72,48 @@ TEST(GdiTest, DecodesUtf8AndFallsBackToLatin1) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiTest, PolygonsEllipsesArcsAndDashedLines) {
+  using kov::platform::GdiPoint;
+  kov::platform::Surface s(40, 40, kov::platform::PixelFormat::RGB565);
+  kov::platform::DeviceContext dc(s);
+  dc.selectPen(kov::platform::Pen::solid({255, 0, 0}));
+  dc.selectBrush(kov::platform::Brush::solid({0, 0, 255}));
+  // A filled triangle with its outline.
+  const GdiPoint triangle[] = {{2, 2}, {30, 2}, {2, 30}};
+  dc.polygon(triangle, 3);
+  EXPECT_EQ(s.pixel(6, 6), 0x001Fu);
+  EXPECT_EQ(s.pixel(2, 10), 0xF800u);
+  EXPECT_EQ(s.pixel(30, 30), 0u);
+  // An ellipse: outline at its edge, brush inside, nothing in the rectangle's corner.
+  s.fill(nullptr, 0);
+  dc.ellipse(0, 0, 20, 20);
+  EXPECT_EQ(s.pixel(10, 10), 0x001Fu);
+  EXPECT_EQ(s.pixel(10, 0), 0xF800u);
+  EXPECT_EQ(s.pixel(0, 0), 0u);
+  // A counter-clockwise arc from the right (east) to the top (north): the upper right quarter.
+  s.fill(nullptr, 0);
+  dc.arc(0, 0, 20, 20, 20, 10, 10, 0);
+  EXPECT_EQ(countPixels(s, 0xF800, {10, 0, 20, 10}) > 5, true);
+  EXPECT_EQ(countPixels(s, 0xF800, {0, 10, 10, 20}), 0);
+  // A dashed line leaves gaps; a polyline joins its points; a huge ellipse is clipped.
+  s.fill(nullptr, 0);
+  dc.selectPen(kov::platform::Pen::dash({0, 255, 0}));
+  dc.moveTo(0, 5);
+  dc.lineTo(40, 5);
+  const int lit = countPixels(s, 0x07E0, {0, 5, 40, 6});
+  EXPECT_GT(lit, 20);
+  EXPECT_LT(lit, 40);
+  dc.selectPen(kov::platform::Pen::solid({255, 255, 255}, 2));
+  const GdiPoint line[] = {{0, 20}, {10, 20}, {10, 30}};
+  dc.polyline(line, 3);
+  EXPECT_EQ(s.pixel(5, 20), 0xFFFFu);
+  EXPECT_EQ(s.pixel(5, 21), 0xFFFFu);  // two pixels wide
+  EXPECT_EQ(s.pixel(10, 25), 0xFFFFu);
+  dc.ellipse(-1000000, -1000000, 1000000, 1000000);
+  dc.polygon(nullptr, 3);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Whole frames of the demo cockpits in the panel views, panned and by day and night, as a
+// pilot sees them: the panel where it belongs, the view above it, lights and read-outs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cockpit_fixture.h"
+#include "platform/bmp.h"
+
+namespace {
+
+constexpr std::int64_t kNoon = 12LL * 3600 * 1000;
+constexpr std::int64_t kMidnight = 23LL * 3600 * 1000;
+
+struct Frame {
+  int type;
+  int viewMode;
+  float angle;  // head azimuth, radians
+  std::int64_t time;
+  const char* name;
+};
+
+TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelViewAndPan) {
+  CockpitFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const Frame frames[] = {{0, 1, 0.0f, kNoon, "eagle_day_centre"},   {0, 18, -0.5f, kNoon, "eagle_day_left"},
+                          {0, 22, 0.5f, kNoon, "eagle_day_right"},   {0, 1, 0.0f, kMidnight, "eagle_night_centre"},
+                          {1, 1, 0.0f, kNoon, "falcon_day_centre"},  {1, 18, 0.5f, kMidnight, "falcon_night_right"},
+                          {2, 1, 0.0f, kNoon, "hornet_day_centre"},  {2, 22, -0.5f, kNoon, "hornet_day_left"}};
+  const char* out = std::getenv("KOV_COCKPIT_FRAMES");
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    auto screen = makeScreen();
+    CockpitRender render(nullptr, 0);
+    render.setTargetSurface(screen.get());
+    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+    CockpitDisplayData record;
+    record.cockpitType = f.type;
+    ASSERT_TRUE(render.load(f.type, f.time));
+    ASSERT_TRUE(render.loaded());
+    CockpitViewState& view = render.viewState();
+    view.viewMode = f.viewMode;
+    view.viewAngleA = f.angle;
+    view.lights = {1, 0, 1, 0, 0, 1, 0, 0, 1};
+    view.threeStateLights = {1, 2, 0, 1};
+    view.animatedLight = 1;
+    view.chaffCount = 30;
+    view.flareCount = 12;
+    view.internalFuel = 9876.5f;
+    view.messageText = "TOWER CLEARED FOR TAKEOFF RUNWAY 27";
+    render.setCockpitState(&record);
+    kov::platform::Rect rect;
+    ASSERT_TRUE(render.getViewRect(rect));
+    EXPECT_GT(rect.bottom, 150);
+    EXPECT_LT(rect.bottom, 480);
+    // The 3D view is drawn into its rectangle, then the cockpit over it (a few frames, so
+    // every light got its turn).
+    for (int i = 0; i < 16; ++i) {
+      ASSERT_EQ(render.renderFrame(f.time, 320, 100), 1);
+      render.setCockpitState(&record);
+    }
+    // The top of the screen is the view, the bottom the panel.
+    EXPECT_EQ(screen->pixel(320, 5), kSky565);
+    EXPECT_NE(screen->pixel(320, 470), kSky565);
+    EXPECT_NE(screen->pixel(5, 470), kSky565);
+    EXPECT_NE(screen->pixel(635, 470), kSky565);
+    if (out) {
+      std::filesystem::create_directories(out);
+      kov::platform::writeBmp((std::filesystem::path(out) / (std::string(f.name) + ".bmp")).string(),
+                              kov::platform::surfaceToBmp(*screen));
+    }
+  }
+}
+
+}  // namespace
