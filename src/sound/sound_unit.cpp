@@ -10,6 +10,7 @@
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
+#include "platform/time.h"
 #include "platform/trace.h"
 #include "platform/wav.h"
 
@@ -33,6 +34,8 @@ bool finite(SoundVector v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 bool usableDistance(float d) { return std::isfinite(d) && d > 0.0f && d < 1e9f; }
 
 }  // namespace
+
+SoundUnit* soundMngrPtr = nullptr;
 
 SoundUnit::SoundUnit(int cacheEntries) : _cache(static_cast<std::size_t>(std::max(cacheEntries, 0))) {}
 
@@ -546,6 +549,12 @@ int SoundUnit::isPlaying(std::uint32_t playId) const {
   return _output->mixer().isPlaying(channel->voice) ? 1 : 0;
 }
 
+bool SoundUnit::isActive(std::uint32_t playId) const {
+  const SoundChannel* channel = findChannel(playId);
+  if (!channel || !_output || channel->voice == 0) return false;
+  return channel->state == 2 || _output->mixer().isPlaying(channel->voice);
+}
+
 double SoundUnit::getSampleLength(std::uint32_t handle) const {
   const SoundMedia* entry = media(handle);
   if (!entry) return 0.2;
@@ -606,4 +615,25 @@ int SoundUnit::unmuteAll() {
 
 void SoundUnit::advance(std::size_t frames) {
   if (_output) _output->advance(frames);
+}
+
+void SoundUnit::followProgramClock() {
+  const std::uint64_t now = kov::platform::monotonicMicroseconds();
+  if (!_clockStarted) {
+    _clockStarted = true;
+    _lastClockMicroseconds = now;
+    return;
+  }
+  const std::uint64_t elapsed = now > _lastClockMicroseconds ? now - _lastClockMicroseconds : 0;
+  _lastClockMicroseconds = now;
+  if (!_output) return;
+  if (!_output->hasDevice()) {
+    // The fraction of a frame is carried to the next call.
+    const std::uint64_t scaled = std::min<std::uint64_t>(elapsed, 1000000) * kOutputRate + _frameRemainder;
+    _frameRemainder = scaled % 1000000;
+    const std::size_t frames = static_cast<std::size_t>(scaled / 1000000);
+    if (frames > 0) _output->advance(frames);
+  }
+  // Finished playbacks are released, queued entries and names start, ended fades stop.
+  for (auto& channel : _channels) updateChannel(*channel);
 }

@@ -118,6 +118,8 @@ class SoundUnit {
   int setPosition(std::uint32_t playId, SoundVector position, const SoundVector* coneOrientation);
   int setVelocity(std::uint32_t playId, SoundVector velocity);
   int isPlaying(std::uint32_t playId) const;
+  // Whether the play id still sounds or waits paused (a finished once sound does not).
+  bool isActive(std::uint32_t playId) const;
   double getSampleLength(std::uint32_t handle) const;
   int stopAll();
   int pauseAll();
@@ -134,6 +136,9 @@ class SoundUnit {
   kov::platform::AudioOutput* output() { return _output.get(); }
   // Capture path: mixes frames of sound as if that much time had passed.
   void advance(std::size_t frames);
+  // Capture path: mixes as much sound as the program's clock has moved on since the last
+  // call (at most a second at a time); nothing with a device, whose callback pulls.
+  void followProgramClock();
   // How fade threads wait between their steps (tests replace the sleep).
   void setFadeSleep(ValueRamp::Sleep sleep) { _fadeSleep = std::move(sleep); }
 
@@ -165,4 +170,10 @@ class SoundUnit {
   std::uint64_t _totalLoadedBytes = 0;
   bool _muted = false;
   ValueRamp::Sleep _fadeSleep;
+  std::uint64_t _lastClockMicroseconds = 0;
+  bool _clockStarted = false;
+  std::uint64_t _frameRemainder = 0;
 };
+
+// The program's sound unit (created by the main window); null when none exists.
+extern SoundUnit* soundMngrPtr;

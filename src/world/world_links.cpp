@@ -40,6 +40,7 @@
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "sound/sound_region.h"
 #include "terrain/brix_api.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
@@ -50,6 +51,7 @@
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
+#include "world/world_sound.h"
 
 namespace {
 
@@ -91,7 +93,8 @@ class WorldSimulation final : public SimWorld {
   }
 
   void afterStep(const SimTime& now) override {
-    SoundCommandQueue::flush(soundCommandQueue(), now);
+    // The listener and the sounds near it follow the step just run.
+    if (simSoundManagerPtr) simSoundManagerPtr->region().update(now);
     if (smokeTrailListPtr) smokeTrailListPtr->step();
   }
 
@@ -188,7 +191,7 @@ class WorldAircraftServices final : public AircraftServices {
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
     if (event == FlightEvent::kWorldEdgeWarning) {
-      if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0, 1);
+      if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0);
       postPlayerCockpitMessage(endWorldWarningText().c_str());
     }
     if (!simSoundManagerPtr) return;
@@ -306,6 +309,7 @@ struct WorldLinks::Implementations {
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
+  WorldSound sound;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -323,6 +327,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
+  installLink<SoundWorld>(links.sound);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
@@ -348,6 +353,7 @@ WorldLinks::~WorldLinks() {
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ViewModeListener>(links.viewModeListener);
+  removeLink<SoundWorld>(links.sound);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);

@@ -95,10 +95,11 @@ kov::platform::WavSound synthesise(Voice voice, int milliseconds, double pitch, 
 const std::vector<SoundLine>& demoSoundLines() {
   using V = Voice;
   static const std::vector<SoundLine> lines = {
-      // The player's engine: idle, dry thrust and afterburner loops.
+      // The player's engine loops: at zero RPM, running (its pitch follows the RPM), and the
+      // two afterburner stages.
       {"SFX_LANDING", "ENGINE", 'E', true, 'C', true, 0, 0, 0.6f, 1.0f, 30, 3000, "EngIdle", V::Engine, 1000, 55},
-      {"SFX_START_ENGINE", "ENGINE", 'E', true, 'O', true, 0, 0, 0.7f, 1.0f, 30, 3000, "EngStart", V::Mechanism, 2000, 80},
-      {"SFX_DRY_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 40, 5000, "EngDry", V::Engine, 1000, 80},
+      {"SFX_START_ENGINE", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 30, 3000, "EngRun", V::Engine, 1000, 70},
+      {"SFX_DRY_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 40, 5000, "EngAb1", V::Afterburner, 1000, 60},
       {"SFX_AFTERBURNER_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.8f, 1.0f, 60, 8000, "EngAb", V::Afterburner, 1000, 40},
       // Weapons fired and exploding.
       {"SFX_AIRCRAFT_FIRED_WEAPON", "OST_GUNBULLET", 'F', true, 'C', true, 0, 0, 0.8f, 1.0f, 20, 2000, "Gun", V::Gun, 1000, 0},
