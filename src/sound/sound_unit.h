@@ -131,6 +131,8 @@ class SoundUnit {
   bool muted() const { return _muted; }
   int channelCount() const { return static_cast<int>(_channels.size()); }
   const SoundChannel* channel(int index) const;
+  // The channel that holds the play id (null for none).
+  const SoundChannel* channelOf(std::uint32_t playId) const { return findChannel(playId); }
   const SoundMedia* media(std::uint32_t handle) const;
   // The output the mixer plays into (none while uninitialised).
   kov::platform::AudioOutput* output() { return _output.get(); }
