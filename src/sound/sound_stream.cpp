@@ -279,7 +279,8 @@ int SoundStream::pump() {
 }
 
 void SoundStream::threadMain() {
-  for (;;) {
+  // The exit request may have been taken by the pump already: the flag says it as well.
+  while (!_exit) {
     const unsigned bits = _signals->wait(StreamSignals::kStart | StreamSignals::kExit);
     if ((bits & StreamSignals::kExit) || _exit) break;
     _running = true;

@@ -326,6 +326,30 @@ TEST_F(SoundUnitTest, StreamingChannelsChainTheirFiles) {
   EXPECT_EQ(unit.channel(0)->stream, nullptr);
 }
 
+// Ending a stream is a request and a join, whatever its thread is doing.
+TEST_F(SoundUnitTest, AStreamEndsItsThreadWhilePlayingPausedOrIdle) {
+  kov::platform::AudioMixer mixer(22050, 2);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    auto stream = std::make_unique<SoundStream>(mixer, kov::platform::PcmFormat{22050, 1, 16});
+    ASSERT_TRUE(stream->usable());
+    EXPECT_FALSE(stream->start(file("other.wav"), true)) << "another format";
+    EXPECT_FALSE(stream->start(file("missing.wav"), true));
+    if (state < 2) {
+      ASSERT_TRUE(stream->start(file("long.wav"), true));
+      ASSERT_TRUE(stream->settle(2000));
+      EXPECT_TRUE(stream->active());
+      EXPECT_TRUE(mixer.isPlaying(stream->voice()));
+    }
+    if (state == 1) {
+      stream->pause();
+      EXPECT_TRUE(stream->paused());
+      EXPECT_FALSE(mixer.isPlaying(stream->voice()));
+    }
+    stream.reset();
+  }
+}
+
 TEST(ValueRampTest, FadesInWholeStepsAndCancelsByJoining) {
   struct Case {
     float duration;
