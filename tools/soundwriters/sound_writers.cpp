@@ -123,8 +123,8 @@ const std::vector<SoundLine>& demoSoundLines() {
       {"SFX_AIRCRAFT_DAMAGED", "DAMAGED_GUN_BULLETS", 'F', true, 'O', false, 0, 0, 0.8f, 0.8f, 10, 500, "Hit", V::Explosion, 500, 200},
       {"SFX_AIRCRAFT_DAMAGED", "DAMAGED_MISSILE_HIT", 'F', true, 'O', false, 0, 0, 1.0f, 1.0f, 10, 500, "SmallExp", V::Explosion, 1200, 70},
       // Launches by entities (every armed entity and the player's aircraft) and the gun's
-      // bursts, which play index 0 of the category.
-      {"SFX_ENTITY_FIRED_WEAPON", "GUN", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 20, 2000, "GunBurst", V::Gun, 150, 0},
+      // bursts, which play index 0 of the category with default parameters: unplaced.
+      {"SFX_ENTITY_FIRED_WEAPON", "GUN", 'F', true, 'O', false, 0, 0, 0.8f, 0.6f, 20, 2000, "GunBurst", V::Gun, 150, 0},
       {"SFX_ENTITY_FIRED_WEAPON", "OST_ROCKET", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "Rocket", V::Launch, 900, 0},
       {"SFX_ENTITY_FIRED_WEAPON", "OST_HEATMISSILE", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "MslLaunch", V::Launch, 1200, 0},
       {"SFX_ENTITY_FIRED_WEAPON", "OST_RADARMISSILE", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "MslLaunch", V::Launch, 1200, 0},
