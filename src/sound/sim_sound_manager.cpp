@@ -84,12 +84,12 @@ std::uint32_t SimSoundManager::playSound(std::uint32_t soundKey, const SoundPara
   const std::optional<SoundProperty> found = _properties.find(SoundId(soundKey));
   if (!found) return 0;
   const SoundProperty& record = *found;
-  if (record.preload == 0)
-    return playWavFile(record.fileName.c_str(), record.group == kSpeechGroup ? 1 : 0);
+  if (record.preload == 0) return playWavFile(record.fileName.c_str(), record.group == kSpeechGroup ? 1 : 0);
   if (!soundMngrPtr) return 0;
   const int variants = std::min(record.variantCount, SoundProperty::kMaxVariants);
-  const std::size_t pick =
-      variants < 1 ? 0 : static_cast<std::size_t>(static_cast<unsigned>(kov::platform::randomNext()) % static_cast<unsigned>(variants));
+  const std::size_t pick = variants < 1 ? 0
+                                        : static_cast<std::size_t>(static_cast<unsigned>(kov::platform::randomNext()) %
+                                                                   static_cast<unsigned>(variants));
   const std::uint32_t handle = record.handles[pick];
   if (handle == 0) return 0;
   SoundPlayParams play = defaultPlayParams();
@@ -106,8 +106,7 @@ std::uint32_t SimSoundManager::playSound(std::uint32_t soundKey, const SoundPara
   }
   const float v = volumeOf(record);
   play.volume = params && params->has(SoundParams::kVolumeFactor) ? params->volumeFactor() * v : v;
-  play.frequencyFactor =
-      params && params->has(SoundParams::kFrequencyFactor) ? params->frequencyFactor() : 1.0f;
+  play.frequencyFactor = params && params->has(SoundParams::kFrequencyFactor) ? params->frequencyFactor() : 1.0f;
   if (record.group == 0) return soundMngrPtr->play(handle, &play);
   const auto channel = _groupChannels.find(record.group);
   if (channel == _groupChannels.end() || channel->second < 0) return 0;
@@ -242,5 +241,6 @@ int SimSoundManager::setListenerPose(const SoundPose& pose) {
   rotation.rotateZ(-pose.yaw);
   rotation.rotateX(pose.pitch);
   rotation.rotateY(pose.roll);
-  return soundMngrPtr->setListener(soundVector(pose.position), soundVector(rotation.row(1)), soundVector(rotation.row(2)));
+  return soundMngrPtr->setListener(soundVector(pose.position), soundVector(rotation.row(1)),
+                                   soundVector(rotation.row(2)));
 }

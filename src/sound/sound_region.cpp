@@ -9,8 +9,8 @@ namespace {
 
 // Radius 0 selects every entity.
 const SoundRegion& wholeWorldRegion() {
-  static const SoundRegion region(0.0f);
-  return region;
+  static const SoundRegion kWholeWorld(0.0f);
+  return kWholeWorld;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ void StreamSignals::clear(unsigned mask) {
 
 // The stream's lock: waits at most ten seconds at a time and tries again, so the queue and
 // the counters are never touched without it.
-struct SoundStream::Lock {
+class SoundStream::Lock {
+ public:
   explicit Lock(std::timed_mutex& mutex) : _mutex(mutex) {
     while (!_mutex.try_lock_for(std::chrono::milliseconds(kLockWaitMs)))
       kov::platform::traceMessage("SoundStream: the stream lock was not had within 10 s; waiting again");
@@ -58,6 +59,8 @@ struct SoundStream::Lock {
   ~Lock() { _mutex.unlock(); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
+
+ private:
   std::timed_mutex& _mutex;
 };
 

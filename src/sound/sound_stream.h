@@ -78,7 +78,7 @@ class SoundStream {
   bool settle(int timeoutMs);
 
  private:
-  struct Lock;
+  class Lock;
   void threadMain();
   int pump();
   void firstFill(std::uint32_t offset);

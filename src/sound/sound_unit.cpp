@@ -374,8 +374,8 @@ void SoundUnit::releasePlayback(SoundChannel& channel) {
   if (entry && entry->useCount > 0) --entry->useCount;
   // An entry loaded for this playback goes with it, unless it has been loaded again or
   // plays elsewhere meanwhile.
-  const bool release = entry && channel.kind == 0 && channel.autoRelease && entry->useCount == 0 &&
-                       entry->referenceCount == 0;
+  const bool release =
+      entry && channel.kind == 0 && channel.autoRelease && entry->useCount == 0 && entry->referenceCount == 0;
   channel.playId = 0;
   channel.autoRelease = false;
   channel.state = 0;

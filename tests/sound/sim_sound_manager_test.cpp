@@ -123,8 +123,8 @@ class SimSoundTest : public ::testing::Test {
   int volumeOf(std::uint32_t playId) const { return channelOf(playId) ? channelOf(playId)->volume.load() : 1; }
   // A record of the demo table, changed for a test.
   SoundProperty& record(int category, int index = 0) {
-    SoundProperty* p = manager->properties().findMutable(SoundId(static_cast<std::uint32_t>(category),
-                                                                 static_cast<std::uint32_t>(index), 0));
+    SoundProperty* p = manager->properties().findMutable(
+        SoundId(static_cast<std::uint32_t>(category), static_cast<std::uint32_t>(index), 0));
     EXPECT_NE(p, nullptr) << category;
     return *p;
   }
@@ -321,7 +321,7 @@ TEST_F(SimSoundTest, SlotsOfOneOffSounds) {
   ASSERT_EQ(s.startSound(0), 0) << "restarting the own sound stops the old one first";
   EXPECT_FALSE(manager->isPlaying(own));
   const std::uint32_t shot = makeSoundId(soundCategoryFromName("SFX_EXPLOSION"), "EXPLOSION").key();  // 2.5 s, once
-  const std::uint32_t lock = makeSoundId(soundCategoryFromName("SFX_RADAR_LOCK"), "LOCK").key();  // 0.4 s
+  const std::uint32_t lock = makeSoundId(soundCategoryFromName("SFX_RADAR_LOCK"), "LOCK").key();      // 0.4 s
   EXPECT_EQ(s.startSound(shot), 1);
   EXPECT_EQ(s.startSound(shot), 2);
   EXPECT_EQ(s.startSound(lock), 3);
