@@ -76,7 +76,7 @@ bool WeaponRack::create(const EntityId& ownerId, ObjectType objectType, int32_t 
       n->setTypeCode(typeCode);
       if (name) n->setName(name, nameLength);
     }
-    if (EntitySound* s = weapon->sound()) s->initEngineSoundKey(typeCode, objectType);
+    if (EntitySound* s = weapon->sound()) s->initEngineSoundKey();
     return true;
   };
   // Every weapon's SeqNm must fit its 10 bits, or network keys of two weapons collide.

@@ -379,8 +379,10 @@ void AudioOutput::advance(std::size_t frames) {
   std::vector<std::int16_t> block(frames * channels);
   _mixer->mix(block.data(), frames);
   _captured.insert(_captured.end(), block.begin(), block.end());
+  // Trimmed only once twice the capacity has gathered, so a long run pulled pass by pass
+  // does not move the whole capture at every pass.
   const std::size_t keep = _captureCapacity * channels;
-  if (_captured.size() > keep)
+  if (_captured.size() > 2 * keep)
     _captured.erase(_captured.begin(), _captured.begin() + static_cast<std::ptrdiff_t>(_captured.size() - keep));
 }
 

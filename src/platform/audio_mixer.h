@@ -130,7 +130,8 @@ class AudioMixer {
 
 // Where the mixer's frames go. With a device the SDL callback pulls them at 22,050 Hz (or
 // the rate asked for); without one nothing pulls on its own and advance(frames) mixes into
-// the capture sink, of which the last captureCapacity frames are kept.
+// the capture sink, which keeps at least the last captureCapacity frames (and at most twice
+// as many).
 class AudioOutput {
  public:
   // A device output when one can be opened and wantDevice is set; else the capture path.

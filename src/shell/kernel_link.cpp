@@ -101,10 +101,11 @@ class KernelLink final : public SimulationLink {
   }
 
   void setCategoryVolume(int category, int volume) override {
-    if (simSoundManagerPtr) simSoundManagerPtr->setCategoryVolume(category, volume);
+    // The settings keep percentages.
+    if (simSoundManagerPtr) simSoundManagerPtr->setCategoryVolume(category, static_cast<float>(volume) / 100.0f);
   }
   void setMuted(bool muted) override {
-    if (simSoundManagerPtr) simSoundManagerPtr->setMuted(muted);
+    if (simSoundManagerPtr) simSoundManagerPtr->setMuted(muted ? 1 : 0);
   }
   void resetCockpitMessageList() override {
     _messages = std::make_unique<CockpitMessageList>();

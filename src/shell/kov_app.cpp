@@ -23,6 +23,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
+#include "sound/sound_unit.h"
 #include "terrain/brix_api.h"
 using kov::platform::equalsNoCase;
 using kov::platform::startsWithNoCase;
@@ -227,6 +228,8 @@ bool CKOVApp::OnIdle(long count) {
     if (link.sessionExists() && link.networked()) link.pumpPeers();
   }
   if (link.simUnitExists()) link.stepSimulation();
+  // Headless, the program's clock pulls the mixer into its capture sink.
+  if (soundMngrPtr) soundMngrPtr->followProgramClock();
   if (CAVIPlayerWnd* movie = _mainFrame->movieWindow()) movie->onIdle();
   if (menuWndPtr && menuWndPtr->exists()) {
     menuWndPtr->onIdle();

@@ -6,7 +6,6 @@ CMainWindow* mainWindowPtr = nullptr;
 Direct2DMng* direct2DMngPtr = nullptr;
 CMenuWnd* menuWndPtr = nullptr;
 CDirectInput* inputMngrPtr = nullptr;
-SoundUnit* soundMngrPtr = nullptr;
 CFlightWnd* renderWndPtr = nullptr;
 BrixAPI* trnMngrPtr = nullptr;
 CChatInputEdit* chatLinePtr = nullptr;

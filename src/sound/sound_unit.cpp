@@ -10,6 +10,7 @@
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
+#include "platform/time.h"
 #include "platform/trace.h"
 #include "platform/wav.h"
 
@@ -33,6 +34,8 @@ bool finite(SoundVector v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 bool usableDistance(float d) { return std::isfinite(d) && d > 0.0f && d < 1e9f; }
 
 }  // namespace
+
+SoundUnit* soundMngrPtr = nullptr;
 
 SoundUnit::SoundUnit(int cacheEntries) : _cache(static_cast<std::size_t>(std::max(cacheEntries, 0))) {}
 
@@ -286,87 +289,37 @@ std::uint32_t SoundUnit::playOnChannel(int channelIndex, std::uint32_t handle, c
   return startPlayback(channel, *entry, p, false);
 }
 
-namespace {
-std::optional<kov::platform::WavSound> readPlayable(const std::string& fileName) {
-  auto sound = kov::platform::readWav(fileName);
-  if (!sound) {
-    kov::platform::traceFormat("SoundUnit: cannot open %s", fileName.c_str());
-    return std::nullopt;
-  }
-  const kov::platform::PcmFormat format{sound->sampleRate, sound->channels, sound->bitsPerSample};
-  if (!format.valid() || sound->data.size() < static_cast<std::size_t>(format.blockAlign())) return std::nullopt;
-  return sound;
-}
-}  // namespace
-
-bool SoundUnit::startOwnEntry(SoundChannel& channel, const std::string& fileName) {
-  auto sound = readPlayable(fileName);
-  if (!sound || !channel.ownEntry) return false;
-  SoundMedia& entry = *channel.ownEntry;
-  entry = SoundMedia{};
-  entry.loaded = true;  // never in the cache: no handle names it
-  entry.mode = 0;
-  entry.format = {sound->sampleRate, sound->channels, sound->bitsPerSample};
-  entry.byteLength = static_cast<std::uint32_t>(sound->data.size());
-  entry.bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(sound->data));
-  entry.fileName = fileName;
-  channel.playList.assign(1, &entry);
-  channel.current = 0;
-  if (!prepare(channel)) {
-    channel.playList.clear();
-    return false;
-  }
-  playChannel(channel);
-  return true;
-}
-
-bool SoundUnit::playQueuedNames(SoundChannel& channel) {
-  std::vector<std::string> names;
-  names.swap(channel.nameQueue);
-  std::size_t i = 0;
-  // The first name that opens starts a new playback; the others run on after it.
-  while (i < names.size() && !startOwnEntry(channel, names[i])) ++i;
-  if (i == names.size()) return false;
-  const kov::platform::PcmFormat& format = channel.ownEntry->format;
-  for (++i; i < names.size(); ++i) {
-    // A name that cannot be opened, or is of another format, is skipped.
-    const auto sound = readPlayable(names[i]);
-    if (sound && sound->sampleRate == format.samplesPerSecond && sound->channels == format.channels &&
-        sound->bitsPerSample == format.bitsPerSample)
-      _output->mixer().append(channel.voice, sound->data);
-  }
-  return true;
-}
-
 std::uint32_t SoundUnit::playFile(int channelIndex, const std::string& fileName, const SoundPlayParams* params) {
   if (!_initialised || channelIndex < 0 || channelIndex >= channelCount()) return 0;
   SoundChannel& channel = *_channels[static_cast<std::size_t>(channelIndex)];
-  if (channel.reservation != 2) return 0;
-  SoundPlayParams p = params ? *params : SoundPlayParams{};
+  if (channel.reservation != 2 || !channel.stream) return 0;
+  SoundPlayParams p;
+  if (params) {
+    p = *params;
+  } else {
+    p.minimumDistance = 100.0f;
+    p.maximumDistance = 300.0f;
+  }
   p.kind = 0;
+  p.is3D = 0;
   updateChannel(channel);
-  if (channel.state != 0) {
-    // Busy: the file runs on after what plays, or waits for it.
-    auto sound = readPlayable(fileName);
-    if (!sound) return 0;
-    const SoundMedia* entry = channel.currentEntry();
-    const bool sameFormat = entry && sound->sampleRate == entry->format.samplesPerSecond &&
-                            sound->channels == entry->format.channels &&
-                            sound->bitsPerSample == entry->format.bitsPerSample;
-    if (channel.state == 2) {
-      // A name queued while paused resumes the stream.
-      _output->mixer().play(channel.voice, !channel.once);
-      channel.state = 1;
-    }
-    if (!(sameFormat && channel.nameQueue.empty() && _output->mixer().append(channel.voice, sound->data))) {
-      if (channel.nameQueue.size() >= SoundChannel::kQueueCapacity) return 0;  // a full queue drops the name
-      channel.nameQueue.push_back(fileName.substr(0, SoundChannel::kMaxQueuedName));
-    }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return 0;
+  if (channel.stream->active()) {
+    // Busy: the name waits in the queue; a paused stream wakes to it.
+    channel.stream->enqueueName(fileName);
+    if (channel.state == 2) channel.state = 1;
     channel.playId = ++_nextPlayId;
     return channel.playId;
   }
   applyParams(channel, p, false);
-  if (!startOwnEntry(channel, fileName)) return 0;
+  kov::platform::AudioMixer& mixer = _output->mixer();
+  channel.muted = _muted;
+  if (_muted) channel.savedVolume = channel.volume.load();
+  mixer.setVolume(channel.voice, _muted ? kov::platform::AudioMixer::kSilence : channel.volume.load());
+  mixer.setFrequency(channel.voice, static_cast<int>(std::clamp(22050.0 * channel.frequencyFactor, 0.0, 1e9)));
+  if (!channel.stream->start(fileName, channel.once)) return 0;
+  channel.state = 1;
   channel.playId = ++_nextPlayId;
   return channel.playId;
 }
@@ -378,11 +331,15 @@ int SoundUnit::openStreamChannel(int& index, int withStream) {
     SoundChannel& channel = *_channels[static_cast<std::size_t>(i)];
     updateChannel(channel);
     if (channel.state != 0 || channel.reservation != 0 || channel.playId != 0) continue;
-    channel.reservation = withStream ? 2 : 1;
     if (withStream) {
-      channel.ownEntry = std::make_unique<SoundMedia>();
-      channel.nameQueue.clear();
+      auto stream = std::make_unique<SoundStream>(_output->mixer(), kov::platform::PcmFormat{22050, 1, 16});
+      if (!stream->usable()) continue;
+      channel.stream = std::move(stream);
+      channel.voice = channel.stream->voice();
+      channel.is3D = false;
+      channel.kind = 0;
     }
+    channel.reservation = withStream ? 2 : 1;
     index = i;
     return 1;
   }
@@ -395,21 +352,30 @@ int SoundUnit::closeStreamChannel(int index) {
   SoundChannel& channel = *_channels[static_cast<std::size_t>(index)];
   stopChannel(channel, 0);
   updateChannel(channel);
-  channel.nameQueue.clear();
-  channel.ownEntry.reset();
+  if (channel.stream) {
+    channel.stream.reset();  // asks its thread to end and joins it
+    channel.voice = 0;
+  }
+  channel.playId = 0;
+  channel.state = 0;
   channel.reservation = 0;
   return 1;
 }
 
 void SoundUnit::releasePlayback(SoundChannel& channel) {
+  if (channel.stream) {
+    channel.playId = 0;
+    channel.state = 0;
+    return;
+  }
   if (_output && channel.voice != 0) _output->mixer().releaseVoice(channel.voice);
   channel.voice = 0;
   SoundMedia* entry = channel.currentEntry();
   if (entry && entry->useCount > 0) --entry->useCount;
   // An entry loaded for this playback goes with it, unless it has been loaded again or
   // plays elsewhere meanwhile.
-  const bool release = entry && channel.kind == 0 && channel.autoRelease && entry->useCount == 0 &&
-                       entry->referenceCount == 0 && entry != channel.ownEntry.get();
+  const bool release =
+      entry && channel.kind == 0 && channel.autoRelease && entry->useCount == 0 && entry->referenceCount == 0;
   channel.playId = 0;
   channel.autoRelease = false;
   channel.state = 0;
@@ -425,6 +391,11 @@ void SoundUnit::releasePlayback(SoundChannel& channel) {
 
 void SoundUnit::updateChannel(SoundChannel& channel) {
   if (!_output) return;
+  if (channel.stream) {
+    // The stream's thread ends its playbacks; the channel follows.
+    if (channel.state != 0 && !channel.stream->active()) releasePlayback(channel);
+    return;
+  }
   if (channel.state == 1 && !_output->mixer().isPlaying(channel.voice) && !channel.fade) {
     const std::uint32_t id = channel.playId;
     releasePlayback(channel);
@@ -442,10 +413,6 @@ void SoundUnit::updateChannel(SoundChannel& channel) {
     } else {
       channel.playList.clear();
       channel.current = 0;
-      if (channel.reservation == 2 && !channel.nameQueue.empty()) {
-        channel.playId = id;
-        if (!playQueuedNames(channel)) channel.playId = 0;
-      }
     }
   }
   if (channel.fadeFinished) {
@@ -465,6 +432,11 @@ void SoundUnit::setChannelVolume(SoundChannel& channel, int hundredthsDb) {
 
 void SoundUnit::stopChannel(SoundChannel& channel, int fadeMs) {
   if (!_output) return;
+  if (channel.stream) {
+    channel.stream->stop();
+    releasePlayback(channel);
+    return;
+  }
   if (channel.fade) {
     channel.fade->cancel();
     channel.fade.reset();
@@ -485,7 +457,6 @@ void SoundUnit::stopChannel(SoundChannel& channel, int fadeMs) {
   releasePlayback(channel);
   channel.playList.clear();
   channel.current = 0;
-  channel.nameQueue.clear();  // a stopped stream does not run on into its queue
 }
 
 int SoundUnit::setListener(SoundVector position, SoundVector front, SoundVector top) {
@@ -546,6 +517,12 @@ int SoundUnit::isPlaying(std::uint32_t playId) const {
   return _output->mixer().isPlaying(channel->voice) ? 1 : 0;
 }
 
+bool SoundUnit::isActive(std::uint32_t playId) const {
+  const SoundChannel* channel = findChannel(playId);
+  if (!channel || !_output || channel->voice == 0) return false;
+  return channel->state == 2 || _output->mixer().isPlaying(channel->voice);
+}
+
 double SoundUnit::getSampleLength(std::uint32_t handle) const {
   const SoundMedia* entry = media(handle);
   if (!entry) return 0.2;
@@ -563,6 +540,13 @@ int SoundUnit::stopAll() {
 int SoundUnit::pauseAll() {
   if (!_initialised) return 0;
   for (auto& channel : _channels) {
+    if (channel->stream) {
+      if (channel->state == 1 && channel->stream->active()) {
+        channel->stream->pause();
+        channel->state = 2;
+      }
+      continue;
+    }
     if (channel->state != 1 || channel->fade || channel->voice == 0) continue;
     if (!_output->mixer().isPlaying(channel->voice)) continue;  // finished: the next update releases it
     _output->mixer().stop(channel->voice);
@@ -575,6 +559,11 @@ int SoundUnit::resumeAll() {
   if (!_initialised) return 0;
   for (auto& channel : _channels) {
     if (channel->state != 2) continue;
+    if (channel->stream) {
+      channel->stream->resume();
+      channel->state = 1;
+      continue;
+    }
     _output->mixer().play(channel->voice, !channel->once);
     channel->state = 1;
   }
@@ -604,6 +593,44 @@ int SoundUnit::unmuteAll() {
   return 1;
 }
 
+void SoundUnit::mixAndSettle(std::size_t frames) {
+  // The streams take their starts, names and segment notices between the chunks, as they
+  // would while a device plays the buffer's other two seconds.
+  constexpr std::size_t kChunk = kOutputRate / 2;
+  auto settle = [this] {
+    for (auto& channel : _channels)
+      if (channel->stream) channel->stream->settle(2000);
+  };
+  while (frames > 0) {
+    settle();
+    const std::size_t chunk = std::min(frames, kChunk);
+    _output->advance(chunk);
+    frames -= chunk;
+  }
+  settle();
+}
+
 void SoundUnit::advance(std::size_t frames) {
-  if (_output) _output->advance(frames);
+  if (_output) mixAndSettle(frames);
+}
+
+void SoundUnit::followProgramClock() {
+  const std::uint64_t now = kov::platform::monotonicMicroseconds();
+  if (!_clockStarted) {
+    _clockStarted = true;
+    _lastClockMicroseconds = now;
+    return;
+  }
+  const std::uint64_t elapsed = now > _lastClockMicroseconds ? now - _lastClockMicroseconds : 0;
+  _lastClockMicroseconds = now;
+  if (!_output) return;
+  if (!_output->hasDevice()) {
+    // The fraction of a frame is carried to the next call.
+    const std::uint64_t scaled = std::min<std::uint64_t>(elapsed, 1000000) * kOutputRate + _frameRemainder;
+    _frameRemainder = scaled % 1000000;
+    const std::size_t frames = static_cast<std::size_t>(scaled / 1000000);
+    if (frames > 0) mixAndSettle(frames);
+  }
+  // Finished playbacks are released, queued entries and names start, ended fades stop.
+  for (auto& channel : _channels) updateChannel(*channel);
 }

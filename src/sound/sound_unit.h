@@ -17,6 +17,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/window.h"
+#include "sound/sound_stream.h"
 #include "sound/value_ramp.h"
 
 // The play parameters the sound unit reads. Positions are in the simulation's axes (z up).
@@ -76,11 +77,8 @@ class SoundChannel {
   float maximumDistance = 300.0f;
   float minimumDistance = 100.0f;
 
-  // Streaming channels: the channel's own entry and the names waiting to play after it.
-  static constexpr std::size_t kQueueCapacity = 100;
-  static constexpr std::size_t kMaxQueuedName = 127;
-  std::unique_ptr<SoundMedia> ownEntry;
-  std::vector<std::string> nameQueue;
+  // A streaming channel's stream (its voice is the channel's for as long as it is open).
+  std::unique_ptr<SoundStream> stream;
 
   SoundMedia* currentEntry() const { return current < playList.size() ? playList[current] : nullptr; }
 };
@@ -104,10 +102,10 @@ class SoundUnit {
   std::uint32_t play(std::uint32_t handle, const SoundPlayParams* params);
   std::uint32_t playByName(const std::string& fileName, const SoundPlayParams* params);
   std::uint32_t playOnChannel(int channelIndex, std::uint32_t handle, const SoundPlayParams* params);
-  // Streaming channels. A name given to a busy streaming channel joins what plays: while
-  // the playback sounds it runs on into the file without a gap; otherwise it waits in the
-  // channel's queue (100 names) and plays when the channel is next updated. 0 when the file
-  // cannot be opened or the channel is not a streaming one.
+  // Streaming channels (22,050 Hz 16-bit mono, refilled a second at a time by the stream's
+  // thread). A name given to a busy streaming channel is queued (100 names): within the
+  // playback's first second it joins it without a gap, later it plays after it; a paused
+  // channel resumes. 0 when the file cannot be opened or the channel is not a streaming one.
   std::uint32_t playFile(int channelIndex, const std::string& fileName, const SoundPlayParams* params);
   int openStreamChannel(int& index, int withStream);
   int closeStreamChannel(int index);
@@ -118,6 +116,8 @@ class SoundUnit {
   int setPosition(std::uint32_t playId, SoundVector position, const SoundVector* coneOrientation);
   int setVelocity(std::uint32_t playId, SoundVector velocity);
   int isPlaying(std::uint32_t playId) const;
+  // Whether the play id still sounds or waits paused (a finished once sound does not).
+  bool isActive(std::uint32_t playId) const;
   double getSampleLength(std::uint32_t handle) const;
   int stopAll();
   int pauseAll();
@@ -129,11 +129,17 @@ class SoundUnit {
   bool muted() const { return _muted; }
   int channelCount() const { return static_cast<int>(_channels.size()); }
   const SoundChannel* channel(int index) const;
+  // The channel that holds the play id (null for none).
+  const SoundChannel* channelOf(std::uint32_t playId) const { return findChannel(playId); }
   const SoundMedia* media(std::uint32_t handle) const;
   // The output the mixer plays into (none while uninitialised).
   kov::platform::AudioOutput* output() { return _output.get(); }
-  // Capture path: mixes frames of sound as if that much time had passed.
+  // Capture path: mixes frames of sound as if that much time had passed, half a second at a
+  // time, letting the streams refill between.
   void advance(std::size_t frames);
+  // Capture path: mixes as much sound as the program's clock has moved on since the last
+  // call (at most a second at a time); nothing with a device, whose callback pulls.
+  void followProgramClock();
   // How fade threads wait between their steps (tests replace the sleep).
   void setFadeSleep(ValueRamp::Sleep sleep) { _fadeSleep = std::move(sleep); }
 
@@ -151,8 +157,7 @@ class SoundUnit {
   void releasePlayback(SoundChannel& channel);
   void stopChannel(SoundChannel& channel, int fadeMs);
   void setChannelVolume(SoundChannel& channel, int hundredthsDb);
-  bool startOwnEntry(SoundChannel& channel, const std::string& fileName);
-  bool playQueuedNames(SoundChannel& channel);
+  void mixAndSettle(std::size_t frames);
   std::uint32_t playOnFreeChannel(SoundMedia& entry, const SoundPlayParams& params, bool autoRelease);
 
   bool _initialised = false;
@@ -165,4 +170,10 @@ class SoundUnit {
   std::uint64_t _totalLoadedBytes = 0;
   bool _muted = false;
   ValueRamp::Sleep _fadeSleep;
+  std::uint64_t _lastClockMicroseconds = 0;
+  bool _clockStarted = false;
+  std::uint64_t _frameRemainder = 0;
 };
+
+// The program's sound unit (created by the main window); null when none exists.
+extern SoundUnit* soundMngrPtr;

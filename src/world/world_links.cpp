@@ -44,6 +44,7 @@
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "sound/sound_region.h"
 #include "terrain/brix_api.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
@@ -55,6 +56,7 @@
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 #include "world/world_strike.h"
+#include "world/world_sound.h"
 
 namespace {
 
@@ -96,7 +98,8 @@ class WorldSimulation final : public SimWorld {
   }
 
   void afterStep(const SimTime& now) override {
-    SoundCommandQueue::flush(soundCommandQueue(), now);
+    // The listener and the sounds near it follow the step just run.
+    if (simSoundManagerPtr) simSoundManagerPtr->region().update(now);
     if (smokeTrailListPtr) smokeTrailListPtr->step();
   }
 
@@ -202,7 +205,7 @@ class WorldAircraftServices final : public AircraftServices {
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
     if (event == FlightEvent::kWorldEdgeWarning) {
-      if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0, 1);
+      if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0);
       postPlayerCockpitMessage(endWorldWarningText().c_str());
     }
     if (!simSoundManagerPtr) return;
@@ -401,6 +404,7 @@ struct WorldLinks::Implementations {
   DirectoryFormationEntities formationEntities;
   WorldNavigation navigation;
   WorldStrikeServices strike;
+  WorldSound sound;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -418,6 +422,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityServices>(links.entityServices);
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
+  installLink<SoundWorld>(links.sound);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
@@ -447,6 +452,7 @@ WorldLinks::~WorldLinks() {
   if (animationObjectLibrary() == &links.sceneObjects) setAnimationObjectLibrary(nullptr);
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ViewModeListener>(links.viewModeListener);
+  removeLink<SoundWorld>(links.sound);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);

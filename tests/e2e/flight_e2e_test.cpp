@@ -107,6 +107,25 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   EXPECT_GT(last.speed, 150.0f);
   EXPECT_NEAR(headingChange(e2e::headingDegrees(first->pose), e2e::headingDegrees(last.pose)), 90.0f, 15.0f);
   EXPECT_GT(last.gunRounds, 0);
+
+  // Heard on the capture sink: the engine's key rises from zero RPM to running, its pitch
+  // with the RPM, and the afterburner switches it to the stage-2 key.
+  std::map<std::uint32_t, int> engineKeys;
+  float lowestRunning = 10.0f, highestRunning = 0.0f;
+  int loudest = 0;
+  for (const FlightSample& s : samples) {
+    if (!s.player) continue;
+    ++engineKeys[s.engineKey >> 24];
+    if (s.engineKey >> 24 == 7 && s.engineFrequency > 0.0f) {
+      lowestRunning = std::min(lowestRunning, s.engineFrequency);
+      highestRunning = std::max(highestRunning, s.engineFrequency);
+    }
+    loudest = std::max(loudest, s.soundLevel);
+  }
+  EXPECT_GT(engineKeys[7], 0) << "the running engine";
+  EXPECT_GT(engineKeys[9], 0) << "the afterburner";
+  EXPECT_GT(highestRunning, lowestRunning + 0.05f) << "the pitch follows the RPM";
+  EXPECT_GT(loudest, 1000) << "the flight is heard";
 }
 
 TEST_F(FlightTest, TheSameScriptAndSeedFlyTheSameFlight) {

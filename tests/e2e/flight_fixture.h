@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,8 @@
 #include "platform/scripted_input.h"
 #include "platform/time.h"
 #include "shell/kov_app.h"
+#include "sound/entity_sound.h"
+#include "sound/sound_unit.h"
 #include "test_folder.h"
 #include "world/player_weapon_stations.h"
 
@@ -40,6 +43,9 @@ struct FlightSample {
   int status = 0;  // the player's life status
   int gunRounds = 0;  // rounds the player's gun fired so far
   int stores = 0;     // stores released from the other stations
+  std::uint32_t engineKey = 0;  // the sound key of the player's engine slot
+  float engineFrequency = 0.0f;  // its frequency factor while it plays
+  int soundLevel = 0;  // the loudest sample of the last pass's capture
 };
 
 inline constexpr std::uint64_t kStepMs = 20;
@@ -122,6 +128,17 @@ class FlightWorldTest : public ::testing::Test {
         ModelMotion* model = motion->currentMotion();
         s.onGround = model ? model->parameter(26, s.time) : 0.0f;
         if (MStatus* status = player->status()) s.status = status->status();
+        if (EntitySound* sound = player->sound(); sound && soundMngrPtr) {
+          s.engineKey = sound->key(0);
+          if (const SoundChannel* channel = soundMngrPtr->channelOf(sound->playId(0)))
+            s.engineFrequency = channel->frequencyFactor;
+        }
+      }
+      if (soundMngrPtr && soundMngrPtr->output()) {
+        const auto& captured = soundMngrPtr->output()->captured();
+        const std::size_t last = kStepMs * 22050 / 1000 * 2;
+        for (std::size_t i = captured.size() > last ? captured.size() - last : 0; i < captured.size(); ++i)
+          s.soundLevel = std::max(s.soundLevel, std::abs(static_cast<int>(captured[i])));
       }
       if (PlayerWeaponStations* stations = playerWeaponStationsPtr) {
         s.gunRounds = stations->fired(0);

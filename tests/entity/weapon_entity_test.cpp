@@ -348,7 +348,7 @@ TEST_F(WeaponTest, LaunchSoundsAndCategories) {
   auto missile = make(24, 590, launcher, 1);
   fireAt(*missile, nullptr, {});
   EXPECT_EQ(soundCalls("playSound 0x1424E000"), 1) << "(590 | 0x14000) << 12";
-  EXPECT_TRUE(missile->sound()->enginePlaying());
+  EXPECT_EQ(soundCalls("playSound 0x0E"), 1) << "the missile's own sound (category 14) starts with it";
   missile->detonate(now(), {}, false);
   EXPECT_FALSE(missile->sound()->enginePlaying());
 

@@ -1,6 +1,5 @@
 // A sound manager that records every call it is given ("pauseAll", "playSound 0x01002000"),
-// for tests that check what the simulation asked to hear. It keeps the real manager's
-// state as well.
+// for tests that check what the simulation asked to hear. It plays as the real manager does.
 #pragma once
 
 #include <cstdio>
@@ -12,15 +11,19 @@
 
 class RecordingSoundManager : public SimSoundManager {
  public:
-  void playSound(std::uint32_t soundKey, const SoundParams* params) override {
+  std::uint32_t playSound(std::uint32_t soundKey, const SoundParams* params) override {
     char text[32];
     std::snprintf(text, sizeof text, "playSound 0x%08X", soundKey);
     record(text);
-    SimSoundManager::playSound(soundKey, params);
+    return SimSoundManager::playSound(soundKey, params);
   }
-  void playSoundCode(int code, const SoundParams* params) override {
+  std::uint32_t playSoundCode(int code, const SoundParams* params) override {
     record("playSoundCode " + std::to_string(code));
-    SimSoundManager::playSoundCode(code, params);
+    return SimSoundManager::playSoundCode(code, params);
+  }
+  std::uint32_t playWavFile(const char* name, int onSpeechChannel) override {
+    record(std::string("playWavFile ") + (name ? name : ""));
+    return SimSoundManager::playWavFile(name, onSpeechChannel);
   }
   void beginFlightSound() override {
     record("beginFlightSound");
@@ -38,9 +41,9 @@ class RecordingSoundManager : public SimSoundManager {
     record("resumeAll");
     SimSoundManager::resumeAll();
   }
-  void handleGameEvent(int code, const std::int32_t* data) override {
+  int handleGameEvent(int code, const std::int32_t* data) override {
     record("handleGameEvent " + std::to_string(code));
-    SimSoundManager::handleGameEvent(code, data);
+    return SimSoundManager::handleGameEvent(code, data);
   }
 
   const std::vector<std::string>& calls() const { return _calls; }

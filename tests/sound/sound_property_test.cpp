@@ -188,6 +188,16 @@ TEST(SoundWriters, TheDemoTableAndItsFiles) {
   });
   EXPECT_GT(files, 40u);
   EXPECT_TRUE(kov::platform::readWav(wav + "/EndWorld.wav"));
+  // The keys the simulation plays: the engine's four, the fighters' own loop, the gun's
+  // bursts, launches and explosions of the demo weapons, wheels, the player-hit shout.
+  const SoundId played[] = {SoundId(6, 0, 0),    SoundId(7, 0, 0),    SoundId(8, 0, 0),    SoundId(9, 0, 0),
+                            SoundId(14, 28, 0),  SoundId(14, 560, 0), SoundId(20, 0, 0),   SoundId(20, 560, 0),
+                            SoundId(20, 570, 0), SoundId(10, 560, 0), SoundId(10, 565, 0), SoundId(10, 500, 0),
+                            SoundId(12, 0, 0),   SoundId(13, 0, 0),   SoundId(17, 0, 0),   SoundId(40, 0, 0),
+                            SoundId(41, 0, 0),   SoundId(55, 7, 0)};
+  for (const SoundId& key : played) EXPECT_TRUE(table.find(key)) << std::hex << key.key();
+  for (int category = 6; category <= 9; ++category)
+    EXPECT_TRUE(table.find(SoundId(static_cast<std::uint32_t>(category), 0, 0))->loops()) << "engine " << category;
 
   // Loaded into a sound unit: every preloaded record has all its handles, the records of
   // one group share one reserved channel.

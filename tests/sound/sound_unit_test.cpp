@@ -270,7 +270,20 @@ TEST_F(SoundUnitTest, StreamingChannelsChainTheirFiles) {
   EXPECT_EQ(unit.playFile(index, file("missing.wav"), nullptr), 0u);
   EXPECT_EQ(unit.playFile(reserved, file("long.wav"), nullptr), 0u);  // not a streaming channel
   EXPECT_EQ(unit.playFile(7, file("long.wav"), nullptr), 0u);
-  // Names given while the first plays run on into it without a gap: one second of
+  // The speech format's stream: segments of a second, 44,100 bytes, in a buffer of three.
+  EXPECT_EQ(SoundStream::segmentBytesOf({22050, 1, 16}), 44100u);
+  ASSERT_NE(unit.channel(index)->stream, nullptr);
+  EXPECT_EQ(unit.channel(index)->stream->bufferBytes(), 132300u);
+
+  auto sounding = [&](std::size_t frames) {
+    unit.output()->clearCapture();
+    unit.advance(frames);
+    std::size_t n = 0;
+    const auto& c = unit.output()->captured();
+    for (std::size_t i = 0; i < c.size(); i += 2) n += c[i] != 0 ? 1 : 0;
+    return n;
+  };
+  // Names given within the first second join the playback without a gap: one second of
   // long.wav and two of short.wav (1,000 frames each) sound without a silent frame.
   const std::uint32_t id = unit.playFile(index, file("long.wav"), nullptr);
   ASSERT_NE(id, 0u);
@@ -278,20 +291,31 @@ TEST_F(SoundUnitTest, StreamingChannelsChainTheirFiles) {
   EXPECT_NE(unit.playFile(index, file("short.wav"), nullptr), 0u);
   EXPECT_NE(unit.playFile(index, file("short.wav"), nullptr), 0u);
   EXPECT_EQ(unit.playFile(index, file("missing.wav"), nullptr), 0u);
-  unit.output()->clearCapture();
-  unit.advance(11025 + 2000);
-  const auto& c = unit.output()->captured();
-  ASSERT_EQ(c.size(), 2u * (11025 + 2000));
-  std::size_t silent = 0;
-  for (std::size_t i = 0; i < c.size(); i += 2) silent += c[i] == 0 ? 1 : 0;
-  EXPECT_EQ(silent, 0u);
-  EXPECT_EQ(level(unit, 100), 0.0);  // and then it has ended
-  // A name given after the end plays on the next start, from the channel's queue when
-  // the channel is paused: queuing resumes it.
+  EXPECT_EQ(sounding(11025 + 2000), 11025u + 2000u);
+  // Then silence; the stream sees its end at the next segment notices and stops.
+  EXPECT_EQ(sounding(3 * 22050), 0u);
   unit.setListener({}, {1, 0, 0}, {0, 0, 1});
   EXPECT_EQ(unit.channel(0)->state, 0);
+  EXPECT_EQ(unit.channel(0)->playId, 0u);
+
+  // A file shorter than a segment plays once and the stream waits again for the next.
+  ASSERT_NE(unit.playFile(index, file("short.wav"), nullptr), 0u);
+  EXPECT_EQ(sounding(3 * 22050 + 100), 1000u);
+  unit.setListener({}, {1, 0, 0}, {0, 0, 1});
+  EXPECT_EQ(unit.channel(0)->state, 0);
+
+  // A name given after the first second plays as a new list once the first has run out.
   ASSERT_NE(unit.playFile(index, file("long.wav"), nullptr), 0u);
+  EXPECT_EQ(sounding(33075), 22050u);
+  EXPECT_NE(unit.playFile(index, file("short.wav"), nullptr), 0u);
+  EXPECT_EQ(sounding(4 * 22050), 1000u);
+
+  // Queued while paused, a name resumes the stream.
+  unit.advance(3 * 22050);
+  ASSERT_NE(unit.playFile(index, file("long.wav"), nullptr), 0u);
+  unit.advance(2205);
   unit.pauseAll();
+  EXPECT_EQ(unit.channel(0)->state, 2);
   EXPECT_EQ(level(unit, 200), 0.0);
   EXPECT_NE(unit.playFile(index, file("short.wav"), nullptr), 0u);
   EXPECT_EQ(unit.channel(0)->state, 1);
@@ -299,6 +323,31 @@ TEST_F(SoundUnitTest, StreamingChannelsChainTheirFiles) {
   EXPECT_EQ(unit.closeStreamChannel(index), 1);
   EXPECT_EQ(unit.channel(0)->reservation, 0);
   EXPECT_EQ(unit.channel(0)->playId, 0u);
+  EXPECT_EQ(unit.channel(0)->stream, nullptr);
+}
+
+// Ending a stream is a request and a join, whatever its thread is doing.
+TEST_F(SoundUnitTest, AStreamEndsItsThreadWhilePlayingPausedOrIdle) {
+  kov::platform::AudioMixer mixer(22050, 2);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    auto stream = std::make_unique<SoundStream>(mixer, kov::platform::PcmFormat{22050, 1, 16});
+    ASSERT_TRUE(stream->usable());
+    EXPECT_FALSE(stream->start(file("other.wav"), true)) << "another format";
+    EXPECT_FALSE(stream->start(file("missing.wav"), true));
+    if (state < 2) {
+      ASSERT_TRUE(stream->start(file("long.wav"), true));
+      ASSERT_TRUE(stream->settle(2000));
+      EXPECT_TRUE(stream->active());
+      EXPECT_TRUE(mixer.isPlaying(stream->voice()));
+    }
+    if (state == 1) {
+      stream->pause();
+      EXPECT_TRUE(stream->paused());
+      EXPECT_FALSE(mixer.isPlaying(stream->voice()));
+    }
+    stream.reset();
+  }
 }
 
 TEST(ValueRampTest, FadesInWholeStepsAndCancelsByJoining) {

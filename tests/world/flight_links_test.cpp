@@ -13,7 +13,7 @@
 #include "flight/player_flight_motion.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
-#include "sound/sim_sound_manager.h"
+#include "sound/recording_sound_manager.h"
 #include "world/world_links.h"
 
 namespace {
@@ -27,13 +27,13 @@ TEST_F(FlightLinksTest, TheWorldEdgeWarningIsHeardAndShownInThePlayersCockpit) {
   CEntity aircraft;
   CockpitMessageList messages;
   cockpitMessageListPtr = &messages;
-  SimSoundManager sound;
+  RecordingSoundManager sound;
   simSoundManagerPtr = &sound;
   {
     MCockpit player(nullptr);
     playerCockpitPtr = &player;
     services->flightEvent(aircraft, FlightEvent::kWorldEdgeWarning);
-    EXPECT_EQ(sound.lastWavFile(), "EndWorld.wav");
+    EXPECT_EQ(sound.calls(), std::vector<std::string>{"playWavFile EndWorld.wav"});
     // The text, upper-cased and wrapped at 40 columns, ends the message list.
     std::string shown;
     for (int i = CockpitMessageList::kLines - 1; i >= 0; --i) {

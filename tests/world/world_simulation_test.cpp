@@ -133,12 +133,24 @@ TEST_F(NetworkClockTest, SlaveTimeUpdatesSetTheOffsetWithinFiveSeconds) {
   EXPECT_DOUBLE_EQ(slave->timeOffset(), 2.5);
 }
 
-TEST_F(WorldStepTest, PausedOrStoppedStepDoesNothing) {
+// A view change marks every sound's volume for one refresh; the step's sound update clears
+// the mark, and only a running step updates.
+TEST_F(WorldStepTest, OnlyARunningStepUpdatesTheSounds) {
   SimulationClock* clock = simulationClock();
   ASSERT_NE(clock, nullptr);
+  SimSoundManager sound;
+  simSoundManagerPtr = &sound;
+  sound.beginFlightSound();
+  const std::int32_t cockpit[2] = {1, 0};
+  sound.handleGameEvent(GEV_SET_VIEW_MODE, cockpit);
+  ASSERT_TRUE(sound.changed());
+  advance(1.5);
+  sim->step();
+  EXPECT_FALSE(sound.changed());
+
   sim->schedule(probe("due"), 0.0, 0.0);
-  SoundCommandQueue& sounds = soundCommandQueue();
-  const auto flushes = sounds.flushCount();
+  const std::int32_t outside[2] = {2, 0};
+  sound.handleGameEvent(GEV_SET_VIEW_MODE, outside);
   const auto updates = clock->updates();
   sim->freeze();
   advance(1.0);
@@ -146,18 +158,10 @@ TEST_F(WorldStepTest, PausedOrStoppedStepDoesNothing) {
   sim->stop();
   sim->step();
   EXPECT_EQ(clock->updates(), updates);
-  EXPECT_EQ(sounds.flushCount(), flushes);
+  EXPECT_TRUE(sound.changed());
   EXPECT_TRUE(runs().empty());
-}
-
-TEST_F(WorldStepTest, RunningStepFlushesSoundsWithNow) {
-  SoundCommandQueue& sounds = soundCommandQueue();
-  SimTime heardAt = -1.0;
-  sounds.add([&](const SimTime& t) { heardAt = t; });
-  advance(1.5);
-  sim->step();
-  EXPECT_DOUBLE_EQ(heardAt, 1.5);
-  EXPECT_DOUBLE_EQ(sounds.lastFlushTime(), 1.5);
+  sound.endFlightSound();
+  simSoundManagerPtr = nullptr;
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ kov::platform::WavSound synthesise(Voice voice, int milliseconds, double pitch, 
 const std::vector<SoundLine>& demoSoundLines() {
   using V = Voice;
   static const std::vector<SoundLine> lines = {
-      // The player's engine: idle, dry thrust and afterburner loops.
+      // The player's engine loops: at zero RPM, running (its pitch follows the RPM), and the
+      // two afterburner stages.
       {"SFX_LANDING", "ENGINE", 'E', true, 'C', true, 0, 0, 0.6f, 1.0f, 30, 3000, "EngIdle", V::Engine, 1000, 55},
-      {"SFX_START_ENGINE", "ENGINE", 'E', true, 'O', true, 0, 0, 0.7f, 1.0f, 30, 3000, "EngStart", V::Mechanism, 2000, 80},
-      {"SFX_DRY_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 40, 5000, "EngDry", V::Engine, 1000, 80},
+      {"SFX_START_ENGINE", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 30, 3000, "EngRun", V::Engine, 1000, 70},
+      {"SFX_DRY_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.7f, 1.0f, 40, 5000, "EngAb1", V::Afterburner, 1000, 60},
       {"SFX_AFTERBURNER_THRUST", "ENGINE", 'E', true, 'C', true, 0, 0, 0.8f, 1.0f, 60, 8000, "EngAb", V::Afterburner, 1000, 40},
       // Weapons fired and exploding.
       {"SFX_AIRCRAFT_FIRED_WEAPON", "OST_GUNBULLET", 'F', true, 'C', true, 0, 0, 0.8f, 1.0f, 20, 2000, "Gun", V::Gun, 1000, 0},
@@ -121,6 +122,20 @@ const std::vector<SoundLine>& demoSoundLines() {
       {"SFX_ENTITY_CRASHED", "CRASHED", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 120, 12000, "BombExp", V::Explosion, 2000, 40},
       {"SFX_AIRCRAFT_DAMAGED", "DAMAGED_GUN_BULLETS", 'F', true, 'O', false, 0, 0, 0.8f, 0.8f, 10, 500, "Hit", V::Explosion, 500, 200},
       {"SFX_AIRCRAFT_DAMAGED", "DAMAGED_MISSILE_HIT", 'F', true, 'O', false, 0, 0, 1.0f, 1.0f, 10, 500, "SmallExp", V::Explosion, 1200, 70},
+      // Launches by entities (every armed entity and the player's aircraft) and the gun's
+      // bursts, which play index 0 of the category with default parameters: unplaced.
+      {"SFX_ENTITY_FIRED_WEAPON", "GUN", 'F', true, 'O', false, 0, 0, 0.8f, 0.6f, 20, 2000, "GunBurst", V::Gun, 150, 0},
+      {"SFX_ENTITY_FIRED_WEAPON", "OST_ROCKET", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "Rocket", V::Launch, 900, 0},
+      {"SFX_ENTITY_FIRED_WEAPON", "OST_HEATMISSILE", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "MslLaunch", V::Launch, 1200, 0},
+      {"SFX_ENTITY_FIRED_WEAPON", "OST_RADARMISSILE", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "MslLaunch", V::Launch, 1200, 0},
+      {"SFX_ENTITY_FIRED_WEAPON", "OST_HARM", 'F', true, 'O', true, 0, 0, 0.8f, 1.0f, 30, 3000, "MslLaunch", V::Launch, 1200, 0},
+      {"SFX_ENTITY_FIRED_WEAPON", "OST_BOMB", 'F', true, 'O', true, 0, 0, 0.5f, 0.8f, 20, 1000, "Release", V::Mechanism, 300, 120},
+      {"SFX_WEAPON_EXPLODED", "OST_CLUSTERBOMB", 'F', true, 'O', true, 0, 0, 0.7f, 1.0f, 150, 12000, "BombExp", V::Explosion, 2000, 40},
+      {"SFX_WEAPON_EXPLODED", "OST_GUNBULLET", 'F', true, 'O', true, 0, 0, 0.5f, 0.8f, 10, 800, "Hit", V::Explosion, 500, 200},
+      {"SFX_WEAPON_EXPLODED", "OST_RADARMISSILE", 'F', true, 'O', true, 0, 0, 0.7f, 1.0f, 100, 9000, "MslExp", V::Explosion, 1500, 55},
+      {"SFX_WEAPON_EXPLODED", "OST_HARM", 'F', true, 'O', true, 0, 0, 0.7f, 1.0f, 100, 9000, "MslExp", V::Explosion, 1500, 55},
+      // The player hit: the wingman's shout.
+      {"VOC_WINGMAN", "WINGMAN_EJECT_EJECT", 'S', true, 'O', false, 3, 0, 1.0f, 0.0f, 10, 100, "WngEject", V::Speech, 900, 260},
       // Objects' own sounds.
       {"SFX_OBJECT_SPECIFIC", "OBJ_HELICOPTER", 'E', true, 'C', true, 0, 0, 0.6f, 1.0f, 40, 3000, "Rotor", V::Engine, 1000, 20},
       {"SFX_OBJECT_SPECIFIC", "OBJ_VEHICLE", 'E', true, 'C', true, 0, 0, 0.5f, 0.8f, 20, 1000, "Vehicle", V::Engine, 1000, 35},
@@ -128,6 +143,8 @@ const std::vector<SoundLine>& demoSoundLines() {
       {"SFX_OBJECT_SPECIFIC", "OST_ROCKET", 'F', true, 'C', true, 0, 0, 0.5f, 1.0f, 30, 3000, "MotorLoop", V::Afterburner, 1000, 90},
       {"SFX_OBJECT_SPECIFIC", "OST_HEATMISSILE", 'F', true, 'C', true, 0, 0, 0.5f, 1.0f, 30, 3000, "MotorLoop", V::Afterburner, 1000, 90},
       {"SFX_OBJECT_SPECIFIC", "OST_RADARMISSILE", 'F', true, 'C', true, 0, 0, 0.5f, 1.0f, 30, 3000, "MotorLoop", V::Afterburner, 1000, 90},
+      {"SFX_OBJECT_SPECIFIC", "OST_HARM", 'F', true, 'C', true, 0, 0, 0.5f, 1.0f, 30, 3000, "MotorLoop", V::Afterburner, 1000, 90},
+      {"SFX_OBJECT_SPECIFIC", "OST_BOMB", 'F', true, 'C', true, 0, 0, 0.3f, 0.6f, 20, 1500, "BombWhistle", V::Warning, 1000, 900},
       // Cockpit mechanics and the air.
       {"SFX_FLAPS", "FLAPS", 'F', true, 'O', false, 0, 0, 0.6f, 0.2f, 10, 100, "Flaps", V::Mechanism, 1500, 90},
       {"SFX_WHEELS", "WHEELS", 'F', true, 'O', false, 0, 0, 0.6f, 0.2f, 10, 100, "Gear", V::Mechanism, 2500, 70},
