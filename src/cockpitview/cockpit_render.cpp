@@ -291,7 +291,7 @@ bool CockpitRender::setColourStep(int step) {
 void CockpitRender::setCockpitState(const CockpitDisplayData* state) {
   _state = state;
   _hasState = state != nullptr;
-  if (state) _view.cockpitType = state->cockpitType;
+  if (state) _view.cockpitType = state->_cockpitType;
   handover();
 }
 

@@ -36,7 +36,7 @@ TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelVie
     render.setTargetSurface(screen.get());
     ASSERT_TRUE(render.setCockpitDir(folder.dir()));
     CockpitDisplayData record;
-    record.cockpitType = f.type;
+    record._cockpitType = f.type;
     ASSERT_TRUE(render.load(f.type, f.time));
     ASSERT_TRUE(render.loaded());
     CockpitViewState& view = render.viewState();

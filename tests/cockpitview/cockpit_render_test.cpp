@@ -33,7 +33,7 @@ class CockpitRenderTest : public ::testing::Test {
     render.setGameEventSink([this](int code, int a, int b) { events.push_back({code, a, b}); });
   }
   void loadForward(int type, std::int64_t time = kNoon) {
-    record.cockpitType = type;
+    record._cockpitType = type;
     ASSERT_TRUE(render.load(type, time));
     render.viewState().viewMode = 1;
     render.setCockpitState(&record);
