@@ -5,6 +5,7 @@
 
 #include "platform/ini.h"
 #include "platform/notice.h"
+#include "platform/time.h"
 #include "terrain/stream/stream_reader_thread.h"
 
 
@@ -51,6 +52,11 @@ int BXStream::openFile(const std::string& fileName) {
   StreamSettings& settings = streamSettings();
   settings.read(fileName.c_str());
   if (!_manager.open(fileName)) return 0;
+  // Under a clock that moves by fixed steps (a scripted run) the blocks are read on the game
+  // thread right after each residency update: what the flight finds loaded then never
+  // depends on how fast a reader thread ran, so the same script and seed fly the same flight.
+  _readsInline = dynamic_cast<kov::platform::ManualTimeSource*>(&kov::platform::timeSource()) != nullptr;
+  if (_readsInline) return 1;
   _reader = std::make_unique<StreamReaderThread>(_manager);
   if (!_reader->start(settings.readerThreadPriority)) {
     _reader.reset();
@@ -66,7 +72,14 @@ int BXStream::closeStream() {
     _reader.reset();
   }
   _manager.close();
+  _readsInline = false;
   return 1;
+}
+
+void BXStream::readRequestedBlocks() {
+  if (!_readsInline) return;
+  while (_manager.readerCycle()) {
+  }
 }
 
 void BXStream::applyMemorySettings(int m) {
@@ -104,6 +117,7 @@ void BXStream::updateViewer(float gridX, float gridZ, float gridHeight, int leve
   }
   _manager.applyRuntimeSettings(streamSettings());
   _manager.update(viewer);
+  readRequestedBlocks();
 }
 
 const std::uint8_t* BXStream::blockAt(int x, int y, int* shift) {
@@ -120,6 +134,7 @@ int BXStream::jumpTo(int x, int y) {
   viewer.largestShift = kLargestViewerShift;
   _manager.applyRuntimeSettings(streamSettings());
   _manager.update(viewer);
+  readRequestedBlocks();
   int shift = levelShift;
   const std::uint8_t* block = _manager.getBlock(x, y, &shift);
   return heightIn(block, x, y, shift);

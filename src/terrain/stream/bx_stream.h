@@ -69,5 +69,10 @@ class BXStream final : public TerrainBlockSource {
 
   // Declared before the reader thread, which works on it and so is stopped first.
   StreamManager _manager;
+  // Reads the blocks the last residency update asked for, on the calling thread, when no
+  // reader thread runs.
+  void readRequestedBlocks();
+
   std::unique_ptr<StreamReaderThread> _reader;
+  bool _readsInline = false;
 };
