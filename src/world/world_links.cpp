@@ -306,6 +306,7 @@ struct WorldLinks::Implementations {
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
+  WorldMissionEntityFacts missionEntityFacts;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -333,6 +334,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
+  installLink<MissionEntityFacts>(links.missionEntityFacts);
 }
 
 WorldLinks::~WorldLinks() {
@@ -341,6 +343,7 @@ WorldLinks::~WorldLinks() {
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
+  removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);

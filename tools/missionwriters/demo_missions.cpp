@@ -42,11 +42,17 @@ ObjectDatabase demoDatabase() {
     std::int32_t model;
     const char* file;
   };
-  const Type types[] = {{kViper, "Viper", 28, 240, "VIPER.3DO"},     {kTruck, "Truck", 6, 10, "TRUCK.3DO"},
-                        {kTank, "Tank", 5, 11, "TANK.3DO"},          {kSam, "SAM site", 9, 12, "SAM.3DO"},
-                        {kAaa, "AAA site", 10, 13, "AAA.3DO"},       {kHangar, "Hangar", 12, 14, "HANGAR.3DO"},
-                        {kTower, "Tower", 12, 15, "TOWER.3DO"},      {kBandit, "Bandit", 3, 16, "BANDIT.3DO"},
-                        {kParachute, "Parachute", 4, 500, "CHUTE.3DO"}, {kCrater, "Crater", 31, 17, "CRATER.3DO"}};
+  // The model value of an aircraft is its type in the aircraft database (100 the F-16).
+  const Type types[] = {{kViper, "Viper", 28, 100, "Aircraft\\Viper\\Viper_h.xfr"},
+                        {kTruck, "Truck", 6, 10, "Vehicles\\Truck\\Truck_h.xfr"},
+                        {kTank, "Tank", 5, 11, "Vehicles\\Tank\\Tank_h.xfr"},
+                        {kSam, "SAM site", 9, 12, "Vehicles\\SamLauncher\\SamLauncher_h.xfr"},
+                        {kAaa, "AAA site", 10, 13, "Vehicles\\AAA\\AAA_h.xfr"},
+                        {kHangar, "Hangar", 12, 14, "Buildings\\Hangar.x"},
+                        {kTower, "Tower", 12, 15, "Buildings\\Tower.x"},
+                        {kBandit, "Bandit", 3, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
+                        {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
+                        {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"}};
   for (const Type& t : types) {
     Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
     rep.texts[{1610, 0}] = t.file;
@@ -54,6 +60,8 @@ ObjectDatabase demoDatabase() {
     Object type = named(cn::kObjectsItem, t.id, 1300, t.name);
     type.ints[{1340, 0}] = t.id;
     type.ints[{1450, 0}] = t.objectType;
+    type.ints[{1430, 0}] = 1;  // visible
+    type.ints[{1420, 0}] = 1;  // takes part in collisions
     type.ints[{1460, 0}] = t.model;
     Armament armament;
     if (t.id == kViper || t.id == kBandit) {
@@ -163,17 +171,63 @@ MissionFile buildDemo(bool approach) {
   return m;
 }
 
+// Basic training 1: take off from Alder, fly the circuit by its four corners and land.
+// The tower and the hangar stand beside the runway; the parked aircraft are the targets
+// nobody may lose (their loss fails the mission).
+MissionFile buildTakeOffAndCircuit() {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Take-off and circuit");
+  misc.floats[{1120, 0}] = 36000.0f;
+  misc.texts[{1150, 0}] = "Circuit flown.";
+  misc.texts[{1170, 0}] = "Training failed.";
+  misc.texts[{1190, 0}] = "Well done.";
+  m.parts[Part::kMisc].elements = {misc};
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  auto& entities = m.parts[Part::kEntities].elements;
+  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  Object hangar = entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f);
+  hangar.ints[{810, 0}] = 0;
+  entities.push_back(hangar);
+  Object tower = entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f);
+  tower.ints[{810, 0}] = 0;
+  entities.push_back(tower);
+  Object circuit = named(cn::kFormationItem, 1, 1000, "Training flight");
+  circuit.ints[{1010, 0}] = 1;
+  circuit.ints[{1050, 0}] = 1;
+  std::uint32_t n = 1;
+  const std::pair<float, float> corners[] = {{4000.0f, 0.0f}, {4000.0f, -3000.0f}, {-3000.0f, -3000.0f},
+                                             {-3000.0f, 0.0f}};
+  for (const auto& [along, across] : corners) {
+    const Point p = alder(along, across);
+    circuit.rows.push_back({n, floatBits(p.x), floatBits(p.y), floatBits(400.0f), floatBits(60.0f * static_cast<float>(n)),
+                            n == 4 ? 7u : 2u});
+    circuit.waypointNames.emplace_back(n, n == 4 ? "Final" : "Corner" + std::to_string(n));
+    ++n;
+  }
+  m.parts[Part::kFormation].elements = {circuit};
+  Object landed = named(cn::kDebriefItem, 1, 600, "passed");
+  landed.texts[{620, 0}] = "The circuit is flown.";
+  m.parts[Part::kDebrief].elements = {landed};
+  return m;
+}
+
 }  // namespace
 
 std::string demoMissionFile(int number) {
   if (number == 1) return "Demo.mis";
   if (number == 2) return "Approach.mis";
+  if (number == kTakeOffAndCircuit) return "Training1.mis";
   return {};
 }
 
 std::optional<SampleMission> demoMission(int number) {
+  if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
 }
+
+std::vector<int> demoMissionNumbers() { return {1, 2, kTakeOffAndCircuit}; }
 
 }  // namespace missionwriters
