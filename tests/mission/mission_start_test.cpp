@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/real_time_source.h"
 #include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "kernel/sim_world.h"
 #include "kernel/uplink.h"
 #include "mission/aircraft_database.h"
 #include "mission/aircraft_store.h"
@@ -17,6 +20,7 @@
 #include "missionwriters/demo_missions.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/time.h"
 #include "test_folder.h"
 
 namespace {
@@ -187,6 +191,25 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_EQ(world.starts, 1);
 }
 
+TEST_F(MissionStartTest, EveryDemoMissionBuildsTheEntitiesOfItsFileByKindAndBindsItsPlayer) {
+  for (int number : mw::demoMissionNumbers()) {
+    SCOPED_TRACE(number);
+    ScenarioDocument doc{DocumentSettings::fromSettingsFile(folder / "Missions")};
+    doc.loadMission(number, mw::demoMissionFile(number));
+    ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
+    std::map<std::uint32_t, int> expected;
+    EntityInfo info;
+    for (int i = 0; i < doc.getNoOfEntities(); ++i)
+      if ((i == 0 ? doc.getFirstEntity(info, 99) : doc.getNextEntity(info, 99)) != 0) ++expected[info.entityId.ObjTyp];
+    ASSERT_TRUE(manager->startMission(number).ok);
+    std::map<std::uint32_t, int> built;
+    manager->entities().forEach([&](std::uint32_t, CEntity* e) { ++built[world.facts[e].id.ObjTyp]; });
+    EXPECT_EQ(built, expected);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    EXPECT_EQ(world.facts[playerAircraftPtr].name, "Player1");
+  }
+}
+
 TEST_F(MissionStartTest, AMissionThatCannotBeLoadedIsRefusedAndLeavesNothingLoaded) {
   for (int number : {50, 999}) {
     SCOPED_TRACE(number);
@@ -269,6 +292,107 @@ TEST_F(DebriefingTest, AnUnknownDebriefingIdAddsNothingAndThePassedMissionEarnsT
   EXPECT_TRUE(unit.passedReport().empty());
   EXPECT_EQ(DebriefingUnit::missionBonus(311), 25);
   EXPECT_EQ(DebriefingUnit::missionBonus(312), 0);
+}
+
+// The game events the simulation posts, by code and the time they ran at.
+class RecordingSimWorld final : public SimWorld {
+ public:
+  int handleGameEvent(SimUnit&, int code, const std::int32_t*) override {
+    events.emplace_back(code, currentSimTime());
+    return 0;
+  }
+  void createWorldManagers(SimUnit&) override {}
+  void destroyWorldManagers(SimUnit&) override {}
+  void afterStep(const SimTime&) override {}
+  std::vector<std::pair<int, SimTime>> events;
+};
+
+// The debriefing's notices on a running simulation.
+class DebriefingNoticeTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    realTime.start();
+    realTimeSourcePtr = &realTime;
+    sim = std::make_unique<SimUnit>();
+    simUnitPtr = sim.get();
+    sim->run();
+    ASSERT_TRUE(manager->startMission(mw::kGunnery).ok);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    targets = {};
+    for (const auto& [entity, f] : world.facts)
+      if (f.debriefRole == 1) targets.push_back(const_cast<CEntity*>(entity));
+  }
+  void TearDown() override {
+    manager->endMission();
+    sim.reset();
+    simUnitPtr = nullptr;
+    realTimeSourcePtr = nullptr;
+    MissionStartTest::TearDown();
+  }
+  void run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 10.0); ++i) {
+      clock.advanceMicroseconds(100000);
+      sim->step();
+    }
+  }
+  void out(CEntity* entity) {
+    world.facts[entity].status = 4;
+    DebriefingUnit::instance().onEntityOut(entity);
+  }
+  std::vector<int> codes() const {
+    std::vector<int> c;
+    for (const auto& [code, time] : simWorld.events)
+      if (code >= 128 && code <= 130) c.push_back(code);
+    return c;
+  }
+
+  kov::platform::ManualTimeSource clock{1'000'000'000};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  RealTimeSource realTime;
+  RecordingSimWorld simWorld;
+  UpLink<SimWorld>::Scope simWorldLink{&simWorld};
+  std::unique_ptr<SimUnit> sim;
+  std::vector<CEntity*> targets;
+};
+
+TEST_F(DebriefingNoticeTest, TheLastTargetPassesTheMissionAndPosts128TenSecondsLater) {
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(DebriefingUnit::instance().targetsRemaining(), 3);
+  out(targets[0]);
+  out(targets[1]);
+  out(targets[1]);  // out twice counts once
+  EXPECT_FALSE(DebriefingUnit::instance().passed());
+  run(1.0);
+  const SimTime passedAt = currentSimTime();
+  out(targets[2]);
+  EXPECT_TRUE(DebriefingUnit::instance().passedInFlight());
+  run(9.5);
+  EXPECT_TRUE(codes().empty());
+  run(1.0);
+  ASSERT_EQ(codes(), std::vector<int>{128});
+  EXPECT_NEAR(simWorld.events.back().second - passedAt, 10.0, 0.15);
+  manager->endMission();
+  const DebriefResults& r = DebriefingUnit::instance().getResults();
+  EXPECT_EQ(r.result, 1u);
+  EXPECT_STREQ(r.resultText.data(), "All trucks destroyed.");
+  EXPECT_EQ(r.kills[2].typeCode, 10u);  // three trucks killed
+  EXPECT_EQ(r.losses[0].typeCode, 0u);
+}
+
+TEST_F(DebriefingNoticeTest, ThePlayerLostPosts129AndANoticeOfAnEndedMissionNeverRuns) {
+  out(playerAircraftPtr);
+  EXPECT_TRUE(DebriefingUnit::instance().failed());
+  run(3.0);
+  // The next mission starts before the notice is due: it never reaches that mission.
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  run(15.0);
+  EXPECT_TRUE(codes().empty());
+  // In the new mission the loss of its player posts 129 and, no flight being left, 130.
+  ASSERT_TRUE(manager->bindPlayerAircraft());
+  out(playerAircraftPtr);
+  run(11.0);
+  EXPECT_EQ(codes(), (std::vector<int>{130, 129}));
 }
 
 TEST_F(MissionStartTest, TheRosterShowsTheFormationsWaypointsAndTheMapObjects) {

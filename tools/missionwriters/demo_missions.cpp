@@ -213,21 +213,61 @@ MissionFile buildTakeOffAndCircuit() {
   return m;
 }
 
+// Combat training 1: gunnery on three trucks parked 5 km beyond the end of Alder's runway.
+// The trucks are the targets: the last one destroyed passes the mission in flight.
+MissionFile buildGunnery() {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Gunnery on trucks");
+  misc.floats[{1120, 0}] = 39600.0f;
+  misc.texts[{1150, 0}] = "All trucks destroyed.";
+  misc.texts[{1170, 0}] = "Training failed.";
+  misc.texts[{1190, 0}] = "Targets destroyed.";
+  m.parts[Part::kMisc].elements = {misc};
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  auto& entities = m.parts[Part::kEntities].elements;
+  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  for (std::int32_t i = 0; i < 3; ++i) {
+    Object truck = entity(2 + i, "Target truck", kTruck, alder(7500.0f + 60.0f * static_cast<float>(i), 0.0f),
+                          kAlderYaw);
+    truck.ints[{720, 0}] = 2;  // the other side
+    truck.ints[{810, 0}] = 1;  // a target
+    entities.push_back(truck);
+  }
+  Object flight = named(cn::kFormationItem, 1, 1000, "Gunnery flight");
+  flight.ints[{1010, 0}] = 1;
+  flight.ints[{1050, 0}] = 1;
+  const Point range = alder(7500.0f, 0.0f);
+  flight.rows.push_back({1, floatBits(range.x), floatBits(range.y), floatBits(300.0f), floatBits(90.0f), 2u});
+  flight.waypointNames.emplace_back(1, "Range");
+  m.parts[Part::kFormation].elements = {flight};
+  Object hit = named(cn::kDebriefItem, 1, 600, "passed");
+  hit.texts[{620, 0}] = "The trucks are burning.";
+  Object missed = named(cn::kDebriefItem, 2, 600, "failed");
+  missed.ints[{610, 0}] = 1;
+  missed.texts[{620, 0}] = "Trucks survived the attack.";
+  m.parts[Part::kDebrief].elements = {hit, missed};
+  return m;
+}
+
 }  // namespace
 
 std::string demoMissionFile(int number) {
   if (number == 1) return "Demo.mis";
   if (number == 2) return "Approach.mis";
   if (number == kTakeOffAndCircuit) return "Training1.mis";
+  if (number == kGunnery) return "Combat1.mis";
   return {};
 }
 
 std::optional<SampleMission> demoMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
+  if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
 }
 
-std::vector<int> demoMissionNumbers() { return {1, 2, kTakeOffAndCircuit}; }
+std::vector<int> demoMissionNumbers() { return {1, 2, kTakeOffAndCircuit, kGunnery}; }
 
 }  // namespace missionwriters
