@@ -2,10 +2,13 @@
 // mission's player stands where its file says, takes off and flies with finite values.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "e2e/flight_fixture.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
+#include "platform/ini.h"
 #include "world/demo_mission.h"
 
 namespace {
@@ -44,6 +47,30 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
     if (s.onGround == 0.0f && p.z > groundZ + 20.0f) airborne = true;
   }
   EXPECT_TRUE(airborne);
+}
+
+// Every mission of the world's mission list loads in the program, binds its player and flies
+// a minute with finite values (the missions the world builds itself included).
+TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
+  const std::string list = (world() / "Resource" / "missions" / "MISSIONLIST.ibx").string();
+  const std::vector<std::string> sections = kov::platform::profileSectionNames(list);
+  ASSERT_GE(sections.size(), 20u);
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    const int number = std::stoi(section);
+    long playerPasses = 0;
+    bool finiteFlight = true;
+    fly(inputwriters::demoTakeoffScript(), 3000, 2, [&](const FlightSample& s) {
+      if (!s.player) return;
+      ++playerPasses;
+      const Vector3& p = s.pose.linVec;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(s.speed))
+        finiteFlight = false;
+    }, number);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(playerPasses, 2000);
+    EXPECT_TRUE(finiteFlight);
+  }
 }
 
 }  // namespace
