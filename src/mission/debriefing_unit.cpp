@@ -89,9 +89,9 @@ void DebriefingUnit::loadRecords(DbInterface& document, const NumberKeyedMap<CEn
 }
 
 void DebriefingUnit::recordScenarioEvent(std::int32_t id) {
-  const DebriefEntry* stored = _entries.find(static_cast<std::uint32_t>(id));
+  DebriefEntry* stored = _entries.find(static_cast<std::uint32_t>(id));
   if (!stored) return;
-  DebriefEntry& entry = const_cast<DebriefEntry&>(*stored);
+  DebriefEntry& entry = *stored;
   if (entry.reported != 0) return;
   if (entry.kind == 0) _passedReport += "\n\n" + entry.text;
   else if (entry.kind == 1) _failedReport += "\n\n" + entry.text;
@@ -126,8 +126,12 @@ bool DebriefingUnit::flightHasActiveAircraft(int flightNumber) const {
 void DebriefingUnit::onEntityOut(CEntity* entity) {
   // An entity goes out once: an ejection followed by the crash, or a destruction after a
   // revival, does not count it again.
-  if (!entity || !_out.insert(entity).second) return;
+  if (!entity) return;
   const EntityFacts facts = factsOf(entity);
+  // By identity: a later entity at the address of a deleted one is another entity.
+  const std::uint32_t key = (facts.id.ObjTyp << 26) | (facts.id.SeqNm << 16) | (facts.id.PrntTyp << 10) | facts.id.PrntNum;
+  if (!_out.insert(key != 0 ? key : static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entity))).second)
+    return;
   const bool client = networked() && !multiplayerSessionPtr->isHost();
   if (!client && !_gameOver) {
     const int flights = isTeamGame() && !networked() ? 2 : 4;

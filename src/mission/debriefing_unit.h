@@ -121,7 +121,7 @@ class DebriefingUnit {
   bool _passed = false;
   int _targetsRemaining = 0;
   bool _gameOver = false;
-  std::unordered_set<const CEntity*> _out;
+  std::unordered_set<std::uint32_t> _out;  // the packed identities of the entities gone out
   std::vector<std::uint32_t> _notices;
 };
 

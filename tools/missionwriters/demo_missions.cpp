@@ -100,7 +100,7 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
 MissionFile buildDemo(bool approach) {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, approach ? "Landing practice" : "Demo flight");
-  misc.floats[{1120, 0}] = 43200.0f;
+  misc.floats[{1120, 0}] = 37800.0f;  // the late morning the simulation's own build starts at
   m.parts[Part::kMisc].elements = {misc};
   auto& entities = m.parts[Part::kEntities].elements;
   const auto alder = [](float along, float across) {
