@@ -342,7 +342,10 @@ void ScenarioManager::playAudioItem(std::int32_t audioId) {
   if (audioId == 0 || audioId == -1) return;
   const AudioInfo* item = _audio.find(static_cast<std::uint32_t>(audioId));
   if (!item) return;
-  kov::platform::traceFormat("mission audio %d: %s (%s)", audioId, item->text320.c_str(), item->text310.c_str());
+  MissionAudio* audio = UpLink<MissionAudio>::get();
+  if (!audio) return;
+  if (!item->text320.empty()) audio->showMessage(item->text320);
+  if (!item->text310.empty()) audio->playSound(item->text310);
 }
 
 int ScenarioManager::weaponKindOfType(int code) {

@@ -61,6 +61,16 @@ class MissionLoader {
   virtual void playerBound(CEntity* /*aircraft*/) {}
 };
 
+// Where a mission audio item is heard: its message among the player's cockpit messages and
+// its sound file played. Installed by the world (UpLink<MissionAudio>); without it nothing
+// is shown or heard.
+class MissionAudio {
+ public:
+  virtual ~MissionAudio() = default;
+  virtual void showMessage(const std::string& text) = 0;
+  virtual void playSound(const std::string& file) = 0;
+};
+
 // The loading bar the mission start reports to (the front end's); none: nothing is drawn.
 class MissionProgressBar {
  public:

@@ -268,6 +268,16 @@ class PlayerCockpitMessages final : public PlayerFlightCockpit {
   }
 };
 
+// A mission's audio items: the text to the player's cockpit messages, the sound through the
+// simulation's sound manager.
+class WorldMissionAudio final : public MissionAudio {
+ public:
+  void showMessage(const std::string& text) override { postPlayerCockpitMessage(text.c_str()); }
+  void playSound(const std::string& file) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->playWavFile(file.c_str(), 0, 1);
+  }
+};
+
 // Formations find their aircraft in the entity directory by the identity the mission records give.
 class DirectoryFormationEntities final : public FormationEntities {
  public:
@@ -307,6 +317,7 @@ struct WorldLinks::Implementations {
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
   WorldMissionEntityFacts missionEntityFacts;
+  WorldMissionAudio missionAudio;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -335,6 +346,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
+  installLink<MissionAudio>(links.missionAudio);
 }
 
 WorldLinks::~WorldLinks() {
@@ -343,6 +355,7 @@ WorldLinks::~WorldLinks() {
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
+  removeLink<MissionAudio>(links.missionAudio);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<DestructionServices>(links.destructionServices);

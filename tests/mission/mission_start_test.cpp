@@ -179,8 +179,8 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_EQ(drawn.front(), 20);
   EXPECT_EQ(drawn.back(), 100);
   // The readers' weights add up to 97 when every record kind is there; the mission has no
-  // paths, audio or actions.
-  EXPECT_EQ(drawn[drawn.size() - 2], 87);
+  // paths or actions.
+  EXPECT_EQ(drawn[drawn.size() - 2], 92);
   for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]);
   // The player is the leader of formation 1, where the file puts it.
   ASSERT_TRUE(manager->bindPlayerAircraft());
@@ -307,6 +307,13 @@ class RecordingSimWorld final : public SimWorld {
   std::vector<std::pair<int, SimTime>> events;
 };
 
+class RecordingAudio final : public MissionAudio {
+ public:
+  void showMessage(const std::string& text) override { heard.push_back("text " + text); }
+  void playSound(const std::string& file) override { heard.push_back("sound " + file); }
+  std::vector<std::string> heard;
+};
+
 // The debriefing's notices on a running simulation.
 class DebriefingNoticeTest : public MissionStartTest {
  protected:
@@ -352,6 +359,8 @@ class DebriefingNoticeTest : public MissionStartTest {
   RealTimeSource realTime;
   RecordingSimWorld simWorld;
   UpLink<SimWorld>::Scope simWorldLink{&simWorld};
+  RecordingAudio audio;
+  UpLink<MissionAudio>::Scope audioLink{&audio};
   std::unique_ptr<SimUnit> sim;
   std::vector<CEntity*> targets;
 };
@@ -367,6 +376,8 @@ TEST_F(DebriefingNoticeTest, TheLastTargetPassesTheMissionAndPosts128TenSecondsL
   const SimTime passedAt = currentSimTime();
   out(targets[2]);
   EXPECT_TRUE(DebriefingUnit::instance().passedInFlight());
+  // The in-flight pass call is heard.
+  EXPECT_EQ(audio.heard, (std::vector<std::string>{"text All targets destroyed.", "sound Sound\\Passed.wav"}));
   run(9.5);
   EXPECT_TRUE(codes().empty());
   run(1.0);
@@ -383,6 +394,10 @@ TEST_F(DebriefingNoticeTest, TheLastTargetPassesTheMissionAndPosts128TenSecondsL
 TEST_F(DebriefingNoticeTest, ThePlayerLostPosts129AndANoticeOfAnEndedMissionNeverRuns) {
   out(playerAircraftPtr);
   EXPECT_TRUE(DebriefingUnit::instance().failed());
+  EXPECT_EQ(audio.heard.size(), 2u);  // the fail call
+  // Ids 0, -1 and ids the mission has no item for play nothing.
+  for (std::int32_t none : {0, -1, 77}) manager->playAudioItem(none);
+  EXPECT_EQ(audio.heard.size(), 2u);
   run(3.0);
   // The next mission starts before the notice is due: it never reaches that mission.
   ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);

@@ -80,6 +80,14 @@ ObjectDatabase demoDatabase() {
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
   missile.ints[{1920, 0}] = 570;
   d.parts[Part::kWeapons].elements = {gun, missile};
+  // The debriefing's calls: a failed and a passed mission.
+  Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
+  failAudio.texts[{310, 0}] = "Sound\\Failed.wav";
+  failAudio.texts[{320, 0}] = "Mission failed, return to base.";
+  Object passAudio = named(cn::kAudioItem, 2, 300, "targets destroyed");
+  passAudio.texts[{310, 0}] = "Sound\\Passed.wav";
+  passAudio.texts[{320, 0}] = "All targets destroyed.";
+  d.parts[Part::kAudio].elements = {failAudio, passAudio};
   Object brain = named(cn::kBrainItem, 1, 500, "AA leader");
   brain.ints[{520, 0}] = 1;
   brain.lists = {ObjectList{cn::kObList, true, {}}, ObjectList{cn::kObList, true, {}}};
@@ -223,6 +231,8 @@ MissionFile buildGunnery() {
   misc.texts[{1150, 0}] = "All trucks destroyed.";
   misc.texts[{1170, 0}] = "Training failed.";
   misc.texts[{1190, 0}] = "Targets destroyed.";
+  misc.ints[{1220, 0}] = 1;  // the fail call
+  misc.ints[{1230, 0}] = 2;  // the in-flight pass call
   m.parts[Part::kMisc].elements = {misc};
   const auto alder = [](float along, float across) {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
@@ -364,6 +374,8 @@ MissionFile buildFromSpec(const Spec& spec) {
   misc.texts[{1150, 0}] = spec.passed;
   misc.texts[{1170, 0}] = spec.failed;
   misc.texts[{1190, 0}] = spec.passed;
+  misc.ints[{1220, 0}] = 1;
+  misc.ints[{1230, 0}] = 2;
   m.parts[Part::kMisc].elements = {misc};
   auto& entities = m.parts[Part::kEntities].elements;
   Point start = fieldPoint(0, spec.startAlong, 0.0f);
