@@ -435,6 +435,25 @@ TEST_F(MissionStartTest, TheRosterShowsTheFormationsWaypointsAndTheMapObjects) {
   EXPECT_FALSE(roster.formations()[1].used);
 }
 
+// A mission whose only formation has the id 77: the player binding finds no leader among
+// formations 1 to 4 and refuses the start, while the roster shows the formation by its
+// flight number whatever its id.
+TEST_F(MissionStartTest, AFormationOutsideIds1To4BindsNoPlayerButIsOnTheRoster) {
+  auto mission = mw::demoMission(mw::kTakeOffAndCircuit);
+  ASSERT_TRUE(mission);
+  mission->mission.parts[mw::Part::kFormation].elements.front().id = 77;
+  ASSERT_TRUE(mw::writeMission(folder / "Missions", "Custom.mis", mission->mission, mission->database));
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "list.ini", std::string("[60]\nMISSION0=Custom.mis\n")));
+  ASSERT_TRUE(manager->startMission(60).ok);
+  EXPECT_FALSE(manager->bindPlayerAircraft());
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+  EXPECT_EQ(playerEntityPtr, nullptr);
+  MissionRoster& roster = MissionRoster::instance();
+  roster.refresh();
+  EXPECT_TRUE(roster.formations()[1].used);
+  EXPECT_EQ(roster.formations()[1].waypointCount, 4);
+}
+
 TEST(MissionRosterTables, ThreatRangesAndCategories) {
   EXPECT_EQ(MissionRoster::threatRangeOf(8, 320), 22248.0f);
   EXPECT_EQ(MissionRoster::threatRangeOf(8, 330), 0.0f);
