@@ -137,6 +137,12 @@ void DebriefingUnit::onEntityOut(CEntity* entity) {
     const int flights = isTeamGame() && !networked() ? 2 : 4;
     bool anyActive = false;
     for (int f = 1; f <= flights && !anyActive; ++f) anyActive = flightHasActiveAircraft(f);
+    // In a team game a player who may still be revived keeps the game going.
+    if (!anyActive && isTeamGame()) {
+      MissionEntityFacts* link = UpLink<MissionEntityFacts>::get();
+      const int limit = link ? link->revivalLimit() : 4;
+      if (limit == 4 || limit >= facts.deaths) anyActive = true;
+    }
     if (!anyActive && frmtnMngrPtr && !frmtnMngrPtr->isEmpty()) {
       _passed = false;
       _gameOver = true;

@@ -41,4 +41,6 @@ class MissionEntityFacts {
   virtual std::vector<CEntity*> registeredEntities() = 0;
   // The entity's scenario link reports its not-destroyed debriefing text.
   virtual void reportNotDestroyed(CEntity& /*entity*/) {}
+  // The game settings' revival limit of team games; 4: no limit.
+  virtual int revivalLimit() { return 4; }
 };

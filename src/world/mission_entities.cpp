@@ -17,12 +17,14 @@
 #include "kernel/message_stream.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "motion/motion_path_table.h"
 #include "motion/motion_terrain.h"
 #include "platform/paths.h"
 #include "terrain/brix_api.h"
 #include "view/scene.h"
+#include "world/sim_services.h"
 
 namespace {
 
@@ -228,4 +230,9 @@ std::vector<CEntity*> WorldMissionEntityFacts::registeredEntities() {
 
 void WorldMissionEntityFacts::reportNotDestroyed(CEntity& entity) {
   if (EntityScenarioLink* link = entity.scenarioLink()) link->evNotDestroy();
+}
+
+int WorldMissionEntityFacts::revivalLimit() {
+  const ShellServices* shell = UpLink<ShellServices>::get();
+  return shell ? shell->revivalLimit() : 4;
 }

@@ -42,4 +42,5 @@ class WorldMissionEntityFacts final : public MissionEntityFacts {
   bool isFriend(std::int32_t side, std::int32_t otherSide) override;
   std::vector<CEntity*> registeredEntities() override;
   void reportNotDestroyed(CEntity& entity) override;
+  int revivalLimit() override;
 };

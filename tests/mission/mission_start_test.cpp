@@ -410,6 +410,15 @@ TEST_F(DebriefingNoticeTest, ThePlayerLostPosts129AndANoticeOfAnEndedMissionNeve
   EXPECT_EQ(codes(), (std::vector<int>{130, 129}));
 }
 
+TEST_F(DebriefingNoticeTest, InATeamGameWithoutARevivalLimitThePlayersLossIsNoGameOver) {
+  setMissionGameKind(666);
+  out(playerAircraftPtr);
+  run(6.0);
+  EXPECT_FALSE(DebriefingUnit::instance().gameOver());
+  setMissionGameKind(0);
+  for (int code : codes()) EXPECT_NE(code, 130);
+}
+
 TEST_F(MissionStartTest, TheRosterShowsTheFormationsWaypointsAndTheMapObjects) {
   ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
   ASSERT_TRUE(manager->bindPlayerAircraft());
