@@ -35,7 +35,10 @@ struct EntityFacts {
 class MissionEntityFacts {
  public:
   virtual ~MissionEntityFacts() = default;
+  // The facts without the place (asking a motion for its pose may move its model on).
   virtual EntityFacts factsOf(const CEntity& entity) = 0;
+  // The entity's place now: x, y, z and heading of the facts.
+  virtual void placeOf(const CEntity& /*entity*/, EntityFacts& /*facts*/) {}
   virtual bool isFriend(std::int32_t side, std::int32_t otherSide) = 0;
   // The entities of the shape registry, in its order.
   virtual std::vector<CEntity*> registeredEntities() = 0;

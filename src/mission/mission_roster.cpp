@@ -121,10 +121,11 @@ void MissionRoster::refresh() {
   for (CEntity* entity : facts->registeredEntities()) {
     if (static_cast<std::size_t>(_objectCount) >= kMapObjects) break;
     if (!entity) continue;
-    const EntityFacts e = facts->factsOf(*entity);
+    EntityFacts e = facts->factsOf(*entity);
     if (!e.hasName || !e.hasStatus || !e.onMap || !e.active()) continue;
     const int category = categoryOf(e.objectClass);
     if (category == 0) continue;
+    facts->placeOf(*entity, e);
     if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z)) continue;
     MapObject& m = _objects[static_cast<std::size_t>(_objectCount++)];
     m.objectClass = e.objectClass;

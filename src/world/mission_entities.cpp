@@ -205,15 +205,18 @@ EntityFacts WorldMissionEntityFacts::factsOf(const CEntity& entity) {
     f.side = name->side();
     if (name->name()) f.name = name->name();
   }
-  if (MMotion* motion = entity.motion()) {
-    const SixDegFreedom pose = motion->location(currentSimTime());
-    f.x = pose.linVec.x;
-    f.y = pose.linVec.y;
-    f.z = pose.linVec.z;
-    f.heading = pose.angVec.yaw.value();
-  }
   f.hasScenarioLink = entity.scenarioLink() != nullptr;
   return f;
+}
+
+void WorldMissionEntityFacts::placeOf(const CEntity& entity, EntityFacts& f) {
+  MMotion* motion = entity.motion();
+  if (!motion) return;
+  const SixDegFreedom pose = motion->location(currentSimTime());
+  f.x = pose.linVec.x;
+  f.y = pose.linVec.y;
+  f.z = pose.linVec.z;
+  f.heading = pose.angVec.yaw.value();
 }
 
 bool WorldMissionEntityFacts::isFriend(std::int32_t side, std::int32_t otherSide) {

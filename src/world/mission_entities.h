@@ -39,6 +39,7 @@ class MissionEntityBuilder {
 class WorldMissionEntityFacts final : public MissionEntityFacts {
  public:
   EntityFacts factsOf(const CEntity& entity) override;
+  void placeOf(const CEntity& entity, EntityFacts& facts) override;
   bool isFriend(std::int32_t side, std::int32_t otherSide) override;
   std::vector<CEntity*> registeredEntities() override;
   void reportNotDestroyed(CEntity& entity) override;

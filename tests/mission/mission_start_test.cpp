@@ -99,7 +99,17 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   std::string missionListPath() override { return list; }
   void playerBound(CEntity* aircraft) override { facts[aircraft].controlMode = 3; }
 
-  EntityFacts factsOf(const CEntity& entity) override { return facts[&entity]; }
+  EntityFacts factsOf(const CEntity& entity) override {
+    EntityFacts f = facts[&entity];
+    f.x = f.y = f.z = 0.0f;  // the place comes from placeOf
+    return f;
+  }
+  void placeOf(const CEntity& entity, EntityFacts& f) override {
+    const EntityFacts& known = facts[&entity];
+    f.x = known.x;
+    f.y = known.y;
+    f.z = known.z;
+  }
   bool isFriend(std::int32_t a, std::int32_t b) override { return a == b; }
   std::vector<CEntity*> registeredEntities() override { return order; }
 
