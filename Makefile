@@ -22,12 +22,12 @@ run: build
 	build/tools/kovdata/kovdata build/world
 	cp -f build/kovjets build/tools/kovconfig/kovconfig build/world/
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  build/world/kovjets --root build/world /G1; \
+	  build/world/kovjets --root build/world /G311; \
 	else \
 	  echo "No display: running headless for $(FRAMES) frames"; \
 	  rm -f $(CAPTURE); \
 	  build/world/kovjets --root build/world --input build/world/Scripts/takeoff.kis --seed 1 --step-ms 20 \
-	    --frames $(FRAMES) --capture $(CAPTURE) /G1 && \
+	    --frames $(FRAMES) --capture $(CAPTURE) /G311 && \
 	  if [ -f $(CAPTURE) ]; then echo "Last frame written to $(CAPTURE)"; fi; \
 	fi
 

@@ -99,6 +99,11 @@ class FormationManager {
   std::size_t count() const { return _formations.size(); }
   bool isEmpty() const { return _formations.empty(); }
   void removeAll() { _formations = {}; }
+  // Calls visit(formation) for every formation, whatever its id.
+  template <class Visit>
+  void forEachFormation(Visit&& visit) const {
+    _formations.forEach([&](std::uint32_t, const std::unique_ptr<Formation>& f) { visit(*f); });
+  }
 
   // The refusals of duplicate ids, newest last.
   const std::vector<std::string>& diagnostics() const { return _diagnostics; }

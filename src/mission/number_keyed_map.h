@@ -27,6 +27,10 @@ class NumberKeyedMap {
     const auto it = _values.find(key);
     return it == _values.end() ? nullptr : &it->second;
   }
+  T* find(std::uint32_t key) {
+    const auto it = _values.find(key);
+    return it == _values.end() ? nullptr : &it->second;
+  }
 
   std::size_t size() const { return _values.size(); }
   bool empty() const { return _values.empty(); }

@@ -1,6 +1,14 @@
 #include "mission/scenario_manager.h"
 
+#include <cmath>
+
+#include "kernel/settings.h"
 #include "kernel/uplink.h"
+#include "mission/aircraft_database.h"
+#include "platform/ini.h"
+#include "platform/notice.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
 
 ScenarioManager* scnMngrPtr = nullptr;
 CEntity* playerEntityPtr = nullptr;
@@ -12,15 +20,63 @@ int missionGameKind = 0;
 int teamA = 0;
 int teamB = 0;
 
+// The readers' shares of the loading bar (percent); with the start at 20 they end at 97.
+constexpr float kObjectsWeight = 5.0f;
+constexpr float kWeaponsWeight = 2.5f;
+constexpr float kGraphicRepsWeight = 45.0f;
+constexpr float kPathsWeight = 2.5f;
+constexpr float kAudioWeight = 5.0f;
+constexpr float kActionsWeight = 2.5f;
+constexpr float kBrainsWeight = 5.0f;
+constexpr float kEntitiesWeight = 10.0f;
+constexpr int kLoadingStart = 20;
+
+// A mission list holds at most this many files for one mission.
+constexpr int kMaxListFiles = 64;
+
+// Reads a list of n records through first/next, advancing the bar by weight / n before
+// each call and handing each record read to take.
+template <class Info, class First, class Next, class Take>
+void readRecords(ScenarioManager& manager, int n, float weight, First first, Next next, Take take) {
+  if (n <= 0) return;
+  for (int i = 0; i < n; ++i) {
+    manager.advanceLoadingProgress(weight / static_cast<float>(n));
+    Info info{};
+    if ((i == 0 ? first(info) : next(info)) != 0) take(info);
+  }
+}
+
+// The points of one path as the document hands them.
+class DocumentPathPoints final : public MotionPathPointSource {
+ public:
+  DocumentPathPoints(DbInterface& document, int pathId) : _document(document), _pathId(pathId) {}
+  bool readPoint(Vector3& point) override {
+    PathPointInfo p;
+    const int got = _first ? _document.getFirstPathPoint(_pathId, p) : _document.getNextPathPoint(_pathId, p);
+    _first = false;
+    if (got == 0 || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    point = Vector3(p.x, p.y, p.z);
+    return true;
+  }
+
+ private:
+  DbInterface& _document;
+  int _pathId;
+  bool _first = true;
+};
+
+std::uint32_t packedKey(const RecordEntityId& id) {
+  return (id.ObjTyp << 26) | (id.SeqNm << 16) | (id.PrntTyp << 10) | id.PrntNum;
+}
+
 }  // namespace
 
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
-  setMissionGameKind(missionId);
-  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->resetMissionState();
-  if (!manager) return;
-  manager->noteMissionLoad(missionId);
-  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->loadMission(*manager, missionId);
-  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->missionLoaded();
+  if (!manager) {
+    setMissionGameKind(missionId);
+    return;
+  }
+  result = manager->startMission(missionId);
 }
 
 ScenarioManager::ScenarioManager() {
@@ -29,8 +85,193 @@ ScenarioManager::ScenarioManager() {
 
 ScenarioManager::~ScenarioManager() {
   endMission();
+  _debriefing.reset();
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->unloadBuiltInObjects();
   if (scnMngrPtr == this) scnMngrPtr = nullptr;
+}
+
+int ScenarioManager::readMissionSettings(int& missionNumber) {
+  missionNumber = getProfileInt("Scenario", "MISSION", missionNumber);
+  return 1;
+}
+
+std::filesystem::path ScenarioManager::missionsFolder() {
+  const std::string folder = getProfileStdString("Scenario", "MissionsDirectory", "missions");
+  return kov::platform::PathService::instance().resolve(folder);
+}
+
+MissionStartResult ScenarioManager::startMission(int number) {
+  _requested = number;
+  noteMissionLoad(number);
+  setMissionGameKind(number);
+  teamA = teamB = 0;
+  if (const AircraftDataResult prepared = prepareAircraftDatabase(); !prepared.ok)
+    kov::platform::userNotice("Could not open flight model files" +
+                              (prepared.file.empty() ? std::string() : ": " + prepared.file) + ": " + prepared.cause);
+  if (_loaded || _worldBuilt) endMission();
+  _formations = std::make_unique<FormationManager>();
+  frmtnMngrPtr = _formations.get();
+  MissionScene* scene = UpLink<MissionScene>::get();
+  if (scene) scene->resetMissionState();
+  _debriefing.reset();
+  _debriefing = std::make_unique<DebriefingUnit>();
+  int listNumber = number;
+  readMissionSettings(listNumber);
+  _document = std::make_unique<ScenarioDocument>(DocumentSettings::fromSettingsFile(missionsFolder()));
+
+  MissionLoader* loader = UpLink<MissionLoader>::get();
+  const std::string list = loader ? loader->missionListPath() : std::string();
+  bool mainLoaded = false;
+  std::string why = "mission " + std::to_string(listNumber) + ": not in the mission list";
+  if (!list.empty()) {
+    for (int i = 0; i < kMaxListFiles; ++i) {
+      const std::string file =
+          kov::platform::profileString(std::to_string(listNumber), "MISSION" + std::to_string(i), "", list);
+      if (file.empty()) break;
+      if (i == 0) {
+        _document->loadMission(number, file);
+        mainLoaded = _document->loadResult().ok;
+        if (!mainLoaded) why = _document->loadResult().message();
+      } else if (mainLoaded) {
+        const MissionLoadResult merged = _document->loadFile(file);
+        if (!merged.ok) kov::platform::userNotice(merged.message());
+      }
+    }
+  }
+
+  _worldBuilt = loader && loader->loadMission(*this, number);
+  if (!mainLoaded && !_worldBuilt) {
+    // Nothing to fly: the menu stays, and the world holds nothing of this mission.
+    kov::platform::userNotice("Mission " + std::to_string(number) + " cannot be loaded: " + why);
+    _document.reset();
+    _formations.reset();
+    frmtnMngrPtr = nullptr;
+    return {false, why};
+  }
+
+  beginLoadingProgress();
+  if (mainLoaded) {
+    loadObjectRecords();
+    loadWeaponRecords();
+    if (!_worldBuilt) loadGraphicReps();
+    // The world's own build read its paths already; its motions hold them.
+    if (!_worldBuilt) loadPaths();
+    loadAudioItems();
+    loadActionRecords();
+    advanceLoadingProgress(kBrainsWeight);
+    if (!_worldBuilt) loadEntities();
+    loadFormations();
+    _debriefing->loadRecords(*_document, _entities);
+    applyMiscSettings();
+  } else {
+    advanceLoadingProgress(100.0f - static_cast<float>(kLoadingStart) - 2.5f);
+  }
+  _objects = {};
+  _weapons = {};
+  _loaded = true;
+  drawProgress(100);
+  if (scene) scene->missionLoaded();
+  return {true, {}};
+}
+
+void ScenarioManager::beginLoadingProgress() {
+  if (_document) _document->setProgressRange(kLoadingStart, 100);
+  _progress = static_cast<float>(kLoadingStart);
+  _drawn.clear();
+  drawProgress(kLoadingStart);
+}
+
+void ScenarioManager::advanceLoadingProgress(float percent) {
+  const float old = _progress;
+  _progress = old + percent;
+  if (static_cast<int>(_progress) > static_cast<int>(old)) drawProgress(static_cast<int>(_progress));
+}
+
+void ScenarioManager::drawProgress(int percent) {
+  appendBounded(_drawn, percent);
+  if (MissionProgressBar* bar = UpLink<MissionProgressBar>::get()) bar->draw(percent);
+}
+
+void ScenarioManager::loadObjectRecords() {
+  DbInterface& d = *_document;
+  readRecords<ObjectInfo>(
+      *this, d.getNoOfObjects(), kObjectsWeight, [&](ObjectInfo& o) { return d.getFirstObject(o); },
+      [&](ObjectInfo& o) { return d.getNextObject(o); },
+      [&](ObjectInfo& o) {
+        o.objectName.clear();
+        _objects.setAt(static_cast<std::uint32_t>(o.id), o);
+      });
+}
+
+void ScenarioManager::loadWeaponRecords() {
+  DbInterface& d = *_document;
+  readRecords<WeaponInfo>(
+      *this, d.getNoOfWeapons(), kWeaponsWeight, [&](WeaponInfo& w) { return d.getFirstWeapon(w); },
+      [&](WeaponInfo& w) { return d.getNextWeapon(w); },
+      [&](WeaponInfo& w) { _weapons.setAt(static_cast<std::uint32_t>(w.id), w); });
+}
+
+void ScenarioManager::loadGraphicReps() {
+  DbInterface& d = *_document;
+  MissionLoader* loader = UpLink<MissionLoader>::get();
+  readRecords<GraphicRepInfo>(
+      *this, d.getNoOfGraphicRep(), kGraphicRepsWeight, [&](GraphicRepInfo& r) { return d.getFirstGraphicRep(r); },
+      [&](GraphicRepInfo& r) { return d.getNextGraphicRep(r); },
+      [&](GraphicRepInfo& r) {
+        if (loader) loader->loadGraphicRep(r);
+      });
+}
+
+void ScenarioManager::loadPaths() {
+  DbInterface& d = *_document;
+  readRecords<PathInfo>(
+      *this, d.getNoOfPaths(), kPathsWeight, [&](PathInfo& p) { return d.getFirstPath(p); },
+      [&](PathInfo& p) { return d.getNextPath(p); },
+      [&](PathInfo& p) {
+        DocumentPathPoints points(d, p.id);
+        _paths.readPath(p.id, p.pointCount, points);
+      });
+}
+
+void ScenarioManager::loadAudioItems() {
+  DbInterface& d = *_document;
+  readRecords<AudioInfo>(
+      *this, d.getNoOfAudios(), kAudioWeight, [&](AudioInfo& a) { return d.getFirstAudio(a); },
+      [&](AudioInfo& a) { return d.getNextAudio(a); },
+      [&](AudioInfo& a) { _audio.setAt(static_cast<std::uint32_t>(a.id), a); });
+}
+
+void ScenarioManager::loadActionRecords() {
+  DbInterface& d = *_document;
+  readRecords<ActionInfo>(
+      *this, d.getNoOfActions(), kActionsWeight, [&](ActionInfo& a) { return d.getFirstAction(a); },
+      [&](ActionInfo& a) { return d.getNextAction(a); },
+      [&](ActionInfo& a) { _actions.setAt(static_cast<std::uint32_t>(a.id), a); });
+}
+
+void ScenarioManager::loadEntities() {
+  DbInterface& d = *_document;
+  MissionLoader* loader = UpLink<MissionLoader>::get();
+  readRecords<EntityInfo>(
+      *this, d.getNoOfEntities(), kEntitiesWeight,
+      [&](EntityInfo& e) { return d.getFirstEntity(e, playerAircraftType); },
+      [&](EntityInfo& e) { return d.getNextEntity(e, playerAircraftType); },
+      [&](EntityInfo& e) {
+        const ObjectInfo* object = _objects.find(static_cast<std::uint32_t>(e.objectId));
+        if (!object || !loader) return;  // an entity of no known object is skipped
+        if (CEntity* entity = loader->createMissionEntity(e, *object, _weapons))
+          _entities.setAt(packedKey(e.entityId), entity);
+      });
+}
+
+void ScenarioManager::loadFormations() { _formations->fillFrom(*_document); }
+
+void ScenarioManager::applyMiscSettings() {
+  MiscInfo misc;
+  if (_document->getMisc(misc) == 0) return;
+  if (std::isfinite(misc.timeOfDay) && misc.timeOfDay >= 0.0f && misc.timeOfDay < 86400.0f)
+    _missionStartTime = static_cast<SimTime>(misc.timeOfDay);
+  _missionName = misc.missionName;
 }
 
 void ScenarioManager::resetForFlight() {
@@ -40,16 +281,36 @@ void ScenarioManager::resetForFlight() {
 
 void ScenarioManager::endMission() {
   ++_ends;
-  // The entities go before the Scene's objects they show and the paths they follow.
-  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->unloadMission();
+  if (_debriefing) {
+    _debriefing->report(_requested, _entities);
+    // No notice of this mission may reach the next one.
+    _debriefing->cancelNotices();
+  }
+  _formations.reset();
+  frmtnMngrPtr = nullptr;
+  releaseDbInterface();
+  if (_loaded || _worldBuilt) releaseMissionObjects();
   _formationLeaders.fill(nullptr);
-  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
   _paths.deletePaths();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }
 
-void ScenarioManager::releaseDbInterface() {}
+void ScenarioManager::releaseMissionObjects() {
+  // The entities go before the Scene's objects they show and the paths they follow.
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->unloadMission();
+  playerEntityPtr = nullptr;
+  playerAircraftPtr = nullptr;
+  _audio = {};
+  _actions = {};
+  _entities = {};
+  _paths.deletePaths();
+  _loaded = false;
+  _worldBuilt = false;
+  if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
+}
+
+void ScenarioManager::releaseDbInterface() { _document.reset(); }
 
 void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
   if (eventId) appendBounded(_evoked, *eventId);
@@ -60,10 +321,54 @@ void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
   playerAircraftPtr = playerAircraft;
 }
 
-void ScenarioManager::bindPlayerAircraft() {
+bool ScenarioManager::bindPlayerAircraft() {
   CEntity* leader = nullptr;
-  for (int formation = 1; formation <= 4 && !leader; ++formation) leader = formationLeader(formation);
+  for (int formation = 1; formation <= 4 && !leader; ++formation) {
+    // A mission the world builds itself names its leaders; a file's are its formations'.
+    leader = formationLeader(formation);
+    if (!leader && frmtnMngrPtr && !_worldBuilt) leader = frmtnMngrPtr->getFormationLeader(formation);
+  }
   bindPlayerAircraft(leader);
+  if (!leader) {
+    kov::platform::userNotice("Mission " + std::to_string(_requested) +
+                              " has no player aircraft: no formation 1 to 4 has a leader");
+    return false;
+  }
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->playerBound(leader);
+  return true;
+}
+
+void ScenarioManager::playAudioItem(std::int32_t audioId) {
+  if (audioId == 0 || audioId == -1) return;
+  const AudioInfo* item = _audio.find(static_cast<std::uint32_t>(audioId));
+  if (!item) return;
+  MissionAudio* audio = UpLink<MissionAudio>::get();
+  if (!audio) return;
+  if (!item->text320.empty()) audio->showMessage(item->text320);
+  if (!item->text310.empty()) audio->playSound(item->text310);
+}
+
+int ScenarioManager::weaponKindOfType(int code) {
+  switch (code) {
+    case 500:
+    case 510: return 22;
+    case 540:
+    case 550:
+    case 560:
+    case 565: return 23;
+    case 570:
+    case 580:
+    case 590:
+    case 600:
+    case 610:
+    case 620:
+    case 630:
+    case 635: return 24;
+    case 640:
+    case 650: return 25;
+    case 660: return 26;
+    default: return 0;
+  }
 }
 
 void ScenarioManager::setFormationLeader(int formation, CEntity* leader) {
@@ -79,27 +384,13 @@ void MBrain::issueWingmanCommand(MBrain* brain, int command) {
   if (brain) appendBounded(brain->_commands, command);
 }
 
-DebriefingUnit& DebriefingUnit::instance() {
-  static DebriefingUnit unit;
-  return unit;
-}
-
-void DebriefingUnit::recordScenarioEvent(const std::int32_t* eventId) {
-  if (eventId) appendBounded(_events, *eventId);
-}
-
-MissionRoster& MissionRoster::instance() {
-  static MissionRoster roster;
-  return roster;
-}
-
-void MissionRoster::suspendPlayerControl() {}
-void MissionRoster::resumePlayerControl() {}
-
 bool isTeamGame() { return missionGameKind == 666; }
 bool isFreeForAllGame() { return missionGameKind == 777; }
 void setMissionGameKind(int missionId) { missionGameKind = missionId; }
-bool isTeamBEntity(const CEntity*) { return false; }
+bool isTeamBEntity(const CEntity* entity) {
+  const Formation* formation = frmtnMngrPtr && entity ? frmtnMngrPtr->getFormationOf(entity) : nullptr;
+  return formation && (formation->getNumber() == 3 || formation->getNumber() == 4);
+}
 void incTeamAScore() { ++teamA; }
 void decTeamAScore() { --teamA; }
 void incTeamBScore() { ++teamB; }

@@ -1,14 +1,21 @@
-// The scenario side the simulation calls: the scenario manager, the mission load, the
-// player binding, formations, brains, the debriefing and the team scores. The mission
-// subsystem fills these in; for now they keep the state they are told.
+// The scenario side the simulation calls: the scenario manager with the mission start and
+// end, the player binding, brains and the team scores.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
+#include "mission/debriefing_unit.h"
+#include "mission/formation_manager.h"
+#include "mission/mission_roster.h"
+#include "mission/number_keyed_map.h"
+#include "mission/scenario_document.h"
 #include "motion/motion_path_table.h"
 
 class CEntity;
@@ -33,17 +40,56 @@ class MissionScene {
 class MissionLoader {
  public:
   virtual ~MissionLoader() = default;
-  virtual bool loadMission(ScenarioManager& manager, int missionId) = 0;  // false: no such mission
+  // The world's own build of a mission it knows (the stand-in demo missions); false: the
+  // loader does not build missionId itself, and the mission start builds the entities of
+  // the mission document one by one (createMissionEntity).
+  virtual bool loadMission(ScenarioManager& manager, int missionId) = 0;
   virtual void startMission() = 0;    // SIM_START (resetForFlight): every mission entity revived/started
   virtual void unloadMission() = 0;   // mission end: the entities deleted, the Scene's mission objects removed
+  // One entity of the mission document: its kind, start state, identity, models, weapons,
+  // collision and control mode. Null when none is made. The loader owns the entity until
+  // unloadMission.
+  virtual CEntity* createMissionEntity(const EntityInfo& /*info*/, const ObjectInfo& /*object*/,
+                                       const NumberKeyedMap<WeaponInfo>& /*weapons*/) {
+    return nullptr;
+  }
+  // Loads one 3D object of the mission's library into the Scene under its number.
+  virtual void loadGraphicRep(const GraphicRepInfo& /*rep*/) {}
+  // The mission list file (native path); empty: no list.
+  virtual std::string missionListPath() { return {}; }
+  // The player aircraft was bound: it is flown by the player from now on.
+  virtual void playerBound(CEntity* /*aircraft*/) {}
 };
 
-// Loads mission missionId into the world (the GEV_LOADMISSION load): the Scene's mission
-// state is reset, the installed loader builds the mission's entities, and the Scene is
-// told the load is complete.
+// Where a mission audio item is heard: its message among the player's cockpit messages and
+// its sound file played. Installed by the world (UpLink<MissionAudio>); without it nothing
+// is shown or heard.
+class MissionAudio {
+ public:
+  virtual ~MissionAudio() = default;
+  virtual void showMessage(const std::string& text) = 0;
+  virtual void playSound(const std::string& file) = 0;
+};
+
+// The loading bar the mission start reports to (the front end's); none: nothing is drawn.
+class MissionProgressBar {
+ public:
+  virtual ~MissionProgressBar() = default;
+  virtual void draw(int percent) = 0;
+};
+
+// What the mission start said: ok, or the file that could not be loaded and why.
+struct MissionStartResult {
+  bool ok = false;
+  std::string message;
+};
+
+// Loads mission missionId into the world (the GEV_LOADMISSION load): ScenarioManager::
+// startMission, when a manager exists; otherwise only the game kind is set.
 class MissionMode {
  public:
   MissionMode(ScenarioManager* manager, int missionId);
+  MissionStartResult result;
 };
 
 class ScenarioManager {
@@ -55,27 +101,59 @@ class ScenarioManager {
   ScenarioManager(const ScenarioManager&) = delete;
   ScenarioManager& operator=(const ScenarioManager&) = delete;
 
-  // SIM_START: revives every mission entity and clears the restart flag.
+  // Loads mission `number`: prepares the aircraft data, ends the loaded mission, creates the
+  // formation manager and the debriefing unit, reads the mission list's files into a new
+  // mission document and builds from it the mission's records, entities and formations.
+  // A mission whose main file cannot be loaded (and that the world does not build itself)
+  // is refused: nothing stays loaded and the result says why.
+  MissionStartResult startMission(int number);
+  // [Scenario] "MISSION" replaces the number when set; always 1.
+  static int readMissionSettings(int& missionNumber);
+  // The missions folder: [Scenario] "MissionsDirectory" (default "missions").
+  static std::filesystem::path missionsFolder();
+
+  // SIM_START: revives every mission entity.
   void resetForFlight();
-  // SIM_STOP: ends the running mission.
+  // SIM_STOP: ends the running mission (the report first, then everything the mission made).
   void endMission();
   // Deletes the mission document (the flight window opens).
   void releaseDbInterface();
+  DbInterface* getDbInterface() const { return _document.get(); }
   // Raises a scenario event; received 1 means it came from the network and is not sent on.
   void evokeScenarioEvent(const std::int32_t* eventId, int received);
-  // Sets the player globals to the player aircraft (leader of formation 1, else 2 to 4).
+  // Sets the player globals to the player aircraft.
   void bindPlayerAircraft(CEntity* playerAircraft);
-  // Binds the leader of formation 1, else of formations 2 to 4 (none: the globals are null).
-  void bindPlayerAircraft();
+  // Binds the leader of formation 1, else of formations 2 to 4; false (and the globals
+  // null) when none has a leader: the mission cannot be flown.
+  bool bindPlayerAircraft();
+  // Plays an audio item: its text to the cockpit messages and its sound; 0, -1 and unknown
+  // ids play nothing.
+  void playAudioItem(std::int32_t audioId);
+  static int weaponKindOfType(int weaponTypeCode);
 
-  // The formations' leaders, numbered 1 to kFormations, recorded by the mission load and
-  // forgotten at the mission's end. Other numbers are ignored and have no leader.
+  // The formations' leaders of a mission the world builds itself, numbered 1 to
+  // kFormations, forgotten at the mission's end. Other numbers are ignored.
   static constexpr int kFormations = 8;
   void setFormationLeader(int formation, CEntity* leader);
   CEntity* formationLeader(int formation) const;
 
   // The mission's paths by path number, read at the mission load and emptied at its end.
   MotionPathTable& paths() { return _paths; }
+  // The entities the mission start built, by the packed key of their record identity.
+  const NumberKeyedMap<CEntity*>& entities() const { return _entities; }
+  void addEntity(std::uint32_t key, CEntity* entity) { _entities.setAt(key, entity); }
+  const NumberKeyedMap<AudioInfo>& audioItems() const { return _audio; }
+  const NumberKeyedMap<ActionInfo>& actionRecords() const { return _actions; }
+  const std::string& missionName() const { return _missionName; }
+  bool loaded() const { return _loaded; }
+  int requestedMission() const { return _requested; }
+  // The aircraft type chosen for numbered missions; 99: none.
+  int playerAircraftType = 99;
+
+  // Loading bar: the range and the current value in percent, and every value drawn.
+  float loadingProgress() const { return _progress; }
+  const std::vector<int>& progressDrawn() const { return _drawn; }
+  void advanceLoadingProgress(float percent);
 
   // The mission's start time of day, handed to setMissionStartTime after a load.
   SimTime _missionStartTime = 0.0;
@@ -91,13 +169,42 @@ class ScenarioManager {
   }
 
  private:
+  void beginLoadingProgress();
+  void drawProgress(int percent);
+  // The readers of the document, in load order; each advances the bar by its weight.
+  void loadObjectRecords();
+  void loadWeaponRecords();
+  void loadGraphicReps();
+  void loadPaths();
+  void loadAudioItems();
+  void loadActionRecords();
+  void loadEntities();
+  void loadFormations();
+  void applyMiscSettings();
+  void releaseMissionObjects();
+
   int _loadedMission = -1;
   int _loads = 0;
   int _resets = 0;
   int _ends = 0;
+  int _requested = 0;
+  bool _loaded = false;
+  float _progress = 0.0f;
+  std::vector<int> _drawn;
+  std::string _missionName;
+  std::unique_ptr<ScenarioDocument> _document;
+  std::unique_ptr<FormationManager> _formations;
+  std::unique_ptr<DebriefingUnit> _debriefing;
+  NumberKeyedMap<ObjectInfo> _objects;
+  NumberKeyedMap<WeaponInfo> _weapons;
+  NumberKeyedMap<ActionInfo> _actions;
+  NumberKeyedMap<AudioInfo> _audio;
+  NumberKeyedMap<CEntity*> _entities;
   std::vector<std::int32_t> _evoked;
   MotionPathTable _paths;
   std::array<CEntity*, kFormations> _formationLeaders{};
+  // The loader built the mission itself (its entities are not in the entity map).
+  bool _worldBuilt = false;
 };
 
 // The scenario manager (built first among the world managers); null when none exists.
@@ -137,27 +244,6 @@ class MBrain {
   int _transfers = 0;
   std::int32_t _waypointIndex = 0;
   std::vector<int> _commands;
-};
-
-class DebriefingUnit {
- public:
-  static DebriefingUnit& instance();
-  void recordScenarioEvent(const std::int32_t* eventId);
-  void recordDestruction(CEntity* entity) { appendBounded(_destructions, entity); }
-  // When set, the player's final-status event is not recorded.
-  std::uint8_t _suppressFinalStatus = 0;
-  const std::vector<std::int32_t>& recordedEvents() const { return _events; }
-
- private:
-  std::vector<std::int32_t> _events;
-  std::vector<CEntity*> _destructions;
-};
-
-class MissionRoster {
- public:
-  static MissionRoster& instance();
-  void suspendPlayerControl();
-  void resumePlayerControl();
 };
 
 // Team game (mission 666) and free-for-all (777) state and scores.

@@ -236,7 +236,7 @@ constexpr SimTime kStartTimeOfDay = 10.5 * 3600.0;
 
 bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   // A mission loaded over another replaces it.
-  if (!_members.empty() || _manager) unloadMission();
+  if (!_members.empty() || _manager || _fileEntities.size() != 0) unloadMission();
   if (missionId != kDemoMission && missionId != kApproachMission) return false;
   _approach = missionId == kApproachMission;
   _manager = &manager;
@@ -659,7 +659,18 @@ void DemoMissionLoader::buildReserves() {
                          {home.at(200.0f + 20.0f * static_cast<float>(i), 3100.0f), home.yaw}, 6.0f, kCrater, 0);
 }
 
+void DemoMissionLoader::playerBound(CEntity* aircraft) {
+  // The player flies the aircraft of a file's mission; the demo's player flies already.
+  MStatus* status = aircraft ? aircraft->status() : nullptr;
+  if (status && status->controlMode() != PLAYER_CONTROLLED) status->switchControlStatus(PLAYER_CONTROLLED);
+}
+
 void DemoMissionLoader::startMission() {
+  if (_fileEntities.size() != 0 && !_started) {
+    _started = true;
+    _fileEntities.start();
+    return;
+  }
   if (_members.empty() || _started) return;
   _started = true;
   const SimTime now = currentSimTime();
@@ -817,6 +828,7 @@ void DemoMissionLoader::unloadMission() {
   if (frmtnMngrPtr == &_formations) frmtnMngrPtr = nullptr;
   _formations.removeAll();
   deleteEntities();
+  _fileEntities.clear();
   if (_manager) {
     _manager->paths().deletePaths();
     _manager->setFormationLeader(1, nullptr);

@@ -26,6 +26,7 @@
 #include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/motion_script_entry.h"
+#include "world/mission_entities.h"
 
 class CEntity;
 
@@ -97,9 +98,19 @@ class DemoMissionLoader final : public MissionLoader {
   DemoMissionLoader(const DemoMissionLoader&) = delete;
   DemoMissionLoader& operator=(const DemoMissionLoader&) = delete;
 
+  // Builds the demo missions 1 and 2 itself; any other mission is built from its file.
   bool loadMission(ScenarioManager& manager, int missionId) override;
   void startMission() override;
   void unloadMission() override;
+  CEntity* createMissionEntity(const EntityInfo& info, const ObjectInfo& object,
+                               const NumberKeyedMap<WeaponInfo>& weapons) override {
+    return _fileEntities.create(info, object, weapons);
+  }
+  void loadGraphicRep(const GraphicRepInfo& rep) override { MissionEntityBuilder::loadGraphicRep(rep); }
+  std::string missionListPath() override { return MissionEntityBuilder::missionListPath(); }
+  void playerBound(CEntity* aircraft) override;
+  // The entities of a mission built from its file.
+  const MissionEntityBuilder& fileEntities() const { return _fileEntities; }
 
   // The mission's entities of a role, in the order they were built.
   std::vector<CEntity*> entitiesOf(Role role) const;
@@ -191,6 +202,7 @@ class DemoMissionLoader final : public MissionLoader {
   void deleteEntities();
 
   std::vector<Member> _members;
+  MissionEntityBuilder _fileEntities;
   std::vector<FireSite> _sites;
   std::vector<MotionScript> _scripts;
   std::uint32_t _threatWatchId = 0;

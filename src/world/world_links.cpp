@@ -332,6 +332,16 @@ class PlayerCockpitMessages final : public PlayerFlightCockpit {
   }
 };
 
+// A mission's audio items: the text to the player's cockpit messages, the sound on the
+// speech channel of the simulation's sound manager, so the items queue one after the other.
+class WorldMissionAudio final : public MissionAudio {
+ public:
+  void showMessage(const std::string& text) override { postPlayerCockpitMessage(text.c_str()); }
+  void playSound(const std::string& file) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->playWavFile(file.c_str(), 1);
+  }
+};
+
 // Formations find their aircraft in the entity directory by the identity the mission records give.
 class DirectoryFormationEntities final : public FormationEntities {
  public:
@@ -405,6 +415,8 @@ struct WorldLinks::Implementations {
   WorldNavigation navigation;
   WorldStrikeServices strike;
   WorldSound sound;
+  WorldMissionEntityFacts missionEntityFacts;
+  WorldMissionAudio missionAudio;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -435,6 +447,8 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<FormationEntities>(links.formationEntities);
   installLink<AutopilotNavigation>(links.navigation);
   installLink<StrikeServices>(links.strike);
+  installLink<MissionEntityFacts>(links.missionEntityFacts);
+  installLink<MissionAudio>(links.missionAudio);
 }
 
 WorldLinks::~WorldLinks() {
@@ -444,6 +458,8 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AutopilotNavigation>(links.navigation);
+  removeLink<MissionAudio>(links.missionAudio);
+  removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
   removeLink<DestructionServices>(links.destructionServices);

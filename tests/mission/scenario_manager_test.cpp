@@ -39,11 +39,13 @@ TEST_F(ScenarioTest, TheManagerLoadsAndUnloadsTheScenesObjectsAndAMissionLoadRes
     MissionMode load(&manager, 42);
     EXPECT_EQ(manager.loadedMission(), 42);
     EXPECT_EQ(manager.missionLoads(), 1);
-    // The Scene's mission state is reset before the load and told when it is complete.
-    EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "loaded"}));
+    // The Scene's mission state is reset before the load; mission 42 has no files, so the
+    // load is refused and the Scene never hears of a complete load.
+    EXPECT_FALSE(load.result.ok);
+    EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset"}));
   }
-  // Going, it ends the mission (the Scene's objects go) and unloads the built-in ones.
-  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "loaded", "remove", "unload"}));
+  // Going, it unloads the built-in objects; nothing of the refused mission is left to remove.
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "unload"}));
   EXPECT_EQ(scnMngrPtr, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "missionwriters/demo_missions.h"
 
 #include <cmath>
+#include <vector>
 
 namespace missionwriters {
 
@@ -42,11 +43,17 @@ ObjectDatabase demoDatabase() {
     std::int32_t model;
     const char* file;
   };
-  const Type types[] = {{kViper, "Viper", 28, 240, "VIPER.3DO"},     {kTruck, "Truck", 6, 10, "TRUCK.3DO"},
-                        {kTank, "Tank", 5, 11, "TANK.3DO"},          {kSam, "SAM site", 9, 12, "SAM.3DO"},
-                        {kAaa, "AAA site", 10, 13, "AAA.3DO"},       {kHangar, "Hangar", 12, 14, "HANGAR.3DO"},
-                        {kTower, "Tower", 12, 15, "TOWER.3DO"},      {kBandit, "Bandit", 3, 16, "BANDIT.3DO"},
-                        {kParachute, "Parachute", 4, 500, "CHUTE.3DO"}, {kCrater, "Crater", 31, 17, "CRATER.3DO"}};
+  // The model value of an aircraft is its type in the aircraft database (100 the F-16).
+  const Type types[] = {{kViper, "Viper", 28, 100, "Aircraft\\Viper\\Viper_h.xfr"},
+                        {kTruck, "Truck", 6, 10, "Vehicles\\Truck\\Truck_h.xfr"},
+                        {kTank, "Tank", 5, 11, "Vehicles\\Tank\\Tank_h.xfr"},
+                        {kSam, "SAM site", 9, 12, "Vehicles\\SamLauncher\\SamLauncher_h.xfr"},
+                        {kAaa, "AAA site", 10, 13, "Vehicles\\AAA\\AAA_h.xfr"},
+                        {kHangar, "Hangar", 12, 14, "Buildings\\Hangar.x"},
+                        {kTower, "Tower", 12, 15, "Buildings\\Tower.x"},
+                        {kBandit, "Bandit", 3, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
+                        {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
+                        {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"}};
   for (const Type& t : types) {
     Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
     rep.texts[{1610, 0}] = t.file;
@@ -54,6 +61,8 @@ ObjectDatabase demoDatabase() {
     Object type = named(cn::kObjectsItem, t.id, 1300, t.name);
     type.ints[{1340, 0}] = t.id;
     type.ints[{1450, 0}] = t.objectType;
+    type.ints[{1430, 0}] = 1;  // visible
+    type.ints[{1420, 0}] = 1;  // takes part in collisions
     type.ints[{1460, 0}] = t.model;
     Armament armament;
     if (t.id == kViper || t.id == kBandit) {
@@ -71,6 +80,14 @@ ObjectDatabase demoDatabase() {
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
   missile.ints[{1920, 0}] = 570;
   d.parts[Part::kWeapons].elements = {gun, missile};
+  // The debriefing's calls: a failed and a passed mission.
+  Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
+  failAudio.texts[{310, 0}] = "Sound\\Failed.wav";
+  failAudio.texts[{320, 0}] = "Mission failed, return to base.";
+  Object passAudio = named(cn::kAudioItem, 2, 300, "targets destroyed");
+  passAudio.texts[{310, 0}] = "Sound\\Passed.wav";
+  passAudio.texts[{320, 0}] = "All targets destroyed.";
+  d.parts[Part::kAudio].elements = {failAudio, passAudio};
   Object brain = named(cn::kBrainItem, 1, 500, "AA leader");
   brain.ints[{520, 0}] = 1;
   brain.lists = {ObjectList{cn::kObList, true, {}}, ObjectList{cn::kObList, true, {}}};
@@ -91,7 +108,7 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
 MissionFile buildDemo(bool approach) {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, approach ? "Landing practice" : "Demo flight");
-  misc.floats[{1120, 0}] = 43200.0f;
+  misc.floats[{1120, 0}] = 37800.0f;  // the late morning the simulation's own build starts at
   m.parts[Part::kMisc].elements = {misc};
   auto& entities = m.parts[Part::kEntities].elements;
   const auto alder = [](float along, float across) {
@@ -163,17 +180,304 @@ MissionFile buildDemo(bool approach) {
   return m;
 }
 
+// Basic training 1: take off from Alder, fly the circuit by its four corners and land.
+// The tower and the hangar stand beside the runway; the parked aircraft are the targets
+// nobody may lose (their loss fails the mission).
+MissionFile buildTakeOffAndCircuit() {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Take-off and circuit");
+  misc.floats[{1120, 0}] = 36000.0f;
+  misc.texts[{1150, 0}] = "Circuit flown.";
+  misc.texts[{1170, 0}] = "Training failed.";
+  misc.texts[{1190, 0}] = "Well done.";
+  m.parts[Part::kMisc].elements = {misc};
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  auto& entities = m.parts[Part::kEntities].elements;
+  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  Object hangar = entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f);
+  hangar.ints[{810, 0}] = 0;
+  entities.push_back(hangar);
+  Object tower = entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f);
+  tower.ints[{810, 0}] = 0;
+  entities.push_back(tower);
+  Object circuit = named(cn::kFormationItem, 1, 1000, "Training flight");
+  circuit.ints[{1010, 0}] = 1;
+  circuit.ints[{1050, 0}] = 1;
+  std::uint32_t n = 1;
+  const std::pair<float, float> corners[] = {{4000.0f, 0.0f}, {4000.0f, -3000.0f}, {-3000.0f, -3000.0f},
+                                             {-3000.0f, 0.0f}};
+  for (const auto& [along, across] : corners) {
+    const Point p = alder(along, across);
+    circuit.rows.push_back({n, floatBits(p.x), floatBits(p.y), floatBits(400.0f), floatBits(60.0f * static_cast<float>(n)),
+                            n == 4 ? 7u : 2u});
+    circuit.waypointNames.emplace_back(n, n == 4 ? "Final" : "Corner" + std::to_string(n));
+    ++n;
+  }
+  m.parts[Part::kFormation].elements = {circuit};
+  Object landed = named(cn::kDebriefItem, 1, 600, "passed");
+  landed.texts[{620, 0}] = "The circuit is flown.";
+  m.parts[Part::kDebrief].elements = {landed};
+  return m;
+}
+
+// Combat training 1: gunnery on three trucks parked 5 km beyond the end of Alder's runway.
+// The trucks are the targets: the last one destroyed passes the mission in flight.
+MissionFile buildGunnery() {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Gunnery on trucks");
+  misc.floats[{1120, 0}] = 39600.0f;
+  misc.texts[{1150, 0}] = "All trucks destroyed.";
+  misc.texts[{1170, 0}] = "Training failed.";
+  misc.texts[{1190, 0}] = "Targets destroyed.";
+  misc.ints[{1220, 0}] = 1;  // the fail call
+  misc.ints[{1230, 0}] = 2;  // the in-flight pass call
+  m.parts[Part::kMisc].elements = {misc};
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  auto& entities = m.parts[Part::kEntities].elements;
+  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  for (std::int32_t i = 0; i < 3; ++i) {
+    Object truck = entity(2 + i, "Target truck", kTruck, alder(7500.0f + 60.0f * static_cast<float>(i), 0.0f),
+                          kAlderYaw);
+    truck.ints[{720, 0}] = 2;  // the other side
+    truck.ints[{810, 0}] = 1;  // a target
+    entities.push_back(truck);
+  }
+  Object flight = named(cn::kFormationItem, 1, 1000, "Gunnery flight");
+  flight.ints[{1010, 0}] = 1;
+  flight.ints[{1050, 0}] = 1;
+  const Point range = alder(7500.0f, 0.0f);
+  flight.rows.push_back({1, floatBits(range.x), floatBits(range.y), floatBits(300.0f), floatBits(90.0f), 2u});
+  flight.waypointNames.emplace_back(1, "Range");
+  m.parts[Part::kFormation].elements = {flight};
+  Object hit = named(cn::kDebriefItem, 1, 600, "passed");
+  hit.texts[{620, 0}] = "The trucks are burning.";
+  Object missed = named(cn::kDebriefItem, 2, 600, "failed");
+  missed.ints[{610, 0}] = 1;
+  missed.texts[{620, 0}] = "Trucks survived the attack.";
+  m.parts[Part::kDebrief].elements = {hit, missed};
+  return m;
+}
+
+
+// The courses, the quick-start missions and the campaign, each from one table row: where
+// the player starts, whether a wingman flies with it, the groups placed around a field and
+// the enemy flight with its route. Targets (role 1) pass the mission when all are out;
+// protected entities (role 0) fail it when lost.
+struct Group {
+  ObjectId object;
+  int count;
+  int field;  // 0 Alder, 1 Birch, 2 Cedar
+  float along, across, height;  // height above the field; 0: on the ground
+  std::int32_t side;
+  std::int32_t role;
+  bool brain;
+};
+
+struct Spec {
+  int number;
+  const char* file;
+  const char* name;
+  float timeOfDay;
+  float startAlong, startHeight;  // along Alder's runway; height 0: on the runway
+  bool wingman;
+  std::vector<Group> groups;
+  bool enemyFlight;  // the first brain-flown group leads flight 7 with a route to Alder
+  bool convoyPath;   // the first ground group drives the road left of the runway
+  const char* passed;
+  const char* failed;
+};
+
+constexpr float kCedarX = 317439.0f, kCedarY = 411135.0f, kCedarZ = 579.0f, kCedarYaw = 230.0f;
+
+Point fieldPoint(int field, float along, float across) {
+  if (field == 1) return runwayPoint(kBirchX, kBirchY, kBirchZ, kBirchYaw, along, across);
+  if (field == 2) return runwayPoint(kCedarX, kCedarY, kCedarZ, kCedarYaw, along, across);
+  return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+}
+
+const std::vector<Spec>& specs() {
+  static const std::vector<Spec> kSpecs = {
+      {312, "Training2.mis", "Navigation by waypoints", 37800.0f, 0.0f, 0.0f, false, {}, false, false,
+       "Route flown.", "Training failed."},
+      {313, "Training3.mis", "Formation with a leader", 39600.0f, 0.0f, 0.0f, true, {}, false, false,
+       "Formation held.", "Training failed."},
+      {314, "Training4.mis", "Approach and landing", 41400.0f, -16000.0f, 1000.0f, false, {}, false, false,
+       "Landed.", "Training failed."},
+      {315, "Training5.mis", "Night landing", 79200.0f, -16000.0f, 1000.0f, false, {}, false, false,
+       "Landed in the dark.", "Training failed."},
+      {322, "Combat2.mis", "Rockets on ground targets", 39600.0f, 0.0f, 0.0f, false,
+       {{kTank, 3, 0, 8000.0f, -600.0f, 0.0f, 2, 1, false}}, false, false, "Tanks destroyed.", "Training failed."},
+      {323, "Combat3.mis", "Bombs on a convoy", 39600.0f, 0.0f, 0.0f, false,
+       {{kTruck, 4, 0, 1500.0f, -1800.0f, 0.0f, 2, 1, false}}, false, true, "Convoy stopped.", "Training failed."},
+      {324, "Combat4.mis", "Air-to-air missile shot", 39600.0f, 0.0f, 0.0f, false,
+       {{kBandit, 1, 1, -8000.0f, 0.0f, 2500.0f, 2, 1, true}}, true, false, "Target downed.", "Training failed."},
+      {325, "Combat5.mis", "Evading a SAM", 39600.0f, 0.0f, 0.0f, false,
+       {{kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 2, true}, {kTower, 1, 0, 680.0f, 100.0f, 0.0f, 1, 0, false}}, false,
+       false, "Home safe.", "Training failed."},
+      {326, "Combat6.mis", "One-on-one dogfight", 43200.0f, 0.0f, 0.0f, false,
+       {{kBandit, 1, 2, -6000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
+      {401, "Quick1.mis", "Patrol with a wingman", 36000.0f, 0.0f, 0.0f, true,
+       {{kBandit, 2, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
+      {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
+       {{kTruck, 5, 1, 3000.0f, -2500.0f, 0.0f, 2, 1, false}, {kAaa, 1, 1, 3200.0f, -2200.0f, 0.0f, 2, 2, true}},
+       false, false, "Convoy destroyed.", "Strike failed."},
+      {403, "Quick3.mis", "SAM and AAA suppression at Birch", 39600.0f, 0.0f, 0.0f, true,
+       {{kSam, 2, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}, {kAaa, 2, 1, -1200.0f, -600.0f, 0.0f, 2, 1, true}}, false,
+       false, "Defences suppressed.", "Suppression failed."},
+      {404, "Quick4.mis", "Defence of Alder", 41400.0f, 0.0f, 0.0f, true,
+       {{kBandit, 3, 1, -6000.0f, 0.0f, 2000.0f, 2, 1, true}, {kHangar, 2, 0, 600.0f, 190.0f, 0.0f, 1, 0, false}},
+       true, false, "Alder held.", "Alder was hit."},
+      {405, "Quick5.mis", "Escort", 43200.0f, 0.0f, 0.0f, true,
+       {{kViper, 1, 0, 400.0f, 120.0f, 0.0f, 1, 0, true}, {kBandit, 2, 2, -7000.0f, 0.0f, 2500.0f, 2, 2, true}}, true,
+       false, "Escort complete.", "The escorted aircraft was lost."},
+      {406, "Quick6.mis", "Intercept", 45000.0f, 0.0f, 0.0f, false,
+       {{kBandit, 2, 2, -12000.0f, 0.0f, 4000.0f, 2, 1, true}}, true, false, "Intercept complete.",
+       "Intercept failed."},
+      {407, "Quick7.mis", "Furball", 46800.0f, 0.0f, 0.0f, true,
+       {{kBandit, 4, 1, -5000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Sky cleared.", "Shot down."},
+      {211, "Campaign1.mis", "Campaign 1: first patrol", 36000.0f, 0.0f, 0.0f, true,
+       {{kBandit, 1, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "The border is quiet.", "Patrol failed."},
+      {212, "Campaign2.mis", "Campaign 2: the supply road", 37800.0f, 0.0f, 0.0f, true,
+       {{kTruck, 4, 1, 3000.0f, -2500.0f, 0.0f, 2, 1, false}}, false, true, "Supplies stopped.", "Supplies got through."},
+      {213, "Campaign3.mis", "Campaign 3: Birch's defences", 39600.0f, 0.0f, 0.0f, true,
+       {{kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}, {kAaa, 1, 1, -1200.0f, -600.0f, 0.0f, 2, 1, true}}, false,
+       false, "Birch is open.", "Birch still defended."},
+      {214, "Campaign4.mis", "Campaign 4: counter-attack", 41400.0f, 0.0f, 0.0f, true,
+       {{kBandit, 2, 1, -6000.0f, 0.0f, 2000.0f, 2, 1, true}, {kTower, 1, 0, 680.0f, 100.0f, 0.0f, 1, 0, false}}, true,
+       false, "Counter-attack beaten.", "Alder's tower was lost."},
+      {215, "Campaign5.mis", "Campaign 5: tanks at Cedar", 43200.0f, 0.0f, 0.0f, true,
+       {{kTank, 4, 2, 2000.0f, -1500.0f, 0.0f, 2, 1, false}}, false, false, "Tanks stopped.", "Cedar was lost."},
+      {216, "Campaign6.mis", "Campaign 6: escort home", 45000.0f, 0.0f, 0.0f, true,
+       {{kViper, 1, 0, 400.0f, 120.0f, 0.0f, 1, 0, true}, {kBandit, 2, 2, -7000.0f, 0.0f, 2500.0f, 2, 2, true}}, true,
+       false, "Escort home.", "The escorted aircraft was lost."},
+      {217, "Campaign7.mis", "Campaign 7: the last fight", 46800.0f, 0.0f, 0.0f, true,
+       {{kBandit, 3, 1, -5000.0f, 0.0f, 2000.0f, 2, 1, true}, {kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}}, true,
+       false, "The war is won.", "The last fight was lost."},
+  };
+  return kSpecs;
+}
+
+const Spec* specOf(int number) {
+  for (const Spec& spec : specs())
+    if (spec.number == number) return &spec;
+  return nullptr;
+}
+
+MissionFile buildFromSpec(const Spec& spec) {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, spec.name);
+  misc.floats[{1120, 0}] = spec.timeOfDay;
+  misc.texts[{1150, 0}] = spec.passed;
+  misc.texts[{1170, 0}] = spec.failed;
+  misc.texts[{1190, 0}] = spec.passed;
+  misc.ints[{1220, 0}] = 1;
+  misc.ints[{1230, 0}] = 2;
+  m.parts[Part::kMisc].elements = {misc};
+  auto& entities = m.parts[Part::kEntities].elements;
+  Point start = fieldPoint(0, spec.startAlong, 0.0f);
+  if (spec.startHeight > 0.0f) start.z = spec.startHeight;
+  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
+  std::int32_t id = 2;
+  std::int32_t wingmanId = 0;
+  if (spec.wingman) {
+    Point beside = fieldPoint(0, spec.startAlong - 150.0f, 60.0f);
+    if (spec.startHeight > 0.0f) beside.z = spec.startHeight;
+    Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
+    wing.ints[{800, 0}] = 1;  // flown by its brain
+    wing.ints[{810, 0}] = 2;
+    entities.push_back(wing);
+    wingmanId = id++;
+  }
+  std::int32_t enemyLeader = 0, firstGround = 0;
+  for (const Group& g : spec.groups) {
+    for (int i = 0; i < g.count; ++i) {
+      Point p = fieldPoint(g.field, g.along + 80.0f * static_cast<float>(i), g.across + 40.0f * static_cast<float>(i));
+      if (g.height > 0.0f) p.z = g.height;
+      Object e = entity(id, g.object == kBandit ? "Bandit " + std::to_string(i + 1) : "Unit " + std::to_string(id),
+                        g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
+      e.ints[{720, 0}] = g.side;
+      e.ints[{810, 0}] = g.role;
+      if (g.brain) e.ints[{800, 0}] = 1;
+      if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
+      if ((g.object == kTruck || g.object == kTank) && firstGround == 0) firstGround = id;
+      entities.push_back(e);
+      ++id;
+    }
+  }
+  // The player's flight: a route out and back to Alder.
+  Object blue = named(cn::kFormationItem, 1, 1000, "Player flight");
+  blue.ints[{1010, 0}] = 1;
+  blue.ints[{1050, 0}] = 1;
+  if (wingmanId != 0) blue.ints[{1050, 1}] = wingmanId;
+  std::uint32_t n = 1;
+  const Point route[] = {fieldPoint(0, 5000.0f, 0.0f), fieldPoint(1, 0.0f, 0.0f), fieldPoint(0, -8000.0f, 0.0f)};
+  for (const Point& p : route) {
+    blue.rows.push_back({n, floatBits(p.x), floatBits(p.y), floatBits(1500.0f), floatBits(150.0f * static_cast<float>(n)),
+                         n == 3 ? 7u : 2u});
+    blue.waypointNames.emplace_back(n, n == 3 ? "Home" : "WP" + std::to_string(n));
+    ++n;
+  }
+  m.parts[Part::kFormation].elements = {blue};
+  if (spec.enemyFlight && enemyLeader != 0) {
+    Object red = named(cn::kFormationItem, 2, 1000, "Enemy flight");
+    red.ints[{1010, 0}] = 7;
+    red.ints[{1050, 0}] = enemyLeader;
+    red.ints[{1060, 0}] = 1;
+    const Point target = fieldPoint(0, 0.0f, 0.0f);
+    red.rows.push_back({1, floatBits(target.x), floatBits(target.y), floatBits(2000.0f), floatBits(300.0f), 3});
+    m.parts[Part::kFormation].elements.push_back(red);
+  }
+  if (spec.convoyPath) {
+    Object road = named(cn::kPathsItem, 1, 1500, "Road");
+    for (const auto& [along, across] : {std::pair{900.0f, -1800.0f}, {2100.0f, -1800.0f}, {2100.0f, -2200.0f}}) {
+      const Point p = fieldPoint(0, along, across);
+      road.rows.push_back({0, floatBits(p.x), floatBits(p.y), floatBits(0.0f), 0, 0});
+    }
+    m.parts[Part::kPaths].elements = {road};
+    if (firstGround != 0) {
+      Object moves = named(cn::kEventItem, 1, 900, "convoy moves");
+      moves.ints[{940, 0}] = -1;
+      moves.texts[{930, 0}] = "The convoy is on the move.";
+      moves.rows = {{static_cast<std::uint32_t>(firstGround), 1, 0}};
+      m.parts[Part::kEvent].elements = {moves};
+    }
+  }
+  Object good = named(cn::kDebriefItem, 1, 600, "passed");
+  good.texts[{620, 0}] = spec.passed;
+  Object bad = named(cn::kDebriefItem, 2, 600, "failed");
+  bad.ints[{610, 0}] = 1;
+  bad.texts[{620, 0}] = spec.failed;
+  m.parts[Part::kDebrief].elements = {good, bad};
+  return m;
+}
+
 }  // namespace
 
 std::string demoMissionFile(int number) {
   if (number == 1) return "Demo.mis";
   if (number == 2) return "Approach.mis";
+  if (number == kTakeOffAndCircuit) return "Training1.mis";
+  if (number == kGunnery) return "Combat1.mis";
+  if (const Spec* spec = specOf(number)) return spec->file;
   return {};
 }
 
 std::optional<SampleMission> demoMission(int number) {
+  if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
+  if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
+  if (const Spec* spec = specOf(number)) return SampleMission{buildFromSpec(*spec), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
+}
+
+std::vector<int> demoMissionNumbers() {
+  std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery};
+  for (const Spec& spec : specs()) numbers.push_back(spec.number);
+  return numbers;
 }
 
 }  // namespace missionwriters

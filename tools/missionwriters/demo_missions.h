@@ -1,9 +1,12 @@
 // The demo world's missions as mission files: number 1 a free flight from Alder's runway,
-// number 2 a landing from a long final to it. Both share one object database.
+// number 2 a landing from a long final to it, 311 the first training flight (take-off and
+// circuit), 321 the first combat training flight (gunnery on trucks). All share one object
+// database.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "missionwriters/sample_mission.h"
 
@@ -11,6 +14,12 @@ namespace missionwriters {
 
 // The file names the mission list gives the demo missions, and their object database.
 inline constexpr const char* kDemoDatabase = "KOVDEMO.ODB";
+// The first mission of the basic training course: take-off and circuit at Alder.
+inline constexpr int kTakeOffAndCircuit = 311;
+// The first mission of the combat training course: gunnery on three parked trucks.
+inline constexpr int kGunnery = 321;
+// Every mission number the demo world ships, in list order.
+std::vector<int> demoMissionNumbers();
 // The mission file of a demo mission number; empty for a number the world does not ship.
 std::string demoMissionFile(int number);
 // The mission and its object database; nothing for a number the world does not ship.

@@ -1,0 +1,76 @@
+// The missions built from their files alone fly in the whole program: the first training
+// mission's player stands where its file says, takes off and flies with finite values.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e/flight_fixture.h"
+#include "inputwriters/input_writers.h"
+#include "kernel/uplink.h"
+#include "platform/ini.h"
+#include "world/demo_mission.h"
+
+namespace {
+
+using e2e::FlightSample;
+
+// The mission list's number of basic training 1 (take-off and circuit).
+constexpr int kTakeOffAndCircuit = 311;
+
+class MissionFileFlightTest : public e2e::FlightWorldTest {};
+
+TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
+  std::vector<FlightSample> samples;
+  std::size_t fileEntities = 0;
+  fly(inputwriters::demoTakeoffScript(), 1500, 1, [&](const FlightSample& s) {
+    samples.push_back(s);
+    if (const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get()))
+      fileEntities = std::max(fileEntities, loader->fileEntities().size());
+  }, kTakeOffAndCircuit);
+  EXPECT_EQ(exitCode, 0);
+  // The three entities of the file, and the parachutes and craters the load adds.
+  EXPECT_GE(fileEntities, 3u);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](const FlightSample& s) { return s.player; });
+  ASSERT_NE(first, samples.end()) << "the mission bound no player aircraft";
+  EXPECT_EQ(first->onGround, 1.0f);
+  EXPECT_NEAR(first->pose.linVec.x, 312984.0f, 5.0f);
+  EXPECT_NEAR(first->pose.linVec.y, 500459.0f, 5.0f);
+  EXPECT_NEAR(e2e::headingDegrees(first->pose), 90.0f, 1.0f);
+  const float groundZ = first->pose.linVec.z;
+  bool airborne = false;
+  for (const FlightSample& s : samples) {
+    if (!s.player) continue;
+    const Vector3& p = s.pose.linVec;
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(s.speed))
+        << "pass " << s.pass;
+    if (s.onGround == 0.0f && p.z > groundZ + 20.0f) airborne = true;
+  }
+  EXPECT_TRUE(airborne);
+}
+
+// Every mission of the world's mission list loads in the program, binds its player and flies
+// a minute with finite values (the missions the world builds itself included).
+TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
+  const std::string list = (world() / "Resource" / "missions" / "MISSIONLIST.ibx").string();
+  const std::vector<std::string> sections = kov::platform::profileSectionNames(list);
+  ASSERT_GE(sections.size(), 20u);
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    const int number = std::stoi(section);
+    long playerPasses = 0;
+    bool finiteFlight = true;
+    fly(inputwriters::demoTakeoffScript(), 3000, 2, [&](const FlightSample& s) {
+      if (!s.player) return;
+      ++playerPasses;
+      const Vector3& p = s.pose.linVec;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(s.speed))
+        finiteFlight = false;
+    }, number);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(playerPasses, 2000);
+    EXPECT_TRUE(finiteFlight);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// The mission start from the files of a world: the aircraft data preparation, the mission
+// list, the document's records in the scenario manager, the loading bar, a refused mission,
+// the player binding, the debriefing unit's notices and report, and the roster's snapshot.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/real_time_source.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "kernel/sim_world.h"
+#include "kernel/uplink.h"
+#include "mission/aircraft_database.h"
+#include "mission/aircraft_store.h"
+#include "mission/mission_entity_facts.h"
+#include "mission/scenario_manager.h"
+#include "missionwriters/demo_missions.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/time.h"
+#include "test_folder.h"
+
+namespace {
+
+namespace mw = missionwriters;
+
+std::string readText(const std::filesystem::path& path) { return kov::platform::readFileText(path).value_or("<none>"); }
+
+void writeStored(const std::filesystem::path& folder, std::string_view working, std::string text) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  aircraftstore::transform(bytes.data(), bytes.size());
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / aircraftstore::storedName(working), bytes));
+}
+
+TEST(AircraftData, EveryWorkingFileIsRewrittenFromItsStoredForm) {
+  TestFolder folder("kov-acdata");
+  for (std::string_view working : aircraftstore::kWorkingFiles)
+    writeStored(folder.path(), working, working == "t.dat" ? std::string() : "data of " + std::string(working));
+  // The database exists in another letter case: that file is the one rewritten.
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "BD.IBX", std::string("old")));
+  const AircraftDataResult result = prepareAircraftDatabase(folder.path());
+  ASSERT_TRUE(result.ok) << result.file << ": " << result.cause;
+  EXPECT_EQ(readText(folder / "BD.IBX"), "data of bd.ibx");
+  EXPECT_FALSE(std::filesystem::exists(folder / "bd.ibx") && !std::filesystem::equivalent(folder / "bd.ibx", folder / "BD.IBX"));
+  EXPECT_EQ(readText(folder / "130.dat"), "data of 130.dat");
+  EXPECT_EQ(readText(folder / "t.dat"), "");  // an empty stored form gives an empty file
+}
+
+TEST(AircraftData, AMissingStoredFormLeavesEveryWorkingFileAsItWasAndNamesTheFile) {
+  TestFolder folder("kov-acdata");
+  for (std::string_view working : aircraftstore::kWorkingFiles)
+    if (working != "15.dat") writeStored(folder.path(), working, "new");
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "bd.ibx", std::string("old")));
+  const AircraftDataResult result = prepareAircraftDatabase(folder.path());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.file.find("15gen.skp"), std::string::npos) << result.file;
+  EXPECT_EQ(readText(folder / "bd.ibx"), "old");
+  EXPECT_FALSE(std::filesystem::exists(folder / "130.dat"));
+}
+
+// The world side of a load: the entities are stand-ins that are only compared, their facts
+// kept by the test.
+class FakeWorld final : public MissionLoader, public MissionEntityFacts {
+ public:
+  bool loadMission(ScenarioManager&, int) override { return false; }
+  void startMission() override { ++starts; }
+  void unloadMission() override {
+    ++unloads;
+    facts.clear();
+    _storage.clear();
+  }
+  CEntity* createMissionEntity(const EntityInfo& info, const ObjectInfo& object,
+                               const NumberKeyedMap<WeaponInfo>&) override {
+    _storage.push_back(std::make_unique<int>(0));
+    auto* entity = reinterpret_cast<CEntity*>(_storage.back().get());
+    EntityFacts f;
+    f.hasStatus = true;
+    f.hasName = true;
+    f.status = 1;
+    f.controlMode = info.field800Flag ? 1 : 2;
+    f.debriefRole = info.field810;
+    f.objectClass = static_cast<std::uint32_t>(object.objectType);
+    f.typeCode = static_cast<std::uint32_t>(object.model);
+    f.side = info.field720;
+    f.id = info.entityId;
+    f.id.key = (f.id.ObjTyp << 26) | (f.id.SeqNm << 16);
+    f.x = info.x;
+    f.y = info.y;
+    f.z = info.z;
+    f.name = info.name;
+    facts[entity] = f;
+    byName[info.name] = entity;
+    order.push_back(entity);
+    return entity;
+  }
+  std::string missionListPath() override { return list; }
+  void playerBound(CEntity* aircraft) override { facts[aircraft].controlMode = 3; }
+
+  EntityFacts factsOf(const CEntity& entity) override {
+    EntityFacts f = facts[&entity];
+    f.x = f.y = f.z = 0.0f;  // the place comes from placeOf
+    return f;
+  }
+  void placeOf(const CEntity& entity, EntityFacts& f) override {
+    const EntityFacts& known = facts[&entity];
+    f.x = known.x;
+    f.y = known.y;
+    f.z = known.z;
+  }
+  bool isFriend(std::int32_t a, std::int32_t b) override { return a == b; }
+  std::vector<CEntity*> registeredEntities() override { return order; }
+
+  std::string list;
+  std::map<const CEntity*, EntityFacts> facts;
+  std::map<std::string, CEntity*> byName;
+  std::vector<CEntity*> order;
+  int starts = 0, unloads = 0;
+
+ private:
+  std::vector<std::unique_ptr<int>> _storage;
+};
+
+class FakeFormationEntities final : public FormationEntities {
+ public:
+  explicit FakeFormationEntities(FakeWorld& world) : _world(world) {}
+  CEntity* findEntity(const RecordEntityId& id) override {
+    for (auto& [entity, f] : _world.facts)
+      if (f.id == id) return const_cast<CEntity*>(entity);
+    return nullptr;
+  }
+
+ private:
+  FakeWorld& _world;
+};
+
+class MissionStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kov::platform::PathService::instance().setRoot(folder.path());
+    const std::filesystem::path missions = folder / "Missions";
+    std::filesystem::create_directories(missions);
+    std::string list;
+    for (int number : mw::demoMissionNumbers()) {
+      const auto demo = mw::demoMission(number);
+      ASSERT_TRUE(demo);
+      ASSERT_TRUE(mw::writeMission(missions, mw::demoMissionFile(number), demo->mission, demo->database));
+      list += "[" + std::to_string(number) + "]\nMISSION0=" + mw::demoMissionFile(number) + "\n";
+    }
+    list += "[50]\nMISSION0=Gone.mis\n";
+    ASSERT_TRUE(kov::platform::writeFileBytes(folder / "list.ini", list));
+    ASSERT_TRUE(kov::platform::writeFileBytes(
+        folder / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Missions\nScoreFile=score.ini\n")));
+    ASSERT_TRUE(kov::platform::writeFileBytes(folder / "score.ini", std::string("[MissBonus]\n311=25\n")));
+    releaseProfileTable();
+    world.list = (folder / "list.ini").string();
+    scnMngrPtr = manager.get();
+  }
+  void TearDown() override {
+    manager.reset();
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(".");
+  }
+
+  TestFolder folder{"kov-start"};
+  FakeWorld world;
+  FakeFormationEntities formationEntities{world};
+  UpLink<MissionLoader>::Scope loaderLink{&world};
+  UpLink<MissionEntityFacts>::Scope factsLink{&world};
+  UpLink<FormationEntities>::Scope formationLink{&formationEntities};
+  std::unique_ptr<ScenarioManager> manager = std::make_unique<ScenarioManager>();
+};
+
+TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWithTheBarFrom20To100) {
+  const MissionStartResult result = manager->startMission(mw::kTakeOffAndCircuit);
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(manager->loaded());
+  // Three entities of the file and the parachutes and craters the document adds.
+  EXPECT_EQ(manager->entities().size(), world.order.size());
+  EXPECT_GE(world.order.size(), 3u);
+  EXPECT_EQ(manager->missionName(), "Take-off and circuit");
+  EXPECT_EQ(manager->_missionStartTime, 36000.0);
+  ASSERT_NE(frmtnMngrPtr, nullptr);
+  EXPECT_EQ(frmtnMngrPtr->getWaypointCount(1), 4u);
+  const std::vector<int>& drawn = manager->progressDrawn();
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn.front(), 20);
+  EXPECT_EQ(drawn.back(), 100);
+  // The readers' weights add up to 97 when every record kind is there; the mission has no
+  // paths or actions.
+  EXPECT_EQ(drawn[drawn.size() - 2], 92);
+  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]);
+  // The player is the leader of formation 1, where the file puts it.
+  ASSERT_TRUE(manager->bindPlayerAircraft());
+  EXPECT_EQ(playerAircraftPtr, world.byName["Player1"]);
+  EXPECT_EQ(world.facts[playerAircraftPtr].controlMode, 3);
+  EXPECT_FLOAT_EQ(world.facts[playerAircraftPtr].z, 59.0f);
+  manager->resetForFlight();
+  EXPECT_EQ(world.starts, 1);
+}
+
+TEST_F(MissionStartTest, EveryDemoMissionBuildsTheEntitiesOfItsFileByKindAndBindsItsPlayer) {
+  for (int number : mw::demoMissionNumbers()) {
+    SCOPED_TRACE(number);
+    ScenarioDocument doc{DocumentSettings::fromSettingsFile(folder / "Missions")};
+    doc.loadMission(number, mw::demoMissionFile(number));
+    ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
+    std::map<std::uint32_t, int> expected;
+    EntityInfo info;
+    for (int i = 0; i < doc.getNoOfEntities(); ++i)
+      if ((i == 0 ? doc.getFirstEntity(info, 99) : doc.getNextEntity(info, 99)) != 0) ++expected[info.entityId.ObjTyp];
+    ASSERT_TRUE(manager->startMission(number).ok);
+    std::map<std::uint32_t, int> built;
+    manager->entities().forEach([&](std::uint32_t, CEntity* e) { ++built[world.facts[e].id.ObjTyp]; });
+    EXPECT_EQ(built, expected);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    EXPECT_EQ(world.facts[playerAircraftPtr].name, "Player1");
+  }
+}
+
+TEST_F(MissionStartTest, AMissionThatCannotBeLoadedIsRefusedAndLeavesNothingLoaded) {
+  for (int number : {50, 999}) {
+    SCOPED_TRACE(number);
+    const MissionStartResult result = manager->startMission(number);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_FALSE(manager->loaded());
+    EXPECT_EQ(manager->getDbInterface(), nullptr);
+    EXPECT_EQ(frmtnMngrPtr, nullptr);
+    EXPECT_TRUE(world.order.empty());
+    // Nothing to fly: the player binding refuses the start.
+    EXPECT_FALSE(manager->bindPlayerAircraft());
+    EXPECT_EQ(playerAircraftPtr, nullptr);
+  }
+}
+
+TEST_F(MissionStartTest, EndingTwiceIsSafeAndTheNextMissionStartsFromNothing) {
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  manager->releaseDbInterface();  // the flight window opened
+  manager->endMission();
+  manager->endMission();
+  EXPECT_EQ(world.unloads, 1);
+  EXPECT_FALSE(manager->loaded());
+  EXPECT_EQ(manager->entities().size(), 0u);
+  EXPECT_EQ(frmtnMngrPtr, nullptr);
+  EXPECT_EQ(manager->paths().size(), 0u);
+  ASSERT_TRUE(manager->startMission(1).ok);
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  EXPECT_EQ(world.unloads, 2);  // the second start ended the first mission
+  EXPECT_EQ(manager->missionName(), "Take-off and circuit");
+}
+
+TEST(ScenarioManagerKinds, WeaponTypeCodesMapToTheirWeaponKinds) {
+  const std::pair<int, int> cases[] = {{500, 22}, {565, 23}, {635, 24}, {650, 25}, {660, 26}, {520, 0}};
+  for (const auto& [code, kind] : cases) EXPECT_EQ(ScenarioManager::weaponKindOfType(code), kind) << code;
+}
+
+// The debriefing of the training mission: the test plays the entities going out.
+class DebriefingTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+  }
+  void destroy(const std::string& name) {
+    CEntity* entity = world.byName.at(name);
+    world.facts[entity].status = 4;
+    DebriefingUnit::instance().onEntityOut(entity);
+  }
+};
+
+TEST_F(DebriefingTest, LosingAProtectedEntityFailsOnceAndTheReportCountsTheLossWithTheNegativeHalfBonus) {
+  DebriefingUnit& unit = DebriefingUnit::instance();
+  EXPECT_FALSE(unit.failed());
+  destroy("Tower");
+  EXPECT_TRUE(unit.failed());
+  EXPECT_FALSE(unit.passed());
+  // Out twice (an ejection, then the crash) counts once.
+  destroy("Tower");
+  destroy("Hangar");
+  unit.recordScenarioEvent(1);
+  unit.recordScenarioEvent(1);
+  manager->endMission();
+  const DebriefResults& r = unit.getResults();
+  EXPECT_EQ(r.result, 0u);
+  EXPECT_EQ(r.bonus, -12);
+  EXPECT_STREQ(r.resultText.data(), "Training failed.");
+  EXPECT_EQ(r.losses[0].objectClass, 12u);
+  EXPECT_EQ(r.losses[1].objectClass, 12u);
+  EXPECT_EQ(r.losses[2].objectClass, 0u);
+  EXPECT_EQ(r.kills[0].objectClass, 0u);  // losses are not written over the kills
+  EXPECT_STREQ(r.reportText.data(), "\n\nThe circuit is flown.");  // reported once
+}
+
+TEST_F(DebriefingTest, AnUnknownDebriefingIdAddsNothingAndThePassedMissionEarnsTheWholeBonus) {
+  DebriefingUnit& unit = DebriefingUnit::instance();
+  unit.recordScenarioEvent(77);
+  unit.recordScenarioEvent(nullptr);
+  EXPECT_TRUE(unit.passedReport().empty());
+  EXPECT_EQ(DebriefingUnit::missionBonus(311), 25);
+  EXPECT_EQ(DebriefingUnit::missionBonus(312), 0);
+}
+
+// The game events the simulation posts, by code and the time they ran at.
+class RecordingSimWorld final : public SimWorld {
+ public:
+  int handleGameEvent(SimUnit&, int code, const std::int32_t*) override {
+    events.emplace_back(code, currentSimTime());
+    return 0;
+  }
+  void createWorldManagers(SimUnit&) override {}
+  void destroyWorldManagers(SimUnit&) override {}
+  void afterStep(const SimTime&) override {}
+  std::vector<std::pair<int, SimTime>> events;
+};
+
+class RecordingAudio final : public MissionAudio {
+ public:
+  void showMessage(const std::string& text) override { heard.push_back("text " + text); }
+  void playSound(const std::string& file) override { heard.push_back("sound " + file); }
+  std::vector<std::string> heard;
+};
+
+// The debriefing's notices on a running simulation.
+class DebriefingNoticeTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    realTime.start();
+    realTimeSourcePtr = &realTime;
+    sim = std::make_unique<SimUnit>();
+    simUnitPtr = sim.get();
+    sim->run();
+    ASSERT_TRUE(manager->startMission(mw::kGunnery).ok);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    targets = {};
+    for (const auto& [entity, f] : world.facts)
+      if (f.debriefRole == 1) targets.push_back(const_cast<CEntity*>(entity));
+  }
+  void TearDown() override {
+    manager->endMission();
+    sim.reset();
+    simUnitPtr = nullptr;
+    realTimeSourcePtr = nullptr;
+    MissionStartTest::TearDown();
+  }
+  void run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 10.0); ++i) {
+      clock.advanceMicroseconds(100000);
+      sim->step();
+    }
+  }
+  void out(CEntity* entity) {
+    world.facts[entity].status = 4;
+    DebriefingUnit::instance().onEntityOut(entity);
+  }
+  std::vector<int> codes() const {
+    std::vector<int> c;
+    for (const auto& [code, time] : simWorld.events)
+      if (code >= 128 && code <= 130) c.push_back(code);
+    return c;
+  }
+
+  kov::platform::ManualTimeSource clock{1'000'000'000};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  RealTimeSource realTime;
+  RecordingSimWorld simWorld;
+  UpLink<SimWorld>::Scope simWorldLink{&simWorld};
+  RecordingAudio audio;
+  UpLink<MissionAudio>::Scope audioLink{&audio};
+  std::unique_ptr<SimUnit> sim;
+  std::vector<CEntity*> targets;
+};
+
+TEST_F(DebriefingNoticeTest, TheLastTargetPassesTheMissionAndPosts128TenSecondsLater) {
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(DebriefingUnit::instance().targetsRemaining(), 3);
+  out(targets[0]);
+  out(targets[1]);
+  out(targets[1]);  // out twice counts once
+  EXPECT_FALSE(DebriefingUnit::instance().passed());
+  run(1.0);
+  const SimTime passedAt = currentSimTime();
+  out(targets[2]);
+  EXPECT_TRUE(DebriefingUnit::instance().passedInFlight());
+  // The in-flight pass call is heard.
+  EXPECT_EQ(audio.heard, (std::vector<std::string>{"text All targets destroyed.", "sound Sound\\Passed.wav"}));
+  run(9.5);
+  EXPECT_TRUE(codes().empty());
+  run(1.0);
+  ASSERT_EQ(codes(), std::vector<int>{128});
+  EXPECT_NEAR(simWorld.events.back().second - passedAt, 10.0, 0.15);
+  manager->endMission();
+  const DebriefResults& r = DebriefingUnit::instance().getResults();
+  EXPECT_EQ(r.result, 1u);
+  EXPECT_STREQ(r.resultText.data(), "All trucks destroyed.");
+  EXPECT_EQ(r.kills[2].typeCode, 10u);  // three trucks killed
+  EXPECT_EQ(r.losses[0].typeCode, 0u);
+}
+
+TEST_F(DebriefingNoticeTest, ThePlayerLostPosts129AndANoticeOfAnEndedMissionNeverRuns) {
+  out(playerAircraftPtr);
+  EXPECT_TRUE(DebriefingUnit::instance().failed());
+  EXPECT_EQ(audio.heard.size(), 2u);  // the fail call
+  // Ids 0, -1 and ids the mission has no item for play nothing.
+  for (std::int32_t none : {0, -1, 77}) manager->playAudioItem(none);
+  EXPECT_EQ(audio.heard.size(), 2u);
+  run(3.0);
+  // The next mission starts before the notice is due: it never reaches that mission.
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  run(15.0);
+  EXPECT_TRUE(codes().empty());
+  // In the new mission the loss of its player posts 129 and, no flight being left, 130.
+  ASSERT_TRUE(manager->bindPlayerAircraft());
+  out(playerAircraftPtr);
+  run(11.0);
+  EXPECT_EQ(codes(), (std::vector<int>{130, 129}));
+}
+
+TEST_F(DebriefingNoticeTest, InATeamGameWithoutARevivalLimitThePlayersLossIsNoGameOver) {
+  setMissionGameKind(666);
+  out(playerAircraftPtr);
+  run(6.0);
+  EXPECT_FALSE(DebriefingUnit::instance().gameOver());
+  setMissionGameKind(0);
+  for (int code : codes()) EXPECT_NE(code, 130);
+}
+
+TEST_F(MissionStartTest, TheRosterShowsTheFormationsWaypointsAndTheMapObjects) {
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  ASSERT_TRUE(manager->bindPlayerAircraft());
+  MissionRoster& roster = MissionRoster::instance();
+  roster.refresh();
+  EXPECT_EQ(roster.playerFlightNumber(), 1);
+  EXPECT_STREQ(roster.missionName(), "Take-off and circuit");
+  const RosterFormation& flight = roster.formations()[1];
+  EXPECT_TRUE(flight.used);
+  EXPECT_EQ(flight.waypointCount, 4);
+  EXPECT_STREQ(flight.waypoints[3].name.data(), "Final");
+  // The player aircraft, the tower and the hangar are on the map (parachutes are not).
+  const int player = roster.findMapObject(world.facts[playerAircraftPtr].id.key);
+  ASSERT_GE(player, 0);
+  const MapObject& m = roster.mapObjects()[static_cast<std::size_t>(player)];
+  EXPECT_EQ(m.category, 1);
+  EXPECT_TRUE(m.activeLeader);
+  EXPECT_FLOAT_EQ(m.z, 59.0f);  // the height, not x again
+  EXPECT_EQ(roster.findMapObject(0xDEADBEEF), -1);
+  // Its leader destroyed, the flight leaves its slot free.
+  world.facts[playerAircraftPtr].status = 5;
+  roster.refresh();
+  EXPECT_FALSE(roster.formations()[1].used);
+}
+
+// A mission whose only formation has the id 77: the player binding finds no leader among
+// formations 1 to 4 and refuses the start, while the roster shows the formation by its
+// flight number whatever its id.
+TEST_F(MissionStartTest, AFormationOutsideIds1To4BindsNoPlayerButIsOnTheRoster) {
+  auto mission = mw::demoMission(mw::kTakeOffAndCircuit);
+  ASSERT_TRUE(mission);
+  mission->mission.parts[mw::Part::kFormation].elements.front().id = 77;
+  ASSERT_TRUE(mw::writeMission(folder / "Missions", "Custom.mis", mission->mission, mission->database));
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "list.ini", std::string("[60]\nMISSION0=Custom.mis\n")));
+  ASSERT_TRUE(manager->startMission(60).ok);
+  EXPECT_FALSE(manager->bindPlayerAircraft());
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+  EXPECT_EQ(playerEntityPtr, nullptr);
+  MissionRoster& roster = MissionRoster::instance();
+  roster.refresh();
+  EXPECT_TRUE(roster.formations()[1].used);
+  EXPECT_EQ(roster.formations()[1].waypointCount, 4);
+}
+
+TEST(MissionRosterTables, ThreatRangesAndCategories) {
+  EXPECT_EQ(MissionRoster::threatRangeOf(8, 320), 22248.0f);
+  EXPECT_EQ(MissionRoster::threatRangeOf(8, 330), 0.0f);
+  EXPECT_EQ(MissionRoster::threatRangeOf(9, 290), 0.0f);
+  EXPECT_EQ(MissionRoster::categoryOf(28), 1);
+  EXPECT_EQ(MissionRoster::categoryOf(10), 6);
+  EXPECT_EQ(MissionRoster::categoryOf(31), 0);
+}
+
+}  // namespace
