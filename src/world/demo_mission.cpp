@@ -251,10 +251,9 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildPatrol();
   buildCourier();
   buildFlight();
-  buildStriker();
+  // The landing practice flies without the raid: a hangar or tower lost there fails it.
+  if (!_approach) buildStriker();
   buildReserves();
-  // The flights' routes are this mission's while no mission manager provides them.
-  if (!frmtnMngrPtr) frmtnMngrPtr = &_formations;
   manager.bindPlayerAircraft();
   return true;
 }
@@ -504,15 +503,23 @@ void DemoMissionLoader::buildFlight() {
   auto& wingman =
       build<UnarmedObject>(Role::kFlight, ObjectTypes::Aircraft, kFighterType, "Raven 2", kRed,
                            place(-out - 4000.0f - kWingmanBehind, -out + kWingmanRight), 17.0f, kHornet, 0);
-  _formations.createFormation(kFlightFormation, kFlightNumber, recordIdOf(leader), RecordEntityId{},
+  FormationManager& formations = missionFormations();
+  formations.createFormation(kFlightFormation, kFlightNumber, recordIdOf(leader), RecordEntityId{},
                               recordIdOf(wingman), RecordEntityId{});
   // Round the field anticlockwise seen from above, starting ahead of the leader; no
   // arrival times, so each leg is flown at the legs' fixed speed.
   const float corners[4][2] = {{-out, -out}, {out, -out}, {out, out}, {-out, out}};
   for (int i = 0; i < 4; ++i) {
     const Vector3 p = place(corners[i][0], corners[i][1]).at;
-    _formations.addWaypoint(kFlightFormation, p.x, p.y, p.z, 0.0, 0, "Raven " + std::to_string(i + 1));
+    formations.addWaypoint(kFlightFormation, p.x, p.y, p.z, 0.0, 0, "Raven " + std::to_string(i + 1));
   }
+}
+
+FormationManager& DemoMissionLoader::missionFormations() {
+  // The mission start's formations hold the flight where it made them; without a mission
+  // manager the demo keeps its own.
+  if (!frmtnMngrPtr) frmtnMngrPtr = &_formations;
+  return *frmtnMngrPtr;
 }
 
 void DemoMissionLoader::startFlight(SimTime now) {

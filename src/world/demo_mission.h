@@ -136,8 +136,9 @@ class DemoMissionLoader final : public MissionLoader {
   // One look at the two-ship flight: once its leader has flown the last point of the
   // route, it flies the route again from the first (AI command 7 anew).
   void watchFlight();
-  // The formations of the mission while no mission manager provides them.
-  const FormationManager& formations() const { return _formations; }
+  // The formations that hold the mission's flights: the mission start's, or the demo's own
+  // while no mission manager provides them.
+  const FormationManager& formations() const { return frmtnMngrPtr ? *frmtnMngrPtr : _formations; }
   // One look of the enemy's stand-in brains. The fighter chases the player (AI command 17),
   // clears its tail (20) while the player is close behind it and runs from the player (18)
   // once badly hit; with no player alive it flies level (12). The striker dive-bombs
@@ -190,6 +191,7 @@ class DemoMissionLoader final : public MissionLoader {
   void buildCourier();
   void startCourier(CEntity& courier, SimTime now);
   void buildFlight();
+  FormationManager& missionFormations();
   void startFlight(SimTime now);
   void startEnemy(CEntity& enemy, SimTime now);
   void buildStriker();
