@@ -28,6 +28,7 @@
 #include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
+#include "shell/window_message_relay.h"
 #include "shell/text_table.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
@@ -96,6 +97,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   menuWndPtr = _menu.get();
   _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
   UpLink<MenuShell>::install(_menuShell.get());
+  _netMessages = std::make_unique<MainWindowNetMessages>();
+  UpLink<NetWindowReceiver>::install(_netMessages.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -180,6 +183,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 
 CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
+  UpLink<NetWindowReceiver>::remove(_netMessages.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;

@@ -19,6 +19,7 @@
 #include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
 #include "entity/motion_target_directory.h"
+#include "entity/net_receiver.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
@@ -47,6 +48,7 @@
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
+#include "world/network_links.h"
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
@@ -306,6 +308,9 @@ struct WorldLinks::Implementations {
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;
+  EntityNetRouting entityNetRouting;
+  WorldFlightStateNetwork flightStateNetwork;
+  WorldLoopMessageNetwork loopMessageNetwork;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -333,6 +338,9 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
   installLink<FormationEntities>(links.formationEntities);
+  installLink<NetEntityReceivers>(links.entityNetRouting);
+  installLink<FlightStateNetwork>(links.flightStateNetwork);
+  installLink<LoopMessageNetwork>(links.loopMessageNetwork);
 }
 
 WorldLinks::~WorldLinks() {
@@ -342,6 +350,9 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<FormationEntities>(links.formationEntities);
+  removeLink<NetEntityReceivers>(links.entityNetRouting);
+  removeLink<FlightStateNetwork>(links.flightStateNetwork);
+  removeLink<LoopMessageNetwork>(links.loopMessageNetwork);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);

@@ -68,7 +68,7 @@ TEST(NetMessageTest, DamageFieldIsSignedTenBits) {
   };
   for (const Case& c : {Case{511, 10.0f}, Case{-512, -10.02f}, Case{0, 0.0f}}) {
     NetBitStream bits;
-    NetMessage(NetMsg::kStatus, 9, makeEntityId(1, 1)).pack(bits);
+    NetMessage(NetMsg::kStatus, 9, makeEntityId(1, 1).pack()).pack(bits);
     bits.putSigned(c.field, 10);
     bits.putBits(1, 16);
     bits.putBits(0, 32);
@@ -139,7 +139,7 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   EXPECT_EQ(target.status()->status(), 1);
 
   for (int type : {27, 31, 0}) {
-    NetBitStream any = packed(NetMessage(type, 9, target.id()));
+    NetBitStream any = packed(NetMessage(type, 9, target.id().pack()));
     EXPECT_EQ(receiver.handleMessage(any, type, 0), 0) << type;
   }
 
