@@ -105,10 +105,6 @@ void ScenarioEventNetMessage::unpackFields(NetBitStream& stream) {
   _eventNumber = static_cast<int32_t>(stream.getBits(kEventBits));
 }
 
-void sendNetMessage(NetMessageBase* message, const SimTime* timeStamp) {
-  if (message && netCommunicatorPtr) netCommunicatorPtr->send(message, timeStamp);
-}
-
 int receiveScenarioEventMessage(NetBitStream& stream, int) {
   ScenarioEventNetMessage message;
   if (message.unpack(stream) && message.type() == NetMsg::kScenarioEvent && scnMngrPtr) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "entity/entity_id.h"
+#include "net/net_communicator.h"
 #include "net/net_message.h"
 #include "kernel/sim_time.h"
 
@@ -104,9 +105,6 @@ class ScenarioEventNetMessage : public NetMessageBase {
  private:
   int32_t _eventNumber;
 };
-
-// Hands the message to the communication object for sending (nothing without one).
-void sendNetMessage(NetMessageBase* message, const SimTime* timeStamp);
 
 // Reads a scenario-event message and, for type 31, raises that scenario event as one
 // received from the network. Returns 1.
