@@ -15,6 +15,7 @@
 #include "flight/flight_net_state.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
+#include "mission/formation_manager.h"
 #include "motion/mmotion.h"
 #include "net/aircraft_messages.h"
 #include "net/net_game.h"
@@ -62,7 +63,7 @@ int EntityNetReceiver::handleMessage(NetBitStream& stream, int type, int sender)
       // A change of status comes only from the machine that decides for the entity.
       StatusNetMessage message;
       if (!isAuthority(sender) || !message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
-      if (message.status() < 0 || message.status() > 5) return 1;
+      if (message.status() < 0 || message.status() > LifeStatus::kKilled || message.damage() < 0.0f) return 1;
       // A killer that no longer exists does not stop the change: it applies without one.
       EntityId killer = nullEntityId();
       if (message.killerKey() != 0)
@@ -172,12 +173,14 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int sende
     case NetMsg::kFlightValue: {
       NetMessage header(type, NetMsg::kAllPlayers, 0);
       if (!isAuthority(sender) || !header.unpack(stream) || !namesOwner(header.entityKey())) return 1;
-      const std::int32_t field = stream.getSigned(22);
-      if (stream.overrun()) return 1;
+      // The flight model's reader bounds the value (fuel, 0 to 1e7 pounds).
+      flightnet::FlightMessage m;
+      const auto bytes = stream.bytes();
+      if (!flightnet::unpackFlightMessage(bytes.data(), bytes.size(), m) || m.type != NetMsg::kFlightValue) return 1;
       MotionInput input;
       input.type = kFlightValueInput;
       input.time = 0.0;
-      input.value1 = flightnet::decodeFixed22(static_cast<std::uint32_t>(field));
+      input.value1 = m.fuel;
       if (!std::isfinite(input.value1)) return 1;
       if (MMotion* unit = entity->motion()) unit->onMotionInput(input);
       return 1;
@@ -189,10 +192,13 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int sende
       return 1;
     }
     case NetMsg::kWingmanCommand: {
-      // The flight's leader commands its wingman; the wingman's machine follows only the
-      // machine that decides for it.
+      // The flight's leader commands its wingman: only the leader's machine may (the
+      // wingman's own authority where the flight has no other leader).
       WingmanCommandMessage message;
-      if (!isAuthority(sender) || !message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
+      if (!message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
+      const CEntity* leader = frmtnMngrPtr ? frmtnMngrPtr->getLeaderOf(entity) : nullptr;
+      const EntityNetReceiver* speaker = leader && leader != entity ? leader->netReceiver() : this;
+      if (!speaker || !speaker->isAuthority(sender)) return 1;
       if (!knownOrNone(message.targetKey())) return 1;
       // The brain takes the command when it has wingman commands.
       return 1;
