@@ -1,6 +1,7 @@
 #include "entity/weapon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "cockpit/mcockpit.h"
@@ -12,12 +13,14 @@
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
+#include "entity/graphic_object.h"
 #include "entity/shape.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
@@ -173,7 +176,16 @@ int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int sender)
     request.aim.linVec = message.aimPoint();
     if (message.targetKey() != 0) request.target = EntityDirectory::findByPackedId(message.targetKey());
     weapon->setTarget(request, now);
-    const SixDegFreedom pose = poseOf(launcher, now, weapon->statePose());
+    SixDegFreedom pose = poseOf(launcher, now, weapon->statePose());
+    // From an aircraft's station the weapon leaves at the station's place on the model.
+    WeaponStations* stations = launcher->cockpit() ? UpLink<WeaponStations>::get() : nullptr;
+    Vector3 station;
+    int index = 0;
+    if (stations && stations->stationOfWeapon(*launcher, weapon->weaponId(), &station, &index)) {
+      const Vector3 launchPoint = transformPoint(Vector3(-station.x, -station.y, station.z), poseTransform(pose));
+      if (std::isfinite(launchPoint.x) && std::isfinite(launchPoint.y) && std::isfinite(launchPoint.z))
+        pose.linVec = launchPoint;
+    }
     MMotion* launcherMotion = launcher->motion();
     const Vector3 velocity = launcherMotion ? launcherMotion->linVelocity(now) : Vector3();
     weapon->launch(now, pose, velocity, 0, WeaponEffect::kNormal);

@@ -6,6 +6,7 @@
 
 #include "cockpit/recording_cockpit.h"
 #include "entity/entity_kinds.h"
+#include "entity/graphic_object.h"
 #include "entity/net_message.h"
 #include "entity/net_receiver.h"
 #include "entity/status.h"
@@ -70,6 +71,30 @@ TEST_F(ReplicationTest, OnlyTheWeaponsAuthorityLaunchesAndDetonatesIt) {
   deliver(WeaponLaunchNetMessage(untargeted->id(), 0, {5, 5, 5}), kAuthority);
   EXPECT_TRUE(untargeted->launched());
   EXPECT_EQ(untargeted->targetEntity(), nullptr);
+}
+
+// The launcher's station that holds every weapon sits at (1, 2, -0.5) on its model.
+struct OneStation final : WeaponStations {
+  bool station(const CEntity&, int, WeaponStation*) override { return false; }
+  bool stationOfWeapon(const CEntity&, const EntityId&, Vector3* position, int* index) override {
+    *position = Vector3(1.0f, 2.0f, -0.5f);
+    *index = 3;
+    return true;
+  }
+};
+
+TEST_F(ReplicationTest, AnAircraftsWeaponLeavesFromItsStation) {
+  OneStation stations;
+  UpLink<WeaponStations>::Scope stationsLink{&stations};
+  CONTROLLEDAIRCRAFT aircraft(makeEntityId(28, 5));
+  aircraft.motion()->setInitialPose(now(), Vector3(100.0f, 200.0f, 1000.0f), Orientation());
+  auto weapon = weaponOf(aircraft, 1);
+  deliver(WeaponLaunchNetMessage(weapon->id(), 0, {0, 0, 0}), kAuthority);
+  ASSERT_TRUE(weapon->launched());
+  // Level and heading north: the station's x and y are mirrored onto the aircraft.
+  EXPECT_NEAR(weapon->launchPose().linVec.x, 99.0f, 1e-3f);
+  EXPECT_NEAR(weapon->launchPose().linVec.y, 198.0f, 1e-3f);
+  EXPECT_NEAR(weapon->launchPose().linVec.z, 999.5f, 1e-3f);
 }
 
 TEST_F(ReplicationTest, AWeaponWhoseLauncherVanishedIsNotLaunched) {
