@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kKeyBits = 32;
 constexpr int kDamageBits = 10;
 constexpr int kStatusBits = 16;
 constexpr int kEntryBits = 16;

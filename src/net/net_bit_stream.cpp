@@ -62,6 +62,13 @@ void NetBitStream::putBits(std::uint32_t value, int width) {
   std::uint8_t after = 0;
   const bool midByte = end % 8 != 0 && keep > end;
   if (midByte) after = _buffer[end / 8];
+  // A field starting inside a byte replaces the bits it covers there (copyBits only clears
+  // a byte it enters at its first bit).
+  if (const std::size_t offset = cursor() % 8; offset != 0) {
+    const std::size_t covered = std::min<std::size_t>(8 - offset, static_cast<std::size_t>(width));
+    const unsigned mask = ((1u << covered) - 1u) << offset;
+    _buffer[cursor() / 8] = static_cast<std::uint8_t>(_buffer[cursor() / 8] & ~mask);
+  }
   _cursor = packBits(_buffer.data(), value, width, _cursor);
   if (midByte) {
     const unsigned high = ~((1u << (end % 8)) - 1u) & 0xFFu;

@@ -152,4 +152,17 @@ TEST(NetBitStreamTest, PackingFromTheStartLeavesNoStaleBits) {
   EXPECT_EQ(back.entityKey(), 0u);
 }
 
+TEST(NetBitStreamTest, AFieldWrittenOverOthersReplacesOnlyItsOwnBits) {
+  const std::uint8_t ones[2] = {0xFF, 0xFF};
+  NetBitStream s(ones, 2, 16);
+  s.resetCursor();
+  s.getBits(2);
+  s.putBits(0, 3);  // bits 2 to 4
+  s.getBits(6);
+  s.putBits(0, 4);  // bits 11 to 14
+  EXPECT_EQ(s.buffer()[0], 0xE3);
+  EXPECT_EQ(s.buffer()[1], 0x87);
+  EXPECT_EQ(s.bitLength(), 16u);
+}
+
 }  // namespace
