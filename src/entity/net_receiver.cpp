@@ -242,6 +242,14 @@ int AircraftNetReceiver::handleAutopilotMessage(NetBitStream& stream, int type, 
     default: key = m.path.header.entityKey; break;
   }
   if (!namesOwner(key)) return 1;
+  if (type == NetMsg::kLoopPath) {
+    const LoopPathMessage& path = m.path;
+    if (path.count < 0 || path.count > 31 || !finite(path.position) || !finite(path.velocity)) return 1;
+    // Where the deciding copy was when its loop finished, then the loop path itself.
+    if (motion)
+      motion->setFlightState(path.position, path.velocity, path.bankDegrees * kPiF / 180.0f, path.speedBrake,
+                             path.flaps, path.gearDown);
+  }
   Autopilot* autopilot = autopilotOf(motion);
   if (!autopilot) return 1;
   switch (type) {
@@ -253,10 +261,7 @@ int AircraftNetReceiver::handleAutopilotMessage(NetBitStream& stream, int type, 
     case NetMsg::kLeadPoint:
       if (finite(m.vector.point)) autopilot->applyRemoteLeafUpdate(m.vector);
       break;
-    default:
-      if (m.path.count >= 0 && m.path.count <= 31 && finite(m.path.position) && finite(m.path.velocity))
-        autopilot->applyLoopPath(m.path);
-      break;
+    default: autopilot->applyLoopPath(m.path); break;
   }
   return 1;
 }

@@ -128,7 +128,8 @@ int NetCommunicator::routeWindowMessage(NetBitStream& stream, int sender) {
   if (stream.overrun()) return 0;
   const bool fromHost = sender == NetMsg::kHostPlayer;
   const bool toHost = _localPlayer == NetMsg::kHostPlayer;
-  const bool allowed = (m == kNetLoadoutStationMessage && (fromHost || toHost)) || (m == kNetScreenMessage && fromHost);
+  const bool allowed = (m == kNetLoadoutStationMessage && (fromHost || toHost)) ||
+                       ((m == kNetScreenMessage || m == kNetHostEndedFlightMessage) && fromHost);
   if (!allowed) return 0;
   NetWindowReceiver* window = UpLink<NetWindowReceiver>::get();
   if (!window) return 0;

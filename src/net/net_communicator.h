@@ -62,10 +62,12 @@ class NetWindowReceiver {
 };
 
 // The window messages a peer may send: one station of a flight's loadout (from a client
-// to the host, and from the host to all) and a message for the current screen (from the
-// host).
+// to the host, and from the host to all), a message for the current screen and the end of
+// the host's flight (from the host).
 inline constexpr unsigned kNetLoadoutStationMessage = 1361;
 inline constexpr unsigned kNetScreenMessage = 1362;
+// The host ended the flight (from the host): the shell's notice to its clients.
+inline constexpr unsigned kNetHostEndedFlightMessage = 1363;
 
 class CommunicatorInterface {
  public:

@@ -172,6 +172,7 @@ TEST_F(NetCommunicatorTest, WindowMessagesArriveOnlyFromThoseWhoMaySendThem) {
       {2, 1, kNetLoadoutStationMessage, true},  // a client's station to the host
       {2, 3, kNetLoadoutStationMessage, false},  // but not to another client
       {1, 2, kNetScreenMessage, true},          {2, 1, kNetScreenMessage, false},
+      {1, 3, kNetHostEndedFlightMessage, true}, {3, 1, kNetHostEndedFlightMessage, false},
       {2, 1, 16, false},                         // WM_CLOSE from a client
       {1, 2, 16, false},                         {1, 2, 1330, false},
   };
