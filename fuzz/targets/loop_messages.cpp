@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "autopilot/autopilot.h"
-#include "entity/net_bit_stream.h"
+#include "net/net_bit_stream.h"
 #include "flight/aircraft_motion.h"
 #include "flight/flight_data_report.h"
 #include "fuzz_target.h"

@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bits = bytes * 8 >= data[1] % 8 ? bytes * 8 - data[1] % 8 : 0;
     NetBitStream stream(data + 2, bytes, bits);
     switch ((route >> 2) % 4) {
-      case 0: dispatchEntityNetMessage(stream); break;
-      case 1: target.netReceiver()->handleMessage(stream, (route >> 4) + 26, 0); break;
+      case 0: dispatchEntityNetMessage(stream, NetMsg::kHostPlayer); break;
+      case 1: target.netReceiver()->handleMessage(stream, (route >> 4) + 26, NetMsg::kHostPlayer); break;
       case 2: {
         AircraftNetReceiver aircraft(&target);
-        aircraft.handleMessage(stream, 26 + (route >> 4) % 8, 0);
+        aircraft.handleMessage(stream, 26 + (route >> 4) % 8, NetMsg::kHostPlayer);
         break;
       }
       default: receiveScenarioEventMessage(stream, 0); break;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kKeyBits = 32;
 constexpr int kDamageBits = 10;
 constexpr int kStatusBits = 16;
 constexpr int kEntryBits = 16;
@@ -27,28 +26,8 @@ int32_t truncateToInt(float value) {
 
 int32_t damageToWire(float damage) { return truncateToInt(damage * NetMsg::kDamageToWire); }
 
-void NetMessageBase::pack(NetBitStream& stream) const {
-  stream.putBits(static_cast<uint32_t>(_sender), kSenderBits);
-  stream.putBits(static_cast<uint32_t>(_flag), kFlagBits);
-  stream.putBits(static_cast<uint32_t>(_type), kTypeBits);
-  packFields(stream);
-}
-
-bool NetMessageBase::unpack(NetBitStream& stream) {
-  stream.resetCursor();
-  _sender = static_cast<int32_t>(stream.getBits(kSenderBits));
-  _flag = static_cast<int32_t>(stream.getBits(kFlagBits));
-  _type = static_cast<int32_t>(stream.getBits(kTypeBits));
-  unpackFields(stream);
-  return !stream.overrun();
-}
-
-void NetMessage::packFields(NetBitStream& stream) const { stream.putBits(_entityKey, kKeyBits); }
-
-void NetMessage::unpackFields(NetBitStream& stream) { _entityKey = stream.getBits(kKeyBits); }
-
 StatusNetMessage::StatusNetMessage(const EntityId& id, float damage, int status, uint32_t killerKey)
-    : NetMessage(NetMsg::kStatus, NetMsg::kAllPlayers, id),
+    : NetMessage(NetMsg::kStatus, NetMsg::kAllPlayers, id.pack()),
       _damageField(damageToWire(damage)),
       _status(status),
       _killerKey(killerKey) {}
@@ -68,7 +47,7 @@ void StatusNetMessage::unpackFields(NetBitStream& stream) {
 }
 
 ScriptNetMessage::ScriptNetMessage(int type, const EntityId& id, int flag, int entryId, const float position[3])
-    : NetMessage(type, NetMsg::kAllPlayers, id), _scriptFlag(flag), _entryId(entryId) {
+    : NetMessage(type, NetMsg::kAllPlayers, id.pack()), _scriptFlag(flag), _entryId(entryId) {
   if (position)
     for (int i = 0; i < 3; ++i) _coordinates[i] = truncateToInt(position[i] * NetMsg::kMetresToWire);
 }
@@ -88,7 +67,7 @@ void ScriptNetMessage::unpackFields(NetBitStream& stream) {
 }
 
 HitNetMessage::HitNetMessage(const EntityId& id, int destination, uint32_t sourceKey, int destroyed, float amount)
-    : NetMessage(NetMsg::kHit, destination, id),
+    : NetMessage(NetMsg::kHit, destination, id.pack()),
       _sourceKey(sourceKey),
       _destroyed(destroyed),
       _amountField(damageToWire(amount)) {}
@@ -123,10 +102,6 @@ void ScenarioEventNetMessage::packFields(NetBitStream& stream) const {
 
 void ScenarioEventNetMessage::unpackFields(NetBitStream& stream) {
   _eventNumber = static_cast<int32_t>(stream.getBits(kEventBits));
-}
-
-void sendNetMessage(NetMessageBase* message, const SimTime* timeStamp) {
-  if (message && netCommunicatorPtr) netCommunicatorPtr->send(message, timeStamp);
 }
 
 int receiveScenarioEventMessage(NetBitStream& stream, int) {

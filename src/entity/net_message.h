@@ -1,82 +1,13 @@
-// Game messages between the machines of a network game: the message base with its
-// 11-bit header, the entity message with the packed key of the entity it concerns, and
-// the entity messages (status, revival, script jump, hit, collision) and the scenario
+// The entity messages (status, revival, script jump, hit, collision) and the scenario
 // event. Every decoder reports whether the message's bits were all there.
 #pragma once
 
 #include <cstdint>
 
 #include "entity/entity_id.h"
-#include "entity/net_bit_stream.h"
+#include "net/net_communicator.h"
+#include "net/net_message.h"
 #include "kernel/sim_time.h"
-
-// Message types routed to entities and to the scenario.
-struct NetMsg {
-  static constexpr int kStatus = 26;
-  static constexpr int kRevived = 27;
-  static constexpr int kMotionScript = 28;
-  static constexpr int kTriggerScript = 29;
-  static constexpr int kHit = 30;
-  static constexpr int kScenarioEvent = 31;
-  static constexpr int kCollision = 32;
-  // The destination that reaches every player.
-  static constexpr int kAllPlayers = 9;
-  // A damage fraction travels as damage x 51.1 in 10 signed bits.
-  static constexpr float kDamageToWire = 51.1f;
-  static constexpr float kWireToDamage = 0.019569471f;
-  // A script position travels as metres x 1.0485755 in 22 signed bits.
-  static constexpr float kMetresToWire = 1.0485755f;
-};
-
-class NetMessageBase {
- public:
-  static constexpr int kSenderBits = 4;
-  static constexpr int kFlagBits = 1;
-  static constexpr int kTypeBits = 6;
-
-  NetMessageBase(int type, int destination) : _type(type), _destination(destination) {}
-  virtual ~NetMessageBase() = default;
-
-  // Writes the header, then the fields of the message.
-  virtual void pack(NetBitStream& stream) const;
-  // Reads from the start of the stream what pack wrote; false when bits are missing.
-  virtual bool unpack(NetBitStream& stream);
-  virtual void afterSend() {}
-
-  virtual void setType(int type) { _type = type; }
-  virtual void setSender(int sender) { _sender = sender; }
-  virtual void setDestination(int destination) { _destination = destination; }
-  virtual void setFlag() { _flag = 1; }
-  virtual int type() const { return _type; }
-  virtual int sender() const { return _sender; }
-  virtual int destination() const { return _destination; }
-  virtual int flag() const { return _flag; }
-  virtual int headerBits() const { return kSenderBits + kFlagBits + kTypeBits; }
-
- protected:
-  virtual void packFields(NetBitStream&) const {}
-  virtual void unpackFields(NetBitStream&) {}
-
- private:
-  int32_t _sender = 0;
-  int32_t _flag = 0;
-  int32_t _type;
-  int32_t _destination;
-};
-
-// A message about one entity: its packed key follows the header.
-class NetMessage : public NetMessageBase {
- public:
-  NetMessage(int type, int destination, const EntityId& id) : NetMessageBase(type, destination), _entityKey(id.pack()) {}
-  uint32_t entityKey() const { return _entityKey; }
-
- protected:
-  void packFields(NetBitStream& stream) const override;
-  void unpackFields(NetBitStream& stream) override;
-
- private:
-  uint32_t _entityKey;
-};
 
 // Type 26: damage (10 signed bits), status (16), killer key (32).
 class StatusNetMessage : public NetMessage {
@@ -101,7 +32,7 @@ class StatusNetMessage : public NetMessage {
 // Type 27: a player's aircraft was revived; no fields.
 class RevivedNetMessage : public NetMessage {
  public:
-  explicit RevivedNetMessage(const EntityId& id = nullEntityId()) : NetMessage(NetMsg::kRevived, NetMsg::kAllPlayers, id) {}
+  explicit RevivedNetMessage(const EntityId& id = nullEntityId()) : NetMessage(NetMsg::kRevived, NetMsg::kAllPlayers, id.pack()) {}
 };
 
 // Types 28 (motion script) and 29 (trigger script): flag (0 jump, 1 advance), entry id
@@ -149,7 +80,7 @@ class CollisionNetMessage : public NetMessage {
  public:
   explicit CollisionNetMessage(const EntityId& id = nullEntityId(), int destination = NetMsg::kAllPlayers,
                                uint32_t otherKey = 0)
-      : NetMessage(NetMsg::kCollision, destination, id), _otherKey(otherKey) {}
+      : NetMessage(NetMsg::kCollision, destination, id.pack()), _otherKey(otherKey) {}
   uint32_t otherKey() const { return _otherKey; }
 
  protected:
@@ -174,9 +105,6 @@ class ScenarioEventNetMessage : public NetMessageBase {
  private:
   int32_t _eventNumber;
 };
-
-// Hands the message to the communication object for sending (nothing without one).
-void sendNetMessage(NetMessageBase* message, const SimTime* timeStamp);
 
 // Reads a scenario-event message and, for type 31, raises that scenario event as one
 // received from the network. Returns 1.

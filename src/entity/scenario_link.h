@@ -10,7 +10,7 @@
 #include <string>
 
 #include "entity/entity_id.h"
-#include "entity/net_bit_stream.h"
+#include "net/net_bit_stream.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"

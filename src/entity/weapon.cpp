@@ -1,6 +1,7 @@
 #include "entity/weapon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "cockpit/mcockpit.h"
@@ -12,12 +13,14 @@
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
+#include "entity/graphic_object.h"
 #include "entity/shape.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/net_game.h"
@@ -128,7 +131,7 @@ void registerWeaponCreators() {
 // ---- messages ----
 
 WeaponLaunchNetMessage::WeaponLaunchNetMessage(const EntityId& id, uint32_t targetKey, const Vector3& aim)
-    : NetMessage(WeaponMsg::kLaunch, NetMsg::kAllPlayers, id), _targetKey(targetKey) {
+    : NetMessage(WeaponMsg::kLaunch, NetMsg::kAllPlayers, id.pack()), _targetKey(targetKey) {
   // A coordinate beyond the 22-bit field is held at its end rather than wrapped round; an
   // aim that is no finite number goes as 0.
   constexpr int32_t kFieldLimit = 2097151;
@@ -156,23 +159,35 @@ void WeaponLaunchNetMessage::unpackFields(NetBitStream& stream) {
   for (int32_t& c : _coordinates) c = stream.getSigned(22);
 }
 
-int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int unused) {
-  if (type != WeaponMsg::kLaunch && type != WeaponMsg::kDetonate) return EntityNetReceiver::handleMessage(stream, type, unused);
+int WeaponNetReceiver::handleMessage(NetBitStream& stream, int type, int sender) {
+  if (type != WeaponMsg::kLaunch && type != WeaponMsg::kDetonate) return EntityNetReceiver::handleMessage(stream, type, sender);
+  // Only the machine that decides for the weapon launches and detonates it.
+  if (!isAuthority(sender)) return 1;
   CEntity* entity = owner();
   MWeapon* weapon = entity ? entity->asWeapon() : nullptr;
   const SimTime now = currentSimTime();
   if (type == WeaponMsg::kLaunch) {
     WeaponLaunchNetMessage message;
     if (!message.unpack(stream) || !weapon || message.entityKey() != weapon->weaponId().pack()) return 1;
+    // The launcher is looked up by the weapon's identity: one that is gone launches nothing.
+    CEntity* launcher = EntityDirectory::find(weapon->weaponId().parentId());
+    if (!launcher) return 1;
     FireRequest request;
     request.aim.linVec = message.aimPoint();
     if (message.targetKey() != 0) request.target = EntityDirectory::findByPackedId(message.targetKey());
     weapon->setTarget(request, now);
-    CEntity* launcher = weapon->launcher();
-    const SixDegFreedom pose = poseOf(launcher, now, weapon->statePose());
-    MMotion* launcherMotion = launcher ? launcher->motion() : nullptr;
-    const Vector3 velocity =
-        launcherMotion ? launcherMotion->linVelocity(now) : Vector3();
+    SixDegFreedom pose = poseOf(launcher, now, weapon->statePose());
+    // From an aircraft's station the weapon leaves at the station's place on the model.
+    WeaponStations* stations = launcher->cockpit() ? UpLink<WeaponStations>::get() : nullptr;
+    Vector3 station;
+    int index = 0;
+    if (stations && stations->stationOfWeapon(*launcher, weapon->weaponId(), &station, &index)) {
+      const Vector3 launchPoint = transformPoint(Vector3(-station.x, -station.y, station.z), poseTransform(pose));
+      if (std::isfinite(launchPoint.x) && std::isfinite(launchPoint.y) && std::isfinite(launchPoint.z))
+        pose.linVec = launchPoint;
+    }
+    MMotion* launcherMotion = launcher->motion();
+    const Vector3 velocity = launcherMotion ? launcherMotion->linVelocity(now) : Vector3();
     weapon->launch(now, pose, velocity, 0, WeaponEffect::kNormal);
     return 1;
   }

@@ -67,7 +67,7 @@ class WeaponLaunchNetMessage : public NetMessage {
 class WeaponDetonateNetMessage : public NetMessage {
  public:
   explicit WeaponDetonateNetMessage(const EntityId& id = nullEntityId())
-      : NetMessage(WeaponMsg::kDetonate, NetMsg::kAllPlayers, id) {}
+      : NetMessage(WeaponMsg::kDetonate, NetMsg::kAllPlayers, id.pack()) {}
 };
 
 // The receiver of a weapon: the owner's launch (5) starts the remote copy, its
@@ -76,7 +76,7 @@ class WeaponDetonateNetMessage : public NetMessage {
 class WeaponNetReceiver : public EntityNetReceiver {
  public:
   using EntityNetReceiver::EntityNetReceiver;
-  int handleMessage(NetBitStream& stream, int type, int unused) override;
+  int handleMessage(NetBitStream& stream, int type, int sender) override;
 };
 
 // The cockpit's guidance update of a gun: the aim request, a target count and up to

@@ -65,7 +65,7 @@ class WeaponRack {
 class ArmStateMessage : public NetMessage {
  public:
   explicit ArmStateMessage(const EntityId& id = nullEntityId(), int safe = 0, uint32_t nextIndex = 0)
-      : NetMessage(WeaponMsg::kArmState, NetMsg::kAllPlayers, id), _safe(safe != 0 ? 1 : 0), _nextIndex(nextIndex) {}
+      : NetMessage(WeaponMsg::kArmState, NetMsg::kAllPlayers, id.pack()), _safe(safe != 0 ? 1 : 0), _nextIndex(nextIndex) {}
   int safe() const { return _safe; }
   uint32_t nextIndex() const { return _nextIndex; }
 

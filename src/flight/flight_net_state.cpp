@@ -1,49 +1,38 @@
 #include "flight/flight_net_state.h"
 
 #include <cmath>
+#include <cstddef>
+
+#include "net/net_bit_stream.h"
 
 namespace flightnet {
 
 namespace {
 
+// The fields go on the game's wire form: least significant bit first.
 class BitWriter {
  public:
-  void put(std::uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      if (_used == 0) _bytes.push_back(0);
-      if ((value >> i) & 1u) _bytes.back() |= static_cast<std::uint8_t>(0x80u >> _used);
-      _used = (_used + 1) % 8;
-    }
+  void put(std::uint32_t value, int bits) { _stream.putBits(value, bits); }
+  void putSigned(std::int32_t value, int bits) { _stream.putSigned(value, bits); }
+  std::vector<std::uint8_t> take() const {
+    return {_stream.buffer().begin(), _stream.buffer().begin() + static_cast<std::ptrdiff_t>(_stream.byteLength())};
   }
-  void putSigned(std::int32_t value, int bits) {
-    put(static_cast<std::uint32_t>(value) & ((bits == 32 ? 0u : (1u << bits)) - 1u), bits);
-  }
-  std::vector<std::uint8_t> take() { return std::move(_bytes); }
 
  private:
-  std::vector<std::uint8_t> _bytes;
-  int _used = 0;
+  NetBitStream _stream;
 };
 
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
+  BitReader(const std::uint8_t* data, std::size_t size) : _stream(data, size, size * 8) {}
   // False once the bytes run out; the value is then 0.
   bool get(int bits, std::uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < bits; ++i) {
-      const std::size_t byte = _bit / 8;
-      if (byte >= _size) return false;
-      value = (value << 1) | ((_data[byte] >> (7 - _bit % 8)) & 1u);
-      ++_bit;
-    }
-    return true;
+    value = _stream.getBits(bits);
+    return !_stream.overrun();
   }
 
  private:
-  const std::uint8_t* _data;
-  std::size_t _size;
-  std::size_t _bit = 0;
+  NetBitStream _stream;
 };
 
 std::int32_t signExtend(std::uint32_t field, int bits) {

@@ -5,9 +5,9 @@
 std::uint8_t netGameActive = 0;
 std::uint8_t netHostFlag = 0;
 std::int32_t localPlayerNumber = 0;
+std::int32_t defaultAuthorityPeer = NetMsg::kHostPlayer;
 
 NetGameManager* netGameManagerPtr = nullptr;
-NetCommunicator* netCommunicatorPtr = nullptr;
 MultiplayerSession* multiplayerSessionPtr = nullptr;
 
 bool isNetworkSession() { return multiplayerSessionPtr && multiplayerSessionPtr->isNetworked(); }
@@ -49,15 +49,11 @@ void NetGameManager::poll() { ++_polls; }
 
 void NetGameManager::drain() { ++_drains; }
 
-NetCommunicator::NetCommunicator() = default;
-
-NetCommunicator::~NetCommunicator() {
-  if (netCommunicatorPtr == this) netCommunicatorPtr = nullptr;
-}
-
-int NetCommunicator::send(NetMessageBase* message, const SimTime*) {
-  if (message) ++_sent;
-  return 0;
+void NetPeerGroup::sendToPeer(int peer, std::span<const std::uint8_t> bytes, int transportClass) {
+  // Six bytes of overhead for a stream message, 28 for the other class.
+  _bytesSent += bytes.size() + (transportClass == 1 ? 6u : 28u);
+  SentMessage message{peer, transportClass, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+  appendBounded(_sentMessages, std::move(message));
 }
 
 MultiplayerSession::MultiplayerSession() = default;
@@ -87,3 +83,15 @@ void MultiplayerSession::setLocalPlayerName(std::string_view name) {
 }
 
 void MultiplayerSession::setAircraftControl(std::uint32_t, int) {}
+
+int MultiplayerSession::receive(NetBitStream&, int type, int) {
+  if (type != NetMsg::kSessionState && type != NetMsg::kSessionValue && type != NetMsg::kChatText) return 0;
+  ++_sessionMessages;
+  return 1;
+}
+
+void MultiplayerSession::playerArrived(int) {}
+
+void MultiplayerSession::setLocalPlayerNumber(int player) {
+  if (_networked != 0) localPlayerNumber = player;
+}

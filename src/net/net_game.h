@@ -6,23 +6,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
-
-class NetMessageBase;
+#include "net/net_communicator.h"
 
 // Program-wide network state: 1 while a network game is set up, the host flag and the
 // local player's number.
 extern std::uint8_t netGameActive;
 extern std::uint8_t netHostFlag;
 extern std::int32_t localPlayerNumber;
+// The player whose machine decides for a new entity on a client: the host.
+extern std::int32_t defaultAuthorityPeer;
 
-class NetPeerGroup {
+class NetPeerGroup final : public NetPeerSender {
  public:
+  struct SentMessage {
+    int peer = 0;
+    int transportClass = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Takes one packed message for a peer; the transport is not there yet, so the group
+  // keeps the latest messages and counts the bytes with their overhead.
+  void sendToPeer(int peer, std::span<const std::uint8_t> bytes, int transportClass) override;
+  std::uint64_t bytesSent() const { return _bytesSent; }
+  const std::vector<SentMessage>& sent() const { return _sentMessages; }
+
   // Drains the received-message queue, polls every link and sends keep-alives.
   void pump() { ++_pumps; }
   // Sends the master clock's time to every remote peer.
@@ -34,6 +47,8 @@ class NetPeerGroup {
  private:
   int _pumps = 0;
   std::vector<std::uint32_t> _clockSyncs;
+  std::vector<SentMessage> _sentMessages;
+  std::uint64_t _bytesSent = 0;
 };
 
 class NetGameManager {
@@ -89,24 +104,6 @@ class NetGameManager {
   int _drains = 0;
 };
 
-class NetCommunicator {
- public:
-  NetCommunicator();
-  virtual ~NetCommunicator();
-  NetCommunicator(const NetCommunicator&) = delete;
-  NetCommunicator& operator=(const NetCommunicator&) = delete;
-
-  // Packs the message and sends it to its destination peer (9 = all players).
-  virtual int send(NetMessageBase* message, const SimTime* timeStamp);
-
-  // While set, received entity messages go to the entities; otherwise they are dropped.
-  std::uint8_t _inFlight = 0;
-  int sentCount() const { return _sent; }
-
- private:
-  int _sent = 0;
-};
-
 class MultiplayerSession {
  public:
   static constexpr std::size_t kMaxPlayerName = 28;
@@ -130,6 +127,12 @@ class MultiplayerSession {
   const std::string& localPlayerName() const { return _playerName; }
   // Broadcasts the change of an aircraft's controller.
   void setAircraftControl(std::uint32_t entityKey, int controlMode);
+  // A session message (types 0, 1 and 4) from player sender; 1 when used.
+  int receive(NetBitStream& stream, int type, int sender);
+  // The communicator registered a player, or learnt the local player's number.
+  void playerArrived(int player);
+  void setLocalPlayerNumber(int player);
+  int sessionMessages() const { return _sessionMessages; }
   // Opens the session bookkeeping (host or client).
   void open(bool host);
 
@@ -138,11 +141,11 @@ class MultiplayerSession {
  private:
   std::string _playerName;
   int _disconnectPolls = 0;
+  int _sessionMessages = 0;
 };
 
 // Program pointers (created by ManageUnit); null when the object does not exist.
 extern NetGameManager* netGameManagerPtr;
-extern NetCommunicator* netCommunicatorPtr;
 extern MultiplayerSession* multiplayerSessionPtr;
 
 // True when a multiplayer session exists and is a network session.

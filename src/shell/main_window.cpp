@@ -29,6 +29,7 @@
 #include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
+#include "shell/window_message_relay.h"
 #include "shell/text_table.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
@@ -113,6 +114,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   UpLink<MenuShell>::install(_menuShell.get());
   _clickSounds = std::make_unique<MainWindowClickSounds>(*this);
   UpLink<SkinClickSounds>::install(_clickSounds.get());
+  _netMessages = std::make_unique<MainWindowNetMessages>();
+  UpLink<NetWindowReceiver>::install(_netMessages.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -198,6 +201,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
+  UpLink<NetWindowReceiver>::remove(_netMessages.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;

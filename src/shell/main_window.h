@@ -24,6 +24,7 @@ class BrixEffectTerrain;
 class CAVIPlayerWnd;
 class CMovieWnd;
 class MenuShell;
+class MainWindowNetMessages;
 
 // The play parameters the shell fills for interface sounds (the clicks); they are turned
 // into the sound unit's own when a click plays.
@@ -110,6 +111,7 @@ class CMainWindow : public kov::platform::Window {
   // What the menu asks of the shell (installed for the menu while this window lives).
   std::unique_ptr<MenuShell> _menuShell;
   std::unique_ptr<class SkinClickSounds> _clickSounds;
+  std::unique_ptr<MainWindowNetMessages> _netMessages;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

@@ -28,3 +28,7 @@ bool receiveWindowMessageRelay(NetBitStream& stream) {
   if (!relay.unpack(stream) || relay.type() != WindowMessageRelay::kType) return false;
   return mainWindowPtr && mainWindowPtr->deliverRelayedMessage(relay.message(), relay.wParam(), relay.lParam());
 }
+
+bool MainWindowNetMessages::receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
+  return mainWindowPtr && mainWindowPtr->deliverRelayedMessage(message, wParam, static_cast<kov::platform::LPARAM>(lParam));
+}

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "entity/net_message.h"
+#include "net/net_communicator.h"
+#include "net/net_message.h"
 #include "platform/window.h"
 
 class WindowMessageRelay : public NetMessageBase {
@@ -34,3 +35,10 @@ class WindowMessageRelay : public NetMessageBase {
 // Reads a received relay and hands it to the main window; false when the bits are short
 // or the main window refuses it.
 bool receiveWindowMessageRelay(NetBitStream& stream);
+
+// The main window's side of the communicator: a window message from the network goes to
+// deliverRelayedMessage, which accepts only the network game's messages.
+class MainWindowNetMessages final : public NetWindowReceiver {
+ public:
+  bool receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
+};

@@ -415,10 +415,10 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
         cameraSetPtr->main().setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
       }
       if (shellServices()) shellServices()->createAllForceEffects();
-      if (network && netCommunicatorPtr) netCommunicatorPtr->_inFlight = 1;
+      if (network && netCommunicatorPtr) netCommunicatorPtr->setEntityMessagesEnabled(true);
       break;
     case SIM_STOP:
-      if (network && netCommunicatorPtr) netCommunicatorPtr->_inFlight = 0;
+      if (network && netCommunicatorPtr) netCommunicatorPtr->setEntityMessagesEnabled(false);
       unit.stop();
       if (simSoundManagerPtr) simSoundManagerPtr->endFlightSound();
       MCockpit::handleCommand(cockpit, SIM_STOP, data, 0);

@@ -22,6 +22,7 @@
 #include "entity/graphic_object.h"
 #include "entity/motion_owner.h"
 #include "entity/motion_target_directory.h"
+#include "entity/net_receiver.h"
 #include "entity/shape_registry.h"
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
@@ -52,6 +53,7 @@
 #include "world/entity_services.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
+#include "world/network_links.h"
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
@@ -417,6 +419,9 @@ struct WorldLinks::Implementations {
   WorldSound sound;
   WorldMissionEntityFacts missionEntityFacts;
   WorldMissionAudio missionAudio;
+  EntityNetRouting entityNetRouting;
+  WorldFlightStateNetwork flightStateNetwork;
+  WorldLoopMessageNetwork loopMessageNetwork;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -449,6 +454,9 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<StrikeServices>(links.strike);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
   installLink<MissionAudio>(links.missionAudio);
+  installLink<NetEntityReceivers>(links.entityNetRouting);
+  installLink<FlightStateNetwork>(links.flightStateNetwork);
+  installLink<LoopMessageNetwork>(links.loopMessageNetwork);
 }
 
 WorldLinks::~WorldLinks() {
@@ -462,6 +470,9 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
+  removeLink<NetEntityReceivers>(links.entityNetRouting);
+  removeLink<FlightStateNetwork>(links.flightStateNetwork);
+  removeLink<LoopMessageNetwork>(links.loopMessageNetwork);
   removeLink<DestructionServices>(links.destructionServices);
   removeLink<MotionServices>(links.motionServices);
   removeLink<WeaponMotionHost>(links.weaponMotionHost);

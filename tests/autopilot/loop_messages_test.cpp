@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "autopilot_fixture.h"
-#include "entity/net_bit_stream.h"
+#include "net/net_bit_stream.h"
 
 namespace {
 

@@ -285,9 +285,9 @@ TEST_F(CollisionTest, ResponsesByAuthorityImmunityAndPlayerOption) {
   // Without authority the owner is told instead; nothing changes here.
   netGameActive = 1;
   auto remote = body(3, 1, {0, 0, 0}, 1);
-  remote->netReceiver()->giveAuthority(3);
+  remote->netReceiver()->disable(3);
   auto local = body(6, 2, {1, 0, 0}, 0);
-  local->netReceiver()->takeAuthority();
+  local->netReceiver()->enable();
   remote->collision()->respond(now(), local.get());
   EXPECT_EQ(communicator.count(NetMsg::kCollision), 1);
   EXPECT_EQ(statusOf(*remote), LifeStatus::kIntact);

@@ -68,7 +68,7 @@ TEST(NetMessageTest, DamageFieldIsSignedTenBits) {
   };
   for (const Case& c : {Case{511, 10.0f}, Case{-512, -10.02f}, Case{0, 0.0f}}) {
     NetBitStream bits;
-    NetMessage(NetMsg::kStatus, 9, makeEntityId(1, 1)).pack(bits);
+    NetMessage(NetMsg::kStatus, 9, makeEntityId(1, 1).pack()).pack(bits);
     bits.putSigned(c.field, 10);
     bits.putBits(1, 16);
     bits.putBits(0, 32);
@@ -113,7 +113,7 @@ TEST_F(NetReceiverTest, AuthorityFollowsTheNetworkRole) {
     netHostFlag = c.host;
     EntityNetReceiver receiver(nullptr);
     EXPECT_EQ(receiver.localAuthority(), c.authority);
-    EXPECT_EQ(receiver.authorityPeer(), c.authority ? 0 : 3);
+    EXPECT_EQ(receiver.authorityPeer(), c.authority ? 0 : 1);  // the host, never the local player
   }
   localPlayerNumber = 0;
 }
@@ -121,8 +121,9 @@ TEST_F(NetReceiverTest, AuthorityFollowsTheNetworkRole) {
 TEST_F(NetReceiverTest, AppliesStatusEvenWhenTheKillerIsGone) {
   UnarmedObject victim(makeEntityId(6, 1));
   victim.status()->revive(0, nullptr);
+  victim.netReceiver()->disable(2);
   NetBitStream bits = packed(StatusNetMessage(victim.id(), 0.4f, 4, makeEntityId(22, 7).pack()));
-  EXPECT_EQ(victim.netReceiver()->handleMessage(bits, NetMsg::kStatus, 0), 1);
+  EXPECT_EQ(victim.netReceiver()->handleMessage(bits, NetMsg::kStatus, 2), 1);
   EXPECT_EQ(victim.status()->status(), 4);
   EXPECT_TRUE(victim.status()->killerId().isNull());
 }
@@ -132,27 +133,28 @@ TEST_F(NetReceiverTest, RoutesByTypeAndDropsWhatNamesNoKnownEntity) {
   UnarmedObject other(makeEntityId(6, 2));
   target.status()->revive(0, nullptr);
   EntityNetReceiver& receiver = *target.netReceiver();
+  receiver.disable(2);
 
   // A message about another entity is not applied to this one.
   NetBitStream notMine = packed(StatusNetMessage(other.id(), 1.0f, 5, 0));
-  EXPECT_EQ(receiver.handleMessage(notMine, NetMsg::kStatus, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(notMine, NetMsg::kStatus, 2), 1);
   EXPECT_EQ(target.status()->status(), 1);
 
   for (int type : {27, 31, 0}) {
-    NetBitStream any = packed(NetMessage(type, 9, target.id()));
-    EXPECT_EQ(receiver.handleMessage(any, type, 0), 0) << type;
+    NetBitStream any = packed(NetMessage(type, 9, target.id().pack()));
+    EXPECT_EQ(receiver.handleMessage(any, type, 2), 0) << type;
   }
 
   NetBitStream unknownOther = packed(CollisionNetMessage(target.id(), 9, makeEntityId(6, 50).pack()));
-  EXPECT_EQ(receiver.handleMessage(unknownOther, NetMsg::kCollision, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(unknownOther, NetMsg::kCollision, 2), 1);
   NetBitStream noOther = packed(CollisionNetMessage(target.id(), 9, 0));
-  EXPECT_EQ(receiver.handleMessage(noOther, NetMsg::kCollision, 0), 1);
+  EXPECT_EQ(receiver.handleMessage(noOther, NetMsg::kCollision, 2), 1);
   EXPECT_EQ(target.status()->status(), 1);
 
   NetBitStream toUnknown = packed(StatusNetMessage(makeEntityId(6, 60), 1.0f, 5, 0));
-  EXPECT_EQ(dispatchEntityNetMessage(toUnknown), 0);
+  EXPECT_EQ(dispatchEntityNetMessage(toUnknown, 2), 0);
   NetBitStream toTarget = packed(StatusNetMessage(target.id(), 0.5f, 3, 0));
-  EXPECT_EQ(dispatchEntityNetMessage(toTarget), 1);
+  EXPECT_EQ(dispatchEntityNetMessage(toTarget, 2), 1);
   EXPECT_EQ(target.status()->status(), 3);
 }
 
@@ -165,7 +167,7 @@ TEST_F(NetReceiverTest, ChangesAreFollowedWhereTheEntityIsNotHeldAndHitsAppliedW
   for (UnarmedObject* e : {&held, &copy}) {
     e->status()->revive(0, nullptr);
     NetBitStream bits = packed(StatusNetMessage(e->id(), 0.5f, 3, 0));
-    EXPECT_EQ(e->netReceiver()->handleMessage(bits, NetMsg::kStatus, 0), 1);
+    EXPECT_EQ(e->netReceiver()->handleMessage(bits, NetMsg::kStatus, 1), 1);
   }
   EXPECT_EQ(held.status()->status(), 1);
   EXPECT_EQ(copy.status()->status(), 3);
@@ -180,9 +182,9 @@ TEST_F(NetReceiverTest, ChangesAreFollowedWhereTheEntityIsNotHeldAndHitsAppliedW
   EXPECT_EQ(held.status()->status(), 5);
   EXPECT_EQ(copy.status()->status(), 3);
 
-  copy.netReceiver()->takeAuthority();  // the session moved the entity here
+  copy.netReceiver()->enable();  // the session moved the entity here
   NetBitStream bits = packed(StatusNetMessage(copy.id(), 1.0f, 5, 0));
-  copy.netReceiver()->handleMessage(bits, NetMsg::kStatus, 0);
+  copy.netReceiver()->handleMessage(bits, NetMsg::kStatus, 1);
   EXPECT_EQ(copy.status()->status(), 3);
 }
 

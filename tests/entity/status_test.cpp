@@ -373,7 +373,7 @@ TEST_F(StatusTest, TheAuthorityTellsThePeersAndAClientAsksTheOwner) {
   remote.status()->handleExplosion(weapon.id(), blast);
   EXPECT_FLOAT_EQ(remote.status()->damage(), 0.0f);  // not applied here
   ASSERT_EQ(communicator.count(NetMsg::kHit), 1);
-  EXPECT_EQ(communicator.sent.back().destination, 4);
+  EXPECT_EQ(communicator.sent.back().destination, 1);  // to the host, which decides for it
   EXPECT_EQ(communicator.count(NetMsg::kStatus), 1);
   localPlayerNumber = 0;
   multiplayerSessionPtr = nullptr;

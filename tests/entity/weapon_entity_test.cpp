@@ -245,7 +245,7 @@ TEST_F(WeaponTest, OnlyTheMachineWithAuthorityDetonates) {
   auto w = make(22, 500, launcher, 1);
   fireAt(*w, &target, {});
   netGameActive = 1;
-  w->netReceiver()->giveAuthority(2);
+  w->netReceiver()->disable(2);
 
   w->detonate(now(), {}, false);
   EXPECT_TRUE(w->launched()) << "a peer's own impact is ignored";
@@ -255,7 +255,7 @@ TEST_F(WeaponTest, OnlyTheMachineWithAuthorityDetonates) {
   EXPECT_EQ(communicator.count(WeaponMsg::kDetonate), 0);
 
   auto owned = make(22, 500, launcher, 2);
-  owned->netReceiver()->takeAuthority();
+  owned->netReceiver()->enable();
   fireAt(*owned, &target, {3, 4, 5});
   EXPECT_EQ(communicator.count(WeaponMsg::kLaunch), 1);
   owned->detonate(now(), {}, false);
@@ -267,11 +267,12 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   ArmedObject launcher(makeEntityId(5, 1));
   Target target(makeEntityId(6, 1), {0, 0, 0});
   auto remote = make(24, 590, launcher, 1);
+  remote->netReceiver()->disable(2);
   WeaponLaunchNetMessage sent(remote->id(), target.id().pack(), {1000.0f, -250.5f, 80.0f});
   NetBitStream bits;
   sent.pack(bits);
   bits.resetCursor();
-  EXPECT_EQ(remote->netReceiver()->handleMessage(bits, WeaponMsg::kLaunch, 0), 1);
+  EXPECT_EQ(remote->netReceiver()->handleMessage(bits, WeaponMsg::kLaunch, 2), 1);
   EXPECT_TRUE(remote->launched());
   EXPECT_EQ(remote->targetEntity(), &target);
   EXPECT_NEAR(remote->aimPoint().x, 1000.0f, 1.0f);
@@ -282,7 +283,7 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   NetBitStream more;
   gone.pack(more);
   more.resetCursor();
-  remote->netReceiver()->handleMessage(more, WeaponMsg::kDetonate, 0);
+  remote->netReceiver()->handleMessage(more, WeaponMsg::kDetonate, 2);
   EXPECT_FALSE(remote->launched());
 
   // An aim beyond the field's range is held at its end, never wrapped to the other side.
@@ -304,7 +305,7 @@ TEST_F(WeaponTest, LaunchMessageStartsTheRemoteCopy) {
   NetBitStream other;
   stranger.pack(other);
   other.resetCursor();
-  remote->netReceiver()->handleMessage(other, WeaponMsg::kLaunch, 0);
+  remote->netReceiver()->handleMessage(other, WeaponMsg::kLaunch, 2);
   EXPECT_FALSE(remote->launched());
 }
 

@@ -119,7 +119,7 @@ TEST_F(WeaponHandlerTest, SafeFlagSwitchesCombatFireAndTellsPeers) {
   ASSERT_TRUE(add(*tank, 23, 565));
 
   netGameActive = 1;
-  tank->netReceiver()->takeAuthority();
+  tank->netReceiver()->enable();
   h.setSafe(0);
   EXPECT_EQ(h.safe(), 0);
   EXPECT_NE(h.combatFireEventId(), 0u);
@@ -136,7 +136,7 @@ TEST_F(WeaponHandlerTest, SafeFlagSwitchesCombatFireAndTellsPeers) {
   EXPECT_EQ(decoded.entityKey(), tank->id().pack());
 
   const uint32_t id = h.combatFireEventId();
-  tank->netReceiver()->giveAuthority(2);
+  tank->netReceiver()->disable(2);
   h.setSafe(1);
   EXPECT_EQ(communicator.count(WeaponMsg::kArmState), 1) << "without authority nothing is sent";
   EXPECT_EQ(h.combatFireEventId(), 0u);

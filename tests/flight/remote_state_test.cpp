@@ -87,8 +87,8 @@ TEST(FlightNetCodecTest, MessagesRoundTripAndMalformedOnesAreRefused) {
   const std::vector<std::uint8_t> tooHigh = packFlightMessage(high);
   EXPECT_FALSE(unpackFlightMessage(tooHigh.data(), tooHigh.size(), back));
   std::vector<std::uint8_t> unknown = bytes;
-  unknown[0] = static_cast<std::uint8_t>(unknown[0] | 0x07);  // type bits 63
-  unknown[1] = static_cast<std::uint8_t>(unknown[1] | 0xe0);
+  unknown[0] = static_cast<std::uint8_t>(unknown[0] | 0xe0);  // type bits 63, least significant first
+  unknown[1] = static_cast<std::uint8_t>(unknown[1] | 0x07);
   EXPECT_FALSE(unpackFlightMessage(unknown.data(), unknown.size(), back));
 }
 

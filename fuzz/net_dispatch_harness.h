@@ -1,0 +1,200 @@
+// One harness for the received game messages of one type, built once per type by the
+// targets net_type_NN.cpp (each defines KOV_NET_FUZZ_TYPE, then includes this file).
+//
+// A small world: one flying aircraft (the fixed-wing flight model with its autopilot),
+// one launcher with a weapon and one ground target. The input's first byte chooses the
+// sender (bits 0-2: player 1 to 8), this machine's role (bit 3: host or client), whether
+// the header's sender is left as the input gives it (bit 4) and whether the entity
+// messages flow (bit 5); the rest is the message, whose header gets the target's type.
+// It goes through the communicator's dispatch exactly as a peer's message would.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autopilot/loop_messages.h"
+#include "entity/entity_kinds.h"
+#include "entity/net_message.h"
+#include "entity/net_receiver.h"
+#include "entity/status.h"
+#include "entity/weapon.h"
+#include "entity/weapon_handler.h"
+#include "flight/aircraft_motion.h"
+#include "flight/flight_data_report.h"
+#include "flight/flight_net_state.h"
+#include "fuzz_target.h"
+#include "kernel/motion_types.h"
+#include "motion/mmotion.h"
+#include "net/aircraft_messages.h"
+#include "net/net_communicator.h"
+#include "net/net_game.h"
+#include "simulation.h"
+
+#ifndef KOV_NET_FUZZ_TYPE
+#error "define KOV_NET_FUZZ_TYPE before including the harness"
+#endif
+
+namespace netfuzz {
+
+constexpr int kType = KOV_NET_FUZZ_TYPE;
+const EntityId kAircraft = makeEntityId(28, 1);
+const EntityId kLauncher = makeEntityId(5, 1);
+const EntityId kTarget = makeEntityId(6, 1);
+inline EntityId weaponId() { return EntityId(kLauncher, 24, 1); }
+
+// Five 16-bit fields after the header: a window message.
+class WindowFields : public NetMessageBase {
+ public:
+  WindowFields(unsigned m, unsigned a, unsigned b, unsigned c, unsigned d)
+      : NetMessageBase(NetMsg::kWindowMessage, NetMsg::kAllPlayers), _f{m, a, b, c, d} {}
+
+ protected:
+  void packFields(NetBitStream& s) const override {
+    for (std::uint32_t v : _f) s.put16(v);
+  }
+
+ private:
+  std::uint32_t _f[5];
+};
+
+// A header and a few value fields, for the session's types.
+class SessionFields : public NetMessageBase {
+ public:
+  explicit SessionFields(int type) : NetMessageBase(type, NetMsg::kAllPlayers) {}
+
+ protected:
+  void packFields(NetBitStream& s) const override { s.put4(3).put16(1).put16(2).put16(3); }
+};
+
+}  // namespace netfuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = (setFlightDataReporter([](std::string_view, std::string_view) {}), true);
+  (void)quiet;
+  fuzz::Simulation& simulation = fuzz::Simulation::instance();
+  if (size < 2 || size > 1 + NetBitStream::kBytes) return 0;
+  const std::uint8_t route = data[0];
+  const int sender = (route & 7) + 1;
+  const bool host = (route & 8) != 0;
+  netGameActive = 1;
+  netHostFlag = host ? 1 : 0;
+  {
+    NetCommunicator communicator;
+    communicator.setLocalPlayer(host ? 1 : 2);
+    for (int p = 1; p <= 4; ++p) communicator.addPlayer(p);
+    communicator.setEntityMessagesEnabled((route & 32) == 0);
+
+    // Fresh entities for every input, so no input leaves state for the next.
+    CONTROLLEDAIRCRAFT aircraft(netfuzz::kAircraft);
+    const SimTime now = currentSimTime();
+    MMotion* unit = aircraft.motion();
+    unit->setInitialPose(now, Vector3(0.0f, 0.0f, 3000.0f), Orientation());
+    if (auto* flight = dynamic_cast<AircraftMotion*>(unit->setMotionType(MT_AIRCRAFT))) {
+      flight->selectAircraftType(100);
+      unit->switchToPendingMotionAt(now, unit->location(now), Vector3(0.0f, 200.0f, 0.0f));
+    }
+    aircraft.status()->revive(0, nullptr);
+    ArmedObject launcher(netfuzz::kLauncher);
+    launcher.status()->revive(0, nullptr);
+    UnarmedObject target(netfuzz::kTarget);
+    target.status()->revive(0, nullptr);
+    std::unique_ptr<CEntity> made = CEntity::Creator::createEntity(netfuzz::weaponId(), 0);
+    std::unique_ptr<MWeapon> weapon(made && made->asWeapon() ? made.release()->asWeapon() : nullptr);
+    if (weapon) weapon->load(5.0f, 10.0f, 0.0f, 0.0f, 0.0f, 7, nullptr);
+
+    NetBitStream stream(data + 1, size - 1, (size - 1) * 8);
+    // The header names the target's type, and the sender unless the input keeps its own.
+    stream.resetCursor();
+    stream.putBits(static_cast<std::uint32_t>((route & 16) ? (data[1] & 15) : sender), 4);
+    stream.putBits(0, 1);
+    stream.putBits(static_cast<std::uint32_t>(netfuzz::kType), 6);
+    communicator.dispatch(stream, sender);
+    simulation.time.advanceMicroseconds(100000);
+    simulation.unit->step();
+  }
+  netGameActive = 0;
+  netHostFlag = 0;
+  return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds) {
+  using namespace netfuzz;
+  auto seed = [&](const std::string& name, std::uint8_t route, const NetMessageBase& message) {
+    if (message.type() != kType) return;
+    NetBitStream bits;
+    message.pack(bits);
+    std::vector<std::uint8_t> bytes(bits.buffer().begin(), bits.buffer().begin() + static_cast<long>(bits.byteLength()));
+    seeds.add(name, route, bytes);
+  };
+  auto seedBytes = [&](const std::string& name, std::uint8_t route, const std::vector<std::uint8_t>& bytes) {
+    NetBitStream bits(bytes.data(), bytes.size(), bytes.size() * 8);
+    NetHeader header;
+    if (!peekNetHeader(bits, header) || header.type != kType) return;
+    seeds.add(name, route, bytes);
+  };
+  auto seedLoop = [&](const std::string& name, std::uint8_t route, const auto& message) {
+    NetBitStream bits;
+    writeLoopMessage(bits, message);
+    seedBytes(name, route, std::vector<std::uint8_t>(bits.bytes().begin(), bits.bytes().end()));
+  };
+  // Route: sender 1 (the host) to a client, sender 2 to the host.
+  const std::uint8_t fromHost = 0, toHost = 8 | 1;
+  const std::uint32_t aircraftKey = kAircraft.pack();
+  const float position[3] = {10.0f, -20.0f, 30.0f};
+  seed("session_state", toHost, SessionFields(NetMsg::kSessionState));
+  seed("session_value", fromHost, SessionFields(NetMsg::kSessionValue));
+  seed("chat", fromHost, SessionFields(NetMsg::kChatText));
+  seed("loadout_station", toHost, WindowFields(kNetLoadoutStationMessage, 3 | 2 << 8, 565, 4, 0));
+  seed("screen_message", fromHost, WindowFields(kNetScreenMessage, 1, 0, 2, 0));
+  seed("launch", fromHost, WeaponLaunchNetMessage(weaponId(), kTarget.pack(), {100.0f, 200.0f, 50.0f}));
+  seed("detonate", fromHost, WeaponDetonateNetMessage(weaponId()));
+  seed("arm_state", fromHost, ArmStateMessage(weaponId(), 1, 2));
+  seed("radar_lock", fromHost, RadarLockMessage(kTarget.pack(), aircraftKey, 1));
+  seed("cockpit_command", fromHost, CockpitCommandMessage(aircraftKey, 76, 2, 0, 0));
+  seed("cockpit_failure", fromHost, CockpitFailureMessage(aircraftKey, 5));
+  seed("status", fromHost, StatusNetMessage(kTarget, 0.5f, 3, weaponId().pack()));
+  seed("revived", fromHost, RevivedNetMessage(kAircraft));
+  seed("motion_script", fromHost, ScriptNetMessage(NetMsg::kMotionScript, kTarget, 0, 2, position));
+  seed("trigger_script", fromHost, ScriptNetMessage(NetMsg::kTriggerScript, kTarget, 1, 7, position));
+  seed("hit", toHost, HitNetMessage(kTarget, 9, weaponId().pack(), 1, 0.85f));
+  seed("scenario_event", fromHost, ScenarioEventNetMessage(513));
+  seed("collision", toHost, CollisionNetMessage(kTarget, 9, aircraftKey));
+  seed("wingman", fromHost, WingmanCommandMessage(aircraftKey, kTarget.pack(), 3));
+  seed("mission_audio", fromHost, MissionAudioMessage(aircraftKey, 12));
+  for (int type : {flightnet::kAiCommandType, flightnet::kNoAttitudeType, flightnet::kPoseType, flightnet::kStateType,
+                   flightnet::kFuelType}) {
+    flightnet::FlightMessage m;
+    m.type = type;
+    m.entityKey = aircraftKey;
+    m.position = {100.0f, 200.0f, 3000.0f};
+    m.time = 12.5;
+    m.fuel = 3000.0f;
+    m.commandCode = 12;
+    m.targetKey = type == flightnet::kAiCommandType ? 0 : kTarget.pack();
+    seedBytes("flight_" + std::to_string(type), fromHost, flightnet::packFlightMessage(m));
+  }
+  EntityValueMessage value;
+  value.header.type = kLoopSideMessage;
+  value.header.entityKey = aircraftKey;
+  value.value = -3;
+  seedLoop("loop_side", fromHost, value);
+  value.header.type = kLoopPhaseMessage;
+  seedLoop("loop_phase", fromHost, value);
+  EntityVectorMessage vector;
+  vector.header.type = kLoopVectorMessage;
+  vector.header.entityKey = aircraftKey;
+  vector.point = {500.0f, -200.0f, 2500.0f};
+  seedLoop("loop_vector", fromHost, vector);
+  vector.header.type = kLeadPointMessage;
+  seedLoop("lead_point", fromHost, vector);
+  LoopPathMessage path;
+  path.header.entityKey = aircraftKey;
+  path.count = 2;
+  path.path[0] = 1;
+  path.position = {0.0f, 0.0f, 3000.0f};
+  path.velocity = {0.0f, 200.0f, 0.0f};
+  seedLoop("loop_path", fromHost, path);
+}
