@@ -6,31 +6,6 @@
 #include "autopilot/strike_services.h"
 #include "flight/aircraft_motion.h"
 
-void PopupPullUp::execute(SimTime now) {
-  ControlLoop::execute(now);
-  const SixDegFreedom pose = _plant->location(now);
-  if (checkCondition(now, &pose) != 0) {
-    finished(now, 0);
-    return;
-  }
-  const Orientation rates = _plant->angVelocity(now);
-  const float roll = rollStick(now, 0.0f, pose, rates);
-  sendJoystick(clampedStickForG(kLoadFactor, _plant->absVelocity(now)), roll);
-  sendThrottle(1.0f);
-}
-
-void PopupPitchCondition::arm(float angle) {
-  reference = Angle(angle).value();
-  lastError = -1.0f;
-}
-
-std::int32_t PopupPitchCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t, const SixDegFreedom*) {
-  const float e = std::fabs(pose->angVec.pitch.value() - reference);
-  const std::int32_t result = lastError >= 0.0f && e > lastError ? 1 : 0;
-  lastError = e;
-  return result;
-}
-
 std::int32_t NoseOnPointCondition::test(SimTime, const SixDegFreedom* pose, std::int32_t,
                                         const SixDegFreedom* target) {
   const Vector3 nose = attackloops::forwardOf(pose->angVec);
@@ -83,7 +58,8 @@ void PopupRelease::initTarget(SimTime now, AircraftMotion* plant, const float* t
   _runIn._fixedThrottle = 0.0f;
   appendSubLoop(&_runIn);
   // Leg 2: the pull-up; the first test of every attack only records the pitch error.
-  _pullUpDone.arm(kPullPitch);
+  _pullUpDone.reference = Angle(kPullPitch).value();
+  _pullUpDone.lastError = -1.0f;
   _pullUp.initTarget(now, plant, target, this, &_pullUpDone);
   appendSubLoop(&_pullUp);
   // Leg 3: the climb.

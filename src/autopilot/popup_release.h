@@ -13,26 +13,6 @@
 #include "autopilot/level_wings.h"
 #include "autopilot/loop_conditions.h"
 
-// The pull-up leg: wings level, the stick that holds 7 g, the throttle fully open, no
-// ground watch. It ends through its condition.
-class PopupPullUp final : public ControlLoop {
- public:
-  static constexpr float kLoadFactor = 7.0f;
-  void execute(SimTime now) override;
-  const char* name() const override { return "PopupPullUp"; }
-};
-
-// Holds once the pitch error from the reference has grown since the test before; the first
-// test after arming (last error -1) only records it.
-class PopupPitchCondition final : public LoopCondition {
- public:
-  std::int32_t test(SimTime now, const SixDegFreedom* pose, std::int32_t argument,
-                    const SixDegFreedom* target) override;
-  void arm(float reference);
-  float reference = 0.0f;
-  float lastError = -1.0f;
-};
-
 // Holds while the nose points within about 15 degrees (cosine 0.966) of the loop target.
 class NoseOnPointCondition final : public LoopCondition {
  public:
@@ -76,13 +56,13 @@ class PopupRelease final : public ControlLoop {
   static Vector3 popPoint(const Vector3& own, const Vector3& target);
 
   Fly2TargetXyzSt _runIn;
-  PopupPullUp _pullUp;
+  PullGFullThrottle _pullUp;
   KeepOrientation _climb;
   Fly2PtXYZ _point;
   LevelWingsPitch0Accel _recovery;
   ChangeAlt _escape;
   Fly2PtXYZ _releaseRun;
-  PopupPitchCondition _pullUpDone;
+  PitchPassedCondition _pullUpDone;
   AltitudeOffsetCondition _escapeDone;
   ReleaseCondition _release;
   AboveTargetCondition _climbDone;
