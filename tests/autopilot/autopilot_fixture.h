@@ -11,12 +11,15 @@
 
 #include "../flight/flight_fixture.h"
 #include "autopilot/autopilot.h"
+#include "entity/entity.h"
 #include "flight/aircraft_motion.h"
 #include "flightwriters/flight_writers.h"
+#include "kernel/real_time_source.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "motion/mmotion.h"
 #include "motion/motion_targets.h"
+#include "platform/time.h"
 
 namespace autopilot_test {
 
@@ -90,5 +93,30 @@ class AutopilotWorld : public flight_test::FlightWorld {
 };
 
 inline constexpr float kDegrees = kPiF / 180.0f;
+
+// A clock, a scheduler and an aircraft entity of their own, made anew for each run: two
+// runs of one flight start from the same state.
+struct FreshClock {
+  FreshClock() {
+    realTime.start();
+    realTimeSourcePtr = &realTime;
+    unit = std::make_unique<SimUnit>();
+    simUnitPtr = unit.get();
+    unit->run();
+    entity.setMotion(std::make_unique<MMotion>(&entity, EK_AIRCRAFT));
+  }
+  ~FreshClock() {
+    simUnitPtr = nullptr;
+    unit.reset();
+    realTimeSourcePtr = nullptr;
+  }
+  FreshClock(const FreshClock&) = delete;
+  FreshClock& operator=(const FreshClock&) = delete;
+  kov::platform::ManualTimeSource time{1000000};
+  kov::platform::ScopedTimeSource scopedTime{time};
+  RealTimeSource realTime;
+  std::unique_ptr<SimUnit> unit;
+  CEntity entity;
+};
 
 }  // namespace autopilot_test

@@ -12,6 +12,7 @@
 namespace {
 
 using autopilot_test::AutopilotWorld;
+using autopilot_test::FreshClock;
 using autopilot_test::kDegrees;
 
 class ClosedLoop : public AutopilotWorld {};
@@ -108,28 +109,6 @@ TEST_F(ClosedLoop, WingsLevelFromSixtyDegreesOfBank) {
     command(0);
   }
 }
-
-// A clock, a scheduler and an entity of their own, made anew for each run.
-struct FreshClock {
-  FreshClock() {
-    realTime.start();
-    realTimeSourcePtr = &realTime;
-    unit = std::make_unique<SimUnit>();
-    simUnitPtr = unit.get();
-    unit->run();
-    entity.setMotion(std::make_unique<MMotion>(&entity, EK_AIRCRAFT));
-  }
-  ~FreshClock() {
-    simUnitPtr = nullptr;
-    unit.reset();
-    realTimeSourcePtr = nullptr;
-  }
-  kov::platform::ManualTimeSource time{1000000};
-  kov::platform::ScopedTimeSource scopedTime{time};
-  RealTimeSource realTime;
-  std::unique_ptr<SimUnit> unit;
-  CEntity entity;
-};
 
 TEST_F(ClosedLoop, TheSameFlightTwiceEndsInTheSamePose) {
   std::uint64_t hashes[2] = {};

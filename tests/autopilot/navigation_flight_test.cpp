@@ -15,6 +15,7 @@
 namespace {
 
 using autopilot_test::AutopilotWorld;
+using autopilot_test::FreshClock;
 using autopilot_test::kDegrees;
 using autopilot_test::RecordingNavigation;
 using autopilot_test::routePoint;
@@ -121,32 +122,10 @@ TEST_F(RouteFlight, AFourPointRouteIsFlownPointByPoint) {
   EXPECT_LT(r.closestAt[2], 260.0);
 }
 
-// A clock, a scheduler and an aircraft entity of their own, made anew for each run.
-struct FreshRouteClock {
-  FreshRouteClock() {
-    realTime.start();
-    realTimeSourcePtr = &realTime;
-    unit = std::make_unique<SimUnit>();
-    simUnitPtr = unit.get();
-    unit->run();
-    entity.setMotion(std::make_unique<MMotion>(&entity, EK_AIRCRAFT));
-  }
-  ~FreshRouteClock() {
-    simUnitPtr = nullptr;
-    unit.reset();
-    realTimeSourcePtr = nullptr;
-  }
-  kov::platform::ManualTimeSource time{1000000};
-  kov::platform::ScopedTimeSource scopedTime{time};
-  RealTimeSource realTime;
-  std::unique_ptr<SimUnit> unit;
-  CEntity entity;
-};
-
 TEST_F(RouteFlight, TheSameSeedFliesTheSameRoute) {
   std::uint64_t hashes[2] = {};
   for (std::uint64_t& hash : hashes) {
-    FreshRouteClock world;
+    FreshClock world;
     auto motion = std::make_unique<AircraftMotion>(EK_AIRCRAFT, world.entity.motion());
     motion->selectAircraftType(100);
     motion->startModelMotion(currentSimTime(), SixDegFreedom{Vector3(0.0f, 0.0f, 3000.0f), Orientation()},
