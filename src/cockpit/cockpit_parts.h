@@ -15,24 +15,6 @@
 
 class CEntity;
 
-// The stores management: racks the weapon stations when the flight starts, empties them
-// when it stops, and publishes the stations each frame.
-class SmsSubsystem final : public CockpitSubsystem {
- public:
-  void start() override;
-  void stop() override;
-  std::int32_t update() override;
-
-  bool hasFlirPod() const { return false; }
-  // Model number of the selected station's weapon, 0 for none.
-  std::int32_t currentWeaponModel() const { return _currentModel; }
-  // Steps the air-to-air selection to the next station.
-  void selectNextAirToAir();
-
- private:
-  std::int32_t _currentModel = 0;
-};
-
 // Navigation along the own route; publishes only after a change.
 class NavigationSubsystem final : public CockpitSubsystem {
  public:

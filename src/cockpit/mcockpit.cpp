@@ -62,6 +62,8 @@ constexpr int kGunTriggerReleased = 67;
 constexpr int kStepAirToGround = 60;
 constexpr int kStepAirToAir = 62;
 constexpr int kSelectStation = 76;
+// The lamp of the ECM jammer.
+constexpr int kEcmLamp = 2;
 // The view modes of the weapon cameras.
 constexpr int kWeaponViewModeA = 10;
 constexpr int kWeaponViewModeB = 11;
@@ -276,7 +278,6 @@ int MCockpit::cheatCommands(MCockpit* cockpit, const std::int32_t* data) {
 void MCockpit::start() {
   const SimTime now = currentSimTime();
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  _triggerHeld = false;
   _gunHeld = false;
   _sounds.fill(0);
   for (std::uint32_t& id : _eventIds)
@@ -356,12 +357,7 @@ void MCockpit::start() {
 void MCockpit::stop() {
   if (state() == kStopped) return;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  // A trigger held as the flight stops is let go before the stations empty.
-  if (link && _owner) {
-    if (_triggerHeld) link->trigger(*_owner, false, false, currentSimTime());
-    if (_gunHeld) link->trigger(*_owner, true, false, currentSimTime());
-  }
-  _triggerHeld = false;
+  // The stores' stop lets go of a trigger held as the flight stops.
   _gunHeld = false;
   CockpitSubsystem* parts[] = {&_sms,   &_navigation,        &_failures, &_engineGauges, &_contacts,
                                &_radar, &_specialIndicators, &_lights};
@@ -495,7 +491,7 @@ bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircra
       return true;
     case GEV_LANDING_GEAR:
       // The gear comes up only in the air, and not while a weapon is being fired.
-      if (_triggerHeld || _gunHeld) return true;
+      if (_sms.releaseBusy() || _sms.gunFiring()) return true;
       if (_gearDown && link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f) return true;
       toggleSwitch(_gearDown, MI_GEAR, aircraft, link, t);
       return true;
@@ -555,29 +551,50 @@ void MCockpit::receiveCommand(const Command& c) {
   if (controlCommand(c, *_owner, *link, t)) return;
   switch (c.code) {
     case GEV_FIREWPN:
-      _triggerHeld = true;
-      link->trigger(*_owner, false, true, t);
+      _sms.fire(_target, false);
       return;
     case GEV_STOPFIREWPN:
-      _triggerHeld = false;
-      link->trigger(*_owner, false, false, t);
+      _sms.stopRelease();
       return;
     case kGunTrigger:
       // The gun stays safe while the gear is down.
       if (_gearDown) return;
       _gunHeld = true;
-      link->trigger(*_owner, true, true, t);
+      _sms.startGun(_target, false);
       return;
     case kGunTriggerReleased:
       _gunHeld = false;
-      link->trigger(*_owner, true, false, t);
+      _sms.stopGun();
       return;
     case kStepAirToGround:
+      _sms.selectNextAirToGround();
+      return;
     case kStepAirToAir:
-      link->selectStation(*_owner, 1, 0);
+      _sms.selectNextAirToAir();
       return;
     case kSelectStation:
-      link->selectStation(*_owner, 0, c.data0);
+      if (!_sms.releaseBusy() && !_sms.gunFiring() && _sms.stations().selectStation(c.data0)) _sms.setChanged();
+      return;
+    case GEV_MANCHAFF:
+      _sms.releaseWeapon(StoreKind::kChaff, nullptr, false);
+      return;
+    case GEV_MANFLARE:
+      _sms.releaseWeapon(StoreKind::kFlare, nullptr, false);
+      return;
+    case GEV_TGLECM:
+      if (_lights.isOn(kEcmLamp)) {
+        _lights.set(kEcmLamp, false);
+        _sms.clearEcm();
+      } else {
+        _sms.pulseEcm();
+        if (_sms.ecmActive()) _lights.set(kEcmLamp, true);
+      }
+      return;
+    case GEV_PANIC:
+      // The first press drops the fuel tanks, the next the bombs.
+      if (_lights.isOn(IndicatorLights::kGearDown)) return;
+      if (!_sms.noStoresLeft()) _sms.jettisonStores();
+      else if (!_sms.bombsJettisoned()) _sms.jettisonBombs();
       return;
     case GEV_EJECT:
       link->ejectPressed(*_owner, t);
