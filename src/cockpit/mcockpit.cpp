@@ -170,6 +170,7 @@ MCockpit::MCockpit(CEntity* owner) : _owner(owner), _radar(nullptr, 3, 20.0f) {
   CockpitSubsystem* parts[] = {&_sensors,           &_sms,          &_navigation, &_failures, &_lights,
                                &_specialIndicators, &_engineGauges, &_contacts,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->setCockpit(this);
+  _targetMarker.setCockpit(this);
   _radar.bind(this);
   _mfdPages = {kRadarPage, kStoresPage, kPage9};
   _modeIndex = 0;
@@ -387,6 +388,7 @@ std::int32_t MCockpit::update() {
   _navigation.update();
   _sms.update();
   _sensors.update();
+  _targetMarker.update();
   _contacts.update();
   _radar.update();
   _engineGauges.update();
@@ -614,6 +616,12 @@ void MCockpit::motionValueForView(float* value, int* applies) const {
 }
 
 void MCockpit::onHit(float, const EntityId&) { ++_hits; }
+
+bool MCockpit::targetPosition(Vector3* out) const {
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  CEntity* target = _target ? _target : _designatedTarget;
+  return out && weapons && target && weapons->position(*target, currentSimTime(), out);
+}
 
 void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
   if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;

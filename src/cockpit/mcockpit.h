@@ -14,6 +14,7 @@
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_parts.h"
 #include "cockpit/cockpit_subsystem.h"
+#include "cockpit/screen_projection.h"
 #include "cockpit/sensor_suite.h"
 #include "cockpit/sms_subsystem.h"
 #include "kernel/interval_timer.h"
@@ -181,6 +182,9 @@ class MCockpit : public CockpitSubsystem {
   void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
   CEntity* sensorTarget() const { return _target; }
+  // Where the target is: the sensor target's position, else the designated target's; false
+  // without either.
+  bool targetPosition(Vector3* out) const;
   CEntity* weaponCameraTarget() const { return _lastWeapon; }
   void onHit(float damage, const EntityId& killer);
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
@@ -245,6 +249,7 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges& engineGauges() { return _engineGauges; }
   ContactList& contacts() { return _contacts; }
   OffViewContacts& offViewContacts() { return _offViewContacts; }
+  ScreenPointElement& targetMarker() { return _targetMarker; }
 
  private:
   // The flight-model side of a command: false when the code is not one of them.
@@ -284,6 +289,7 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges _engineGauges;
   ContactList _contacts;
   OffViewContacts _offViewContacts;
+  ScreenPointElement _targetMarker;
   std::int32_t _overlayIndex = 0;
   std::uint32_t _quickEventId = 0;
   std::uint32_t _slowEventId = 0;

@@ -610,7 +610,9 @@ void SmsSubsystem::applyLoadout() {
   sendInput(kStoreLoadA, w.sideA, t);
   sendInput(kStoreLoadB, w.sideB, t);
   sendInput(kStoreMass, w.weaponLb * kPoundsToKg, t);
-  sendInput(kFuelMass, internalFuelKg + w.tankLb * 0.45359087f, t);
+  // The fuel is set only for a load with tanks, and only with a flight model to fill: the
+  // model reads the stores itself when it prepares its mass.
+  if (internalFuelKg > 0.0f && w.tankLb > 0.0f) sendInput(kFuelMass, internalFuelKg + w.tankLb * 0.45359087f, t);
 }
 
 void SmsSubsystem::applyBalanceChange(int index) {

@@ -13,6 +13,8 @@
 #include "entity/shape_registry.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
+#include "flight/aircraft_motion.h"
+#include "flight/aircraft_parameters.h"
 #include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
@@ -80,14 +82,16 @@ StoresRecord record(std::int32_t kind, const char* name, std::int32_t rounds, fl
 PlayerWeaponStations* playerWeaponStationsPtr = nullptr;
 
 const std::vector<PlayerWeaponStations::Load>& PlayerWeaponStations::defaultLoad() {
+  // The demo stores weigh nothing and load no wing: the demo flights are flown for the
+  // clean fighter's mass and drag.
   static const std::vector<Load> load = {
       {StoreStations::kGunStation, record(StoreKind::kGun, "Gun", 510, 1.0f, 2.0f, 0.0f, 0.0f)},
       // Two rocket pods of 19 on the inner pylons (StationB and StationD).
-      {1, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 35.0f, 30.0f)},
-      {3, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 35.0f, 30.0f)},
+      {1, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 0.0f, 0.0f)},
+      {3, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 0.0f, 0.0f)},
       // A missile on each wing tip.
-      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 190.0f, 40.0f)},
-      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 190.0f, 40.0f)},
+      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 0.0f, 0.0f)},
+      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 0.0f, 0.0f)},
   };
   return load;
 }
@@ -314,6 +318,12 @@ bool PlayerWeaponStations::isEnemyOfPlayer(const CEntity& owner) const {
 
 std::int32_t PlayerWeaponStations::ownerType(const CEntity& owner) const {
   return owner.entityName() ? owner.entityName()->typeCode() : -1;
+}
+
+float PlayerWeaponStations::internalFuelKg(const CEntity& owner) const {
+  MMotion* motion = const_cast<CEntity&>(owner).motion();
+  const auto* model = motion ? dynamic_cast<const AircraftMotion*>(motion->currentMotion()) : nullptr;
+  return model ? model->aircraftData()._fuelWeight : 0.0f;
 }
 
 MCockpit* PlayerWeaponStations::cockpitOf(const CEntity& entity) const { return const_cast<CEntity&>(entity).cockpit(); }

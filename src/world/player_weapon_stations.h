@@ -76,6 +76,7 @@ class PlayerWeaponStations final : public WeaponExplosionListener, public Weapon
   bool isEnemyOfPlayer(const CEntity& owner) const override;
   std::int32_t ownerType(const CEntity& owner) const override;
   MCockpit* cockpitOf(const CEntity& entity) const override;
+  float internalFuelKg(const CEntity& owner) const override;
   void released(CEntity& owner, CEntity& weapon, int station, const SimTime& t) override;
 
  private:

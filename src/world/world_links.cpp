@@ -166,7 +166,18 @@ class WorldAircraftServices final : public AircraftServices {
     const std::int32_t data[2] = {state, 0};
     MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
   }
-  StoresSummary stores(CEntity&) override { return {}; }
+  // What the cockpit's stores weigh and how they load each wing.
+  StoresSummary stores(CEntity& aircraft) override {
+    StoresSummary summary;
+    MCockpit* cockpit = aircraft.cockpit();
+    if (!cockpit) return summary;
+    const SmsSubsystem::Weights w = cockpit->sms().storesWeight();
+    summary.leftDrag = w.sideA;
+    summary.rightDrag = w.sideB;
+    summary.weight = w.weaponLb * 0.45359f;
+    summary.externalFuel = w.tankLb * 0.45359087f;
+    return summary;
+  }
   // The player's fuel gauge shows what the flight model hands it.
   void setFuelGauge(CEntity& aircraft, float pounds) override {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
