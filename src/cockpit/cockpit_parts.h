@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_subsystem.h"
@@ -132,7 +134,13 @@ class ContactList final : public CockpitSubsystem {
     _missiles = count < 0 ? 0 : count;
     setChanged();
   }
-  bool empty() const { return !_selected && !_nearest && _missiles == 0; }
+  bool empty() const { return !_selected && !_nearest && _missiles == 0 && _incoming.empty(); }
+  // The missiles flying at the aircraft, nearest first (the countermeasures' threats).
+  const std::vector<CEntity*>& incomingMissiles() const { return _incoming; }
+  void setIncomingMissiles(std::vector<CEntity*> missiles) {
+    _incoming = std::move(missiles);
+    setChanged();
+  }
   // The periodic sweep of the threats.
   void refresh() { setChanged(); }
 
@@ -140,6 +148,7 @@ class ContactList final : public CockpitSubsystem {
   CEntity* _selected = nullptr;
   CEntity* _nearest = nullptr;
   int _missiles = 0;
+  std::vector<CEntity*> _incoming;
 };
 
 // The contacts outside the view, drawn at the screen edge; publishes after a change.

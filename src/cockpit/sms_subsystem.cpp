@@ -388,6 +388,10 @@ LaunchRecord SmsSubsystem::prepareLaunch(CEntity& weapon, std::int32_t kind, CEn
     bombReleasePoint(&record, aim, ai ? _aiRippleLeft : _rippleLeft, p.quantity, p.spacing, heading);
     return record;
   }
+  if (kind == StoreKind::kChaff || kind == StoreKind::kFlare) {
+    decoyMissiles(kind, weapon, pose, t);
+    return record;
+  }
   if (StoreKind::isMissile(kind)) {
     if (ai) {
       record.target = target;
@@ -415,6 +419,46 @@ LaunchRecord SmsSubsystem::prepareLaunch(CEntity& weapon, std::int32_t kind, CEn
   }
   setChanged();
   return record;
+}
+
+void SmsSubsystem::decoyMissiles(std::int32_t kind, CEntity& decoy, const SixDegFreedom& pose, const SimTime& t) {
+  StoreWeapons* link = weapons();
+  MCockpit* cp = cockpit();
+  CockpitAircraft* aircraft = UpLink<CockpitAircraft>::get();
+  if (!link || !cp || !owner()) return;
+  const bool chaff = kind == StoreKind::kChaff;
+  const float p0 = aircraft ? aircraft->motionParameter(*owner(), 0, t) : 0.0f;
+  const bool high = p0 > 4.0f;
+  const bool afterburner = cp->engineGauges().afterburnerStage() > 0;
+  const Vector3 nose = forwardVector(pose.angVec);
+  for (CEntity* missile : std::vector<CEntity*>(cp->contacts().incomingMissiles())) {
+    if (!missile) continue;
+    if (link->chasesDecoy(*missile)) continue;
+    const std::int32_t k = link->kind(*missile);
+    const bool radar = k == StoreKind::kRadarA || k == StoreKind::kRadarB || k == StoreKind::kRadarC;
+    const bool infrared = k == StoreKind::kInfraredA || k == StoreKind::kInfraredB || k == StoreKind::kInfraredC;
+    if (chaff ? !radar : !infrared) continue;
+    // The missile's bearing off the nose decides the chance.
+    Vector3 at;
+    if (!link->position(*missile, t, &at)) continue;
+    const Vector3 to = at - pose.linVec;
+    const float cosine = to.lengthSquared() > 0.0f ? std::clamp(to.normalized().dot(nose), -1.0f, 1.0f) : 1.0f;
+    const float bearing = std::acos(cosine);
+    float chance = 0.0f;
+    bool certain = false;
+    if (chaff) {
+      if (bearing >= 1.9199f) chance = high ? 0.5f : 0.2f;
+      else if (bearing >= 1.2217f) certain = true;
+      else chance = high ? 0.3f : 0.1f;
+    } else if (bearing >= 1.5708f) {
+      chance = afterburner ? (high ? 0.3f : 0.15f) : (high ? 0.7f : 0.4f);
+    } else {
+      if (afterburner) return;  // the hot engine holds the first seeker ahead of the flare
+      chance = high ? 0.5f : 0.33f;
+    }
+    if (!certain && draw() > chance) return;
+    link->retarget(*missile, decoy, t);
+  }
 }
 
 void SmsSubsystem::stopRelease() {
@@ -521,6 +565,14 @@ void SmsSubsystem::scanGunHits(const Vector3& own, const Vector3& aim, const Sim
   }
 }
 
+int SmsSubsystem::dropMissileGuidance() {
+  StoreWeapons* link = weapons();
+  for (CEntity* missile : _guidedMissiles)
+    if (missile && link && link->inFlight(*missile)) link->dropGuidance(*missile);
+  _guidedMissiles.clear();
+  return 1;
+}
+
 void SmsSubsystem::stopGun() {
   if (_gunEvent) cancelSimEvent(_gunEvent);
   _gunEvent = 0;
@@ -565,6 +617,17 @@ int SmsSubsystem::selectBrainWeapon(int classCode, std::int32_t quantity, std::i
 
 void SmsSubsystem::pulseEcm() {
   if (_ecmFailed || !hasEcm()) return;
+  StoreWeapons* link = weapons();
+  MCockpit* cp = cockpit();
+  if (link && cp) {
+    for (CEntity* missile : std::vector<CEntity*>(cp->contacts().incomingMissiles())) {
+      if (!missile || !link->inFlight(*missile)) continue;
+      if (link->chasesDecoy(*missile)) continue;
+      const std::int32_t k = link->kind(*missile);
+      if (k != StoreKind::kRadarA && k != StoreKind::kRadarB) continue;
+      if (draw() < 0.6f) link->dropGuidance(*missile);
+    }
+  }
   _ecmActive = true;
   setChanged();
 }

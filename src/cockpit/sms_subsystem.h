@@ -73,6 +73,8 @@ class SmsSubsystem final : public CockpitSubsystem {
   int startGun(CEntity* target, bool ai);
   int fireGunBurst(CEntity* target, bool ai);
   void stopGun();
+  // The radar lock is lost: the semi-active missiles in flight lose their guidance.
+  int dropMissileGuidance();
   // The AI entry points.
   int fireForBrain(CEntity* target) { return fire(target, true); }
   int selectStationGroup(int group, std::int32_t quantity, std::int32_t spacing);
@@ -134,6 +136,9 @@ class SmsSubsystem final : public CockpitSubsystem {
   void aimGunRound(GunRoundRecord* record, CEntity* target, bool ai, const SixDegFreedom& pose, const SimTime& t);
   void scanGunHits(const Vector3& own, const Vector3& aim, const SimTime& t, GunRoundRecord* record);
   void cancelRipple();
+  // The chaff (kind 540) or flare draws against the incoming missiles: a decoyed missile
+  // chases the round.
+  void decoyMissiles(std::int32_t kind, CEntity& decoy, const SixDegFreedom& pose, const SimTime& t);
   void sendInput(std::int32_t type, float value, const SimTime& t);
   // Drops one round of station index as the jettison does; false when none left.
   bool dropRound(int index, const SimTime& t);

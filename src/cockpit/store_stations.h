@@ -142,6 +142,11 @@ class StoreWeapons {
   virtual bool isEnemyOfPlayer(const CEntity& owner) const = 0;
   // The owner's aircraft type code (-1 without a name).
   virtual std::int32_t ownerType(const CEntity& owner) const = 0;
+  // Whether a missile chases a chaff or flare round already.
+  virtual bool chasesDecoy(const CEntity& missile) const = 0;
+  // Points the missile at a decoy (quality 1); drops its guidance.
+  virtual void retarget(CEntity& missile, CEntity& decoy, const SimTime& t) = 0;
+  virtual void dropGuidance(CEntity& missile) = 0;
   // The cockpit an entity carries (null for none).
   virtual MCockpit* cockpitOf(const CEntity& entity) const = 0;
   // The internal fuel capacity of the owner's flight model (kg).

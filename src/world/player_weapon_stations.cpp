@@ -106,6 +106,7 @@ void PlayerWeaponStations::arm(CEntity& aircraft) {
   if (!sms) return;
   _sequence = 0;
   _fired.fill(0);
+  _decoyed.clear();
   for (const Load& load : defaultLoad()) sms->armStation(load.record, load.station);
 }
 
@@ -324,6 +325,23 @@ float PlayerWeaponStations::internalFuelKg(const CEntity& owner) const {
   MMotion* motion = const_cast<CEntity&>(owner).motion();
   const auto* model = motion ? dynamic_cast<const AircraftMotion*>(motion->currentMotion()) : nullptr;
   return model ? model->aircraftData()._fuelWeight : 0.0f;
+}
+
+bool PlayerWeaponStations::chasesDecoy(const CEntity& missile) const {
+  const MWeapon* w = missile.asWeapon();
+  return _decoyed.count(&missile) != 0 || (w && w->targetTypeIs540or550());
+}
+
+void PlayerWeaponStations::retarget(CEntity& missile, CEntity& decoy, const SimTime&) {
+  MWeapon* w = missile.asWeapon();
+  WeaponMotionControl* control = w ? w->motionControl() : nullptr;
+  if (!control) return;
+  control->setHomingTarget(&decoy, 1.0f);
+  _decoyed.insert(&missile);
+}
+
+void PlayerWeaponStations::dropGuidance(CEntity& missile) {
+  if (MWeapon* w = missile.asWeapon()) w->dropGuidance();
 }
 
 MCockpit* PlayerWeaponStations::cockpitOf(const CEntity& entity) const { return const_cast<CEntity&>(entity).cockpit(); }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "cockpit/store_stations.h"
@@ -77,10 +78,15 @@ class PlayerWeaponStations final : public WeaponExplosionListener, public Weapon
   std::int32_t ownerType(const CEntity& owner) const override;
   MCockpit* cockpitOf(const CEntity& entity) const override;
   float internalFuelKg(const CEntity& owner) const override;
+  bool chasesDecoy(const CEntity& missile) const override;
+  void retarget(CEntity& missile, CEntity& decoy, const SimTime& t) override;
+  void dropGuidance(CEntity& missile) override;
   void released(CEntity& owner, CEntity& weapon, int station, const SimTime& t) override;
 
  private:
   static SmsSubsystem* smsOf(const CEntity* aircraft);
   std::array<int, StoreStations::kStations> _fired{};
   std::uint32_t _sequence = 0;
+  // The missiles chasing a chaff or flare round (compared, never followed).
+  std::set<const CEntity*> _decoyed;
 };

@@ -103,6 +103,9 @@ class FakeStoreWeapons final : public StoreWeapons {
   bool isEnemyOfPlayer(const CEntity& owner) const override { return &owner == enemy; }
   std::int32_t ownerType(const CEntity&) const override { return ownerTypeCode; }
   MCockpit* cockpitOf(const CEntity&) const override { return nullptr; }
+  bool chasesDecoy(const CEntity& missile) const override { return decoyed.count(&missile) != 0; }
+  void retarget(CEntity& missile, CEntity& decoy, const SimTime&) override { decoyed[&missile] = &decoy; }
+  void dropGuidance(CEntity& missile) override { dropped.push_back(&missile); }
 
   const Weapon& find(const CEntity& w) const {
     static const Weapon none;
@@ -113,6 +116,8 @@ class FakeStoreWeapons final : public StoreWeapons {
   std::map<const CEntity*, Weapon> weapons;
   std::map<const CEntity*, Vector3> positions;
   std::vector<Launch> launches;
+  std::map<const CEntity*, CEntity*> decoyed;
+  std::vector<CEntity*> dropped;
   std::vector<CEntity*> near;
   mutable int scans = 0;
   bool hasModel = false;

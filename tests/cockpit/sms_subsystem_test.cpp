@@ -19,7 +19,7 @@ class StoresAircraft final : public CockpitAircraft {
  public:
   bool playerControlled(const CEntity&) override { return true; }
   void motionInput(CEntity&, const MotionInput& input) override { inputs.push_back(input); }
-  float motionParameter(CEntity&, int parameter, const SimTime&) override { return parameter == 26 ? 0.0f : 0.0f; }
+  float motionParameter(CEntity&, int parameter, const SimTime&) override { return parameter == 0 ? p0 : 0.0f; }
   void rackWeapons(CEntity&) override {}
   void ejectPressed(CEntity&, const SimTime&) override {}
   // The last value sent of an input type (-1 when none).
@@ -29,6 +29,7 @@ class StoresAircraft final : public CockpitAircraft {
     return -1.0f;
   }
   std::vector<MotionInput> inputs;
+  float p0 = 0.0f;
 };
 
 class SmsTest : public ::testing::Test {
@@ -44,6 +45,7 @@ class SmsTest : public ::testing::Test {
     weapons.player = &owner;
   }
   void TearDown() override {
+    kov::platform::setRandomSource(nullptr);
     cockpit.reset();
     sim.reset();
     simUnitPtr = nullptr;
@@ -262,4 +264,81 @@ TEST_F(SmsTest, TheStoresStateIsPublished) {
   EXPECT_EQ(r._currentStationIndex, 9);
 }
 
+// Incoming missiles at their places round the aircraft (at the origin, 1000 m up, nose +y).
+struct Threat {
+  std::int32_t kind;
+  Vector3 at;
+};
+
+TEST_F(SmsTest, ChaffAndFlaresDecoyMissilesBySectorAndStopAtTheFirstFailedDraw) {
+  struct Case {
+    const char* what;
+    std::int32_t dispenser;
+    std::vector<Threat> threats;
+    std::vector<int> draws;
+    float p0;
+    bool afterburner;
+    std::vector<bool> decoyed;
+  };
+  const Vector3 ahead(0.0f, 3000.0f, 1000.0f), abeam(3000.0f, 0.0f, 1000.0f), behind(0.0f, -3000.0f, 1000.0f);
+  const Case cases[] = {
+      {"ahead, fast: 0.3 each; the first fails and ends the walk", 540, {{600, ahead}, {610, ahead}}, {32767}, 5.0f,
+       false, {false, false}},
+      {"ahead, fast: a draw of 0.2 decoys", 540, {{600, ahead}, {610, ahead}}, {6553, 32767}, 5.0f, false,
+       {true, false}},
+      {"abeam: every radar missile without a draw", 540, {{600, abeam}, {630, abeam}}, {32767}, 0.0f, false,
+       {true, true}},
+      {"chaff leaves infrared missiles alone", 540, {{570, abeam}}, {0}, 0.0f, false, {false}},
+      {"behind, slow: 0.2", 540, {{600, behind}}, {6000}, 0.0f, false, {true}},
+      {"flare ahead with the afterburner: never", 550, {{570, ahead}, {580, ahead}}, {0}, 0.0f, true,
+       {false, false}},
+      {"flare behind with the afterburner, fast: 0.3", 550, {{620, behind}}, {9000}, 5.0f, true, {true}},
+      {"flare behind without it, slow: 0.4 fails at 0.5", 550, {{570, behind}}, {16384}, 0.0f, false, {false}},
+  };
+  for (const Case& c : cases) {
+    cockpit = std::make_unique<MCockpit>(&owner);
+    weapons.decoyed.clear();
+    arm(c.dispenser == 540 ? 10 : 11, c.dispenser, "Decoy", 5);
+    std::vector<std::unique_ptr<CEntity>> missiles;
+    std::vector<CEntity*> incoming;
+    for (const Threat& t : c.threats) {
+      missiles.push_back(std::make_unique<CEntity>());
+      weapons.weapons[missiles.back().get()] = FakeStoreWeapons::Weapon{t.kind, "Missile", true};
+      weapons.positions[missiles.back().get()] = t.at;
+      incoming.push_back(missiles.back().get());
+    }
+    cockpit->contacts().setIncomingMissiles(incoming);
+    cockpit->engineGauges().setAfterburnerStage(c.afterburner ? 1 : 0);
+    aircraft.p0 = c.p0;
+    kov::platform::ScriptedRandom random(c.draws);
+    kov::platform::setRandomSource(&random);
+    ASSERT_EQ(sms().releaseWeapon(c.dispenser, nullptr, false), 1) << c.what;
+    for (std::size_t i = 0; i < incoming.size(); ++i)
+      EXPECT_EQ(weapons.decoyed.count(incoming[i]) != 0, c.decoyed[i]) << c.what << " " << i;
+    kov::platform::setRandomSource(nullptr);
+    cockpit->contacts().setIncomingMissiles({});
+  }
+}
+
+TEST_F(SmsTest, AnEcmPulseBreaksRadarGuidanceOnlyWithAnEcm) {
+  CEntity radar, infrared, fooled;
+  weapons.weapons[&radar] = FakeStoreWeapons::Weapon{600, "Missile", true};
+  weapons.weapons[&infrared] = FakeStoreWeapons::Weapon{570, "Missile", true};
+  weapons.weapons[&fooled] = FakeStoreWeapons::Weapon{610, "Missile", true};
+  CEntity flare;
+  weapons.decoyed[&fooled] = &flare;  // chasing a flare already: left alone
+  cockpit->contacts().setIncomingMissiles({&radar, &infrared, &fooled});
+  kov::platform::ScriptedRandom random({0});
+  kov::platform::setRandomSource(&random);
+  weapons.ownerTypeCode = 120;
+  sms().pulseEcm();
+  EXPECT_FALSE(sms().ecmActive()) << "no ECM on this aircraft";
+  arm(3, 700, "ECM POD", 1);
+  sms().pulseEcm();
+  EXPECT_TRUE(sms().ecmActive());
+  EXPECT_EQ(weapons.dropped, (std::vector<CEntity*>{&radar}));
+  cockpit->contacts().setIncomingMissiles({});
+}
+
 }  // namespace
+
