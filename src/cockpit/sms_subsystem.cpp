@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cockpit/mcockpit.h"
+#include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/motion_geometry.h"
@@ -115,6 +116,10 @@ void SmsSubsystem::stop() {
 }
 
 void SmsSubsystem::selectType() {
+  // The fore and aft spacing of a six-bomb rack; a value that is not a sensible length keeps
+  // the default.
+  const float length = getProfileFloat("Misc", "BombStationLength", 2.0f);
+  _stations.bombStationLength = std::isfinite(length) && length >= 0.0f && length <= 20.0f ? length : 2.0f;
   syncGun20mm();
   _ecmAvailable = false;
   setState(kReset);
