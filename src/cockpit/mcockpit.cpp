@@ -63,7 +63,7 @@ constexpr int kStepAirToGround = 60;
 constexpr int kStepAirToAir = 62;
 constexpr int kSelectStation = 76;
 // The lamp of the ECM jammer.
-constexpr int kEcmLamp = 2;
+constexpr int kEcmLamp = 6;
 // The view modes of the weapon cameras.
 constexpr int kWeaponViewModeA = 10;
 constexpr int kWeaponViewModeB = 11;

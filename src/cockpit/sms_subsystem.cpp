@@ -78,6 +78,7 @@ bool SmsSubsystem::armStation(const StoresRecord& record, int index) {
   if (!own) return false;
   const bool armed = _stations.armStation(record, *own, index);
   if (index == StoreStations::kGunStation) syncGun20mm();
+  storesWeight();  // notes whether tanks are carried
   setChanged();
   return armed;
 }

@@ -209,6 +209,39 @@ TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown)
   EXPECT_EQ(aircraft.calls, calls);
 }
 
+TEST_F(CockpitCommandTest, CountermeasureJammerAndJettisonKeysReachTheStores) {
+  SmsSubsystem& sms = cockpit.sms();
+  sms.armStation(storesRecord(540, "Chaff", 10), 10);
+  sms.armStation(storesRecord(550, "Flare", 10), 11);
+  sms.armStation(storesRecord(500, "370 LB Tank", 1), 3);
+  sms.armStation(storesRecord(500, "Mk82", 2), 5);
+  send(68);
+  send(69);
+  EXPECT_EQ(weapons.launches.size(), 2u);
+  EXPECT_EQ(sms.stations().station(10)->rounds(), 9);
+  EXPECT_EQ(sms.stations().station(11)->rounds(), 9);
+  // The jammer needs an ECM: type 100 has one built in.
+  send(70);
+  EXPECT_FALSE(cockpit.lights().isOn(6));
+  weapons.ownerTypeCode = 100;
+  send(70);
+  EXPECT_TRUE(cockpit.lights().isOn(6));
+  EXPECT_TRUE(sms.ecmActive());
+  send(70);
+  EXPECT_FALSE(cockpit.lights().isOn(6));
+  EXPECT_FALSE(sms.ecmActive());
+  // Panic: the tank, then the bombs; nothing with the gear-down lamp on.
+  cockpit.lights().set(IndicatorLights::kGearDown, true);
+  send(72);
+  EXPECT_EQ(sms.stations().station(3)->rounds(), 1);
+  cockpit.lights().set(IndicatorLights::kGearDown, false);
+  send(72);
+  EXPECT_EQ(sms.stations().station(3)->rounds(), 0);
+  EXPECT_EQ(sms.stations().station(5)->rounds(), 2);
+  send(72);
+  EXPECT_EQ(sms.stations().station(5)->rounds(), 0);
+}
+
 TEST_F(CockpitCommandTest, TheAutopilotKeyStepsItsModesAndIsOffOnTheGround) {
   send(16);
   ASSERT_EQ(aircraft.inputs.size(), 1u);
