@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/force_feedback.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_event.h"
@@ -562,11 +563,16 @@ void MCockpit::receiveCommand(const Command& c) {
       // The gun stays safe while the gear is down.
       if (_gearDown) return;
       _gunHeld = true;
-      _sms.startGun(_target, false);
+      if (_sms.startGun(_target, false)) {
+        if (ForceFeedback* stick = UpLink<ForceFeedback>::get()) stick->startForceEffect(_sms.gunEffect());
+      } else {
+        _sms.stopGunForce(StoreKind::kGun);
+      }
       return;
     case kGunTriggerReleased:
       _gunHeld = false;
       _sms.stopGun();
+      _sms.stopGunForce(StoreKind::kGun);
       return;
     case kStepAirToGround:
       _sms.selectNextAirToGround();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cockpit/mcockpit.h"
+#include "kernel/force_feedback.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
@@ -23,6 +24,10 @@ constexpr std::int32_t kStoreMass = 19;
 constexpr std::int32_t kFuelMass = 24;
 
 bool nameHas(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+
+void startEffect(ForceFeedbackEffect effect) {
+  if (ForceFeedback* stick = UpLink<ForceFeedback>::get()) stick->startForceEffect(effect);
+}
 
 float draw() { return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax); }
 
@@ -266,8 +271,10 @@ int SmsSubsystem::fire(CEntity* target, bool ai) {
   }
   if (kind == StoreKind::kChaff || kind == StoreKind::kFlare) return releaseWeapon(kind, target, ai);
   if (kind == StoreKind::kGun) return startGun(target, ai);
-  if (StoreKind::isMissile(kind) || kind == StoreKind::kDesignatedA || kind == StoreKind::kDesignatedB)
+  if (StoreKind::isMissile(kind) || kind == StoreKind::kDesignatedA || kind == StoreKind::kDesignatedB) {
+    if (!ai) startEffect(ForceFeedbackEffect::kMissile);
     return releaseWeapon(kind, target, ai);
+  }
   // A kind the stores cannot release: refused, and nothing stays busy.
   _releaseBusy = false;
   return 0;
@@ -301,6 +308,7 @@ int SmsSubsystem::releaseWeapon(std::int32_t kind, CEntity* target, bool ai) {
     fromIndex = -1;
   } else {
     if (StoreKind::isRipple(kind) && _rippleEvent) cancelRipple();
+    stopGunForce(kind);
     _releaseBusy = false;
     return 0;
   }
@@ -328,6 +336,7 @@ int SmsSubsystem::releaseWeapon(std::int32_t kind, CEntity* target, bool ai) {
   } else {
     _releaseBusy = false;
   }
+  if (_releaseBusy && !ai) startEffect(ForceFeedbackEffect::kBomb);
   const Vector3 offset = fromIndex >= 0 ? from->launchPosition() : from->releasePosition();
   SixDegFreedom launchPose = pose;
   launchPose.linVec = toWorld(offset, pose);
@@ -509,6 +518,7 @@ int SmsSubsystem::fireGunBurst(CEntity* target, bool ai) {
   CEntity* own = owner();
   if (!gun || gun->displayCount() <= 0) {
     stopGun();
+    stopGunForce(StoreKind::kGun);
     return 0;
   }
   CEntity* round = gun->currentWeapon();
@@ -569,6 +579,19 @@ void SmsSubsystem::scanGunHits(const Vector3& own, const Vector3& aim, const Sim
     if (e == owner() || (record->count > 0 && record->candidates[0] == e)) continue;
     if (!record->add(e)) break;
   }
+}
+
+void SmsSubsystem::stopGunForce(std::int32_t kind) {
+  StoreWeapons* link = weapons();
+  ForceFeedback* stick = UpLink<ForceFeedback>::get();
+  if (kind != StoreKind::kGun || !link || !stick || !owner() || !link->isPlayer(*owner())) return;
+  stick->stopForceEffect(gunEffect());
+}
+
+ForceFeedbackEffect SmsSubsystem::gunEffect() const {
+  StoreWeapons* link = weapons();
+  const std::int32_t type = link && owner() ? link->ownerType(*owner()) : -1;
+  return type == 190 || type == 130 || type == 160 ? ForceFeedbackEffect::kDefa : ForceFeedbackEffect::kVulcan;
 }
 
 int SmsSubsystem::dropMissileGuidance() {

@@ -12,6 +12,7 @@
 
 #include "cockpit/cockpit_subsystem.h"
 #include "cockpit/store_stations.h"
+#include "kernel/force_feedback.h"
 #include "kernel/interval_timer.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
@@ -73,6 +74,10 @@ class SmsSubsystem final : public CockpitSubsystem {
   int startGun(CEntity* target, bool ai);
   int fireGunBurst(CEntity* target, bool ai);
   void stopGun();
+  // The gun's stick effect stops (kind 565 of the player's stores only); the effect of the
+  // aircraft's gun type.
+  void stopGunForce(std::int32_t kind);
+  ForceFeedbackEffect gunEffect() const;
   // The radar lock is lost: the semi-active missiles in flight lose their guidance.
   int dropMissileGuidance();
   // The AI entry points.

@@ -6,6 +6,7 @@
 #include "cockpit/mcockpit.h"
 #include "entity/entity.h"
 #include "fake_store_weapons.h"
+#include "kernel/force_feedback.h"
 #include "kernel/real_time_source.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
@@ -338,6 +339,44 @@ TEST_F(SmsTest, AnEcmPulseBreaksRadarGuidanceOnlyWithAnEcm) {
   EXPECT_TRUE(sms().ecmActive());
   EXPECT_EQ(weapons.dropped, (std::vector<CEntity*>{&radar}));
   cockpit->contacts().setIncomingMissiles({});
+}
+
+class RecordingStick final : public ForceFeedback {
+ public:
+  void startForceEffect(ForceFeedbackEffect effect) override { started.push_back(effect); }
+  bool stopForceEffect(ForceFeedbackEffect effect) override {
+    stopped.push_back(effect);
+    return true;
+  }
+  void createAllForceEffects() override {}
+  void stopAllForceEffects() override {}
+  std::vector<ForceFeedbackEffect> started, stopped;
+};
+
+TEST_F(SmsTest, ThePlayersStickFeelsMissilesRipplesAndTheEmptyGun) {
+  RecordingStick stick;
+  UpLink<ForceFeedback>::Scope stickScope{&stick};
+  arm(0, 600, "AIM-7", 1);
+  arm(1, 500, "Mk82", 4);
+  arm(9, 565, "Gun", 1);
+  ASSERT_EQ(sms().fire(nullptr, false), 1);
+  ASSERT_EQ(sms().stations().selectStation(1), 1);
+  ASSERT_EQ(sms().fire(nullptr, false), 1);
+  advance(0.1);
+  EXPECT_EQ(stick.started, (std::vector<ForceFeedbackEffect>{ForceFeedbackEffect::kMissile, ForceFeedbackEffect::kBomb}))
+      << "the bomb effect while the ripple goes on";
+  // One round of the gun, then it is empty: its effect stops (the Vulcan for type 120, the
+  // DEFA for 190).
+  EXPECT_EQ(sms().fireGunBurst(nullptr, false), 1);
+  EXPECT_EQ(sms().fireGunBurst(nullptr, false), 0);
+  weapons.ownerTypeCode = 190;
+  sms().stopGunForce(565);
+  sms().stopGunForce(560);
+  EXPECT_EQ(stick.stopped, (std::vector<ForceFeedbackEffect>{ForceFeedbackEffect::kVulcan, ForceFeedbackEffect::kDefa}));
+  // Another aircraft's stores leave the player's stick alone.
+  weapons.player = nullptr;
+  sms().stopGunForce(565);
+  EXPECT_EQ(stick.stopped.size(), 2u);
 }
 
 }  // namespace
