@@ -225,6 +225,11 @@ void SmsSubsystem::setInfiniteAmmo(bool on) {
   setChanged();
 }
 
+void SmsSubsystem::setWeaponsNetActive(bool on) {
+  for (int i = 0; i < StoreStations::kStations; ++i)
+    if (StoreStation* s = _stations.station(i)) s->setNetReceiversEnabled(on);
+}
+
 void SmsSubsystem::setGunFailed() {
   stopGun();
   _gunFailed = true;

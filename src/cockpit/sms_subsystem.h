@@ -56,6 +56,9 @@ class SmsSubsystem final : public CockpitSubsystem {
   // least 0.1 s).
   void setReleaseProgram(std::int32_t quantity, std::int32_t spacing);
   void setInfiniteAmmo(bool on);
+  // Carried weapons follow the network authority of their aircraft: on, every weapon of every
+  // rack takes its network receiver's authority; off, the receivers are handed to no peer.
+  void setWeaponsNetActive(bool on);
   void setGunFailed();
   void setWeaponsFailed() { _weaponsFailed = true; }
   std::int32_t currentStationCount() { return _stations.currentGroupCount(); }

@@ -10,6 +10,7 @@
 #include "entity/entity_directory.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
+#include "entity/net_receiver.h"
 #include "entity/shape_registry.h"
 #include "entity/status.h"
 #include "entity/weapon.h"
@@ -61,7 +62,14 @@ class WorldStoreRack final : public StoreRack {
       if (rack.at(i) == weapon) return true;
     return false;
   }
-  void setNetReceiversEnabled(bool) override {}
+  void setNetReceiversEnabled(bool enabled) override {
+    for (std::uint32_t i = 0; i < rack.count(); ++i) {
+      EntityNetReceiver* receiver = rack.at(i) ? rack.at(i)->netReceiver() : nullptr;
+      if (!receiver) continue;
+      if (enabled) receiver->takeAuthority();
+      else receiver->giveAuthority(-1);
+    }
+  }
 };
 
 StoresRecord record(std::int32_t kind, const char* name, std::int32_t rounds, float power, float radius, float weightLb,

@@ -39,6 +39,11 @@ TEST_F(StoreStationsTest, ArmingRacksTheRoundsAndLeavesAnEmptyRecordsSlotEmpty) 
   EXPECT_EQ(pod->rounds(), 0) << "never below 0";
   EXPECT_FALSE(stations.armStation(storesRecord(560, "Rocket", 1), owner, 12));
   EXPECT_EQ(stations.stationOfWeapon(&owner, nullptr), -1) << "an unknown weapon has no station";
+  // A weapon of the rack names its station and pylon.
+  CEntity* rocket = pod->currentWeapon();
+  Vector3 at;
+  EXPECT_EQ(stations.stationOfWeapon(rocket, &at), 1);
+  EXPECT_EQ(at.x, 41.0f) << "model point 40 + the station";
 }
 
 TEST_F(StoreStationsTest, TheGroupStepsCycleThroughTheWeaponTypesAndEndAtTheGun) {
