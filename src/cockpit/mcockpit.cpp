@@ -63,6 +63,9 @@ constexpr int kGunTriggerReleased = 67;
 constexpr int kStepAirToGround = 60;
 constexpr int kStepAirToAir = 62;
 constexpr int kSelectStation = 76;
+// The ripple programme's steps: the quantity by 1, the spacing by 10 m (d0 nonzero: up).
+constexpr int kRippleQuantity = 74;
+constexpr int kRippleSpacing = 75;
 // The lamp of the ECM jammer.
 constexpr int kEcmLamp = 6;
 // The view modes of the weapon cameras.
@@ -597,6 +600,12 @@ void MCockpit::receiveCommand(const Command& c) {
         _sms.pulseEcm();
         if (_sms.ecmActive()) _lights.set(kEcmLamp, true);
       }
+      return;
+    case kRippleQuantity:
+      _sms.setReleaseProgram(_sms.rippleQuantity() + (c.data0 != 0 ? 1 : -1), _sms.rippleSpacing());
+      return;
+    case kRippleSpacing:
+      _sms.setReleaseProgram(_sms.rippleQuantity(), _sms.rippleSpacing() + (c.data0 != 0 ? 10 : -10));
       return;
     case GEV_PANIC:
       // The first press drops the fuel tanks, the next the bombs.

@@ -209,7 +209,7 @@ TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown)
   EXPECT_EQ(aircraft.calls, calls);
 }
 
-TEST_F(CockpitCommandTest, CountermeasureJammerAndJettisonKeysReachTheStores) {
+TEST_F(CockpitCommandTest, CountermeasureJammerRippleAndJettisonKeysReachTheStores) {
   SmsSubsystem& sms = cockpit.sms();
   sms.armStation(storesRecord(540, "Chaff", 10), 10);
   sms.armStation(storesRecord(550, "Flare", 10), 11);
@@ -230,6 +230,13 @@ TEST_F(CockpitCommandTest, CountermeasureJammerAndJettisonKeysReachTheStores) {
   send(70);
   EXPECT_FALSE(cockpit.lights().isOn(6));
   EXPECT_FALSE(sms.ecmActive());
+  // The ripple programme keys step the quantity by 1 and the spacing by 10 m, clamped.
+  send(74, 1);
+  send(75, 0);
+  EXPECT_EQ(sms.rippleQuantity(), 3);
+  EXPECT_EQ(sms.rippleSpacing(), 10);
+  send(75, 1);
+  EXPECT_EQ(sms.rippleSpacing(), 20);
   // Panic: the tank, then the bombs; nothing with the gear-down lamp on.
   cockpit.lights().set(IndicatorLights::kGearDown, true);
   send(72);
