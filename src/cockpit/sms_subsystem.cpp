@@ -153,10 +153,24 @@ std::int32_t SmsSubsystem::update() {
     SixDegFreedom pose;
     Vector3 at;
     if (link->ownerState(*owner(), now, &pose, nullptr) && link->position(*target, now, &at)) {
-      static float envelope[3] = {0.0f, 0.0f, 0.0f};
+      // The last released weapon's time to impact; none for countermeasures, gun rounds and
+      // mines.
+      double impact = 0.0;
+      StoreStation* last = _stations.lastReleasedStation();
+      if (CEntity* released = last ? last->lastReleased() : nullptr) {
+        const std::int32_t k = link->kind(*released);
+        if (k != StoreKind::kChaff && k != StoreKind::kFlare && k != StoreKind::kGun && k != StoreKind::kMine)
+          impact = link->timeToImpact(*released);
+      }
+      // The envelope of the current weapon, kept while there is none.
+      if (current) {
+        float e[3] = {0.0f, 0.0f, 0.0f};
+        if (link->envelope(*current, target, e) && std::isfinite(e[0]) && std::isfinite(e[1]) && std::isfinite(e[2]))
+          std::copy_n(e, 3, _envelope.begin());
+      }
       const float p[3] = {at.x, at.y, at.z};
       if (cockpitDisplayDataPtr)
-        cockpitDisplayDataPtr->setStoresAim(envelope, 1, 0.0, distance(pose.linVec, at) / 1854.0f, p);
+        cockpitDisplayDataPtr->setStoresAim(_envelope.data(), 1, impact, distance(pose.linVec, at) / 1854.0f, p);
     }
   }
   StoreStation* cur = _stations.currentStation();

@@ -177,6 +177,7 @@ class SmsSubsystem final : public CockpitSubsystem {
   CEntity* _flirPodWeapon = nullptr;
   std::uint32_t _gunEvent = 0;
   std::uint32_t _rippleEvent = 0;
+  std::array<float, 3> _envelope{};
   float _storeMassKg = 0.0f;
   float _sideALoad = 0.0f;
   float _sideBLoad = 0.0f;

@@ -142,6 +142,17 @@ class StoreWeapons {
   virtual bool isEnemyOfPlayer(const CEntity& owner) const = 0;
   // The owner's aircraft type code (-1 without a name).
   virtual std::int32_t ownerType(const CEntity& owner) const = 0;
+  // The weapon's engagement envelope against the target (none: no target): the maximum
+  // range, a middle value and the minimum range; false when it has none.
+  virtual bool envelope(CEntity& weapon, CEntity* target, float out[3]) {
+    (void)weapon, (void)target, (void)out;
+    return false;
+  }
+  // The time until a released weapon reaches its target or the ground (0 for none).
+  virtual double timeToImpact(CEntity& weapon) {
+    (void)weapon;
+    return 0.0;
+  }
   // Whether a missile chases a chaff or flare round already.
   virtual bool chasesDecoy(const CEntity& missile) const = 0;
   // Points the missile at a decoy (quality 1); drops its guidance.

@@ -335,6 +335,18 @@ float PlayerWeaponStations::internalFuelKg(const CEntity& owner) const {
   return model ? model->aircraftData()._fuelWeight : 0.0f;
 }
 
+bool PlayerWeaponStations::envelope(CEntity& weapon, CEntity* target, float out[3]) {
+  MWeapon* w = weapon.asWeapon();
+  if (!w || !out) return false;
+  w->fireEnvelope(out[0], out[1], out[2], target);
+  return true;
+}
+
+double PlayerWeaponStations::timeToImpact(CEntity& weapon) {
+  MWeapon* w = weapon.asWeapon();
+  return w ? w->timeToImpact() : 0.0;
+}
+
 bool PlayerWeaponStations::chasesDecoy(const CEntity& missile) const {
   const MWeapon* w = missile.asWeapon();
   return _decoyed.count(&missile) != 0 || (w && w->targetTypeIs540or550());

@@ -79,6 +79,8 @@ class PlayerWeaponStations final : public WeaponExplosionListener, public Weapon
   MCockpit* cockpitOf(const CEntity& entity) const override;
   float internalFuelKg(const CEntity& owner) const override;
   bool chasesDecoy(const CEntity& missile) const override;
+  bool envelope(CEntity& weapon, CEntity* target, float out[3]) override;
+  double timeToImpact(CEntity& weapon) override;
   void retarget(CEntity& missile, CEntity& decoy, const SimTime& t) override;
   void dropGuidance(CEntity& missile) override;
   void released(CEntity& owner, CEntity& weapon, int station, const SimTime& t) override;

@@ -3,6 +3,7 @@
 // launch the stores make.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,11 @@ class FakeStoreWeapons final : public StoreWeapons {
   bool isEnemyOfPlayer(const CEntity& owner) const override { return &owner == enemy; }
   std::int32_t ownerType(const CEntity&) const override { return ownerTypeCode; }
   MCockpit* cockpitOf(const CEntity&) const override { return nullptr; }
+  bool envelope(CEntity&, CEntity*, float out[3]) override {
+    for (int i = 0; i < 3; ++i) out[i] = envelopeValues[static_cast<std::size_t>(i)];
+    return true;
+  }
+  double timeToImpact(CEntity&) override { return impactTime; }
   bool chasesDecoy(const CEntity& missile) const override { return decoyed.count(&missile) != 0; }
   void retarget(CEntity& missile, CEntity& decoy, const SimTime&) override { decoyed[&missile] = &decoy; }
   void dropGuidance(CEntity& missile) override { dropped.push_back(&missile); }
@@ -118,6 +124,8 @@ class FakeStoreWeapons final : public StoreWeapons {
   std::vector<Launch> launches;
   std::map<const CEntity*, CEntity*> decoyed;
   std::vector<CEntity*> dropped;
+  std::array<float, 3> envelopeValues{9000.0f, 5000.0f, 500.0f};
+  double impactTime = 0.0;
   std::vector<CEntity*> near;
   mutable int scans = 0;
   bool hasModel = false;

@@ -263,6 +263,25 @@ TEST_F(SmsTest, TheStoresStateIsPublished) {
   EXPECT_EQ(r._stations[1].count, 19);
   EXPECT_EQ(r._flareCount, 30);
   EXPECT_EQ(r._currentStationIndex, 9);
+
+  // With a target: its range in nautical miles, the current weapon's envelope and the time
+  // to impact of the weapon released last (none for a gun round).
+  CEntity target;
+  weapons.positions[&target] = Vector3(0.0f, 2.0f * 1854.0f, 1000.0f);
+  cockpit->setSensorTarget(&target);
+  weapons.impactTime = 12.5;
+  ASSERT_EQ(sms().fireGunBurst(nullptr, false), 1);
+  sms().update();
+  EXPECT_EQ(r._weaponReady, 1);
+  EXPECT_NEAR(r._targetRangeNm, 2.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(r._weaponEnvelope[0], 9000.0f);
+  EXPECT_FLOAT_EQ(r._weaponEnvelope[2], 500.0f);
+  EXPECT_EQ(r._weaponTimeToImpact, 0.0) << "a gun round";
+  ASSERT_EQ(sms().stations().selectStation(1), 1);
+  ASSERT_EQ(sms().releaseWeapon(560, nullptr, true), 1);
+  sms().update();
+  EXPECT_EQ(r._weaponTimeToImpact, 12.5);
+  cockpit->setSensorTarget(nullptr);
 }
 
 // Incoming missiles at their places round the aircraft (at the origin, 1000 m up, nose +y).
