@@ -557,7 +557,7 @@ void MCockpit::receiveCommand(const Command& c) {
   if (controlCommand(c, *_owner, *link, t)) return;
   switch (c.code) {
     case GEV_FIREWPN:
-      _sms.fire(_target, false);
+      _sms.fire(nullptr, false);
       return;
     case GEV_STOPFIREWPN:
       _sms.stopRelease();
@@ -566,7 +566,7 @@ void MCockpit::receiveCommand(const Command& c) {
       // The gun stays safe while the gear is down.
       if (_gearDown) return;
       _gunHeld = true;
-      if (_sms.startGun(_target, false)) {
+      if (_sms.startGun(nullptr, false)) {
         if (ForceFeedback* stick = UpLink<ForceFeedback>::get()) stick->startForceEffect(_sms.gunEffect());
       } else {
         _sms.stopGunForce(StoreKind::kGun);
