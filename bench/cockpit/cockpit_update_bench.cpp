@@ -19,9 +19,6 @@ class SteadyAircraft final : public CockpitAircraft {
     return parameter == 26 ? 0.0f : 100.0f + static_cast<float>(parameter);
   }
   void rackWeapons(CEntity&) override {}
-  void clearWeapons(CEntity&) override {}
-  void trigger(CEntity&, bool, bool, const SimTime&) override {}
-  void selectStation(CEntity&, int, int) override {}
   void ejectPressed(CEntity&, const SimTime&) override {}
   bool pose(CEntity&, const SimTime&, SixDegFreedom* out) override {
     *out = SixDegFreedom{Vector3(1000.0f, 2000.0f, 1500.0f), Orientation(0.1f, 0.2f, 0.3f)};
@@ -29,17 +26,6 @@ class SteadyAircraft final : public CockpitAircraft {
   }
   float terrainHeight(float, float) override { return 200.0f; }
   float modelSize(const CEntity&) override { return 1.9f; }
-  StoresSummaryDisplay storesDisplay(CEntity&, StationDisplayEntry* out, int max) override {
-    StoresSummaryDisplay summary;
-    summary.stationCount = max;
-    for (int i = 0; i < max; ++i) {
-      out[i].weaponModel = 560;
-      out[i].count = 19;
-      copyDisplayText(out[i].name, "Rocket");
-    }
-    summary.selected = 1;
-    return summary;
-  }
 };
 
 void cockpitUpdate(benchmark::State& state) {

@@ -15,48 +15,6 @@ constexpr int kEngineSpeedParameter = 17;
 
 }  // namespace
 
-void SmsSubsystem::start() {
-  MCockpit* owner = cockpit();
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  if (link && owner && owner->owner()) link->rackWeapons(*owner->owner());
-  setState(kStarted);
-}
-
-void SmsSubsystem::stop() {
-  MCockpit* owner = cockpit();
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  if (link && owner && owner->owner()) link->clearWeapons(*owner->owner());
-  _currentModel = 0;
-  setState(kStopped);
-}
-
-std::int32_t SmsSubsystem::update() {
-  MCockpit* owner = cockpit();
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  std::array<StationDisplayEntry, CockpitDisplayData::kStations> stations{};
-  StoresSummaryDisplay summary;
-  if (link && owner && owner->owner()) summary = link->storesDisplay(*owner->owner(), stations.data(), CockpitDisplayData::kStations);
-  const int count = std::clamp(summary.stationCount, 0, CockpitDisplayData::kStations);
-  const int selected = summary.selected >= 0 && summary.selected < count ? summary.selected : -1;
-  const StationDisplayEntry none;
-  const StationDisplayEntry& current = selected >= 0 ? stations[static_cast<std::size_t>(selected)] : none;
-  _currentModel = current.weaponModel;
-  if (cockpitDisplayDataPtr) {
-    cockpitDisplayDataPtr->setStoresState(current.name.data(), current.weaponModel, current.count, 1,
-                                          stations.data(), count, summary.chaff, summary.flares, 1, 0,
-                                          selected >= 0 ? selected : 0);
-  }
-  setState(kPublished);
-  return 1;
-}
-
-void SmsSubsystem::selectNextAirToAir() {
-  MCockpit* owner = cockpit();
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  if (link && owner && owner->owner()) link->selectStation(*owner->owner(), 1, 0);
-  setChanged();
-}
-
 void FailureFlags::reset() {
   _flags.fill(0);
   setState(kReset);

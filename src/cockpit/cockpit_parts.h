@@ -8,30 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_subsystem.h"
 #include "kernel/math_types.h"
 
 class CEntity;
-
-// The stores management: racks the weapon stations when the flight starts, empties them
-// when it stops, and publishes the stations each frame.
-class SmsSubsystem final : public CockpitSubsystem {
- public:
-  void start() override;
-  void stop() override;
-  std::int32_t update() override;
-
-  bool hasFlirPod() const { return false; }
-  // Model number of the selected station's weapon, 0 for none.
-  std::int32_t currentWeaponModel() const { return _currentModel; }
-  // Steps the air-to-air selection to the next station.
-  void selectNextAirToAir();
-
- private:
-  std::int32_t _currentModel = 0;
-};
 
 // Navigation along the own route; publishes only after a change.
 class NavigationSubsystem final : public CockpitSubsystem {
@@ -150,7 +134,13 @@ class ContactList final : public CockpitSubsystem {
     _missiles = count < 0 ? 0 : count;
     setChanged();
   }
-  bool empty() const { return !_selected && !_nearest && _missiles == 0; }
+  bool empty() const { return !_selected && !_nearest && _missiles == 0 && _incoming.empty(); }
+  // The missiles flying at the aircraft, nearest first (the countermeasures' threats).
+  const std::vector<CEntity*>& incomingMissiles() const { return _incoming; }
+  void setIncomingMissiles(std::vector<CEntity*> missiles) {
+    _incoming = std::move(missiles);
+    setChanged();
+  }
   // The periodic sweep of the threats.
   void refresh() { setChanged(); }
 
@@ -158,6 +148,7 @@ class ContactList final : public CockpitSubsystem {
   CEntity* _selected = nullptr;
   CEntity* _nearest = nullptr;
   int _missiles = 0;
+  std::vector<CEntity*> _incoming;
 };
 
 // The contacts outside the view, drawn at the screen edge; publishes after a change.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/force_feedback.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_event.h"
@@ -62,6 +63,11 @@ constexpr int kGunTriggerReleased = 67;
 constexpr int kStepAirToGround = 60;
 constexpr int kStepAirToAir = 62;
 constexpr int kSelectStation = 76;
+// The ripple programme's steps: the quantity by 1, the spacing by 10 m (d0 nonzero: up).
+constexpr int kRippleQuantity = 74;
+constexpr int kRippleSpacing = 75;
+// The lamp of the ECM jammer.
+constexpr int kEcmLamp = 6;
 // The view modes of the weapon cameras.
 constexpr int kWeaponViewModeA = 10;
 constexpr int kWeaponViewModeB = 11;
@@ -168,6 +174,7 @@ MCockpit::MCockpit(CEntity* owner) : _owner(owner), _radar(nullptr, 3, 20.0f) {
   CockpitSubsystem* parts[] = {&_sensors,           &_sms,          &_navigation, &_failures, &_lights,
                                &_specialIndicators, &_engineGauges, &_contacts,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->setCockpit(this);
+  _targetMarker.setCockpit(this);
   _radar.bind(this);
   _mfdPages = {kRadarPage, kStoresPage, kPage9};
   _modeIndex = 0;
@@ -276,7 +283,6 @@ int MCockpit::cheatCommands(MCockpit* cockpit, const std::int32_t* data) {
 void MCockpit::start() {
   const SimTime now = currentSimTime();
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  _triggerHeld = false;
   _gunHeld = false;
   _sounds.fill(0);
   for (std::uint32_t& id : _eventIds)
@@ -356,12 +362,7 @@ void MCockpit::start() {
 void MCockpit::stop() {
   if (state() == kStopped) return;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  // A trigger held as the flight stops is let go before the stations empty.
-  if (link && _owner) {
-    if (_triggerHeld) link->trigger(*_owner, false, false, currentSimTime());
-    if (_gunHeld) link->trigger(*_owner, true, false, currentSimTime());
-  }
-  _triggerHeld = false;
+  // The stores' stop lets go of a trigger held as the flight stops.
   _gunHeld = false;
   CockpitSubsystem* parts[] = {&_sms,   &_navigation,        &_failures, &_engineGauges, &_contacts,
                                &_radar, &_specialIndicators, &_lights};
@@ -391,6 +392,7 @@ std::int32_t MCockpit::update() {
   _navigation.update();
   _sms.update();
   _sensors.update();
+  _targetMarker.update();
   _contacts.update();
   _radar.update();
   _engineGauges.update();
@@ -495,7 +497,7 @@ bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircra
       return true;
     case GEV_LANDING_GEAR:
       // The gear comes up only in the air, and not while a weapon is being fired.
-      if (_triggerHeld || _gunHeld) return true;
+      if (_sms.releaseBusy() || _sms.gunFiring()) return true;
       if (_gearDown && link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f) return true;
       toggleSwitch(_gearDown, MI_GEAR, aircraft, link, t);
       return true;
@@ -555,29 +557,61 @@ void MCockpit::receiveCommand(const Command& c) {
   if (controlCommand(c, *_owner, *link, t)) return;
   switch (c.code) {
     case GEV_FIREWPN:
-      _triggerHeld = true;
-      link->trigger(*_owner, false, true, t);
+      _sms.fire(nullptr, false);
       return;
     case GEV_STOPFIREWPN:
-      _triggerHeld = false;
-      link->trigger(*_owner, false, false, t);
+      _sms.stopRelease();
       return;
     case kGunTrigger:
       // The gun stays safe while the gear is down.
       if (_gearDown) return;
       _gunHeld = true;
-      link->trigger(*_owner, true, true, t);
+      if (_sms.startGun(nullptr, false)) {
+        if (ForceFeedback* stick = UpLink<ForceFeedback>::get()) stick->startForceEffect(_sms.gunEffect());
+      } else {
+        _sms.stopGunForce(StoreKind::kGun);
+      }
       return;
     case kGunTriggerReleased:
       _gunHeld = false;
-      link->trigger(*_owner, true, false, t);
+      _sms.stopGun();
+      _sms.stopGunForce(StoreKind::kGun);
       return;
     case kStepAirToGround:
+      _sms.selectNextAirToGround();
+      return;
     case kStepAirToAir:
-      link->selectStation(*_owner, 1, 0);
+      _sms.selectNextAirToAir();
       return;
     case kSelectStation:
-      link->selectStation(*_owner, 0, c.data0);
+      if (!_sms.releaseBusy() && !_sms.gunFiring() && _sms.stations().selectStation(c.data0)) _sms.setChanged();
+      return;
+    case GEV_MANCHAFF:
+      _sms.releaseWeapon(StoreKind::kChaff, nullptr, false);
+      return;
+    case GEV_MANFLARE:
+      _sms.releaseWeapon(StoreKind::kFlare, nullptr, false);
+      return;
+    case GEV_TGLECM:
+      if (_lights.isOn(kEcmLamp)) {
+        _lights.set(kEcmLamp, false);
+        _sms.clearEcm();
+      } else {
+        _sms.pulseEcm();
+        if (_sms.ecmActive()) _lights.set(kEcmLamp, true);
+      }
+      return;
+    case kRippleQuantity:
+      _sms.setReleaseProgram(_sms.rippleQuantity() + (c.data0 != 0 ? 1 : -1), _sms.rippleSpacing());
+      return;
+    case kRippleSpacing:
+      _sms.setReleaseProgram(_sms.rippleQuantity(), _sms.rippleSpacing() + (c.data0 != 0 ? 10 : -10));
+      return;
+    case GEV_PANIC:
+      // The first press drops the fuel tanks, the next the bombs.
+      if (_lights.isOn(IndicatorLights::kGearDown)) return;
+      if (!_sms.noStoresLeft()) _sms.jettisonStores();
+      else if (!_sms.bombsJettisoned()) _sms.jettisonBombs();
       return;
     case GEV_EJECT:
       link->ejectPressed(*_owner, t);
@@ -597,6 +631,12 @@ void MCockpit::motionValueForView(float* value, int* applies) const {
 }
 
 void MCockpit::onHit(float, const EntityId&) { ++_hits; }
+
+bool MCockpit::targetPosition(Vector3* out) const {
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  CEntity* target = _target ? _target : _designatedTarget;
+  return out && weapons && target && weapons->position(*target, currentSimTime(), out);
+}
 
 void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
   if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;

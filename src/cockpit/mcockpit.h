@@ -1,7 +1,8 @@
 // The player aircraft's cockpit logic (entity component slot 13), what it asks of its
 // aircraft, and the cockpit message list. The command handler does the least a flight
 // needs: the stick, throttle, rudder, flaps, gear, brakes and hook go to the flight model,
-// fire and the weapon choice to the player's weapon stations, eject to the ejection.
+// fire, the gun, the weapon choice, chaff, flares, ECM and jettison to the stores
+// management, eject to the ejection.
 #pragma once
 
 #include <array>
@@ -13,7 +14,9 @@
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_parts.h"
 #include "cockpit/cockpit_subsystem.h"
+#include "cockpit/screen_projection.h"
 #include "cockpit/sensor_suite.h"
+#include "cockpit/sms_subsystem.h"
 #include "kernel/interval_timer.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
@@ -34,13 +37,9 @@ class CockpitAircraft {
   virtual void motionInput(CEntity& aircraft, const MotionInput& input) = 0;
   // A flight-model parameter of the aircraft at t (0 when it has no flight model).
   virtual float motionParameter(CEntity& aircraft, int parameter, const SimTime& t) = 0;
-  // The weapon stations: filled when the cockpit starts, emptied when it stops.
+  // Arms the aircraft's stations with the mission's armament (through sms().armStation);
+  // called when the stores start with no station armed.
   virtual void rackWeapons(CEntity& aircraft) = 0;
-  virtual void clearWeapons(CEntity& aircraft) = 0;
-  // The trigger of the gun (gun true) or of the selected store station pressed or released.
-  virtual void trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t) = 0;
-  // Steps the store station choice by +1 or -1, or selects a station (direction 0).
-  virtual void selectStation(CEntity& aircraft, int direction, int station) = 0;
   // One press of the eject key.
   virtual void ejectPressed(CEntity& aircraft, const SimTime& t) = 0;
   // The cameras the cockpit steers (0 the main camera, 1 the second view's): the current
@@ -82,11 +81,6 @@ class CockpitAircraft {
   virtual float modelSize(const CEntity& aircraft) {
     (void)aircraft;
     return 0.0f;
-  }
-  // The weapon stations as the stores display shows them: fills at most max entries.
-  virtual StoresSummaryDisplay storesDisplay(CEntity& aircraft, StationDisplayEntry* out, int max) {
-    (void)aircraft, (void)out, (void)max;
-    return {};
   }
   // The clock's time-compression factor (0 with a network game's clock).
   virtual int timeCompression() { return 1; }
@@ -188,6 +182,9 @@ class MCockpit : public CockpitSubsystem {
   void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
   CEntity* sensorTarget() const { return _target; }
+  // Where the target is: the sensor target's position, else the designated target's; false
+  // without either.
+  bool targetPosition(Vector3* out) const;
   CEntity* weaponCameraTarget() const { return _lastWeapon; }
   void onHit(float damage, const EntityId& killer);
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
@@ -252,6 +249,7 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges& engineGauges() { return _engineGauges; }
   ContactList& contacts() { return _contacts; }
   OffViewContacts& offViewContacts() { return _offViewContacts; }
+  ScreenPointElement& targetMarker() { return _targetMarker; }
 
  private:
   // The flight-model side of a command: false when the code is not one of them.
@@ -291,6 +289,7 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges _engineGauges;
   ContactList _contacts;
   OffViewContacts _offViewContacts;
+  ScreenPointElement _targetMarker;
   std::int32_t _overlayIndex = 0;
   std::uint32_t _quickEventId = 0;
   std::uint32_t _slowEventId = 0;
@@ -319,7 +318,6 @@ class MCockpit : public CockpitSubsystem {
   int _flapsDown = 0;
   int _brakesOn = 0;
   int _hookDown = 0;
-  bool _triggerHeld = false;
   bool _gunHeld = false;
 
   CEntity* _designatedTarget = nullptr;

@@ -4,245 +4,375 @@
 #include <cmath>
 #include <memory>
 
-#include "entity/entity.h"
 #include "cockpit/mcockpit.h"
 #include "entity/bounding_sphere_set.h"
+#include "entity/entity.h"
 #include "entity/entity_directory.h"
+#include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
+#include "entity/net_receiver.h"
 #include "entity/shape_registry.h"
+#include "entity/status.h"
 #include "entity/weapon.h"
+#include "flight/aircraft_motion.h"
+#include "flight/aircraft_parameters.h"
 #include "kernel/sim_unit.h"
+#include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/motion_geometry.h"
 #include "sound/sim_sound_manager.h"
+#include "terrain/brix_api.h"
 #include "world/weapon_models.h"
 
 namespace {
 
-constexpr std::int32_t kGunType = 565;
-constexpr int kGunFireSoundCode = 20;
-// How far ahead the weapons are aimed, and how far off the nose line a target may lie.
+// How far ahead the player's weapons are aimed, and how far off the nose line a target may lie.
 constexpr float kAimDistance = 4000.0f;
 constexpr float kBoresightCone = 0.07f;  // 4 degrees
 
-// The entities on the nose line, nearest first, as the weapon's target list: what the
-// stores management hands a gun or a rocket fired at whatever the pilot points at.
-FixedWeaponGuidance boresightTargets(const CEntity& aircraft, const SixDegFreedom& pose) {
-  FixedWeaponGuidance guidance;
-  const Vector3 nose = forwardVector(pose.angVec);
-  guidance.aim.aim.linVec = pose.linVec + nose.scaled(kAimDistance);
-  guidance.aim.aim.angVec = pose.angVec;
-  if (!shapeRegistryPtr) return guidance;
-  // One sphere around the aircraft as far as the weapons are aimed; the cone picks the line.
-  SphereRecord reach;
-  reach.radius = kAimDistance;
-  const BoundingSphereSet region(&reach, 1, pose);
-  EntityList found;
-  shapeRegistryPtr->forEachInRegion(region, found);
-  std::vector<std::pair<float, CEntity*>> onLine;
-  const SimTime now = currentSimTime();
-  for (CEntity* e : found.entities()) {
-    if (e == &aircraft || e->asWeapon() || !e->motion()) continue;
-    const Vector3 to = e->motion()->position(now) - pose.linVec;
-    const float range = to.length();
-    if (!(range > 1.0f) || range > kAimDistance) continue;
-    const float along = (to.x * nose.x + to.y * nose.y + to.z * nose.z) / range;
-    if (along < std::cos(kBoresightCone)) continue;
-    onLine.emplace_back(range, e);
+ObjectType objectTypeOfKind(std::int32_t kind) {
+  switch (kind) {
+    case StoreKind::kBombA: case StoreKind::kBombB: return ObjectTypes::BallisticWeapon;
+    case StoreKind::kChaff: case StoreKind::kFlare: case StoreKind::kRocketPod: case StoreKind::kGun:
+      return ObjectTypes::FixedWeapon;
+    case StoreKind::kGuidedBomb: return ObjectTypes::GuidedWeapon;
+    case StoreKind::kMine: return ObjectTypes::MineWeapon;
+    default: return ObjectTypes::HomingWeapon;
   }
-  std::sort(onLine.begin(), onLine.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  guidance.count = static_cast<std::int32_t>(std::min<std::size_t>(onLine.size(), guidance.targets.size()));
-  for (std::int32_t i = 0; i < guidance.count; ++i) guidance.targets[static_cast<std::size_t>(i)] = onLine[static_cast<std::size_t>(i)].second;
-  if (guidance.count > 0) guidance.aim.aim.linVec = guidance.targets[0]->motion()->position(now);
-  return guidance;
 }
 
-// Fires the station again at the weapon's release interval while its trigger is held.
-class RepeatReleaseEvent final : public SimEvent {
- public:
-  RepeatReleaseEvent(PlayerWeaponStations* stations, std::size_t station) : _stations(stations), _station(station) {}
-  void execute() override { _stations->release(_station, currentSimTime()); }
-  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<RepeatReleaseEvent>(*this); }
-  std::string describe() const override {
-    return describeEventClass("world/player_weapon_stations.h", "RepeatReleaseEvent");
-  }
+// Entities a weapon can hit: no weapons, effects or markers, nothing dead or dying.
+bool hittable(const CEntity& e) {
+  if (e.asWeapon() || !e.motion()) return false;
+  const std::uint32_t type = e.id().ObjTyp;
+  if (type == 0 || type == 4 || type == 7 || type == 12 || type == 14 || (type >= 17 && type <= 27) || type == 30 ||
+      type == 31)
+    return false;
+  const int status = e.status() ? e.status()->status() : 0;
+  return status != 4 && status != 5;
+}
 
- private:
-  PlayerWeaponStations* _stations;
-  std::size_t _station;
+// A station's ring of weapon entities over the entity layer's rack.
+class WorldStoreRack final : public StoreRack {
+ public:
+  WeaponRack rack;
+  CEntity* next() override { return rack.empty() ? nullptr : rack.takeNext(); }
+  bool holds(const CEntity* weapon) const override {
+    for (std::uint32_t i = 0; i < rack.count(); ++i)
+      if (rack.at(i) == weapon) return true;
+    return false;
+  }
+  void setNetReceiversEnabled(bool enabled) override {
+    for (std::uint32_t i = 0; i < rack.count(); ++i) {
+      EntityNetReceiver* receiver = rack.at(i) ? rack.at(i)->netReceiver() : nullptr;
+      if (!receiver) continue;
+      if (enabled) receiver->takeAuthority();
+      else receiver->giveAuthority(-1);
+    }
+  }
 };
+
+StoresRecord record(std::int32_t kind, const char* name, std::int32_t rounds, float power, float radius, float weightLb,
+                    float lateral) {
+  StoresRecord r;
+  r.kind = kind;
+  r.name = name;
+  r.rounds = rounds;
+  r.blastPower = power;
+  r.blastRadius = radius;
+  r.weightLb = weightLb;
+  r.lateralLoad = lateral;
+  return r;
+}
 
 }  // namespace
 
 PlayerWeaponStations* playerWeaponStationsPtr = nullptr;
 
 const std::vector<PlayerWeaponStations::Load>& PlayerWeaponStations::defaultLoad() {
+  // The demo stores weigh nothing and load no wing: the demo flights are flown for the
+  // clean fighter's mass and drag.
   static const std::vector<Load> load = {
-      {ObjectTypes::FixedWeapon, kGunType, "Gun", 510, 1.0f, 2.0f, {kGunPoint, -1}},
+      {StoreStations::kGunStation, record(StoreKind::kGun, "Gun", 510, 1.0f, 2.0f, 0.0f, 0.0f)},
       // Two rocket pods of 19 on the inner pylons (StationB and StationD).
-      {ObjectTypes::FixedWeapon, 560, "Rocket", 19, 40.0f, 12.0f, {1, 3}},
+      {1, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 0.0f, 0.0f)},
+      {3, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 0.0f, 0.0f)},
+      // A missile on each wing tip.
+      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 0.0f, 0.0f)},
+      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 0.0f, 0.0f)},
   };
   return load;
 }
 
-PlayerWeaponStations::~PlayerWeaponStations() { clear(); }
-
-void PlayerWeaponStations::rack(CEntity& aircraft) {
-  if (racked() && _aircraft == aircraft.id()) return;
-  clear();
-  _aircraft = aircraft.id();
-  for (const Load& load : defaultLoad()) {
-    Station station;
-    if (!station.rack.create(_aircraft, load.objectType, load.typeCode, load.name, &_sequence, 0)) continue;
-    const int model = weaponModelId(load.typeCode);
-    for (std::uint32_t i = 0; i < station.rack.count(); ++i)
-      station.rack.at(i)->load(load.blastPower, load.blastRadius, 0.0f, 0.0f, 0.0f, model, this);
-    station.launchedFrom.assign(station.rack.count(), -1);
-    station.pylonModelId = load.typeCode == kGunType ? 0 : pylonModelId(load.typeCode);
-    for (int point : load.mounts)
-      if (point >= 0) station.mounts.push_back(Mount{point, load.rounds});
-    for (const Mount& mount : station.mounts) station.remaining += mount.remaining;
-    _stations.push_back(std::move(station));
-  }
-  _selected = _stations.size() > 1 ? 1 : 0;
+SmsSubsystem* PlayerWeaponStations::smsOf(const CEntity* aircraft) {
+  MCockpit* cockpit = aircraft ? const_cast<CEntity*>(aircraft)->cockpit() : nullptr;
+  return cockpit ? &cockpit->sms() : nullptr;
 }
 
-void PlayerWeaponStations::clear() {
-  for (Station& station : _stations) stopRepeat(station);
-  _stations.clear();
+void PlayerWeaponStations::arm(CEntity& aircraft) {
+  SmsSubsystem* sms = smsOf(&aircraft);
+  if (!sms) return;
   _sequence = 0;
-  _aircraft = EntityId{};
+  _fired.fill(0);
+  _decoyed.clear();
+  for (const Load& load : defaultLoad()) sms->armStation(load.record, load.station);
 }
 
-void PlayerWeaponStations::stopRepeat(Station& station) {
-  if (station.repeatEvent != 0) cancelSimEvent(station.repeatEvent);
-  station.repeatEvent = 0;
+bool PlayerWeaponStations::racked() const {
+  const SmsSubsystem* sms = smsOf(playerAircraftPtr);
+  if (!sms) return false;
+  for (int i = 0; i < StoreStations::kStations; ++i)
+    if (sms->stations().station(i)) return true;
+  return false;
 }
 
-void PlayerWeaponStations::trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t) {
-  if (!racked() || !(_aircraft == aircraft.id())) return;
-  const std::size_t index = gun ? 0 : _selected;
-  if (index >= _stations.size()) return;
-  Station& station = _stations[index];
-  stopRepeat(station);
-  if (!pressed) return;
-  release(index, t);
-  const MWeapon* next = station.rack.peek();
-  const SimTime period = next ? std::max<SimTime>(next->firePeriod(), kMinimumEventPeriod) : 0.1;
-  station.repeatEvent = scheduleSimEvent(std::make_unique<RepeatReleaseEvent>(this, index), t + period, period);
+bool PlayerWeaponStations::release(std::size_t station, const SimTime&) {
+  SmsSubsystem* sms = smsOf(playerAircraftPtr);
+  if (!sms) return false;
+  if (station == 0) return sms->fireGunBurst(nullptr, false) == 1;
+  StoreStation* current = sms->stations().selectNext() ? sms->stations().currentStation() : nullptr;
+  if (!current || current->kind() == StoreKind::kGun) {
+    sms->selectNextAirToGround();
+    current = sms->stations().selectNext() ? sms->stations().currentStation() : nullptr;
+  }
+  return current && sms->releaseWeapon(current->kind(), nullptr, false) == 1;
 }
 
-void PlayerWeaponStations::select(int direction, int station) {
-  if (_stations.size() < 2) return;
-  const std::size_t stores = _stations.size() - 1;
-  if (direction == 0) {
-    if (station >= 1 && static_cast<std::size_t>(station) < _stations.size()) _selected = static_cast<std::size_t>(station);
-    return;
-  }
-  const std::size_t current = _selected - 1;
-  _selected = 1 + (direction > 0 ? (current + 1) % stores : (current + stores - 1) % stores);
-}
-
-bool PlayerWeaponStations::release(std::size_t index, const SimTime& t) {
-  if (index >= _stations.size()) return false;
-  Station& station = _stations[index];
-  CEntity* aircraft = EntityDirectory::find(_aircraft);
-  MMotion* motion = aircraft ? aircraft->motion() : nullptr;
-  if (!motion || station.remaining <= 0) {
-    stopRepeat(station);
-    return false;
-  }
-  // The rack's weapons fly in turn; one still in the air is not ready yet.
-  MWeapon* weapon = station.rack.peek() ? station.rack.at(station.rack.nextIndex()) : nullptr;
-  if (!weapon || weapon->inAir()) return false;
-  const std::uint32_t slot = station.rack.nextIndex();
-  weapon = station.rack.takeNext();
-  const SixDegFreedom pose = motion->location(t);
-  const FixedWeaponGuidance guidance = boresightTargets(*aircraft, pose);
-  // The weapon leaves from its mount's point of the aircraft's model, turned by the pose.
-  const std::size_t mount = nextMount(station);
-  SixDegFreedom launch = pose;
-  if (mount < station.mounts.size()) {
-    const Vector3 p = stationPoint(aircraft, station.mounts[mount].point);
-    launch.linVec = transformPoint(Vector3(-p.x, -p.y, p.z), poseTransform(pose));
-    --station.mounts[mount].remaining;
-  }
-  if (slot < station.launchedFrom.size()) station.launchedFrom[slot] = static_cast<int>(mount);
-  weapon->setTarget(guidance.aim, t);
-  weapon->updateGuidance(guidance);
-  weapon->launch(t, launch, motion->linVelocity(t), 0, 1);
-  --station.remaining;
-  ++station.fired;
-  if (MCockpit* cockpit = aircraft->cockpit()) cockpit->storeReleased(weapon, weapon->typeCode(), t);
-  if (weapon->typeCode() == kGunType && simSoundManagerPtr) {
-    const SoundParams defaults;
-    simSoundManagerPtr->playSoundCode(kGunFireSoundCode, &defaults);
-  }
-  return true;
+int PlayerWeaponStations::fired(std::size_t station) const {
+  if (station == 0) return _fired[StoreStations::kGunStation];
+  const std::size_t i = station - 1 < StoreStations::kGunStation ? station - 1 : station;
+  return i < _fired.size() ? _fired[i] : 0;
 }
 
 void PlayerWeaponStations::handleWpnExplosion(const EntityId& weaponId, const SimTime&) {
-  CEntity* aircraft = EntityDirectory::find(_aircraft);
+  CEntity* aircraft = playerAircraftPtr;
   MCockpit* cockpit = aircraft ? aircraft->cockpit() : nullptr;
   if (cockpit && cockpit->weaponCameraTarget() && cockpit->weaponCameraTarget()->id() == weaponId)
     cockpit->setWeaponCameraTarget(nullptr);
 }
 
-std::size_t PlayerWeaponStations::nextMount(const Station& station) {
-  std::size_t best = station.mounts.size();
-  for (std::size_t i = 0; i < station.mounts.size(); ++i)
-    if (station.mounts[i].remaining > 0 && (best == station.mounts.size() || station.mounts[i].remaining > station.mounts[best].remaining))
-      best = i;
-  return best;
-}
-
-Vector3 PlayerWeaponStations::stationPoint(const CEntity* aircraft, int point) {
-  const EntityVisuals* visuals = aircraft ? aircraft->visuals() : nullptr;
-  const AircraftGraphicObject* model = visuals ? visuals->model() : nullptr;
-  return model ? model->stationPoint(point) : Vector3();
-}
-
 bool PlayerWeaponStations::station(const CEntity& aircraft, int index, WeaponStation* out) {
-  if (!out || !racked() || !(aircraft.id() == _aircraft) || index < 0 || index >= kPylons) return false;
-  for (const Station& station : _stations) {
-    if (station.pylonModelId == 0) continue;
-    for (const Mount& mount : station.mounts) {
-      if (mount.point != index) continue;
-      *out = WeaponStation{};
-      out->model = findGraphicObject(station.pylonModelId);
-      // A pod or rail shows while it holds a store; the last one released leaves it bare.
-      out->shown = mount.remaining > 0 ? 1 : 0;
-      out->mounts[0] = stationPoint(&aircraft, index);
-      return true;
-    }
-  }
-  return false;
+  const SmsSubsystem* sms = smsOf(&aircraft);
+  StoreStation* s = sms && out && index >= 0 && index < kPylons ? sms->stations().station(index) : nullptr;
+  if (!s) return false;
+  const int model = pylonModelId(s->recordKind());
+  if (model == 0) return false;
+  *out = WeaponStation{};
+  out->model = findGraphicObject(model);
+  // A pod or rail shows while it holds a store; the last one released leaves it bare.
+  out->shown = s->rounds() > 0 ? 1 : 0;
+  out->mounts[0] = modelPoint(aircraft, 40 + index);
+  return true;
 }
 
 bool PlayerWeaponStations::stationOfWeapon(const CEntity& launcher, const EntityId& weapon, Vector3* position,
                                            int* index) {
-  if (!racked() || !(launcher.id() == _aircraft)) return false;
-  for (const Station& station : _stations) {
-    for (std::uint32_t i = 0; i < station.rack.count(); ++i) {
-      const MWeapon* w = station.rack.at(i);
-      if (!w || !(w->id() == weapon)) continue;
-      // A weapon not launched yet waits at the mount that fires next.
-      const int launched = i < station.launchedFrom.size() ? station.launchedFrom[i] : -1;
-      const std::size_t mount = launched >= 0 ? static_cast<std::size_t>(launched) : nextMount(station);
-      if (mount >= station.mounts.size()) return false;
-      const int point = station.mounts[mount].point;
-      if (position) *position = stationPoint(&launcher, point);
-      if (index) *index = point;
-      return true;
-    }
-  }
+  const SmsSubsystem* sms = smsOf(&launcher);
+  const CEntity* w = sms ? EntityDirectory::find(weapon) : nullptr;
+  if (!w) return false;
+  Vector3 at;
+  const int found = sms->stations().stationOfWeapon(w, &at);
+  if (found < 0) return false;
+  if (position) *position = at;
+  if (index) *index = found;
+  return true;
+}
+
+std::unique_ptr<StoreRack> PlayerWeaponStations::makeRack(CEntity& owner, const StoresRecord& r, int, int count) {
+  auto rack = std::make_unique<WorldStoreRack>();
+  if (!rack->rack.create(owner.id(), objectTypeOfKind(r.kind), r.kind, r.name.c_str(), &_sequence,
+                         static_cast<std::uint32_t>(std::max(count, 0))))
+    return nullptr;
+  const int model = r.modelId != 0 ? r.modelId : weaponModelId(r.kind);
+  for (std::uint32_t i = 0; i < rack->rack.count(); ++i)
+    rack->rack.at(i)->load(r.blastPower, r.blastRadius, r.weightLb, r.lateralLoad, r.spare, model, this);
+  return rack;
+}
+
+std::int32_t PlayerWeaponStations::kind(const CEntity& weapon) const {
+  const MWeapon* w = weapon.asWeapon();
+  return w ? w->typeCode() : 0;
+}
+
+std::string PlayerWeaponStations::name(const CEntity& weapon) const {
+  const EntityName* n = weapon.entityName();
+  return n ? std::string(n->name()) : std::string();
+}
+
+bool PlayerWeaponStations::inFlight(const CEntity& weapon) const {
+  const MWeapon* w = weapon.asWeapon();
+  return w && w->inAir();
+}
+
+Vector3 PlayerWeaponStations::modelPoint(const CEntity& owner, int point) const {
+  // The model's station table: its pylons 0..8, then the gun.
+  const int station = point - 40;
+  const EntityVisuals* visuals = owner.visuals();
+  const AircraftGraphicObject* model = visuals ? visuals->model() : nullptr;
+  return model && station >= 0 && station <= kGunPoint ? model->stationPoint(station) : Vector3();
+}
+
+bool PlayerWeaponStations::storeModel(std::int32_t, StoreModelSize*) const {
+  // The stores' models carry no placement sizes yet: a store leaves from its pylon point.
   return false;
 }
 
-int PlayerWeaponStations::fired(std::size_t station) const {
-  return station < _stations.size() ? _stations[station].fired : 0;
+Vector3 PlayerWeaponStations::paramVector(const CEntity& weapon) const {
+  const MWeapon* w = weapon.asWeapon();
+  return w ? w->paramVector() : Vector3();
 }
 
-int PlayerWeaponStations::remaining(std::size_t station) const {
-  return station < _stations.size() ? _stations[station].remaining : 0;
+void PlayerWeaponStations::launch(CEntity& weapon, const LaunchRecord& r, const SixDegFreedom& pose,
+                                  const Vector3& velocity, const SimTime& t) {
+  MWeapon* w = weapon.asWeapon();
+  if (!w) return;
+  FireRequest request;
+  request.aim = r.pose;
+  request.target = r.target;
+  request.factor = std::isfinite(r.quality) ? std::clamp(r.quality, 0.1f, 1.0f) : 1.0f;
+  w->setTarget(request, t);
+  w->launch(t, pose, velocity, 0, 1);
+}
+
+void PlayerWeaponStations::launchGunRound(CEntity& round, const GunRoundRecord& r, const SixDegFreedom& pose,
+                                          const Vector3& velocity, const SimTime& t) {
+  MWeapon* w = round.asWeapon();
+  if (!w) return;
+  FixedWeaponGuidance guidance;
+  guidance.aim.aim = r.launch.pose;
+  guidance.aim.aim.angVec = pose.angVec;
+  guidance.count = std::clamp<std::int32_t>(r.count, 0, static_cast<std::int32_t>(guidance.targets.size()));
+  for (std::int32_t i = 0; i < guidance.count; ++i)
+    guidance.targets[static_cast<std::size_t>(i)] = r.candidates[static_cast<std::size_t>(i)];
+  w->setTarget(guidance.aim, t);
+  w->updateGuidance(guidance);
+  w->launch(t, pose, velocity, 0, 1);
+}
+
+bool PlayerWeaponStations::ownerState(const CEntity& owner, const SimTime& t, SixDegFreedom* pose,
+                                      Vector3* velocity) const {
+  MMotion* motion = const_cast<CEntity&>(owner).motion();
+  if (!motion) return false;
+  if (pose) *pose = motion->location(t);
+  if (velocity) *velocity = motion->linVelocity(t);
+  return true;
+}
+
+bool PlayerWeaponStations::position(const CEntity& entity, const SimTime& t, Vector3* out) const {
+  MMotion* motion = const_cast<CEntity&>(entity).motion();
+  if (!motion || !out) return false;
+  *out = motion->position(t);
+  return true;
+}
+
+int PlayerWeaponStations::hitCandidates(const Vector3& centre, float radius, CEntity** out, int max) const {
+  if (!shapeRegistryPtr || !out || max <= 0 || !(radius > 0.0f)) return 0;
+  SphereRecord reach;
+  reach.radius = radius;
+  SixDegFreedom at;
+  at.linVec = centre;
+  const BoundingSphereSet region(&reach, 1, at);
+  EntityList found;
+  shapeRegistryPtr->forEachInRegion(region, found);
+  const SimTime now = currentSimTime();
+  std::vector<std::pair<float, CEntity*>> near;
+  for (CEntity* e : found.entities())
+    if (e && hittable(*e)) near.emplace_back(distanceSquared(e->motion()->position(now), centre), e);
+  // Nearest first; equal distances keep the order they were found in.
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const int n = std::min(max, static_cast<int>(near.size()));
+  for (int i = 0; i < n; ++i) out[i] = near[static_cast<std::size_t>(i)].second;
+  return n;
+}
+
+float PlayerWeaponStations::terrainHeight(float x, float y) const {
+  BrixAPI* terrain = graphicsTerrain();
+  return terrain ? terrain->GetHeight(x, y) : 0.0f;
+}
+
+Vector3 PlayerWeaponStations::aimPoint(const CEntity& owner, const SimTime& t, CEntity** target) const {
+  if (target) *target = nullptr;
+  SixDegFreedom pose;
+  if (!ownerState(owner, t, &pose, nullptr)) return Vector3();
+  const Vector3 nose = forwardVector(pose.angVec);
+  Vector3 aim = pose.linVec + nose.scaled(kAimDistance);
+  if (!shapeRegistryPtr) return aim;
+  // The entity nearest on the nose line, within the reach of the weapons.
+  SphereRecord reach;
+  reach.radius = kAimDistance;
+  const BoundingSphereSet region(&reach, 1, pose);
+  EntityList found;
+  shapeRegistryPtr->forEachInRegion(region, found);
+  float best = kAimDistance;
+  for (CEntity* e : found.entities()) {
+    if (!e || e == &owner || e->asWeapon() || !e->motion()) continue;
+    const Vector3 to = e->motion()->position(t) - pose.linVec;
+    const float range = to.length();
+    if (!(range > 1.0f) || range > best) continue;
+    if (to.dot(nose) / range < std::cos(kBoresightCone)) continue;
+    best = range;
+    aim = e->motion()->position(t);
+    if (target) *target = e;
+  }
+  return aim;
+}
+
+bool PlayerWeaponStations::isPlayer(const CEntity& owner) const { return &owner == playerAircraftPtr; }
+
+bool PlayerWeaponStations::isEnemyOfPlayer(const CEntity& owner) const {
+  const CEntity* player = playerAircraftPtr;
+  if (!player || &owner == player || !owner.entityName() || !player->entityName()) return false;
+  return owner.entityName()->isEnemy(player->entityName()->side());
+}
+
+std::int32_t PlayerWeaponStations::ownerType(const CEntity& owner) const {
+  return owner.entityName() ? owner.entityName()->typeCode() : -1;
+}
+
+float PlayerWeaponStations::internalFuelKg(const CEntity& owner) const {
+  MMotion* motion = const_cast<CEntity&>(owner).motion();
+  const auto* model = motion ? dynamic_cast<const AircraftMotion*>(motion->currentMotion()) : nullptr;
+  return model ? model->aircraftData()._fuelWeight : 0.0f;
+}
+
+bool PlayerWeaponStations::envelope(CEntity& weapon, CEntity* target, float out[3]) {
+  MWeapon* w = weapon.asWeapon();
+  if (!w || !out) return false;
+  w->fireEnvelope(out[0], out[1], out[2], target);
+  return true;
+}
+
+double PlayerWeaponStations::timeToImpact(CEntity& weapon) {
+  MWeapon* w = weapon.asWeapon();
+  return w ? w->timeToImpact() : 0.0;
+}
+
+bool PlayerWeaponStations::chasesDecoy(const CEntity& missile) const {
+  const MWeapon* w = missile.asWeapon();
+  return _decoyed.count(&missile) != 0 || (w && w->targetTypeIs540or550());
+}
+
+void PlayerWeaponStations::retarget(CEntity& missile, CEntity& decoy, const SimTime&) {
+  MWeapon* w = missile.asWeapon();
+  WeaponMotionControl* control = w ? w->motionControl() : nullptr;
+  if (!control) return;
+  control->setHomingTarget(&decoy, 1.0f);
+  _decoyed.insert(&missile);
+}
+
+void PlayerWeaponStations::dropGuidance(CEntity& missile) {
+  if (MWeapon* w = missile.asWeapon()) w->dropGuidance();
+}
+
+MCockpit* PlayerWeaponStations::cockpitOf(const CEntity& entity) const { return const_cast<CEntity&>(entity).cockpit(); }
+
+void PlayerWeaponStations::released(CEntity& owner, CEntity& weapon, int station, const SimTime& t) {
+  if (&owner == playerAircraftPtr && station >= 0 && station < StoreStations::kStations)
+    ++_fired[static_cast<std::size_t>(station)];
+  const std::int32_t k = kind(weapon);
+  if (MCockpit* cockpit = owner.cockpit()) cockpit->storeReleased(&weapon, k, t);
+  if (k == StoreKind::kGun && simSoundManagerPtr) {
+    const SoundParams defaults;
+    simSoundManagerPtr->playSoundCode(20, &defaults);
+  }
 }

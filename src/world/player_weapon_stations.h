@@ -1,92 +1,94 @@
-// The player aircraft's weapon stations until the cockpit's stores management exists: the
-// gun and the rocket pods of the default fighter's load, racked when the cockpit starts and
-// fired from their station points of the aircraft's model along its nose while a trigger
-// is held. The pods show on their pylons while they hold rockets.
+// The world's side of the cockpit's stores: the weapon entities of the stations (racks,
+// launches, hit candidates, the aircraft's pose), the pylons the drawing and the weapon
+// camera read from the cockpit's stations, and the demo armament each player aircraft is
+// armed with when its stores start.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "cockpit/store_stations.h"
 #include "entity/entity_id.h"
 #include "entity/graphic_object.h"
 #include "entity/weapon_handler.h"
 #include "kernel/sim_time.h"
 
 class CEntity;
+class SmsSubsystem;
 
 class PlayerWeaponStations;
-// The player's stations while the world's cockpit link is installed, else null.
+// The stores link while the world's links are installed, else null.
 extern PlayerWeaponStations* playerWeaponStationsPtr;
 
-class PlayerWeaponStations final : public WeaponExplosionListener, public WeaponStations {
+class PlayerWeaponStations final : public WeaponExplosionListener, public WeaponStations, public StoreWeapons {
  public:
   // The station point of the aircraft model the gun fires from (points 0..8 are the pylons).
-  static constexpr int kGunPoint = 9;
-  // One station's load.
+  static constexpr int kGunPoint = StoreStations::kGunStation;
+  // One station of the demo armament.
   struct Load {
-    ObjectType objectType;
-    std::int32_t typeCode;
-    const char* name;
-    int rounds;  // rounds or stores carried on each mount; the rack's weapons are reused after they detonate
-    float blastPower;
-    float blastRadius;
-    std::array<int, 2> mounts;  // the station points it is carried on (-1: none)
+    int station;
+    StoresRecord record;
   };
-  // Station 0 is the gun; the others are the stores the selection steps through.
+  // The gun, two rocket pods and two missiles.
   static const std::vector<Load>& defaultLoad();
 
   PlayerWeaponStations() = default;
-  ~PlayerWeaponStations() override;
+  ~PlayerWeaponStations() override = default;
   PlayerWeaponStations(const PlayerWeaponStations&) = delete;
   PlayerWeaponStations& operator=(const PlayerWeaponStations&) = delete;
 
-  // Racks the default load for the aircraft (nothing when it is racked already).
-  void rack(CEntity& aircraft);
-  void clear();
-  // The gun (gun true) or the selected store station: pressed fires at once and then at the
-  // weapon's release interval until released.
-  void trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t);
-  // Steps the store selection (direction +1 or -1) or selects store station `station`.
-  void select(int direction, int station);
-  // Fires the next weapon of the station from the aircraft; false when none is ready.
+  // Arms the aircraft's cockpit stations with the demo armament.
+  void arm(CEntity& aircraft);
+  // One release of the player's gun (station 0) or of the current store (any other), as
+  // the fire keys would; false when nothing left.
   bool release(std::size_t station, const SimTime& t);
+  // Rounds fired by the player's aircraft: 0 the gun, 1 and on the other stations (0..8,
+  // then the dispensers).
+  int fired(std::size_t station) const;
+  std::size_t stationCount() const { return StoreStations::kStations; }
+  bool racked() const;
 
+  // WeaponExplosionListener
   void handleWpnExplosion(const EntityId& weaponId, const SimTime& t) override;
-
-  // What the pylons show and where a weapon leaves from.
+  // WeaponStations: the pylons.
   bool station(const CEntity& aircraft, int index, WeaponStation* out) override;
   bool stationOfWeapon(const CEntity& launcher, const EntityId& weapon, Vector3* position, int* index) override;
 
-  bool racked() const { return !_stations.empty(); }
-  std::size_t selectedStation() const { return _selected; }
-  int fired(std::size_t station) const;
-  int remaining(std::size_t station) const;
-  std::size_t stationCount() const { return _stations.size(); }
+  // StoreWeapons
+  std::unique_ptr<StoreRack> makeRack(CEntity& owner, const StoresRecord& record, int station, int count) override;
+  std::int32_t kind(const CEntity& weapon) const override;
+  std::string name(const CEntity& weapon) const override;
+  bool inFlight(const CEntity& weapon) const override;
+  Vector3 modelPoint(const CEntity& owner, int point) const override;
+  bool storeModel(std::int32_t modelId, StoreModelSize* out) const override;
+  Vector3 paramVector(const CEntity& weapon) const override;
+  void launch(CEntity& weapon, const LaunchRecord& record, const SixDegFreedom& pose, const Vector3& velocity,
+              const SimTime& t) override;
+  void launchGunRound(CEntity& round, const GunRoundRecord& record, const SixDegFreedom& pose,
+                      const Vector3& velocity, const SimTime& t) override;
+  bool ownerState(const CEntity& owner, const SimTime& t, SixDegFreedom* pose, Vector3* velocity) const override;
+  bool position(const CEntity& entity, const SimTime& t, Vector3* out) const override;
+  int hitCandidates(const Vector3& centre, float radius, CEntity** out, int max) const override;
+  float terrainHeight(float x, float y) const override;
+  Vector3 aimPoint(const CEntity& owner, const SimTime& t, CEntity** target) const override;
+  bool isPlayer(const CEntity& owner) const override;
+  bool isEnemyOfPlayer(const CEntity& owner) const override;
+  std::int32_t ownerType(const CEntity& owner) const override;
+  MCockpit* cockpitOf(const CEntity& entity) const override;
+  float internalFuelKg(const CEntity& owner) const override;
+  bool chasesDecoy(const CEntity& missile) const override;
+  bool envelope(CEntity& weapon, CEntity* target, float out[3]) override;
+  double timeToImpact(CEntity& weapon) override;
+  void retarget(CEntity& missile, CEntity& decoy, const SimTime& t) override;
+  void dropGuidance(CEntity& missile) override;
+  void released(CEntity& owner, CEntity& weapon, int station, const SimTime& t) override;
 
  private:
-  struct Mount {
-    int point = 0;  // station point of the aircraft model
-    int remaining = 0;
-  };
-  struct Station {
-    WeaponRack rack;
-    int remaining = 0;
-    int fired = 0;
-    std::uint32_t repeatEvent = 0;
-    int pylonModelId = 0;
-    std::vector<Mount> mounts;
-    // The mount each of the rack's weapons last left from (-1: not launched yet).
-    std::vector<int> launchedFrom;
-  };
-  void stopRepeat(Station& station);
-  // The mount the station fires from next: the one with the most rounds left.
-  static std::size_t nextMount(const Station& station);
-  // A station point of the aircraft's model in the model's frame (zero without a model).
-  static Vector3 stationPoint(const CEntity* aircraft, int point);
-
-  EntityId _aircraft;
-  std::vector<Station> _stations;
-  std::size_t _selected = 1;
+  static SmsSubsystem* smsOf(const CEntity* aircraft);
+  std::array<int, StoreStations::kStations> _fired{};
   std::uint32_t _sequence = 0;
+  // The missiles chasing a chaff or flare round (compared, never followed).
+  std::set<const CEntity*> _decoyed;
 };

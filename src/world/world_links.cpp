@@ -172,7 +172,18 @@ class WorldAircraftServices final : public AircraftServices {
     const std::int32_t data[2] = {state, 0};
     MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
   }
-  StoresSummary stores(CEntity&) override { return {}; }
+  // What the cockpit's stores weigh and how they load each wing.
+  StoresSummary stores(CEntity& aircraft) override {
+    StoresSummary summary;
+    MCockpit* cockpit = aircraft.cockpit();
+    if (!cockpit) return summary;
+    const SmsSubsystem::Weights w = cockpit->sms().storesWeight();
+    summary.leftDrag = w.sideA;
+    summary.rightDrag = w.sideB;
+    summary.weight = w.weaponLb * 0.45359f;
+    summary.externalFuel = w.tankLb * 0.45359087f;
+    return summary;
+  }
   // The player's fuel gauge shows what the flight model hands it.
   void setFuelGauge(CEntity& aircraft, float pounds) override {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
@@ -237,12 +248,7 @@ class WorldCockpitAircraft final : public CockpitAircraft {
     ModelMotion* model = motion ? motion->currentMotion() : nullptr;
     return model ? model->parameter(parameter, t) : 0.0f;
   }
-  void rackWeapons(CEntity& aircraft) override { stations.rack(aircraft); }
-  void clearWeapons(CEntity&) override { stations.clear(); }
-  void trigger(CEntity& aircraft, bool gun, bool pressed, const SimTime& t) override {
-    stations.trigger(aircraft, gun, pressed, t);
-  }
-  void selectStation(CEntity&, int direction, int station) override { stations.select(direction, station); }
+  void rackWeapons(CEntity& aircraft) override { stations.arm(aircraft); }
   void ejectPressed(CEntity& aircraft, const SimTime& t) override { pressEjectKey(&aircraft, t); }
   int viewMode(int camera) override {
     return cameraSetPtr && (camera == 0 || camera == 1) ? cameraSetPtr->camera(camera).currentState()._mode : 0;
@@ -280,21 +286,6 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   float modelSize(const CEntity& aircraft) override {
     return aircraft.visuals() ? aircraft.visuals()->modelSize() : 0.0f;
-  }
-  StoresSummaryDisplay storesDisplay(CEntity&, StationDisplayEntry* out, int max) override {
-    StoresSummaryDisplay summary;
-    if (!out || max <= 0 || !stations.racked()) return summary;
-    const auto& load = PlayerWeaponStations::defaultLoad();
-    const int n = std::min({max, static_cast<int>(stations.stationCount()), static_cast<int>(load.size())});
-    for (int i = 0; i < n; ++i) {
-      const auto index = static_cast<std::size_t>(i);
-      out[i].weaponModel = load[index].typeCode;
-      out[i].count = stations.remaining(index);
-      copyDisplayText(out[i].name, load[index].name);
-    }
-    summary.stationCount = n;
-    summary.selected = static_cast<int>(stations.selectedStation()) < n ? static_cast<int>(stations.selectedStation()) : -1;
-    return summary;
   }
   int timeCompression() override {
     SimulationClock* clock = simulationClock();
@@ -446,6 +437,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
+  installLink<StoreWeapons>(links.cockpitAircraft.stations);
   installLink<MissionLoader>(links.missionLoader);
   installLink<DestructionServices>(links.destructionServices);
   installLink<EjectionEntry>(links.ejection);
@@ -461,6 +453,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
 
 WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
+  removeLink<StoreWeapons>(links.cockpitAircraft.stations);
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cockpit/mcockpit.h"
+#include "fake_store_weapons.h"
 #include "entity/entity.h"
 #include "kernel/real_time_source.h"
 #include "kernel/sim_unit.h"
@@ -27,13 +28,10 @@ class ScriptedAircraft final : public CockpitAircraft {
     if (parameter >= 0 && parameter < 32) return values[static_cast<std::size_t>(parameter)];
     return 0.0f;
   }
-  void rackWeapons(CEntity&) override { calls.push_back("rack"); }
-  void clearWeapons(CEntity&) override { calls.push_back("clear"); }
-  void trigger(CEntity&, bool, bool, const SimTime&) override {}
-  void selectStation(CEntity&, int direction, int) override {
-    // Steps through the stations the way the stores selection does.
-    if (stationCount > 0) selected = (selected + direction + stationCount) % stationCount;
-    ++selectSteps;
+  void rackWeapons(CEntity&) override {
+    calls.push_back("rack");
+    if (cockpit)
+      for (const auto& [index, record] : load) cockpit->sms().armStation(record, index);
   }
   void ejectPressed(CEntity&, const SimTime&) override {}
   int viewMode(int) override { return 1; }
@@ -45,20 +43,6 @@ class ScriptedAircraft final : public CockpitAircraft {
   }
   float terrainHeight(float, float) override { return terrain; }
   float modelSize(const CEntity&) override { return size; }
-  StoresSummaryDisplay storesDisplay(CEntity&, StationDisplayEntry* out, int max) override {
-    StoresSummaryDisplay summary;
-    const std::int32_t models[] = {560, 565, 600};
-    const char* names[] = {"Rocket", "Gun", "AIM-7"};
-    summary.stationCount = std::min(stationCount, max);
-    for (int i = 0; i < summary.stationCount; ++i) {
-      out[i].weaponModel = models[i];
-      out[i].count = 10 * (i + 1);
-      copyDisplayText(out[i].name, names[i]);
-    }
-    summary.selected = selected;
-    summary.flares = 30;
-    return summary;
-  }
 
   std::int32_t model = 100;
   float onGround = 1.0f;
@@ -66,9 +50,12 @@ class ScriptedAircraft final : public CockpitAircraft {
   SixDegFreedom flightPose;
   float terrain = 0.0f;
   float size = 1.9f;
-  int stationCount = 3;
-  int selected = 0;
-  int selectSteps = 0;
+  MCockpit* cockpit = nullptr;
+  // The stations the aircraft is armed with: missiles, rockets, the gun and flares.
+  std::vector<std::pair<int, StoresRecord>> load = {{0, storesRecord(600, "AIM-7", 2)},
+                                                    {1, storesRecord(560, "Rocket", 10)},
+                                                    {9, storesRecord(565, "Gun", 100)},
+                                                    {11, storesRecord(550, "Flare", 30)}};
   std::vector<MotionInput> inputs;
   std::vector<std::string> calls;
 };
@@ -102,6 +89,7 @@ class CockpitModelTest : public ::testing::Test {
   }
   MCockpit& make() {
     cockpit = std::make_unique<MCockpit>(&owner);
+    aircraft.cockpit = cockpit.get();
     return *cockpit;
   }
 
@@ -111,6 +99,8 @@ class CockpitModelTest : public ::testing::Test {
   std::unique_ptr<SimUnit> sim;
   ScriptedAircraft aircraft;
   UpLink<CockpitAircraft>::Scope scope{&aircraft};
+  FakeStoreWeapons weapons;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
   FixedDescriptions descriptions;
   UpLink<CockpitDescriptions>::Scope descriptionScope{&descriptions};
   CEntity owner;
@@ -190,7 +180,7 @@ TEST_F(CockpitModelTest, AFirstStartSelectsTheGunAndARestartKeepsThePages) {
   cp.reset();
   cp.start();
   EXPECT_EQ(cp.state(), CockpitSubsystem::kStarted);
-  EXPECT_EQ(aircraft.selected, 1) << "the gun's station";
+  EXPECT_EQ(cp.sms().stations().current(), StoreStations::kGunStation);
   EXPECT_EQ(cp.sms().currentWeaponModel(), 565);
   EXPECT_EQ(cp.autopilotMode(), 0) << "on the ground";
   EXPECT_EQ(cockpitDisplayDataPtr->_cockpitType, 1);
@@ -209,17 +199,16 @@ TEST_F(CockpitModelTest, AFirstStartSelectsTheGunAndARestartKeepsThePages) {
   EXPECT_EQ(cockpitDisplayDataPtr->_viewMode, 25);
   EXPECT_EQ(cp.update(), 0) << "no update after the stop";
   cp.stop();
-  const std::vector<std::string> calls = {"rack", "cockpit view", "clear"};
+  const std::vector<std::string> calls = {"rack", "cockpit view"};
   EXPECT_EQ(aircraft.calls, calls) << "a second stop does nothing";
 
   // A restart in the air: the autopilot holds the aircraft, the pages stay and the gun is
   // not looked for again.
-  aircraft.selected = 0;
-  aircraft.selectSteps = 0;
+  ASSERT_EQ(cp.sms().stations().selectStation(1), 1);
   aircraft.inputs.clear();
   aircraft.onGround = 0.0f;
   cp.start();
-  EXPECT_EQ(aircraft.selectSteps, 0);
+  EXPECT_EQ(cp.sms().stations().current(), 1);
   EXPECT_EQ(cp.mfdPage(1), 0);
   EXPECT_EQ(cp.autopilotMode(), 1);
   EXPECT_TRUE(cp.lights().isOn(IndicatorLights::kAutopilot));
@@ -269,11 +258,11 @@ TEST_F(CockpitModelTest, AStopKeepsTheSensorModeForTheRestart) {
 }
 
 TEST_F(CockpitModelTest, TheGunSearchIsBoundedWithoutAGun) {
-  aircraft.stationCount = 1;
+  aircraft.load = {{1, storesRecord(560, "Rocket", 10)}};
   MCockpit& cp = make();
   cp.selectType();
   cp.start();
-  EXPECT_EQ(aircraft.selectSteps, 11);
+  EXPECT_EQ(cp.sms().currentWeaponModel(), 560);
   EXPECT_EQ(cp.state(), CockpitSubsystem::kStarted);
 }
 
@@ -308,9 +297,10 @@ TEST_F(CockpitModelTest, UpdatePublishesAScriptedFlightIntoTheRecord) {
   EXPECT_FLOAT_EQ(r._engine1.rpm, 0.85f);
   EXPECT_EQ(r._currentWeaponModel, 565);
   EXPECT_STREQ(r._currentWeaponName.data(), "Gun");
-  EXPECT_EQ(r._stations[2].count, 30);
+  EXPECT_EQ(r._stations[1].count, 10);
+  EXPECT_EQ(r._stations[9].count, 200) << "two shells a round";
   EXPECT_EQ(r._flareCount, 30);
-  EXPECT_EQ(r._currentStationIndex, 1);
+  EXPECT_EQ(r._currentStationIndex, 9);
   EXPECT_EQ(r._autopilotState, 1);
   EXPECT_EQ(r._lights[IndicatorLights::kAutopilot], 1);
   EXPECT_EQ(r._mfdPages[0], 2);

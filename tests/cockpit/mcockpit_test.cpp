@@ -1,4 +1,5 @@
 #include "cockpit/mcockpit.h"
+#include "fake_store_weapons.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,12 @@ class RecordingAircraft final : public CockpitAircraft {
   bool playerControlled(const CEntity&) override { return player; }
   void motionInput(CEntity&, const MotionInput& input) override { inputs.push_back(input); }
   float motionParameter(CEntity&, int parameter, const SimTime&) override { return parameter == 26 ? onGround : 0.5f; }
-  void rackWeapons(CEntity&) override { calls.push_back("rack"); }
-  void clearWeapons(CEntity&) override { calls.push_back("clear"); }
-  void trigger(CEntity&, bool gun, bool pressed, const SimTime&) override {
-    calls.push_back(std::string(gun ? "gun " : "stores ") + (pressed ? "down" : "up"));
-  }
-  void selectStation(CEntity&, int direction, int station) override {
-    calls.push_back("select " + std::to_string(direction) + " " + std::to_string(station));
+  void rackWeapons(CEntity&) override {
+    calls.push_back("rack");
+    if (!cockpit) return;
+    cockpit->sms().armStation(storesRecord(565, "Gun", 100), 9);
+    cockpit->sms().armStation(storesRecord(560, "Rocket", 19), 1);
+    cockpit->sms().armStation(storesRecord(560, "Rocket", 19), 3);
   }
   void ejectPressed(CEntity&, const SimTime&) override { calls.push_back("eject"); }
   int viewMode(int camera) override { return camera == 0 ? mainMode : 0; }
@@ -116,6 +116,7 @@ class RecordingAircraft final : public CockpitAircraft {
   }
   void setWeaponView(CEntity& weapon, const SimTime&) override { weaponViews.push_back(&weapon); }
 
+  MCockpit* cockpit = nullptr;
   bool player = true;
   int mainMode = 1;
   std::vector<CEntity*> weaponViews;
@@ -130,8 +131,11 @@ class CockpitCommandTest : public ::testing::Test {
     const std::int32_t data[2] = {d0, d1};
     return MCockpit::handleCommand(&cockpit, code, data, forced);
   }
+  void SetUp() override { aircraft.cockpit = &cockpit; }
   RecordingAircraft aircraft;
   UpLink<CockpitAircraft>::Scope scope{&aircraft};
+  FakeStoreWeapons weapons;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
   CEntity owner;
   MCockpit cockpit{&owner};
 };
@@ -175,10 +179,12 @@ TEST_F(CockpitCommandTest, ControlsBecomeFlightModelInputs) {
 }
 
 TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown) {
+  aircraft.rackWeapons(owner);
+  aircraft.calls.clear();
   send(14);
   send(66);
   EXPECT_TRUE(aircraft.inputs.empty());
-  EXPECT_TRUE(aircraft.calls.empty());
+  EXPECT_TRUE(weapons.launches.empty());
   EXPECT_EQ(cockpit.gearDown(), 1);
   aircraft.onGround = 0.0f;
   send(14);
@@ -186,17 +192,61 @@ TEST_F(CockpitCommandTest, TheGearRisesOnlyInTheAirAndTheGunIsSafeWhileItIsDown)
   EXPECT_EQ(aircraft.inputs[0].type, MI_GEAR);
   EXPECT_EQ(aircraft.inputs[0].word1, 0);
   send(66);
+  EXPECT_TRUE(cockpit.sms().gunFiring());
+  EXPECT_EQ(weapons.launches.size(), 1u) << "the first round leaves at once";
   send(14);  // not while the gun fires
   send(67);
-  send(64);
-  send(65);
+  EXPECT_FALSE(cockpit.sms().gunFiring());
   send(60);
-  send(76, 2);
+  EXPECT_EQ(cockpit.sms().currentWeaponModel(), 560) << "the air-to-ground step finds the rockets";
+  send(76, 3);
+  EXPECT_EQ(cockpit.sms().stations().current(), 3);
+  send(76, 12);
+  EXPECT_EQ(cockpit.sms().stations().current(), 3) << "no such station";
   send(18);
   EXPECT_EQ(aircraft.inputs.size(), 1u);
-  const std::vector<std::string> calls = {"gun down",  "gun up",     "stores down", "stores up",
-                                          "select 1 0", "select 0 2", "eject"};
+  const std::vector<std::string> calls = {"eject"};
   EXPECT_EQ(aircraft.calls, calls);
+}
+
+TEST_F(CockpitCommandTest, CountermeasureJammerRippleAndJettisonKeysReachTheStores) {
+  SmsSubsystem& sms = cockpit.sms();
+  sms.armStation(storesRecord(540, "Chaff", 10), 10);
+  sms.armStation(storesRecord(550, "Flare", 10), 11);
+  sms.armStation(storesRecord(500, "370 LB Tank", 1), 3);
+  sms.armStation(storesRecord(500, "Mk82", 2), 5);
+  send(68);
+  send(69);
+  EXPECT_EQ(weapons.launches.size(), 2u);
+  EXPECT_EQ(sms.stations().station(10)->rounds(), 9);
+  EXPECT_EQ(sms.stations().station(11)->rounds(), 9);
+  // The jammer needs an ECM: type 100 has one built in.
+  send(70);
+  EXPECT_FALSE(cockpit.lights().isOn(6));
+  weapons.ownerTypeCode = 100;
+  send(70);
+  EXPECT_TRUE(cockpit.lights().isOn(6));
+  EXPECT_TRUE(sms.ecmActive());
+  send(70);
+  EXPECT_FALSE(cockpit.lights().isOn(6));
+  EXPECT_FALSE(sms.ecmActive());
+  // The ripple programme keys step the quantity by 1 and the spacing by 10 m, clamped.
+  send(74, 1);
+  send(75, 0);
+  EXPECT_EQ(sms.rippleQuantity(), 3);
+  EXPECT_EQ(sms.rippleSpacing(), 10);
+  send(75, 1);
+  EXPECT_EQ(sms.rippleSpacing(), 20);
+  // Panic: the tank, then the bombs; nothing with the gear-down lamp on.
+  cockpit.lights().set(IndicatorLights::kGearDown, true);
+  send(72);
+  EXPECT_EQ(sms.stations().station(3)->rounds(), 1);
+  cockpit.lights().set(IndicatorLights::kGearDown, false);
+  send(72);
+  EXPECT_EQ(sms.stations().station(3)->rounds(), 0);
+  EXPECT_EQ(sms.stations().station(5)->rounds(), 2);
+  send(72);
+  EXPECT_EQ(sms.stations().station(5)->rounds(), 0);
 }
 
 TEST_F(CockpitCommandTest, TheAutopilotKeyStepsItsModesAndIsOffOnTheGround) {
@@ -243,9 +293,13 @@ TEST_F(CockpitCommandTest, StartRacksTheWeaponsAndStopReleasesAHeldTrigger) {
   aircraft.onGround = 0.0f;
   send(14);
   send(66);
+  EXPECT_TRUE(cockpit.sms().gunFiring());
   send(SIM_STOP);
-  const std::vector<std::string> calls = {"rack", "gun down", "gun up", "clear"};
-  EXPECT_EQ(aircraft.calls, calls);
+  EXPECT_FALSE(cockpit.sms().gunFiring());
+  EXPECT_EQ(cockpit.sms().gunEvent(), 0u);
+  send(SIM_START);
+  const std::vector<std::string> calls = {"rack"};
+  EXPECT_EQ(aircraft.calls, calls) << "armed once: a restart keeps the stations";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
 #include "entity/entity_visuals.h"
@@ -182,6 +185,31 @@ TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+}
+
+TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
+  // The rocket run's taxi, with the air-to-air step (from the gun to the wing-tip missile)
+  // in place of the air-to-ground one.
+  std::string script = inputwriters::demoRocketScript();
+  for (std::size_t at = script.find("LBracket"); at != std::string::npos; at = script.find("LBracket", at))
+    script.replace(at, 8, "RBracket");
+  int missiles = -1;
+  CEntity* player = nullptr;
+  std::vector<CEntity*> convoy;
+  bool hit = false;
+  fly(script, 1300, 1, [&](const FlightSample&) {
+    if (!player) player = playerAircraftPtr;
+    if (convoy.empty()) convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
+    if (MCockpit* cockpit = player ? player->cockpit() : nullptr) {
+      SmsSubsystem& sms = cockpit->sms();
+      if (StoreStation* station = sms.stations().station(0)) missiles = station->rounds();
+    }
+    for (CEntity* v : convoy)
+      if (v->status() && v->status()->status() == LifeStatus::kKilled) hit = true;
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(missiles, 0) << "the left wing-tip missile was fired";
+  EXPECT_TRUE(hit) << "no convoy vehicle was destroyed";
 }
 
 TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {

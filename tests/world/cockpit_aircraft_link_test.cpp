@@ -9,6 +9,7 @@
 #include "entity/sim_fixture.h"
 #include "flight/aircraft_services.h"
 #include "kernel/uplink.h"
+#include "world/player_weapon_stations.h"
 #include "world/world_links.h"
 
 namespace {
@@ -35,11 +36,9 @@ TEST_F(CockpitAircraftLinkTest, TheCockpitReadsItsAircraftsModelFuelAndStations)
   services->setFuelGauge(aircraft, 7000.0f);
   EXPECT_EQ(cockpit.engineGauges().fuelPounds(), 7000.0f);
 
-  // Without racked stations the stores display is empty.
-  std::array<StationDisplayEntry, CockpitDisplayData::kStations> stations{};
-  const StoresSummaryDisplay summary = link->storesDisplay(aircraft, stations.data(), CockpitDisplayData::kStations);
-  EXPECT_EQ(summary.stationCount, 0);
-  EXPECT_EQ(summary.selected, -1);
+  // Without armed stations the stores show no weapon.
+  EXPECT_EQ(cockpit.sms().currentWeaponModel(), 0);
+  EXPECT_EQ(UpLink<StoreWeapons>::get(), playerWeaponStationsPtr) << "the world answers the stores";
 }
 
 }  // namespace
