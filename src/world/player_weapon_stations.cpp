@@ -66,8 +66,8 @@ class WorldStoreRack final : public StoreRack {
     for (std::uint32_t i = 0; i < rack.count(); ++i) {
       EntityNetReceiver* receiver = rack.at(i) ? rack.at(i)->netReceiver() : nullptr;
       if (!receiver) continue;
-      if (enabled) receiver->takeAuthority();
-      else receiver->giveAuthority(-1);
+      if (enabled) receiver->enable();
+      else receiver->disable(-1);
     }
   }
 };

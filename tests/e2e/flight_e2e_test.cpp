@@ -194,12 +194,11 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
   for (std::size_t at = script.find("LBracket"); at != std::string::npos; at = script.find("LBracket", at))
     script.replace(at, 8, "RBracket");
   int missiles = -1;
-  CEntity* player = nullptr;
-  std::vector<CEntity*> convoy;
   bool hit = false;
   fly(script, 1300, 1, [&](const FlightSample&) {
-    if (!player) player = playerAircraftPtr;
-    if (convoy.empty()) convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
+    // Looked up each pass: the mission's entities are gone once it ends.
+    CEntity* player = playerAircraftPtr;
+    const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
     if (MCockpit* cockpit = player ? player->cockpit() : nullptr) {
       SmsSubsystem& sms = cockpit->sms();
       if (StoreStation* station = sms.stations().station(0)) missiles = station->rounds();
