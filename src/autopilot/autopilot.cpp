@@ -40,8 +40,9 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
     case APC_WAYPOINT_SET: return &_wayPtSet;
     case APC_GO_HOME: return &_goHome;
     case APC_HOLD_POSITION: return &_holdPosition;
+    case APC_TAKE_OFF: return &_takeOff;
     default:
-      // The formation, navigation, take-off, attack and evasion loops are not flown yet.
+      // The attack and evasion loops are not flown yet.
       return nullptr;
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "autopilot/airfield_loops.h"
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
 #include "autopilot/fly_to_point.h"
@@ -131,6 +132,8 @@ class Autopilot final : public FlightAutopilot {
   HoldPositionCL _holdPosition;
   CloseFormationCL _closeFormation;
   TacticalFormationCL _tacticalFormation;
+  // The airfield: taxi, take-off and climb-out.
+  TakeOffSequenceCL _takeOff;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);
