@@ -49,6 +49,8 @@ class AirbaseTowerDirectory {
   virtual ~AirbaseTowerDirectory() = default;
   // The tower whose line-up point is nearest in 3-D; null only when there are no towers.
   virtual AirbaseTowerLayout* nearestTower(const Vector3& point) = 0;
+  // A new mission: the towers read again, every hangar free.
+  virtual void resetForMission() {}
 };
 
 // The ten airbases of the main settings file, read on first use.
@@ -58,6 +60,7 @@ class AirbaseTowerTable final : public AirbaseTowerDirectory {
   // Reads (again) every tower and frees every hangar.
   void load();
   AirbaseTowerLayout* nearestTower(const Vector3& point) override;
+  void resetForMission() override { load(); }
   AirbaseTowerLayout& tower(int index) { return _towers[static_cast<std::size_t>(index)]; }
   static const char* sectionName(int index);
 

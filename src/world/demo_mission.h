@@ -58,7 +58,8 @@ class DemoMissionLoader final : public MissionLoader {
     kParachuter,
     kCrater,
     kCourier,
-    kFlight
+    kFlight,
+    kHomeFlight
   };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
@@ -67,6 +68,10 @@ class DemoMissionLoader final : public MissionLoader {
   // The two-ship flight's formation id and how often its route is looked at (s).
   static constexpr int kFlightFormation = 9;
   static constexpr SimTime kFlightWatchPeriod = 5.0;
+  // Viper 5's one-ship flight from its hangar at Birch, round its route and home.
+  static constexpr int kHomeFormation = 10;
+  // When Viper 5 leaves its hangar (simulation time, s).
+  static constexpr SimTime kHomeFlightRoll = 60.0;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -163,6 +168,9 @@ class DemoMissionLoader final : public MissionLoader {
   void startCourier(CEntity& courier, SimTime now);
   void buildFlight();
   void startFlight(SimTime now);
+  void buildHomeFlight();
+  void startHomeFlight(SimTime now);
+  void watchHomeFlight();
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -174,6 +182,7 @@ class DemoMissionLoader final : public MissionLoader {
   std::uint32_t _threatWatchId = 0;
   std::uint32_t _courierWatchId = 0;
   std::uint32_t _flightWatchId = 0;
+  int _homeFlightPhase = 0;
   FormationManager _formations;
   SimTime _courierLevelSince = 0.0;
   bool _courierHigh = false;
