@@ -105,6 +105,8 @@ class AirfieldWorld : public AutopilotWorld {
   CEntity& entity() { return *aircraft->owner()->owner(); }
   // An aircraft standing on the ground (z 0: no terrain here) at a point and heading.
   AircraftMotion& standAt(const Vector3& at, float yaw, int type = 100) {
+    // The flight model being replaced is gone: no command may reach it.
+    cockpit.motions.clear();
     AircraftMotion& a = fly(type, Vector3(at.x, at.y, 0.0f), Orientation(0.0f, 0.0f, yaw), 0.0f);
     cockpit.motions[&entity()] = &a;
     return a;
