@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "airfield_fixture.h"
 #include "navigation_fixture.h"
 #include "autopilot/landing.h"
@@ -139,6 +142,33 @@ TEST_F(AirfieldCycle, HangarToHangar) {
   EXPECT_LT(run.parkedFromHangar, 5.0f);
   EXPECT_EQ(run.engine, 0.0f) << "engine off";
   EXPECT_TRUE(birch().slotOccupied(0)) << "the hangar is held while parked";
+}
+
+// The whole cycle is repeatable to the bit: a copy of this process flies it from the same
+// state (same seed, same clock) and ends in the same pose at the same time.
+TEST_F(AirfieldCycle, TheSameRunTwiceEndsInTheSamePose) {
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    const CycleRun run = flyCycle();
+    const std::uint64_t words[2] = {run.hash, static_cast<std::uint64_t>(run.parked * 10.0 + 0.5)};
+    const bool sent = ::write(channel[1], words, sizeof words) == static_cast<ssize_t>(sizeof words);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(channel[1]);
+  const CycleRun run = flyCycle();
+  std::uint64_t words[2] = {};
+  const ssize_t got = ::read(channel[0], words, sizeof words);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof words));
+  ASSERT_GT(run.parked, 0.0);
+  EXPECT_EQ(run.hash, words[0]);
+  EXPECT_EQ(static_cast<std::uint64_t>(run.parked * 10.0 + 0.5), words[1]);
 }
 
 }  // namespace
