@@ -178,8 +178,6 @@ void TaxiCL::onFirstExecute(SimTime now) {
       }
       if (horizontal(start.linVec, lineup) < kLineupReach) _skipTaxi = 1;
     }
-    // A start away from the runway leaves the engine off: the taxi needs it running.
-    engineSwitch(_plant, now, 1);
   }
   schedule(now, kTaxiPeriod);
 }
@@ -244,9 +242,11 @@ void TaxiCL::execute(SimTime now) {
       finishRoute(now);
       return;
     }
-    // Out of the hangar.
+    // Out of the hangar. A start away from the runway leaves the engine off: the taxi
+    // needs it running.
     if (_tower) _tower->releaseSlot(_slot);
     _slot = -1;
+    if (_taxiIn == 0) engineSwitch(_plant, now, 1);
   }
   const float speed = _plant->absVelocity(now);
   float thr = taxiThrottle(&now, kTaxiSpeed, speed, &l.angVec);
