@@ -183,6 +183,8 @@ void TaxiCL::onFirstExecute(SimTime now) {
 }
 
 void TaxiCL::finishRoute(SimTime now) {
+  // A skipped taxi-out goes straight to the take-off: its engine must run too.
+  if (_taxiIn == 0 && _skipTaxi != 0) engineSwitch(_plant, now, 1);
   sendRudder(0.0f);
   sendThrottle(0.0f);
   schedule(now, ControlLoop::kDefaultPeriod);
