@@ -37,9 +37,9 @@ struct CycleRun {
 
 class AirfieldCycle : public AirfieldWorld {
  protected:
-  CycleRun flyCycle() {
+  CycleRun flyCycle(int towerIndex = kBirch) {
     CycleRun r;
-    AirbaseTowerLayout& tower = birch();
+    AirbaseTowerLayout& tower = towers.tower(towerIndex);
     const float h = runwayHeading(tower);
     const SixDegFreedom hangar = tower.hangars[0];
     // Nose out of the hangar, toward the taxiway.
@@ -122,8 +122,13 @@ class AirfieldCycle : public AirfieldWorld {
   }
 };
 
-TEST_F(AirfieldCycle, HangarToHangar) {
-  const CycleRun run = flyCycle();
+// At each of the demo world's airfields, whose runways point west, east and south-west.
+class AirfieldCycleAt : public AirfieldCycle, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AirfieldCycleAt, HangarToHangar) {
+  const int field = GetParam();
+  const CycleRun run = flyCycle(field);
+  SCOPED_TRACE(AirbaseTowerTable::sectionName(field));
   SCOPED_TRACE(run.trace);
   ASSERT_TRUE(run.finite);
   EXPECT_GT(run.taxiDone, 0.0) << "taxied out";
@@ -141,8 +146,10 @@ TEST_F(AirfieldCycle, HangarToHangar) {
   EXPECT_GT(run.parked, 0.0) << "parked";
   EXPECT_LT(run.parkedFromHangar, 5.0f);
   EXPECT_EQ(run.engine, 0.0f) << "engine off";
-  EXPECT_TRUE(birch().slotOccupied(0)) << "the hangar is held while parked";
+  EXPECT_TRUE(towers.tower(field).slotOccupied(0)) << "the hangar is held while parked";
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoAirfields, AirfieldCycleAt, ::testing::Values(0, 1, 2));
 
 // The whole cycle is repeatable to the bit: a copy of this process flies it from the same
 // state (same seed, same clock) and ends in the same pose at the same time.
