@@ -224,7 +224,8 @@ void TaxiCL::execute(SimTime now) {
   if (_waiting != 0) {
     if (t < _startTime) {
       if (following && !isLeader && tooClose) {
-        _startTime = t + kRetryDelay;
+        // Another try 3 s on, never before its own start time.
+        _startTime = std::max(_startTime, t + kRetryDelay);
       } else if (!isLeader && _skipTaxi != 0) {
         if (_tower) _tower->releaseSlot(_slot);
         _slot = -1;
@@ -373,7 +374,6 @@ void TakeoffCL::execute(SimTime now) {
   setBrakes(&now, 0);
   sendThrottle(1.0f);
   const SixDegFreedom l = _plant->location(now);
-  const SixDegFreedom p = _plant->location(now);
   const Orientation w = _plant->angVelocity(now);
   const float v = _plant->absVelocity(now);
   if (l.linVec.z - terrainHeight(l.linVec.x, l.linVec.y) > kAirborneHeight) {
@@ -397,7 +397,7 @@ void TakeoffCL::execute(SimTime now) {
   } else {
     return;
   }
-  const float pitch = pitchStick(now, pitchTarget, p, w);
+  const float pitch = pitchStick(now, pitchTarget, l, w);
   const float roll = rollStick(now, 0.0f, l, w);
   sendJoystick(pitch, roll);
 }

@@ -238,6 +238,50 @@ TEST_F(AirfieldLoops, AWingmanRollsWhenItsLeaderDoesWithOrWithoutAfterburner) {
   navigation.leaders.clear();
 }
 
+// On the taxiway a wingman keeps clear of its leader: too close behind it, it waits and
+// tries again every 3 s; with the leader gone ahead it rolls.
+TEST_F(AirfieldLoops, AWingmanTaxiesOnlyClearOfItsLeader) {
+  UpLink<AirbaseTowerDirectory>::Scope link(&own);
+  AirbaseTowerLayout& t = own.tower;
+  t.lineup = Vector3(0.0f, 3000.0f, 0.0f);
+  t.fromTaxiCount = 2;
+  t.fromTaxi[0] = point(0.0f, 1000.0f, 0.0f);
+  t.fromTaxi[1] = point(0.0f, 2000.0f, 0.0f);
+  CEntity leaderEntity;
+  leaderEntity.setMotion(std::make_unique<MMotion>(&leaderEntity, EK_AIRCRAFT));
+  AircraftMotion leader(EK_AIRCRAFT, leaderEntity.motion());
+  leader.selectAircraftType(100);
+  // Away from any hangar the wingman is stood 60 m before the first taxiway point, 60 m
+  // behind its leader.
+  leader.startModelMotion(now(), SixDegFreedom{Vector3(0.0f, 1000.0f, 0.0f), Orientation()}, Vector3());
+  standAt(Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+  FormationLeader lead;
+  lead.entity = &leaderEntity;
+  lead.model = &leader;
+  lead.intact = true;
+  lead.controlled = true;
+  navigation.leaders[&entity()] = lead;
+  navigation.routes[&entity()] = {routePoint(0.0f, 20000.0f, 1500.0f, now())};
+  const float here[6] = {};
+  TaxiCL taxi;
+  taxi.initTarget(now(), aircraft.get(), here, nullptr, nullptr);
+  taxi._taxiIn = 0;
+  taxi.start(now());
+  // Its own start is 10 s after the leader's.
+  run(20.0);
+  EXPECT_NEAR(pose().linVec.y, 940.0f, 1.0f);
+  EXPECT_TRUE(taxi.waiting());
+  EXPECT_GT(taxi._startTime, now()) << "tries again later";
+  EXPECT_LT(aircraft->absVelocity(now()), 0.5f);
+  // The leader has gone on far ahead.
+  leader.startModelMotion(now(), SixDegFreedom{Vector3(0.0f, 1900.0f, 0.0f), Orientation()}, Vector3());
+  run(10.0);
+  EXPECT_FALSE(taxi.waiting());
+  EXPECT_GT(aircraft->absVelocity(now()), 3.0f) << "rolling";
+  taxi.cancelSchedule();
+  navigation.leaders.clear();
+}
+
 TEST_F(AirfieldLoops, WithoutARouteTheClimbOutFollowsTheRunway) {
   const AirbaseTowerLayout& t = birch();
   const float h = runwayHeading(t);
