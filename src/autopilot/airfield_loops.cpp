@@ -27,9 +27,9 @@ constexpr float kAlongClear = 100.0f;
 constexpr float kTurnDone = 0.5f * kPiF / 180.0f;
 constexpr float kPastHangar = 100.0f;
 constexpr double kTaxiPeriod = 0.2;
-// Steered onto a point's bearing while farther than this, when off by more than 2 degrees.
-constexpr float kSteerReach = 90.0f;
-constexpr float kSteerStart = 2.0f * kPiF / 180.0f;
+// Steered onto a point's bearing while farther than this, when off by more than a degree.
+constexpr float kSteerReach = 60.0f;
+constexpr float kSteerStart = 1.0f * kPiF / 180.0f;
 
 CEntity* entityOf(AircraftMotion* plant) {
   MMotion* unit = plant ? plant->owner() : nullptr;
@@ -329,7 +329,9 @@ void ParkInHangarCL::execute(SimTime now) {
   ControlLoop::execute(now);
   const float d = horizontal(_plant->linLocation(now), _parkingPose.linVec);
   const Orientation attitude = _plant->angLocation(now);
-  sendThrottle(speedThrottle(&now, kCreepSpeed, _plant->absVelocity(now), &attitude));
+  // The taxi law: the flight law's gentle slope would let the idling engine roll the
+  // aircraft far faster than the creep onto the hangar point.
+  sendThrottle(taxiThrottle(&now, kCreepSpeed, _plant->absVelocity(now), &attitude));
   if (d > _lastDistance || _hasPoint == 0) {
     sendThrottle(0.0f);
     schedule(now, ControlLoop::kDefaultPeriod);
