@@ -51,8 +51,9 @@ ControlLoop* Autopilot::commandLoop(std::int32_t code) {
     case APC_LEVEL_BOMB: return &_levelBomb;
     case APC_DIVE_BOMB: return &_diveBomb;
     case APC_POPUP_RELEASE: return &_popup;
+    case APC_TAKE_OFF: return &_takeOff;
     default:
-      // The taxi, take-off and landing loops are not flown yet.
+      // Every other code names no loop.
       return nullptr;
   }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "autopilot/break_turn.h"
+#include "autopilot/airfield_loops.h"
 #include "autopilot/change_alt.h"
 #include "autopilot/control_loop.h"
 #include "autopilot/dive_bomb.h"
@@ -150,6 +151,8 @@ class Autopilot final : public FlightAutopilot {
   LevelBombCL _levelBomb;
   DiveBombCL _diveBomb;
   PopupRelease _popup;
+  // The airfield: taxi, take-off and climb-out.
+  TakeOffSequenceCL _takeOff;
 
  private:
   void startRoot(SimTime now, ControlLoop* loop);

@@ -128,6 +128,15 @@ float ChangeHeading2PtAcu::refineBank(SimTime now, float bank, float limit, floa
 void ChangeHeading2PtAcu::execute(SimTime now) {
   ControlLoop::execute(now);
   const SixDegFreedom pose = _plant->location(now);
+  // A stop condition, when given, ends the turn too (the landing's turns end once their
+  // point is passed: beyond it the line to turn onto lies behind).
+  if (checkCondition(now, &pose) != 0) {
+    schedule(now, kDefaultPeriod);
+    sendRudder(0.0f);
+    _aligned = 0;
+    finished(now, 0);
+    return;
+  }
   const Orientation rates = _plant->angVelocity(now);
   const float yawRate = rates.yaw;
   const float v = _plant->absVelocity(now);
@@ -171,7 +180,11 @@ void ChangeHeading2PtAcu::execute(SimTime now) {
       bank = refineBank(now, bank, limit, v, pose);
     float throttle = std::min(speedThrottle(&now, _speed, v, &pose.angVec), kAcuThrottleCap);
     sendThrottle(throttle);
-    float pitch = pitchStick(now, 0.0f, pose, rates);
+    // The nose held the angle of attack above the horizon keeps the flight path level: a
+    // level nose sinks the slow, steeply banked turns of the pattern toward the ground.
+    float alpha = _plant->alphaAt(now);
+    if (!std::isfinite(alpha)) alpha = 0.0f;
+    float pitch = pitchStick(now, alpha, pose, rates);
     float roll = rollStick(now, bank, pose, rates);
     Autopilot* pilot = autopilot();
     const std::int32_t command = pilot ? pilot->currentCommand() : 0;
@@ -180,7 +193,10 @@ void ChangeHeading2PtAcu::execute(SimTime now) {
     sendJoystick(pitch, roll);
     return;
   }
-  const float pitch = pitchStickMirrored(now, kFineNoseUp, pose, rates);
+  // Slow, the nose needs more than the small nose-up to keep the flight path level.
+  float fineAlpha = _plant->alphaAt(now);
+  if (!std::isfinite(fineAlpha)) fineAlpha = 0.0f;
+  const float pitch = pitchStickMirrored(now, std::max(kFineNoseUp, fineAlpha), pose, rates);
   const float roll = rollStick(now, 0.0f, pose, rates);
   sendJoystick(pitch, roll);
   // A limit of 0 from the gains file reaches here only with no error at all.

@@ -63,7 +63,9 @@ void KeepAttitude2Pt::execute(SimTime now) {
   const float bank = std::clamp(error, -kMaxBank, kMaxBank);
   const float horizontal = std::hypot(d.x, d.y);
   const float elevation = d.z == 0.0f && horizontal == 0.0f ? 0.0f : std::atan2(d.z, horizontal);
-  pitch = pitchStick(now, elevation, pose, rates);
+  float alpha = _holdFlightPath != 0 ? _plant->alphaAt(now) : 0.0f;
+  if (!std::isfinite(alpha)) alpha = 0.0f;
+  pitch = pitchStick(now, elevation + alpha, pose, rates);
   roll = rollStick(now, bank, pose, rates);
   const Vector3 velocity = _plant->linVelocity(now);
   float unusedThrottle = 0.0f;

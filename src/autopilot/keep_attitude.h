@@ -16,6 +16,9 @@ class KeepAttitude2Pt : public ControlLoop {
                      const Vector3* velocity);
   // The period stretchPeriod picks, with the terrain ahead clear or not.
   static double legPeriod(float distance, float pitch, float roll, bool clearAhead);
+  // 1: the flight path (not the nose) points at the target's elevation, the nose held the
+  // angle of attack above it, as the slow legs of the landing pattern need.
+  std::int32_t _holdFlightPath = 0;
 };
 
 class KeepAttitude2PtAtSpeed final : public KeepAttitude2Pt {

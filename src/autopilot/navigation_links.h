@@ -13,6 +13,17 @@
 #include "kernel/sim_time.h"
 
 class CEntity;
+class ModelMotion;
+
+// The leader of an aircraft's formation as the airfield loops see it.
+struct FormationLeader {
+  const CEntity* entity = nullptr;
+  // Its present motion model (position and speed).
+  ModelMotion* model = nullptr;
+  // Status intact and under some control (not UNCONTROLLED).
+  bool intact = false;
+  bool controlled = false;
+};
 
 // One point of a formation's route.
 struct RoutePoint {
@@ -36,6 +47,11 @@ class AutopilotNavigation {
   // The radio controller's call for the aircraft named by its packed key, which may be
   // gone by the time the call is made.
   virtual void sayPassWaypoint(std::uint32_t aircraftKey, std::int32_t index) = 0;
+  // The leader of the aircraft's formation; false when it flies in none.
+  virtual bool formationLeader(const CEntity&, FormationLeader&) { return false; }
+  // The controller's airborne and landed calls for the aircraft named by its packed key.
+  virtual void sayAirborne(std::uint32_t) {}
+  virtual void sayLanded(std::uint32_t) {}
 };
 
 // The radio's passed-waypoint call, made once, a few seconds after a leg began. It names

@@ -87,8 +87,16 @@ void GoHomeCL::initTarget(SimTime now, AircraftMotion* plant, const float* targe
   _leg._maxSpeed = plant->aircraftType() == kTransportType ? kTransportHomeSpeed : kHomeSpeed;
   _leg._limitSpeed = 1;
   _leg.setArrivalTime(now + kHomeArrival);
-  _leg.initTarget(now, plant, home, this, &_atHome);
+  _passedHome.reset();
+  _homeReached.first = &_atHome;
+  _homeReached.second = &_passedHome;
+  _leg.initTarget(now, plant, home, this, &_homeReached);
   appendSubLoop(&_leg);
+  if (nearestAirbaseTower(_home)) {
+    _landing.initTarget(now, plant, home, this, nullptr);
+    appendSubLoop(&_landing);
+    return;
+  }
   // Over the home point, clear of the runway it may lie on.
   const Vector3 over = holdPointAbove(_home);
   const float holdPoint[6] = {over.x, over.y, over.z, 0.0f, 0.0f, 0.0f};

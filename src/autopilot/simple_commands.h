@@ -6,6 +6,7 @@
 #include "autopilot/control_loop.h"
 #include "autopilot/keep_attitude.h"
 #include "autopilot/keep_orientation.h"
+#include "autopilot/landing.h"
 #include "autopilot/level_wings.h"
 #include "autopilot/loop_conditions.h"
 #include "autopilot/waypoint_navigation.h"
@@ -46,8 +47,9 @@ class HoldPositionCL final : public ControlLoop {
 // The flight home: a leg to the home point (the formation route's last point) that ends
 // within 100 m of it, at the speed the distance and a minute give, capped near the point.
 // An aircraft with no route point goes to the line-up point of the nearest tower, and with
-// no tower holds where it is. Until the landing is flown the aircraft then holds over the
-// home point.
+// no tower holds where it is. At home it lands on the runway of the tower nearest to the
+// home point (and under the go-home command taxis into a hangar and parks); with no tower
+// it holds over the home point.
 class GoHomeCL final : public ControlLoop {
  public:
   // 350 kt, and 250 kt for the transport.
@@ -63,7 +65,12 @@ class GoHomeCL final : public ControlLoop {
 
   Fly2WayPt _leg;
   WithinRadiusCondition _atHome;
+  // A leg that passes the home point wide of the radius ends as well: a fast aircraft could
+  // circle the point for ever without coming within 100 m of it.
+  PassedPointCondition _passedHome;
+  EitherCondition _homeReached;
   KeepAttitude2PtAtSpeed _holdAtHome;
+  LandingCL _landing;
 
  private:
   Vector3 _home;

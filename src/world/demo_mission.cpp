@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "autopilot/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
@@ -21,6 +22,7 @@
 #include "kernel/motion_types.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 #include "motion/mmotion.h"
 #include "motion/motion_path_table.h"
 #include "motion/motion_targets.h"
@@ -253,7 +255,10 @@ bool DemoMissionLoader::loadMission(ScenarioManager& manager, int missionId) {
   buildFlight();
   // The landing practice flies without the raid: a hangar or tower lost there fails it.
   if (!_approach) buildStriker();
+  buildHomeFlight();
   buildReserves();
+  // The airbases' hangars are all free again.
+  if (AirbaseTowerDirectory* towers = UpLink<AirbaseTowerDirectory>::get()) towers->resetForMission();
   manager.bindPlayerAircraft();
   return true;
 }
@@ -543,6 +548,7 @@ void DemoMissionLoader::startFlight(SimTime now) {
 }
 
 void DemoMissionLoader::watchFlight() {
+  watchHomeFlight();
   const std::vector<CEntity*> flight = entitiesOf(Role::kFlight);
   MMotion* motion = flight.empty() || !alive(flight.front()) ? nullptr : flight.front()->motion();
   auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
@@ -655,6 +661,68 @@ void DemoMissionLoader::watchFighter() {
   aircraft->handleAiCommand(wanted, parameter, nullptr);
 }
 
+void DemoMissionLoader::buildHomeFlight() {
+  const Airfield field = birch();
+  // In the first hangar of the airbase nearest to Birch's runway, nose out toward the
+  // taxiway; without the airbase the aircraft stands beside the hangar.
+  Placement place{field.at(585.0f, 190.0f), field.yaw - kPiF / 2.0f};
+  if (AirbaseTowerDirectory* towers = UpLink<AirbaseTowerDirectory>::get())
+    if (AirbaseTowerLayout* tower = towers->nearestTower(field.start); tower && tower->hangarCount > 0) {
+      const Vector3& hangar = tower->hangars[0].linVec;
+      place.at = Vector3(hangar.x, hangar.y, groundHeight(hangar.x, hangar.y, field.start.z));
+      place.yaw = tower->hangars[0].angVec.yaw.value() + kPiF;
+    }
+  auto& viper = build<UnarmedObject>(Role::kHomeFlight, ObjectTypes::Aircraft, kFighterType, "Viper 5", kBlue, place,
+                                     15.0f, kViper, 0);
+  FormationManager& formations = missionFormations();
+  formations.createFormation(kHomeFormation, 5, recordIdOf(viper), RecordEntityId{}, RecordEntityId{},
+                              RecordEntityId{});
+  // Out along the runway, a dog-leg to the north-east of the field, and home over the
+  // runway's approach; it rolls a minute into the flight.
+  const float z = field.start.z;
+  const Vector3 points[3] = {field.at(15000.0f, 0.0f), field.at(25000.0f, 10000.0f), field.at(5000.0f, 15000.0f)};
+  const float heights[3] = {1500.0f, 2000.0f, 1500.0f};
+  for (int i = 0; i < 3; ++i)
+    formations.addWaypoint(kHomeFormation, points[i].x, points[i].y, z + heights[i], i == 0 ? kHomeFlightRoll : 0.0,
+                            0, "Viper 5 " + std::to_string(i + 1));
+  const Vector3 home = field.at(-3000.0f, 0.0f);
+  formations.addWaypoint(kHomeFormation, home.x, home.y, z + 700.0f, 0.0, 7, "Viper 5 home");
+}
+
+void DemoMissionLoader::startHomeFlight(SimTime now) {
+  const std::vector<CEntity*> flight = entitiesOf(Role::kHomeFlight);
+  MMotion* motion = flight.empty() ? nullptr : flight.front()->motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->setMotionType(MT_AIRCRAFT)) : nullptr;
+  if (!aircraft) return;
+  aircraft->selectAircraftType(kFighterType);
+  // Standing in the hangar; the route's first point carries its time of departure, counted
+  // from the mission's start.
+  motion->switchToPendingMotionAt(now, motion->location(now), Vector3());
+  _homeFlightPhase = 0;
+  aircraft->handleAiCommand(9, 0, nullptr);
+  if (_flightWatchId == 0)
+    _flightWatchId =
+        scheduleSimEvent(std::make_unique<DemoFlightWatchEvent>(this), now + kFlightWatchPeriod, kFlightWatchPeriod);
+}
+
+void DemoMissionLoader::watchHomeFlight() {
+  const std::vector<CEntity*> flight = entitiesOf(Role::kHomeFlight);
+  MMotion* motion = flight.empty() || !alive(flight.front()) ? nullptr : flight.front()->motion();
+  auto* aircraft = motion ? dynamic_cast<AircraftMotion*>(motion->currentMotion()) : nullptr;
+  auto* pilot = aircraft ? dynamic_cast<Autopilot*>(aircraft->autopilot()) : nullptr;
+  if (!pilot || !pilot->current() || pilot->current()->eventId() != 0) return;
+  // Airborne and out at the route's first point: the route; the route flown: home, to land
+  // and park.
+  if (_homeFlightPhase == 0 && pilot->current() == &pilot->_takeOff) {
+    if (MBrain* brain = flight.front()->brain()) brain->setWaypointIndex(0);
+    _homeFlightPhase = 1;
+    aircraft->handleAiCommand(7, 0, nullptr);
+  } else if (_homeFlightPhase == 1 && pilot->current() == &pilot->_wayPtSet) {
+    _homeFlightPhase = 2;
+    aircraft->handleAiCommand(8, 0, nullptr);
+  }
+}
+
 void DemoMissionLoader::buildReserves() {
   // Out of the way south of Alder's runway, hidden until they are brought into play.
   const Airfield home = alder();
@@ -706,6 +774,7 @@ void DemoMissionLoader::startMission() {
   }
   for (std::size_t i = 0; i < _scripts.size(); ++i) startScript(i);
   startFlight(now);
+  startHomeFlight(now);
   _threatWatchId =
       scheduleSimEvent(std::make_unique<DemoThreatWatchEvent>(this), now + kThreatWatchPeriod, kThreatWatchPeriod);
   for (std::size_t i = 0; i < _sites.size(); ++i) {

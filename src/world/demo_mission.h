@@ -62,7 +62,8 @@ class DemoMissionLoader final : public MissionLoader {
     kCrater,
     kCourier,
     kFlight,
-    kStriker
+    kStriker,
+    kHomeFlight
   };
   // The courier's autopilot: level flight for this long, then an altitude change (s, m).
   static constexpr SimTime kCourierLevelHold = 60.0;
@@ -80,6 +81,10 @@ class DemoMissionLoader final : public MissionLoader {
   static constexpr float kStrikerDistance = 25000.0f;
   static constexpr float kStrikerHeight = 5000.0f;
   static constexpr float kStrikerSpeed = 230.0f;
+  // Viper 5's one-ship flight from its hangar at Birch, round its route and home.
+  static constexpr int kHomeFormation = 10;
+  // When Viper 5 leaves its hangar (simulation time, s).
+  static constexpr SimTime kHomeFlightRoll = 60.0;
 
   // One step of an entity's motion script: its entry, and when the next step follows.
   struct ScriptStep {
@@ -198,6 +203,9 @@ class DemoMissionLoader final : public MissionLoader {
   void startStriker(CEntity& striker, SimTime now);
   void watchFighter();
   void watchStriker();
+  void buildHomeFlight();
+  void startHomeFlight(SimTime now);
+  void watchHomeFlight();
   void startScript(std::size_t script);
   CEntity& addFireSite(CEntity& entity, int weaponObjectType, std::int32_t weaponCode, const char* weaponName,
                        float power, float radius, SimTime period, bool needsNose);
@@ -210,6 +218,7 @@ class DemoMissionLoader final : public MissionLoader {
   std::uint32_t _threatWatchId = 0;
   std::uint32_t _courierWatchId = 0;
   std::uint32_t _flightWatchId = 0;
+  int _homeFlightPhase = 0;
   FormationManager _formations;
   std::uint32_t _enemyWatchId = 0;
   SimTime _courierLevelSince = 0.0;

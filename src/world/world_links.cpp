@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "autopilot/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "autopilot/navigation_links.h"
 #include "cockpit/mcockpit.h"
@@ -170,7 +171,24 @@ class WorldAircraftServices final : public AircraftServices {
   bool twinEngine(const CEntity&) override { return false; }
   void cockpitCommand(CEntity& aircraft, int code, std::int32_t state) override {
     const std::int32_t data[2] = {state, 0};
-    MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
+    if (aircraft.cockpit()) {
+      MCockpit::handleCommand(aircraft.cockpit(), code, data, 1);
+      return;
+    }
+    // An AI aircraft built without a cockpit: its flaps, gear and speed brakes are set as the
+    // cockpit's switches would set them.
+    const std::int32_t type = code == GEV_FLAPS ? MI_FLAPS
+                              : code == GEV_LANDING_GEAR ? MI_GEAR
+                              : code == GEV_TGL_BRAKES   ? MI_SPEED_BRAKES
+                                                         : MI_NONE;
+    MMotion* motion = aircraft.motion();
+    ModelMotion* model = motion ? motion->currentMotion() : nullptr;
+    if (type == MI_NONE || !model) return;
+    MotionInput in;
+    in.type = type;
+    in.time = currentSimTime();
+    in.word1 = state != 0 ? 1 : 0;
+    model->handleMotionInput(&in);
   }
   // What the cockpit's stores weigh and how they load each wing.
   StoresSummary stores(CEntity& aircraft) override {
@@ -379,6 +397,21 @@ class WorldNavigation final : public AutopilotNavigation {
     CEntity* aircraft = EntityDirectory::findByPackedId(aircraftKey);
     if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraft, index);
   }
+  // The leader of the aircraft's formation, with its status and present motion model.
+  bool formationLeader(const CEntity& aircraft, FormationLeader& leader) override {
+    const Formation* formation = frmtnMngrPtr ? frmtnMngrPtr->getFormationOf(&aircraft) : nullptr;
+    if (!formation) return false;
+    const CEntity* lead = formation->leader();
+    leader = FormationLeader{};
+    leader.entity = lead;
+    if (!lead) return true;
+    MMotion* motion = lead->motion();
+    leader.model = motion ? motion->currentMotion() : nullptr;
+    const MStatus* status = lead->status();
+    leader.intact = status && status->status() == LifeStatus::kIntact;
+    leader.controlled = status && status->controlMode() != 0;
+    return true;
+  }
 };
 
 }  // namespace
@@ -413,6 +446,7 @@ struct WorldLinks::Implementations {
   EntityNetRouting entityNetRouting;
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
+  AirbaseTowerTable towers;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -449,6 +483,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<NetEntityReceivers>(links.entityNetRouting);
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
+  installLink<AirbaseTowerDirectory>(links.towers);
 }
 
 WorldLinks::~WorldLinks() {
@@ -458,6 +493,7 @@ WorldLinks::~WorldLinks() {
   removeLink<CockpitAircraft>(links.cockpitAircraft);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
+  removeLink<AirbaseTowerDirectory>(links.towers);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);

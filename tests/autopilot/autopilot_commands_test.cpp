@@ -38,7 +38,7 @@ TEST_F(AutopilotCommands, EachCodeStartsItsLoopOrStopsTheAutopilot) {
                         {6, nullptr},
                         {7, "WayPtSet"},
                         {8, "GoHomeCL"},
-                        {9, nullptr},
+                        {9, "TakeOffSequenceCL"},
                         {10, "HoldPositionCL"},
                         {11, "FlyStraightCL"},
                         {12, "LevelFlightCL"},

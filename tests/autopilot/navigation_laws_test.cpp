@@ -297,7 +297,9 @@ TEST_F(NavigationLoops, GoHomeFindsItsHomeWithOrWithoutARoute) {
     GoHomeCL& home = pilot()._goHome;
     ASSERT_EQ(pilot().current(), &home);
     EXPECT_TRUE(flight_test::vectorNear(home.homePoint(), c.home, 1.0f));
-    EXPECT_EQ(home._leg.condition(), &home._atHome);
+    EXPECT_EQ(home._leg.condition(), &home._homeReached);
+    EXPECT_EQ(home._homeReached.first, &home._atHome);
+    EXPECT_EQ(home._homeReached.second, &home._passedHome);
     EXPECT_FLOAT_EQ(home._atHome.radius, 100.0f);
     EXPECT_FLOAT_EQ(home._leg._maxSpeed, 180.1528f);
     EXPECT_EQ(home._leg._limitSpeed, 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "autopilot/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
@@ -36,12 +37,15 @@
 #include "motion/turn_to_point_motion.h"
 #include "motion/weapon_motion_table.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
+#include "kernel/settings.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "test_folder.h"
 #include "view/scene.h"
 #include "weaponwriters/weapon_writers.h"
+#include "flightwriters/flight_writers.h"
 #include "world/demo_mission.h"
 #include "world/manage_unit.h"
 
@@ -684,6 +688,102 @@ TEST_F(DemoMissionTest, AnExplosionNearTheGroundTakesAReserveCrater) {
   explosionManagerPtr->add(explosion);
   EXPECT_EQ(CraterPool::instance().nextIndex(), 1u);
   EXPECT_FALSE(craters[1]->visuals()->visible());
+}
+
+}  // namespace
+
+namespace {
+
+// The committed main settings and aircraft database as the world root's, for the airbases
+// the settings describe.
+struct ContentSettingsRoot {
+  explicit ContentSettingsRoot(const std::filesystem::path& folder)
+      : previous(kov::platform::PathService::instance().root()) {
+    const auto text = kov::platform::readFileText(KOV_CONTENT_DIR "/KOV.ibx");
+    EXPECT_TRUE(text && kov::platform::writeFileBytes(folder / "KOV.ibx", *text));
+    // The aircraft database the settings name, so that the aircraft fly their own types.
+    EXPECT_TRUE(flightwriters::writeAircraftData(KOV_CONTENT_DIR "/sources/aircraft.ini", folder / "MotionData"));
+    kov::platform::PathService::instance().setRoot(folder);
+    releaseProfileTable();
+  }
+  ~ContentSettingsRoot() {
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(previous);
+  }
+  ContentSettingsRoot(const ContentSettingsRoot&) = delete;
+  ContentSettingsRoot& operator=(const ContentSettingsRoot&) = delete;
+  std::filesystem::path previous;
+};
+
+// Level ground of one height everywhere, with every line of sight clear above it.
+class ClearLevelTerrain final : public NullTerrainEngine {
+ public:
+  explicit ClearLevelTerrain(float height) : _height(height) {}
+  int GetTerrainType(int, int, int*) override { return 16; }
+  float GetHeight(float, float) override { return _height; }
+  int GetHeightAndNormal(float, float, float* h, float* nx, float* ny, float* nz) override {
+    *h = _height;
+    *nx = *ny = 0.0f;
+    *nz = 1.0f;
+    return 1;
+  }
+  int LineOfSight(float, float, float z1, float, float, float z2, float*, float*, float*) override {
+    return z1 > _height && z2 > _height ? 1 : 0;
+  }
+
+ private:
+  float _height;
+};
+
+struct ClearLevelGround {
+  explicit ClearLevelGround(float height) {
+    terrain.replaceEngine(std::make_unique<ClearLevelTerrain>(height));
+    setMotionTerrain(&terrain);
+  }
+  ~ClearLevelGround() { setMotionTerrain(nullptr); }
+  ClearLevelGround(const ClearLevelGround&) = delete;
+  ClearLevelGround& operator=(const ClearLevelGround&) = delete;
+  BrixAPI terrain;
+};
+
+// Viper 5 starts in Birch's first hangar, taxis out, takes off, flies its route, comes home,
+// lands on Birch's runway and parks in a hangar with its engine off.
+TEST_F(DemoMissionTest, Viper5FliesFromItsHangarRoundItsRouteAndBackIntoAHangar) {
+  ContentSettingsRoot settings(folder.path());
+  ClearLevelGround level(28.0f);
+  post(GEV_LOADMISSION, 1);
+  CEntity* viper = only(Role::kHomeFlight);
+  ASSERT_NE(viper, nullptr);
+  AirbaseTowerLayout* birch = UpLink<AirbaseTowerDirectory>::get()->nearestTower(where(viper));
+  ASSERT_NE(birch, nullptr);
+  ASSERT_EQ(birch->hangarCount, 2);
+  const Vector3 hangar = birch->hangars[0].linVec;
+  EXPECT_LT(std::hypot(where(viper).x - hangar.x, where(viper).y - hangar.y), 1.0f) << "in the hangar";
+  post(SIM_START);
+  Autopilot* pilot = autopilotOf(viper);
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(pilot->current(), &pilot->_takeOff);
+  bool flew = false, routed = false, home = false;
+  for (int i = 0; i < 1500 && !pilot->_goHome._landing._park.parked(); ++i) {
+    fly(1.0);
+    flew = flew || where(viper).z > 1000.0f;
+    routed = routed || pilot->current() == &pilot->_wayPtSet;
+    home = home || pilot->current() == &pilot->_goHome;
+    ASSERT_EQ(viper->status()->status(), LifeStatus::kIntact) << "at " << i << " s";
+  }
+  EXPECT_TRUE(flew);
+  EXPECT_TRUE(routed);
+  EXPECT_TRUE(home);
+  EXPECT_TRUE(pilot->_goHome._landing._park.parked());
+  const Vector3 at = where(viper);
+  float nearest = 1.0e9f;
+  for (int i = 0; i < birch->hangarCount; ++i)
+    nearest = std::min(nearest, std::hypot(at.x - birch->hangars[i].linVec.x, at.y - birch->hangars[i].linVec.y));
+  EXPECT_LT(nearest, 5.0f) << "parked on a hangar point";
+  auto* flight = dynamic_cast<AircraftMotion*>(viper->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->readState()._engineOn, 0);
+  post(SIM_STOP);
 }
 
 }  // namespace
