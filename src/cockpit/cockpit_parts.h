@@ -28,6 +28,9 @@ class SmsSubsystem final : public CockpitSubsystem {
   std::int32_t currentWeaponModel() const { return _currentModel; }
   // Steps the air-to-air selection to the next station.
   void selectNextAirToAir();
+  // What the sensors ask of the stores: the ECM pod and the rounds of the current station.
+  bool ecmActive() const { return false; }
+  std::int32_t currentStationCount() { return 1; }
 
  private:
   std::int32_t _currentModel = 0;
@@ -58,25 +61,6 @@ class FailureFlags final : public CockpitSubsystem {
 
  private:
   std::array<std::int32_t, kFlags> _flags{};
-};
-
-// The ground radar of the cockpit: three range steps and 20 nautical miles.
-class RadarSubsystem final : public CockpitSubsystem {
- public:
-  RadarSubsystem(CEntity* owner, int rangeSteps, float rangeNm)
-      : _owner(owner), _rangeSteps(rangeSteps), _rangeNm(rangeNm) {}
-  void bind(MCockpit* cockpit) { setCockpit(cockpit); }
-  void stop() override;
-  std::int32_t update() override { return takeChange() ? 1 : 0; }
-  void scanNow() { setChanged(); }
-  int rangeSteps() const { return _rangeSteps; }
-  float rangeNm() const { return _rangeNm; }
-  CEntity* owner() const { return _owner; }
-
- private:
-  CEntity* _owner;
-  int _rangeSteps;
-  float _rangeNm;
 };
 
 // The ten lamps of the panel; publishes only after a change.

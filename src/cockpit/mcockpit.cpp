@@ -164,7 +164,7 @@ void MCockpit::postCockpitMessage(const char* const* text) {
   cockpitMessageListPtr->addWrapped(std::string_view(message).substr(cut + 1), static_cast<int>(kWidth));
 }
 
-MCockpit::MCockpit(CEntity* owner) : _owner(owner), _radar(nullptr, 3, 20.0f) {
+MCockpit::MCockpit(CEntity* owner) : _owner(owner) {
   CockpitSubsystem* parts[] = {&_sensors,           &_sms,          &_navigation, &_failures, &_lights,
                                &_specialIndicators, &_engineGauges, &_contacts,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->setCockpit(this);

@@ -13,6 +13,7 @@
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_parts.h"
 #include "cockpit/cockpit_subsystem.h"
+#include "cockpit/sensor_radar.h"
 #include "cockpit/sensor_suite.h"
 #include "kernel/interval_timer.h"
 #include "kernel/math_types.h"
@@ -187,7 +188,8 @@ class MCockpit : public CockpitSubsystem {
   void motionValueForView(float* value, int* applies) const;
   void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
-  CEntity* sensorTarget() const { return _target; }
+  // The sensors' target, kept as the cockpit's target; null without one (the kept one stays).
+  CEntity* sensorTarget();
   CEntity* weaponCameraTarget() const { return _lastWeapon; }
   void onHit(float damage, const EntityId& killer);
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
@@ -201,6 +203,20 @@ class MCockpit : public CockpitSubsystem {
 
   CEntity* owner() const { return _owner; }
   int stateWord() const { return _stateWord; }
+
+  // The sensors' side of the cockpit. A radar of another entity locks or releases this
+  // aircraft (fromNetwork: the lock came as a network message); the entities whose radars
+  // hold it locked now.
+  void onRadarLock(CEntity* by, bool fromNetwork);
+  void onRadarUnlock(CEntity* by, bool fromNetwork);
+  const std::vector<CEntity*>& radarLocks() const { return _radarLocks; }
+  // The bearing of the target from the reference (null: this aircraft) relative to the
+  // reference's heading, in [-pi, pi]; 0 for a null target.
+  float relativeBearing(CEntity* target, CEntity* reference) const;
+  // The rate (m/s) at which this aircraft closes on the target; 0 for a null target.
+  float closureRate(CEntity* target) const;
+  // The sensors' target, else the designated ground point.
+  void targetPosition(Vector3* out) const;
 
   // The view target of view modes 22 to 24.
   CEntity* _viewTarget = nullptr;
@@ -331,6 +347,7 @@ class MCockpit : public CockpitSubsystem {
   int _hits = 0;
   int _quickUpdates = 0;
   int _slowUpdates = 0;
+  std::vector<CEntity*> _radarLocks;
 };
 
 // The colour step carried from one cockpit to the next (0..10).

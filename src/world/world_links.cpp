@@ -53,6 +53,7 @@
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
 #include "world/player_weapon_stations.h"
+#include "world/sensor_world_link.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 #include "world/world_strike.h"
@@ -398,6 +399,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
+  EntitySensorWorld sensors;
   DemoMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
@@ -428,6 +430,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<SensorWorld>(links.sensors);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<MissionLoader>(links.missionLoader);
   installLink<DestructionServices>(links.destructionServices);
@@ -441,6 +444,7 @@ WorldLinks::~WorldLinks() {
   Implementations& links = *_implementations;
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
+  removeLink<SensorWorld>(links.sensors);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AutopilotNavigation>(links.navigation);
