@@ -54,6 +54,21 @@ int ContactQueue::findKey(std::uint32_t key) const {
   return kNone;
 }
 
+std::uint32_t ContactQueue::copyPublished(ContactRecord* out, std::uint32_t max) const {
+  const std::vector<ContactRecord>& array = _records[static_cast<std::size_t>(_frontIndex)];
+  const std::uint32_t n = std::min({_publishedCount, _capacity, max});
+  std::uint32_t copied = 0;
+  if (!_scanning && _count == _publishedCount) {
+    // The list still describes the published array: its order is nearest first.
+    for (int node = _head; node != kNone && copied < n; node = _nodes[static_cast<std::size_t>(node)].next)
+      out[copied++] = array[static_cast<std::size_t>(node)];
+    if (copied == n) return copied;
+    copied = 0;
+  }
+  for (; copied < n; ++copied) out[copied] = array[copied];
+  return copied;
+}
+
 void ContactQueue::unlink(int node) {
   Node& n = _nodes[static_cast<std::size_t>(node)];
   if (n.previous != kNone) _nodes[static_cast<std::size_t>(n.previous)].next = n.next;
@@ -179,10 +194,8 @@ bool Sensor::hasTrack() const { return _currentTrack && _currentTrack->designate
 
 const TrackTableBlock& Sensor::trackTable() {
   // Only as many records as the table holds: a brain's table has 5 or 10.
-  const std::uint32_t n = std::min({_table->publishedCount(), _table->capacity(),
-                                    static_cast<std::uint32_t>(TrackTableBlock::kRecords)});
   _block.records.fill(ContactRecord{});
-  std::copy_n(_table->published(), n, _block.records.begin());
+  _table->copyPublished(_block.records.data(), TrackTableBlock::kRecords);
   _block.count = _table->publishedCount();
   return _block;
 }
@@ -339,9 +352,21 @@ void Sensor::scan() {
     if (node != ContactQueue::kNone) {
       t.setCursor(node);
     } else {
-      // The old record as it stood, re-tested for coverage only: no range or jamming rule.
+      // Out of range or jammed: the track is kept while it stays in coverage (no range or
+      // jamming rule), with the values of where it is now.
       ContactRecord kept = *old;
-      if (inCoverage(kept, nullptr, nullptr) && canTrack(kept)) t.setCursor(t.store(kept, true));
+      Vector3 at;
+      bool covered = positionOf(*oldEntity, now, &at, &kept.heading);
+      if (covered) {
+        kept.x = at.x;
+        kept.y = at.y;
+        kept.z = at.z;
+        kept.distance = distance(own, at);
+        kept.priority = kept.distance > 0.0f ? 100.0f / kept.distance : 1.0e8f;
+        kept.bearing = ownCockpit ? ownCockpit->relativeBearing(oldEntity, nullptr) : 0.0f;
+        covered = inCoverage(kept, &kept.azimuth, &kept.elevation);
+      }
+      if (covered && canTrack(kept)) t.setCursor(t.store(kept, true));
       else t.setCursor(ContactQueue::kNone);
     }
   } else {

@@ -90,6 +90,8 @@ class ContactQueue {
   // The published records, publishedCount of them.
   const ContactRecord* published() const { return _records[static_cast<std::size_t>(_frontIndex)].data(); }
 
+  // Copies at most max published records, nearest first; the number copied.
+  std::uint32_t copyPublished(ContactRecord* out, std::uint32_t max) const;
   // Empties the list; the next stores go to the array that is not published.
   void clear();
   void beginScan() {
