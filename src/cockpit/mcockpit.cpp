@@ -553,6 +553,7 @@ void MCockpit::receiveCommand(const Command& c) {
   }
   if (!link->playerControlled(*_owner) && c.flag == 0) return;
   if (controlCommand(c, *_owner, *link, t)) return;
+  if (sensorCommand(c)) return;
   switch (c.code) {
     case GEV_FIREWPN:
       _triggerHeld = true;

@@ -217,6 +217,9 @@ class MCockpit : public CockpitSubsystem {
   float closureRate(CEntity* target) const;
   // The sensors' target, else the designated ground point.
   void targetPosition(Vector3* out) const;
+  // The radar's keys: range up and down, next and previous target, a fresh scan; false
+  // for any other code.
+  bool sensorCommand(const Command& command);
 
   // The view target of view modes 22 to 24.
   CEntity* _viewTarget = nullptr;

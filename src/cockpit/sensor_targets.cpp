@@ -4,6 +4,7 @@
 
 #include "cockpit/mcockpit.h"
 #include "cockpit/sensor_base.h"
+#include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 
 namespace {
@@ -62,4 +63,15 @@ CEntity* MCockpit::sensorTarget() {
   if (!_sensors.hasTarget()) return nullptr;
   _target = _sensors.currentTarget();
   return _target;
+}
+
+bool MCockpit::sensorCommand(const Command& command) {
+  switch (command.code) {
+    case GEV_NEXT_RDR_RANGE: _sensors.rangeStep(true); return true;
+    case GEV_PREV_RDR_RANGE: _sensors.rangeStep(false); return true;
+    case GEV_NEXT_RADAR_TGT: _sensors.nextTarget(true); return true;
+    case GEV_PREV_RADAR_TGT: _sensors.nextTarget(false); return true;
+    case GEV_REFRESH_RADAR: _sensors.scanNow(); return true;
+    default: return false;
+  }
 }

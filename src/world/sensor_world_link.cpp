@@ -5,8 +5,10 @@
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/graphic_object.h"
+#include "entity/shape.h"
 #include "entity/shape_registry.h"
 #include "entity/status.h"
+#include "kernel/sim_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/model_motion.h"
@@ -22,6 +24,12 @@ bool EntitySensorWorld::pose(CEntity& entity, const SimTime& t, SixDegFreedom* o
 void EntitySensorWorld::entitiesNear(const Vector3& centre, float radius, std::vector<CEntity*>& out) {
   out.clear();
   if (!shapeRegistryPtr) return;
+  // The player's aircraft refreshes its shape only when its motion changes, so its record
+  // can lie where it stood; the sensors take it where it flies now.
+  if (CEntity* player = playerAircraftPtr; player && player->shape() && player->motion()) {
+    const SimTime now = currentSimTime();
+    player->shape()->place(now, player->motion()->location(now));
+  }
   ShapeRecord query;
   query.radius = radius;
   query.location = centre;
