@@ -26,6 +26,7 @@ namespace {
 class Crowd {
  public:
   Crowd(int count, std::uint32_t objectType, int side) {
+    shapeRegistryPtr = &registry;
     owner = add(objectType == 28 ? 28 : 3, 1, Vector3(0.0f, 0.0f, 2000.0f));
     kov::platform::LinearCongruentialRandom random(11);
     for (int i = 0; i < count; ++i) {
@@ -38,6 +39,7 @@ class Crowd {
   ~Crowd() {
     registry.clear();
     entities.clear();
+    shapeRegistryPtr = nullptr;
   }
   CEntity* add(std::uint32_t objectType, int side, const Vector3& at) {
     auto entity = std::make_unique<CEntity>();
@@ -72,8 +74,9 @@ void searchScan(benchmark::State& state) {
   radar.setOwner(crowd.owner);
   for (auto _ : state) {
     radar.scan();
-    benchmark::DoNotOptimize(radar.trackTable().count);
+    benchmark::DoNotOptimize(radar.currentTrack());
   }
+  state.counters["tracks"] = static_cast<double>(radar.trackTable().count);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(searchScan)->Arg(100)->Arg(500)->Arg(1000);
@@ -108,8 +111,11 @@ void missionSecond(benchmark::State& state) {
       next = (next + 1) % brains.size();
     }
     if (++second % 2 == 0) player.scan();
-    benchmark::DoNotOptimize(player.trackTable().count);
+    benchmark::DoNotOptimize(player.currentTrack());
   }
+  int tracks = 0;
+  for (auto& brain : brains) tracks += static_cast<int>(brain->trackTable().count);
+  state.counters["brainTracks"] = tracks;
 }
 BENCHMARK(missionSecond);
 
