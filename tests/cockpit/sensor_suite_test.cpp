@@ -149,6 +149,30 @@ TEST_F(SensorSuiteTest, TheYawChangeCrossesNorthWithoutAJump) {
   EXPECT_NEAR(cockpitDisplayDataPtr->_yawChange, -2.0f * kDeg, 1.0e-4f);
 }
 
+TEST_F(SensorSuiteTest, BearingsAreRelativeToTheHeadingAndClosureIsPositiveWhileClosing) {
+  struct Case {
+    float ownYawDeg, targetBearingDeg, want;
+  } const cases[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 90.0f, -90.0f}, {170.0f, -170.0f, -20.0f}, {-170.0f, 170.0f, 20.0f}};
+  CEntity* target = world.add(ahead(0.0f, 1000.0f));
+  for (const Case& c : cases) {
+    world.body(owner).yaw = c.ownYawDeg * kDeg;
+    world.body(target).at = ahead(c.targetBearingDeg, 1000.0f).at;
+    EXPECT_NEAR(cockpit->relativeBearing(target, nullptr), c.want * kDeg, 1.0e-4f)
+        << c.ownYawDeg << " " << c.targetBearingDeg;
+  }
+  EXPECT_FLOAT_EQ(cockpit->relativeBearing(nullptr, nullptr), 0.0f);
+
+  // Flying north at 100 m/s at a target ahead that stands still, then one that flies away faster.
+  world.body(owner).yaw = 0.0f;
+  world.body(owner).speed = 100.0f;
+  world.body(target).at = ahead(0.0f, 1000.0f).at;
+  world.body(target).speed = 0.0f;
+  EXPECT_NEAR(cockpit->closureRate(target), 100.0f, 1.0e-3f);
+  world.body(target).speed = 150.0f;
+  EXPECT_NEAR(cockpit->closureRate(target), -50.0f, 1.0e-3f);
+  EXPECT_FLOAT_EQ(cockpit->closureRate(nullptr), 0.0f);
+}
+
 TEST_F(SensorSuiteTest, TheEmitterSensorListsEmittersAheadOnlyWhileOn) {
   RadarSubsystem& radar = cockpit->radar();
   Body sam = ahead(0.0f, 9000.0f, 8, 0.0f);
