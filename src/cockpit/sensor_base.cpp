@@ -305,8 +305,12 @@ void Sensor::scan() {
   }
 
   t.beginScan();
-  ContactRecord* const old = _currentTrack;
-  CEntity* const oldEntity = old ? old->entity : nullptr;
+  // A copy: with a table shared by several sensors the current record may lie in the array
+  // this scan writes.
+  const bool hadTrack = _currentTrack != nullptr;
+  const ContactRecord oldRecord = hadTrack ? *_currentTrack : ContactRecord{};
+  const ContactRecord* const old = hadTrack ? &oldRecord : nullptr;
+  CEntity* const oldEntity = oldRecord.entity;
   bool oldStillCandidate = false;
   const MCockpit* ownCockpit = haveOwner ? world->cockpit(*_owner) : nullptr;
   const bool ownJam = haveOwner && world->ecmActive(*_owner);
@@ -379,12 +383,8 @@ void Sensor::scan() {
 
   ContactRecord* fresh = t.cursorRecord();
   if (old && fresh && fresh->entity != oldEntity) {
-    if (old->locked) {
-      old->locked = 0;
-      notifyUnlocked(oldEntity);
-    }
+    if (old->locked) notifyUnlocked(oldEntity);
   } else if (old && !fresh) {
-    old->locked = 0;
     notifyUnlocked(oldEntity);
   }
   _currentTrack = fresh;

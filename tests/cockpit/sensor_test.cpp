@@ -350,3 +350,30 @@ TEST_F(SensorTest, TheBrainSensorSeesEnemiesAllRoundAndCopiesOnlyItsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sensors sharing one table: another sensor's scan publishes the other array, so this
+// sensor's next scan writes over the array its current record lies in.
+TEST_F(SensorTest, ADesignationSurvivesAnotherSensorsScanOfTheSharedTable) {
+  ContactQueue table(15);
+  AirSearchSensor search(&table, 6, 90);
+  AirTrackSensor track(&table, 4, 40);
+  search.setOwner(owner);
+  track.setOwner(owner);
+  world.add(at(0.0f, 5000.0f));
+  CEntity* hidden = world.add(at(2.0f, 6000.0f));
+  CEntity* designated = world.add(at(4.0f, 7000.0f));
+  world.body(hidden).visible = false;
+  search.scan();
+  search.nextTarget(true);
+  ASSERT_EQ(search.currentEntity(), designated);
+  ASSERT_TRUE(search.hasTrack());
+  track.scan();
+  world.body(hidden).visible = true;
+  search.scan();
+  EXPECT_EQ(search.currentEntity(), designated);
+  EXPECT_TRUE(search.hasTrack()) << "the designation is carried over from the record as it was";
+}
+
+}  // namespace
