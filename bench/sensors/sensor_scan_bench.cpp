@@ -43,7 +43,8 @@ class Crowd {
   }
   CEntity* add(std::uint32_t objectType, int side, const Vector3& at) {
     auto entity = std::make_unique<CEntity>();
-    auto name = std::make_unique<EntityName>(entity.get(), makeEntityId(objectType, static_cast<uint32_t>(entities.size() % 1000)));
+    auto name = std::make_unique<EntityName>(entity.get(),
+                                             makeEntityId(objectType, static_cast<uint32_t>(entities.size() % 1000)));
     name->setSide(side);
     entity->setEntityName(std::move(name));
     entity->setMotion(std::make_unique<MMotion>(entity.get(), 3));

@@ -12,8 +12,9 @@ SensorWorld* sensorWorld() { return UpLink<SensorWorld>::get(); }
 // ---- ContactQueue ----
 
 ContactQueue::ContactQueue(std::uint32_t capacity)
-    : _capacity(capacity), _nodes(capacity), _records{std::vector<ContactRecord>(capacity),
-                                                     std::vector<ContactRecord>(capacity)} {}
+    : _capacity(capacity),
+      _nodes(capacity),
+      _records{std::vector<ContactRecord>(capacity), std::vector<ContactRecord>(capacity)} {}
 
 void ContactQueue::clear() {
   _count = 0;
@@ -29,8 +30,7 @@ void ContactQueue::publish() {
 ContactRecord* ContactQueue::record(int node) {
   if (node < 0 || static_cast<std::uint32_t>(node) >= _count) return nullptr;
   // The list's nodes point into the array it was built in, the back one while scanning.
-  std::vector<ContactRecord>& array =
-      _scanning ? backArray() : _records[static_cast<std::size_t>(_frontIndex)];
+  std::vector<ContactRecord>& array = _scanning ? backArray() : _records[static_cast<std::size_t>(_frontIndex)];
   return &array[static_cast<std::size_t>(node)];
 }
 
@@ -71,10 +71,14 @@ std::uint32_t ContactQueue::copyPublished(ContactRecord* out, std::uint32_t max)
 
 void ContactQueue::unlink(int node) {
   Node& n = _nodes[static_cast<std::size_t>(node)];
-  if (n.previous != kNone) _nodes[static_cast<std::size_t>(n.previous)].next = n.next;
-  else _head = n.next;
-  if (n.next != kNone) _nodes[static_cast<std::size_t>(n.next)].previous = n.previous;
-  else _tail = n.previous;
+  if (n.previous != kNone)
+    _nodes[static_cast<std::size_t>(n.previous)].next = n.next;
+  else
+    _head = n.next;
+  if (n.next != kNone)
+    _nodes[static_cast<std::size_t>(n.next)].previous = n.previous;
+  else
+    _tail = n.previous;
   n.previous = n.next = kNone;
 }
 
@@ -91,10 +95,14 @@ void ContactQueue::insertSorted(int node) {
   Node& n = _nodes[static_cast<std::size_t>(node)];
   n.previous = after;
   n.next = at;
-  if (after != kNone) _nodes[static_cast<std::size_t>(after)].next = node;
-  else _head = node;
-  if (at != kNone) _nodes[static_cast<std::size_t>(at)].previous = node;
-  else _tail = node;
+  if (after != kNone)
+    _nodes[static_cast<std::size_t>(after)].next = node;
+  else
+    _head = node;
+  if (at != kNone)
+    _nodes[static_cast<std::size_t>(at)].previous = node;
+  else
+    _tail = node;
 }
 
 int ContactQueue::store(const ContactRecord& record, bool force) {
@@ -186,9 +194,7 @@ Sensor::~Sensor() {
   if (_ownsTable) delete _table;  // NOLINT
 }
 
-void Sensor::setHalfAngle(float degrees) {
-  _halfAngleCosA = _halfAngleCos = std::cos(degrees * kPiF / 180.0f);
-}
+void Sensor::setHalfAngle(float degrees) { _halfAngleCosA = _halfAngleCos = std::cos(degrees * kPiF / 180.0f); }
 
 bool Sensor::hasTrack() const { return _currentTrack && _currentTrack->designated; }
 
@@ -253,15 +259,19 @@ bool Sensor::inCoverage(const ContactRecord& record, float* azimuth, float* elev
 void Sensor::notifyLocked(CEntity* entity) {
   SensorWorld* world = sensorWorld();
   if (!entity || !_owner || !world) return;
-  if (MCockpit* cockpit = world->cockpit(*entity)) cockpit->onRadarLock(_owner, false);
-  else world->brainLock(*entity, *_owner, true);
+  if (MCockpit* cockpit = world->cockpit(*entity))
+    cockpit->onRadarLock(_owner, false);
+  else
+    world->brainLock(*entity, *_owner, true);
 }
 
 void Sensor::notifyUnlocked(CEntity* entity) {
   SensorWorld* world = sensorWorld();
   if (!entity || !_owner || !world) return;
-  if (MCockpit* cockpit = world->cockpit(*entity)) cockpit->onRadarUnlock(_owner, false);
-  else world->brainLock(*entity, *_owner, false);
+  if (MCockpit* cockpit = world->cockpit(*entity))
+    cockpit->onRadarUnlock(_owner, false);
+  else
+    world->brainLock(*entity, *_owner, false);
 }
 
 void Sensor::advanceToTrackable() {
@@ -338,8 +348,8 @@ void Sensor::scan() {
     const float d = distance(own, at);
     if (e == player && playerSilent && d > 0.7f * detection) continue;
     const bool targetJam = world->ecmActive(*e);
-    const bool keep = ownJam ? (targetJam ? d <= 0.8f * detection : d <= 0.5f * detection)
-                             : (targetJam || d <= detection);
+    const bool keep =
+        ownJam ? (targetJam ? d <= 0.8f * detection : d <= 0.5f * detection) : (targetJam || d <= detection);
     if (!keep) continue;
     r.distance = d;
     if (!inCoverage(r, &r.azimuth, &r.elevation)) continue;
@@ -370,8 +380,10 @@ void Sensor::scan() {
         kept.bearing = ownCockpit ? ownCockpit->relativeBearing(oldEntity, nullptr) : 0.0f;
         covered = inCoverage(kept, &kept.azimuth, &kept.elevation);
       }
-      if (covered && canTrack(kept)) t.setCursor(t.store(kept, true));
-      else t.setCursor(ContactQueue::kNone);
+      if (covered && canTrack(kept))
+        t.setCursor(t.store(kept, true));
+      else
+        t.setCursor(ContactQueue::kNone);
     }
   } else {
     t.setCursor(t.head());

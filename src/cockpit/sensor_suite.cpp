@@ -77,8 +77,10 @@ void SensorSuite::createSensors() {
   for (const std::int32_t mode : {7, 8}) {
     const ModeEntry e = modeEntry(type, mode);
     if (e.steps <= 0) continue;
-    if (mode == 7) place(mode, std::make_unique<MovingGroundSensor>(&_table, e.steps, e.rangeNm));
-    else place(mode, std::make_unique<GroundSensor>(&_table, e.steps, e.rangeNm));
+    if (mode == 7)
+      place(mode, std::make_unique<MovingGroundSensor>(&_table, e.steps, e.rangeNm));
+    else
+      place(mode, std::make_unique<GroundSensor>(&_table, e.steps, e.rangeNm));
     if (_groundMode == 0) _groundMode = mode;
   }
   setState(kReset);
@@ -108,10 +110,9 @@ void SensorSuite::publish(Sensor& sensor, std::int32_t kind, bool withPoint, flo
   std::array<TrackSource, TrackTableBlock::kRecords> sources{};
   const TrackTableBlock& block = sensor.trackTable();
   trackSources(block, sources.data(), static_cast<int>(sources.size()));
-  cockpitDisplayDataPtr->setAirTracks(sources.data(), static_cast<std::int32_t>(block.count), kind,
-                                      sensor.rangeIndex(), withPoint ? _pointFlag : 0,
-                                      withPoint ? _pointDesignated : 0, withPoint && hasTarget() ? 1 : 0,
-                                      sectorWidth);
+  cockpitDisplayDataPtr->setAirTracks(sources.data(), static_cast<std::int32_t>(block.count), kind, sensor.rangeIndex(),
+                                      withPoint ? _pointFlag : 0, withPoint ? _pointDesignated : 0,
+                                      withPoint && hasTarget() ? 1 : 0, sectorWidth);
 }
 
 void SensorSuite::stop() {
@@ -248,7 +249,8 @@ void SensorSuite::standby() {
   stop();
   _mode = 1;
   refreshStores();
-  if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setAirTracks(nullptr, 0, 1, 0, _pointFlag, _pointDesignated, 0, 0.0f);
+  if (cockpitDisplayDataPtr)
+    cockpitDisplayDataPtr->setAirTracks(nullptr, 0, 1, 0, _pointFlag, _pointDesignated, 0, 0.0f);
 }
 
 void SensorSuite::switchOn() {

@@ -55,8 +55,10 @@ float MCockpit::closureRate(CEntity* target) const {
 void MCockpit::targetPosition(Vector3* out) const {
   if (!out) return;
   SixDegFreedom t;
-  if (_sensors.hasTarget() && poseOf(_sensors.currentTarget(), &t)) *out = t.linVec;
-  else *out = _sensors.designatedPoint();
+  if (_sensors.hasTarget() && poseOf(_sensors.currentTarget(), &t))
+    *out = t.linVec;
+  else
+    *out = _sensors.designatedPoint();
 }
 
 CEntity* MCockpit::sensorTarget() {

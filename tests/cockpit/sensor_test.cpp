@@ -76,11 +76,12 @@ class SensorTest : public ::testing::Test {
 TEST_F(SensorTest, TheTableHoldsTheNearestFirstUpToItsCapacity) {
   // Twenty targets ahead, scattered in distance: the fifteen nearest stay, nearest first.
   std::vector<CEntity*> byDistance;
-  for (int i = 0; i < 20; ++i) byDistance.push_back(world.add(at(static_cast<float>(i % 5) * 5.0f - 10.0f,
-                                                                 2000.0f + static_cast<float>((i * 7) % 20) * 500.0f)));
-  std::sort(byDistance.begin(), byDistance.end(),
-            [&](CEntity* a, CEntity* b) { return distance(world.body(a).at, {0, 0, 1000}) <
-                                                 distance(world.body(b).at, {0, 0, 1000}); });
+  for (int i = 0; i < 20; ++i)
+    byDistance.push_back(
+        world.add(at(static_cast<float>(i % 5) * 5.0f - 10.0f, 2000.0f + static_cast<float>((i * 7) % 20) * 500.0f)));
+  std::sort(byDistance.begin(), byDistance.end(), [&](CEntity* a, CEntity* b) {
+    return distance(world.body(a).at, {0, 0, 1000}) < distance(world.body(b).at, {0, 0, 1000});
+  });
   sensor.scan();
   const std::vector<CEntity*> want(byDistance.begin(), byDistance.begin() + 15);
   EXPECT_EQ(listed(sensor), want);
@@ -154,7 +155,7 @@ TEST_F(SensorTest, JammingTargetsAreFoundAtAnyDistanceAndJammedOwnersSeeLess) {
     bool ownEcm, targetEcm;
     float fraction;
     bool listed;
-  } const cases[] = {{true, true, 0.75f, true},  {true, true, 0.85f, false}, {false, true, 1.05f, true},
+  } const cases[] = {{true, true, 0.75f, true},    {true, true, 0.85f, false}, {false, true, 1.05f, true},
                      {false, false, 1.05f, false}, {true, false, 0.45f, true}, {true, false, 0.55f, false}};
   for (const Case& c : cases) {
     FakeSensorWorld w;

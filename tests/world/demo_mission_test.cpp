@@ -737,7 +737,7 @@ TEST_F(DemoMissionTest, TheSamSiteLocksThePlayerAndThePlayersRadarListsTheBandit
   ASSERT_GE(shown._airTrackCount, 1);
   bool listed = false;
   for (int i = 0; i < shown._airTrackCount && i < CockpitDisplayData::kTracks; ++i)
-    listed = listed || static_cast<std::uint32_t>(shown._airTracks[static_cast<std::size_t>(i)].entityKey) ==
-                           enemy->id().pack();
+    listed = listed ||
+             static_cast<std::uint32_t>(shown._airTracks[static_cast<std::size_t>(i)].entityKey) == enemy->id().pack();
   EXPECT_TRUE(listed);
 }
