@@ -35,11 +35,6 @@ std::int32_t FailureFlags::update() {
   return 1;
 }
 
-void RadarSubsystem::stop() {
-  if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setGroundTracks(nullptr, 0, 0, 0.0f, 1);
-  setState(kStopped);
-}
-
 void IndicatorLights::reset() {
   _lamps.fill(0);
   setState(kReset);

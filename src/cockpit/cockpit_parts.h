@@ -44,25 +44,6 @@ class FailureFlags final : public CockpitSubsystem {
   std::array<std::int32_t, kFlags> _flags{};
 };
 
-// The ground radar of the cockpit: three range steps and 20 nautical miles.
-class RadarSubsystem final : public CockpitSubsystem {
- public:
-  RadarSubsystem(CEntity* owner, int rangeSteps, float rangeNm)
-      : _owner(owner), _rangeSteps(rangeSteps), _rangeNm(rangeNm) {}
-  void bind(MCockpit* cockpit) { setCockpit(cockpit); }
-  void stop() override;
-  std::int32_t update() override { return takeChange() ? 1 : 0; }
-  void scanNow() { setChanged(); }
-  int rangeSteps() const { return _rangeSteps; }
-  float rangeNm() const { return _rangeNm; }
-  CEntity* owner() const { return _owner; }
-
- private:
-  CEntity* _owner;
-  int _rangeSteps;
-  float _rangeNm;
-};
-
 // The ten lamps of the panel; publishes only after a change.
 class IndicatorLights final : public CockpitSubsystem {
  public:

@@ -170,7 +170,7 @@ void MCockpit::postCockpitMessage(const char* const* text) {
   cockpitMessageListPtr->addWrapped(std::string_view(message).substr(cut + 1), static_cast<int>(kWidth));
 }
 
-MCockpit::MCockpit(CEntity* owner) : _owner(owner), _radar(nullptr, 3, 20.0f) {
+MCockpit::MCockpit(CEntity* owner) : _owner(owner) {
   CockpitSubsystem* parts[] = {&_sensors,           &_sms,          &_navigation, &_failures, &_lights,
                                &_specialIndicators, &_engineGauges, &_contacts,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->setCockpit(this);
@@ -555,6 +555,7 @@ void MCockpit::receiveCommand(const Command& c) {
   }
   if (!link->playerControlled(*_owner) && c.flag == 0) return;
   if (controlCommand(c, *_owner, *link, t)) return;
+  if (sensorCommand(c)) return;
   switch (c.code) {
     case GEV_FIREWPN:
       _sms.fire(nullptr, false);
@@ -631,12 +632,6 @@ void MCockpit::motionValueForView(float* value, int* applies) const {
 }
 
 void MCockpit::onHit(float, const EntityId&) { ++_hits; }
-
-bool MCockpit::targetPosition(Vector3* out) const {
-  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
-  CEntity* target = _target ? _target : _designatedTarget;
-  return out && weapons && target && weapons->position(*target, currentSimTime(), out);
-}
 
 void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
   if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;

@@ -15,6 +15,7 @@
 #include "cockpit/cockpit_parts.h"
 #include "cockpit/cockpit_subsystem.h"
 #include "cockpit/screen_projection.h"
+#include "cockpit/sensor_radar.h"
 #include "cockpit/sensor_suite.h"
 #include "cockpit/sms_subsystem.h"
 #include "kernel/interval_timer.h"
@@ -181,9 +182,10 @@ class MCockpit : public CockpitSubsystem {
   void motionValueForView(float* value, int* applies) const;
   void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
-  CEntity* sensorTarget() const { return _target; }
-  // Where the target is: the sensor target's position, else the designated target's; false
-  // without either.
+  // The sensors' target, kept as the cockpit's target; null without one (the kept one stays).
+  CEntity* sensorTarget();
+  // Where the target is: the sensors' target, else the cockpit's target or designated
+  // entity; true for one of them. Without any, the designated ground point and false.
   bool targetPosition(Vector3* out) const;
   CEntity* weaponCameraTarget() const { return _lastWeapon; }
   void onHit(float damage, const EntityId& killer);
@@ -198,6 +200,21 @@ class MCockpit : public CockpitSubsystem {
 
   CEntity* owner() const { return _owner; }
   int stateWord() const { return _stateWord; }
+
+  // The sensors' side of the cockpit. A radar of another entity locks or releases this
+  // aircraft (fromNetwork: the lock came as a network message); the entities whose radars
+  // hold it locked now.
+  void onRadarLock(CEntity* by, bool fromNetwork);
+  void onRadarUnlock(CEntity* by, bool fromNetwork);
+  const std::vector<CEntity*>& radarLocks() const { return _radarLocks; }
+  // The bearing of the target from the reference (null: this aircraft) relative to the
+  // reference's heading, in [-pi, pi]; 0 for a null target.
+  float relativeBearing(CEntity* target, CEntity* reference) const;
+  // The rate (m/s) at which this aircraft closes on the target; 0 for a null target.
+  float closureRate(CEntity* target) const;
+  // The radar's keys: range up and down, next and previous target, a fresh scan; false
+  // for any other code.
+  bool sensorCommand(const Command& command);
 
   // The view target of view modes 22 to 24.
   CEntity* _viewTarget = nullptr;
@@ -329,6 +346,7 @@ class MCockpit : public CockpitSubsystem {
   int _hits = 0;
   int _quickUpdates = 0;
   int _slowUpdates = 0;
+  std::vector<CEntity*> _radarLocks;
 };
 
 // The colour step carried from one cockpit to the next (0..10).

@@ -73,6 +73,9 @@ class MStatus {
   const EntityId& killerId() const { return _killerId; }
   uint32_t smokeEventId() const { return _smokeEventId; }
   const SixDegFreedom& respawnPose() const { return _respawnPose; }
+  // The player's radar saw the entity once; the mark stays.
+  bool detectedByPlayer() const { return _detectedByPlayer != 0; }
+  void markDetectedByPlayer() { _detectedByPlayer = 1; }
 
   // The smoke-end event ran: the trail goes unless the damage is at least 0.5.
   void endSmokeTrail();
@@ -104,6 +107,7 @@ class MStatus {
   SixDegFreedom _respawnPose;
   uint32_t _finalStatusEventId = 0;
   uint32_t _radioReportEventId = 0;
+  int32_t _detectedByPlayer = 0;
 };
 
 // Posts game event 127 with the entity's packed key (leads to the player's revival in a

@@ -226,6 +226,9 @@ class MBrain {
   // Targets that entity (cleared again 5.0 s later by the brain).
   void setFireTarget(CEntity* target) { _target = target; }
   CEntity* currentTarget() const { return _target; }
+  // The entity whose radar holds this one locked, null when none.
+  CEntity* lockedBy() const { return _lockedBy; }
+  void setLockedBy(CEntity* entity) { _lockedBy = entity; }
   // The player's wingman command 1..6.
   static void issueWingmanCommand(MBrain* brain, int command);
 
@@ -239,6 +242,7 @@ class MBrain {
  private:
   CEntity* _owner;
   CEntity* _target = nullptr;
+  CEntity* _lockedBy = nullptr;
   bool _started = false;
   bool _ownerDestroyed = false;
   int _transfers = 0;

@@ -382,7 +382,13 @@ CEntity& DemoMissionLoader::addFireSite(CEntity& entity, int weaponObjectType, s
   site.range = weaponMotionParams(weaponCode)._limitDist;
   site.needsNose = needsNose;
   site.period = period;
-  _sites.push_back(site);
+  std::int32_t rangeIndex = 0;
+  std::uint32_t capacity = 0;
+  if (BrainSensor::sizeForOwner(entity.objectType(), &rangeIndex, &capacity)) {
+    site.sensor = std::make_unique<BrainSensor>(nullptr, rangeIndex, capacity);
+    site.sensor->setOwner(&entity);
+  }
+  _sites.push_back(std::move(site));
   return entity;
 }
 
@@ -790,7 +796,10 @@ void DemoMissionLoader::siteFire(std::size_t index) {
   MWeaponHandler* handler = site.entity->weaponHandler();
   MMotion* motion = site.entity->motion();
   MMotion* targetMotion = target ? target->motion() : nullptr;
-  if (!handler || !motion || !targetMotion || !alive(site.entity) || !alive(target)) return;
+  if (!handler || !motion || !alive(site.entity)) return;
+  // The site's radar looks for the player (at most every 5 s) and locks what it finds.
+  if (site.sensor) site.sensor->acquireAirTarget();
+  if (!targetMotion || !alive(target)) return;
   const SimTime now = currentSimTime();
   const SixDegFreedom aim = targetMotion->location(now);
   if (distance(motion->position(now), aim.linVec) > site.range) return;
@@ -806,6 +815,12 @@ void DemoMissionLoader::siteFire(std::size_t index) {
   handler->fire(request, WeaponEffect::kNormal);
   ++site.shots;
   ++_shots;
+}
+
+const BrainSensor* DemoMissionLoader::siteSensor(const CEntity* entity) const {
+  for (const FireSite& site : _sites)
+    if (site.entity == entity) return site.sensor.get();
+  return nullptr;
 }
 
 int DemoMissionLoader::shotsFiredBy(const CEntity* entity) const {

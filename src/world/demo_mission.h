@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cockpit/sensor_kinds.h"
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
@@ -129,6 +130,8 @@ class DemoMissionLoader final : public MissionLoader {
   int shotsFired() const { return _shots; }
   // How many times one site has fired.
   int shotsFiredBy(const CEntity* site) const;
+  // The radar of a fire site's entity; null when it has none.
+  const BrainSensor* siteSensor(const CEntity* entity) const;
 
   // Runs the next step of motion script `script` and schedules the one after it.
   void runScriptStep(std::size_t script);
@@ -165,6 +168,8 @@ class DemoMissionLoader final : public MissionLoader {
     SimTime period = 1.0;
     std::uint32_t eventId = 0;
     int shots = 0;
+    // The site's radar, sized by its ObjectType; null for types that carry none.
+    std::unique_ptr<BrainSensor> sensor;
   };
   struct Placement {
     Vector3 at;

@@ -56,6 +56,7 @@
 #include "world/motion_services_link.h"
 #include "world/network_links.h"
 #include "world/player_weapon_stations.h"
+#include "world/sensor_world_link.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 #include "world/world_strike.h"
@@ -434,6 +435,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
+  EntitySensorWorld sensors;
   DemoMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
@@ -470,6 +472,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<SensorWorld>(links.sensors);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<StoreWeapons>(links.cockpitAircraft.stations);
   installLink<MissionLoader>(links.missionLoader);
@@ -491,6 +494,7 @@ WorldLinks::~WorldLinks() {
   removeLink<StoreWeapons>(links.cockpitAircraft.stations);
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
+  removeLink<SensorWorld>(links.sensors);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AirbaseTowerDirectory>(links.towers);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -787,3 +788,53 @@ TEST_F(DemoMissionTest, Viper5FliesFromItsHangarRoundItsRouteAndBackIntoAHangar)
 }
 
 }  // namespace
+bool holdsLock(const MCockpit* cockpit, const CEntity* by) {
+  if (!cockpit) return false;
+  const auto& locks = cockpit->radarLocks();
+  return std::find(locks.begin(), locks.end(), by) != locks.end();
+}
+
+}  // namespace
+
+// The sites carry radars sized by their types: Birch's SAM locks the player once the player
+// comes within its reach, and the player's own radar lists the bandit ahead of it.
+TEST_F(DemoMissionTest, TheSamSiteLocksThePlayerAndThePlayersRadarListsTheBandit) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  CEntity* sam = only(Role::kSam);
+  CEntity* enemy = only(Role::kEnemy);
+  ASSERT_TRUE(player && sam && enemy && playerCockpitPtr);
+  const BrainSensor* samRadar = loader->siteSensor(sam);
+  ASSERT_NE(samRadar, nullptr);
+  EXPECT_NE(loader->siteSensor(only(Role::kAaa)), nullptr);
+  EXPECT_EQ(loader->siteSensor(enemy), nullptr) << "an aircraft of ObjectType 3 carries none";
+  fly(7.0);
+  EXPECT_FALSE(holdsLock(playerCockpitPtr, sam)) << "Alder lies far beyond the site's reach";
+
+  // Near the site the player is among the enemies its radar steps through and locks.
+  placePlayer(player, where(sam) + Vector3(0.0f, -3000.0f, 400.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+  bool locked = false;
+  for (int i = 0; i < 300 && !locked; ++i) {
+    fly(0.05);
+    locked = samRadar->currentEntity() == player && holdsLock(playerCockpitPtr, sam);
+  }
+  EXPECT_TRUE(locked);
+
+  // The bandit 6 km ahead of the player, at its height: its radar lists it.
+  const Vector3 bandit = where(enemy);
+  placePlayer(player, bandit - Vector3(0.0f, 6000.0f, 0.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+  fly(0.1);
+  SensorSuite& radar = playerCockpitPtr->sensors();
+  if (radar.mode() < 2) radar.nextMode();
+  ASSERT_GE(radar.mode(), 2);
+  radar.scanNow();
+  playerCockpitPtr->update();
+  const CockpitDisplayData& shown = *cockpitDisplayDataPtr;
+  ASSERT_GE(shown._airTrackCount, 1);
+  bool listed = false;
+  for (int i = 0; i < shown._airTrackCount && i < CockpitDisplayData::kTracks; ++i)
+    listed = listed ||
+             static_cast<std::uint32_t>(shown._airTracks[static_cast<std::size_t>(i)].entityKey) == enemy->id().pack();
+  EXPECT_TRUE(listed);
+}
