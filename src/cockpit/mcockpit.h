@@ -182,7 +182,7 @@ class MCockpit : public CockpitSubsystem {
   void motionValueForView(float* value, int* applies) const;
   void clearDisplayToggle() { _overlayFullView = 0; }
   CEntity* designatedTarget() const { return _designatedTarget; }
-  // The sensors' target, kept as the cockpit's target; null without one (the kept one stays).
+  // The sensors' target, kept as the cockpit's target; without one, the target kept last.
   CEntity* sensorTarget();
   // Where the target is: the sensors' target, else the cockpit's target or designated
   // entity; true for one of them. Without any, the designated ground point and false.

@@ -7,6 +7,7 @@
 #include "cockpit/store_stations.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ bool MCockpit::targetPosition(Vector3* out) const {
 }
 
 CEntity* MCockpit::sensorTarget() {
-  if (!_sensors.hasTarget()) return nullptr;
-  _target = _sensors.currentTarget();
+  // The sensors' current track becomes the cockpit's target; without one the target set
+  // last (by a designation or a received command) stays.
+  if (_sensors.hasTarget()) _target = _sensors.currentTarget();
   return _target;
 }
 

@@ -7,6 +7,7 @@
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/mcockpit.h"
 #include "fake_sensor_world.h"
+#include "fake_store_weapons.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ TEST_F(SensorSuiteTest, TheEmitterSensorListsEmittersAheadOnlyWhileOn) {
   world.add(ahead(16.0f, 8000.0f, 11, 0.0f));  // 16 degrees off the nose
   world.add(ahead(0.0f, 8000.0f, 5, 0.0f));    // a tank emits nothing
 
+  // The emitter sensor serves the anti-radiation missile on the current station.
+  FakeStoreWeapons weapons;
+  weapons.player = owner;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
+  ASSERT_TRUE(cockpit->sms().armStation(storesRecord(StoreKind::kAntiRadiation, "HARM", 1), 0));
   radar.scanNow();
   EXPECT_EQ(radar.trackTable().count, 0u) << "off: commands are ignored";
   radar.switchOn();

@@ -787,7 +787,6 @@ TEST_F(DemoMissionTest, Viper5FliesFromItsHangarRoundItsRouteAndBackIntoAHangar)
   post(SIM_STOP);
 }
 
-}  // namespace
 bool holdsLock(const MCockpit* cockpit, const CEntity* by) {
   if (!cockpit) return false;
   const auto& locks = cockpit->radarLocks();

@@ -1,13 +1,12 @@
-// One harness for the received game messages of one type, built once per type by the
-// targets net_type_NN.cpp (each defines KOV_NET_FUZZ_TYPE, then includes this file).
+// Received game messages of every type a peer may send, through the communicator's dispatch.
 //
 // A small world: one flying aircraft (the fixed-wing flight model with its autopilot),
 // one launcher with a weapon and one ground target. The input's first byte chooses the
 // sender (bits 0-2: player 1 to 8), this machine's role (bit 3: host or client), whether
 // the header's sender is left as the input gives it (bit 4) and whether the entity
-// messages flow (bit 5); the rest is the message, whose header gets the target's type.
-// It goes through the communicator's dispatch exactly as a peer's message would.
-#pragma once
+// messages flow (bit 5); the second byte chooses the message type (one of kTypes); the
+// rest is the message, whose header gets that type. It goes through the communicator's
+// dispatch exactly as a peer's message would.
 
 #include <cmath>
 #include <cstdint>
@@ -33,13 +32,19 @@
 #include "net/net_game.h"
 #include "simulation.h"
 
-#ifndef KOV_NET_FUZZ_TYPE
-#error "define KOV_NET_FUZZ_TYPE before including the harness"
-#endif
-
 namespace netfuzz {
 
-constexpr int kType = KOV_NET_FUZZ_TYPE;
+// The message types a peer's message may carry.
+constexpr std::uint8_t kTypes[] = {0,  1,  2,  4,  5,  6,  7,  8,  9,  11, 12, 13, 16, 17, 18,
+                                   19, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+constexpr std::size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
+
+// The index in kTypes of a type; kTypeCount for one that is not there.
+inline std::size_t typeIndex(int type) {
+  for (std::size_t i = 0; i < kTypeCount; ++i)
+    if (kTypes[i] == type) return i;
+  return kTypeCount;
+}
 const EntityId kAircraft = makeEntityId(28, 1);
 const EntityId kLauncher = makeEntityId(5, 1);
 const EntityId kTarget = makeEntityId(6, 1);
@@ -75,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool quiet = (setFlightDataReporter([](std::string_view, std::string_view) {}), true);
   (void)quiet;
   fuzz::Simulation& simulation = fuzz::Simulation::instance();
-  if (size < 2 || size > 1 + NetBitStream::kBytes) return 0;
+  if (size < 3 || size > 2 + NetBitStream::kBytes) return 0;
   const std::uint8_t route = data[0];
+  const int type = netfuzz::kTypes[data[1] % netfuzz::kTypeCount];
+  data += 1;
+  size -= 1;
   const int sender = (route & 7) + 1;
   const bool host = (route & 8) != 0;
   netGameActive = 1;
@@ -110,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.resetCursor();
     stream.putBits(static_cast<std::uint32_t>((route & 16) ? (data[1] & 15) : sender), 4);
     stream.putBits(0, 1);
-    stream.putBits(static_cast<std::uint32_t>(netfuzz::kType), 6);
+    stream.putBits(static_cast<std::uint32_t>(type), 6);
     communicator.dispatch(stream, sender);
     simulation.time.advanceMicroseconds(100000);
     simulation.unit->step();
@@ -122,18 +130,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 void fuzzSeeds(FuzzSeeds& seeds) {
   using namespace netfuzz;
+  // Each seed: the route byte, the type's index, then the message's bytes.
+  auto add = [&](const std::string& name, std::uint8_t route, int type, std::vector<std::uint8_t> bytes) {
+    const std::size_t index = typeIndex(type);
+    if (index == kTypeCount) return;
+    bytes.insert(bytes.begin(), static_cast<std::uint8_t>(index));
+    seeds.add(name, route, bytes);
+  };
   auto seed = [&](const std::string& name, std::uint8_t route, const NetMessageBase& message) {
-    if (message.type() != kType) return;
     NetBitStream bits;
     message.pack(bits);
-    std::vector<std::uint8_t> bytes(bits.buffer().begin(), bits.buffer().begin() + static_cast<long>(bits.byteLength()));
-    seeds.add(name, route, bytes);
+    add(name, route, message.type(),
+        std::vector<std::uint8_t>(bits.buffer().begin(), bits.buffer().begin() + static_cast<long>(bits.byteLength())));
   };
   auto seedBytes = [&](const std::string& name, std::uint8_t route, const std::vector<std::uint8_t>& bytes) {
     NetBitStream bits(bytes.data(), bytes.size(), bytes.size() * 8);
     NetHeader header;
-    if (!peekNetHeader(bits, header) || header.type != kType) return;
-    seeds.add(name, route, bytes);
+    if (peekNetHeader(bits, header)) add(name, route, header.type, bytes);
   };
   auto seedLoop = [&](const std::string& name, std::uint8_t route, const auto& message) {
     NetBitStream bits;
