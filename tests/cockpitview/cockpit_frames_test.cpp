@@ -42,12 +42,11 @@ TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelVie
     CockpitViewState& view = render.viewState();
     view.viewMode = f.viewMode;
     view.viewAngleA = f.angle;
-    view.lights = {1, 0, 1, 0, 0, 1, 0, 0, 1};
-    view.threeStateLights = {1, 2, 0, 1};
-    view.animatedLight = 1;
-    view.chaffCount = 30;
-    view.flareCount = 12;
-    view.internalFuel = 9876.5f;
+    record._lights = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1};
+    record._specialIndicators = {1, 2, 0, 1};
+    record._chaffCount = 30;
+    record._flareCount = 12;
+    fillFlight(record);
     view.messageText = "TOWER CLEARED FOR TAKEOFF RUNWAY 27";
     render.setCockpitState(&record);
     kov::platform::Rect rect;
@@ -69,6 +68,36 @@ TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelVie
       std::filesystem::create_directories(out);
       kov::platform::writeBmp((std::filesystem::path(out) / (std::string(f.name) + ".bmp")).string(),
                               kov::platform::surfaceToBmp(*screen));
+    }
+  }
+}
+
+// Every page on every display of the demo cockpits, from a scripted record.
+TEST(CockpitFramesTest, EveryPageShowsOnEveryDisplay) {
+  CockpitFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* out = std::getenv("KOV_COCKPIT_FRAMES");
+  for (int type : {0, 1, 2}) {
+    auto screen = makeScreen();
+    CockpitRender render(nullptr, 0);
+    render.setTargetSurface(screen.get());
+    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+    ASSERT_TRUE(render.load(type, kNoon));
+    CockpitDisplayData record;
+    record._cockpitType = type;
+    fillFlight(record);
+    render.viewState().viewMode = 1;
+    for (int first = 0; first < 14; first += 3) {
+      record._mfdPages = {first, (first + 1) % 14, (first + 2) % 14};
+      for (int i = 0; i < 3; ++i) {
+        render.setCockpitState(&record);
+        ASSERT_EQ(render.renderFrame(kNoon, 320, 100), 1);
+      }
+      if (out) {
+        std::filesystem::create_directories(out);
+        const std::string name = "pages_" + std::to_string(type) + "_" + std::to_string(first) + ".bmp";
+        kov::platform::writeBmp((std::filesystem::path(out) / name).string(), kov::platform::surfaceToBmp(*screen));
+      }
     }
   }
 }
