@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace cockpitview {
 
-IndexedBitmapFile::IndexedBitmapFile(const std::string& fileName) { take(kov::platform::readBmp(fileName)); }
+IndexedBitmapFile::IndexedBitmapFile(const std::string& fileName) {
+  take(kov::platform::readBmp(kov::platform::resolvePath(fileName)));
+}
 
 IndexedBitmapFile::IndexedBitmapFile(const std::uint8_t* data, std::size_t size) {
   take(kov::platform::decodeBmp(data, size));

@@ -250,7 +250,7 @@ std::string cockpitDescriptionFile(const CockpitLayout& l) {
     std::snprintf(key, sizeof key, "OFFSET%02d", i);
     s << key << "=" << panelTopEdge(i * 1919 / 15) << "\n";
   }
-  s << "\n[HORIZON]\nActive=1\nOnMfd=" << (l.horizonOnMfd ? 1 : 0) << "\nClockCenterX=960\nClockCenterY=120\nRadius=38\nScale=2.5\nSkyColor=10513660\nGndColor=39860\n\n";
+  s << "\n[HORIZON]\nActive=1\nOnMfd=" << (l.horizonOnMfd ? 1 : 0) << "\nClockCenterX=960\nClockCenterY=120\nRadius=38\nScale=2.5\nSkyColor=15111760\nGndColor=2644620\n\n";
   s << "[LENHORIZON]\nActive=" << (l.lensHorizon ? 1 : 0) << "\nCenterX=960\nCenterY=182\nRadius=28\nFactor=3\nFileName=lens.bmp\n\n";
   s << "[PANELRWR]\nActive=" << (l.panelRwr ? 1 : 0) << "\nCenterX=1340\nCenterY=120\nRadius=36\n\n";
   const int tapes = l.mfds < 3 ? 1 : 0;
@@ -353,10 +353,24 @@ BmpImage panelPicture(const CockpitLayout& l) {
     drawMfdBezel(c, corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y);
   }
   // The attitude dial, or the lens horizon's rim.
-  if (!l.horizonOnMfd && l.mfds < 3) drawDial(c, 960, 120, 38, "", 24);
+  // Their glass is the panel's key colour: the instrument drawn under the panel shows
+  // through it.
+  if (!l.horizonOnMfd && l.mfds < 3) {
+    drawDial(c, 960, 120, 38, "", 24);
+    c.disc(960, 120, 33, kPanelKeyRgb);
+    for (int i = 0; i < 24; i += 2) {
+      const double a = 6.283185 * i / 24;
+      c.line(960 + static_cast<int>(std::lround(std::sin(a) * 37)), 120 - static_cast<int>(std::lround(std::cos(a) * 37)),
+             960 + static_cast<int>(std::lround(std::sin(a) * 32)), 120 - static_cast<int>(std::lround(std::cos(a) * 32)),
+             0xF0F0F0);
+    }
+  }
+  // On the attitude page the dial shows through a round window of the display's glass.
+  if (l.horizonOnMfd) c.disc(960, 120, 36, kPanelKeyRgb);
   if (l.lensHorizon) {
     c.disc(960, 182, 32, kPanelDark);
     c.ring(960, 182, 32, 3, kPanelLight);
+    c.disc(960, 182, 28, kPanelKeyRgb);
   }
   // Tape windows beside the displays (no room for them beside three).
   if (l.mfds < 3) {
