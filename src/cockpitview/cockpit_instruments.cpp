@@ -482,6 +482,7 @@ bool CockpitInstrumentSet::buildMfdPage(CockpitRender& render, int mfd, bool for
       case 0: buildNavPage(render, *pic); break;
       case 1: buildStoresPage(render, *pic); break;
       case 2:
+        resetRadarLatches();
         if (v.radarMode >= 2 && v.radarMode <= 8) {
           blitRangeLabel(render, *pic);
           ++_rangeLabels[m];
@@ -600,6 +601,7 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
       textLeft(render, *screen, x + 55, y + 124, format("Fuel : %5dLB", truncToInt(v.internalFuel)));
       break;
     }
+    case 2: drawRadarTexts(render, mfd, c); break;
     case 5: {
       if (v.seekerState != 0) {
         const int zoom = std::clamp(truncToInt(v.seekerZoom), 1, 10);
@@ -668,9 +670,7 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
       if (!box.empty()) dc.rectangle(box.left, box.top, box.right, box.bottom);
       break;
     }
-    case 2:
-      if (v.radarMode >= 2 && v.radarMode <= 8) drawHorizonBar(render, dc, c);
-      break;
+    case 2: drawRadarLines(render, dc, mfd, c); break;
     case 5:
       if (v.seekerState != 0) {
         const int X = x + 66 - truncToInt(56.0 * v.seekerAzimuth);

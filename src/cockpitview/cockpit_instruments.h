@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ struct DamageLine {
 };
 std::vector<DamageLine> damageLines(const std::array<int, 25>& damage, int engines, bool ecm);
 
+// A contact's place on the air radar pages (B-scope): azimuth across (112 pixels span the
+// scan width), range up from the bottom. Nothing when the scan width is 0 or not finite, or
+// when the point is not strictly inside the drawing window (x + 8 .. x + 124).
+std::optional<CockpitPoint> bScopePoint(int x, int y, float azimuthOffset, float azimuth, float scanWidth,
+                                        float range, double metresPerPixel);
+// The eighth of the compass a contact's heading vector points to: -4..4, 0 straight up.
+int headingOctant(float headingRadians);
+// A contact's heading in tens of degrees, right or left of north: " 1L", "18R".
+std::string contactHeadingText(float headingRadians);
+// The steerpoint's bearing off the nose in whole degrees (-180..180).
+int steerpointBearing(float ownX, float ownY, float steerX, float steerY, float ownHeading);
+
 class CockpitInstrumentSet : public CockpitInstruments {
  public:
   bool load(CockpitRender& render) override;
@@ -73,6 +86,7 @@ class CockpitInstrumentSet : public CockpitInstruments {
   long rangeLabels(int mfd) const { return _rangeLabels[static_cast<std::size_t>(mfd)]; }
   bool mfdDrawn(int mfd) const { return _drawn[static_cast<std::size_t>(mfd)]; }
   const LensHorizon& lens() const { return _lens; }
+  bool radarClickLatched() const { return _radar.clickLatch; }
 
  private:
   struct Corner {
@@ -89,10 +103,32 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void drawMfdTexts(CockpitRender& render, int mfd, Corner c);
   void drawMfdLines(CockpitRender& render, kov::platform::DeviceContext& dc, int mfd, Corner c);
   void drawDial(CockpitRender& render, kov::platform::DeviceContext& dc, int cx, int cy);
-  void drawRadarLines(CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
+  void drawRadarLines(CockpitRender& render, kov::platform::DeviceContext& dc, int mfd, Corner c);
   void drawHorizonBar(CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
+  void drawRadarTexts(CockpitRender& render, int mfd, Corner c);
+  void drawAntennaMarks(const CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
+  void drawSteerpointMark(const CockpitRender& render, kov::platform::DeviceContext& dc, Corner c, double metresPerPixel);
+  void drawRangeScale(CockpitRender& render, int pass, kov::platform::DeviceContext* dc, Corner c, int contact);
+  bool cursorOn(const CockpitRender& render, int mfd) const;
+  void resetRadarLatches() {
+    _radar.clickLatch = false;
+    _radar.doubleLatch = false;
+  }
   bool restoreSquare(CockpitRender& render, int panelX, int panelY, int radius);
 
+  // The radar page's state, shared by the displays: what pass 4 found, read by pass 3.
+  struct RadarState {
+    bool found = false;
+    int target = -1;
+    CockpitPoint at;
+    bool hovered = false;
+    int hoveredIndex = -1;
+    int pendingId = 0;
+    bool clickLatch = false;
+    bool doubleLatch = false;
+    int caret = 0;
+    double metresPerPixel = 1.0;
+  } _radar;
   std::array<int, 3> _builtMode{};
   std::array<bool, 3> _built{};
   std::array<bool, 3> _drawn{};

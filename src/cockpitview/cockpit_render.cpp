@@ -362,6 +362,23 @@ void CockpitRender::fillViewState(const CockpitDisplayData& s) {
   for (std::size_t i = 0; i < v.damage.size(); ++i) v.damage[i] = s._failureFlags[i];
   v.radarMode = s._airSensorKind;
   v.radarRangeIndex = s._airRangeIndex;
+  v.radarContactCount = std::clamp(s._airTrackCount, 0, CockpitDisplayData::kTracks);
+  for (std::size_t i = 0; i < v.radarContacts.size(); ++i) {
+    const TrackDisplayEntry& t = s._airTracks[i];
+    v.radarContacts[i] = {checked(t.position[0], kBig), checked(t.position[1], kBig), checked(t.position[2], kBig),
+                          t.locked, t.designated, t.entityKey, checked(t.speedKt, kBig), checked(t.heading, 100.0f),
+                          checked(t.azimuth, 100.0f), checked(t.distance, kBig), checked(t.value14, kBig)};
+  }
+  v.antennaAzimuth = checked(s._sweepHorizontal, 10.0f);
+  v.antennaElevation = checked(s._sweepBar, 10.0f);
+  v.radarAzimuthOffset = checked(s._yawChange, 100.0f);
+  v.radarScanWidth = checked(s._airSectorWidth, 100.0f);
+  v.closureRate = checked(s._closureRate, kBig);
+  for (std::size_t i = 0; i < 3; ++i) v.launchRanges[i] = checked(s._weaponEnvelope[i], kBig);
+  v.ownX = checked(s._position[0], kBig);
+  v.ownY = checked(s._position[1], kBig);
+  v.steerpointX = checked(s._steerpointPosition[0], kBig);
+  v.steerpointY = checked(s._steerpointPosition[1], kBig);
 }
 
 void CockpitRender::setCockpitState(const CockpitDisplayData* state) {

@@ -30,6 +30,19 @@ struct CockpitViewEngine {
   bool operator==(const CockpitViewEngine&) const = default;
 };
 
+struct CockpitViewContact {
+  float x = 0.0f, y = 0.0f, z = 0.0f;  // metres
+  int locked = 0;
+  int designated = 0;
+  int trackId = 0;
+  float speedKnots = 0.0f;
+  float heading = 0.0f;  // radians
+  float azimuth = 0.0f;  // radians
+  float range = 0.0f;    // metres
+  float parameter14 = 0.0f;
+  bool operator==(const CockpitViewContact&) const = default;
+};
+
 struct CockpitViewState {
   static constexpr int kSteerpoints = 15;
   static constexpr int kStations = 12;
@@ -82,6 +95,14 @@ struct CockpitViewState {
   int flirAvailable = 0;
   int radarMode = 0;
   int radarRangeIndex = 1;
+  int radarContactCount = 0;
+  std::array<CockpitViewContact, 15> radarContacts{};
+  float antennaAzimuth = 0.0f, antennaElevation = 0.0f;  // 0..1 of the scan
+  float radarAzimuthOffset = 0.0f, radarScanWidth = 0.0f;  // radians
+  float closureRate = 0.0f;                                // metres per second
+  std::array<float, 3> launchRanges{};                     // metres
+  float ownX = 0.0f, ownY = 0.0f;
+  float steerpointX = 0.0f, steerpointY = 0.0f;
 
   bool operator==(const CockpitViewState&) const = default;
 };

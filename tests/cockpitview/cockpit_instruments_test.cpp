@@ -332,3 +332,104 @@ TEST(LensHorizonTest, TheBallShowsSkyAboveAndGroundBelowAndStaysInsideItsSurface
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CockpitRadarTest, ContactsPlaceHeadingsAndTheSteerpointCaret) {
+  // 5 nm over 112 pixels; a contact on the window's edge is neither drawn nor picked.
+  const double mpp = 5 * 16.544643;
+  struct Case {
+    float azimuth, range, width;
+    bool shown;
+    int sx, sy;
+  };
+  // With a scan 112 radians wide an azimuth is a pixel count.
+  const Case cases[] = {{0.0f, 50.5f * static_cast<float>(mpp), 112.0f, true, 66, 65},
+                        {-58.0f, 1000.0f, 112.0f, false, 0, 0},  // x + 8
+                        {58.0f, 1000.0f, 112.0f, false, 0, 0},   // x + 124
+                        {57.0f, 1000.0f, 112.0f, true, 123, 103},
+                        {0.0f, 107.5f * static_cast<float>(mpp), 112.0f, false, 0, 0},  // y + 8
+                        {0.0f, 106.5f * static_cast<float>(mpp), 112.0f, true, 66, 9},
+                        {0.0f, 1000.0f, 0.0f, false, 0, 0},  // a scan of no width
+                        {0.0f, std::nanf(""), 112.0f, true, 66, 115}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.azimuth << " " << c.range << " " << c.width);
+    const auto p = bScopePoint(0, 0, 0.0f, c.azimuth, c.width, c.range, mpp);
+    ASSERT_EQ(p.has_value(), c.shown);
+    if (p) {
+      EXPECT_EQ(std::make_pair(p->x, p->y), std::make_pair(c.sx, c.sy));
+    }
+  }
+  constexpr float kRad = 0.017453292f;
+  const std::pair<float, int> octants[] = {{44.0f, 0}, {45.5f, 1}, {-45.5f, -1}, {180.0f, 4}, {215.0f, -3}, {-100.0f, -2}};
+  for (const auto& [deg, k] : octants) EXPECT_EQ(headingOctant(deg * kRad), k) << deg;
+  EXPECT_EQ(contactHeadingText(355.5f * kRad), " 1L");
+  EXPECT_EQ(contactHeadingText(180.5f * kRad), "18R");
+  EXPECT_EQ(contactHeadingText(90.5f * kRad), " 9R");
+  // The steerpoint 59 degrees off the nose is shown, 60 is not.
+  const float d = 10000.0f;
+  EXPECT_EQ(steerpointBearing(0, 0, d * std::sin(59.5f * kRad), d * std::cos(59.5f * kRad), 0.0f), 59);
+  EXPECT_EQ(steerpointBearing(0, 0, d * std::sin(60.5f * kRad), d * std::cos(60.5f * kRad), 0.0f), 60);
+  EXPECT_EQ(steerpointBearing(0, 0, 0.0f, -d, 0.5f * kRad), 180);
+  EXPECT_EQ(steerpointBearing(0, 0, -1.0f, -d, 10.5f * kRad), 171);  // -179 - 10, brought round
+}
+
+TEST_F(CockpitPagesTest, TrackWhileScanPicksPostDesignationOnceAndADoubleClickLocksOnce) {
+  load(0);
+  record._mfdPages = {2, 1, 0};
+  record._airSensorKind = 5;
+  record._airRangeIndex = 1;
+  record._airSectorWidth = 1.0f;
+  record._airTrackCount = 2;
+  const float mpp = 5 * 16.544643f;
+  record._airTracks[0].distance = 50.0f * mpp;
+  record._airTracks[0].entityKey = 7;
+  record._airTracks[1].distance = 20.0f * mpp;
+  record._airTracks[1].azimuth = 0.2f;
+  record._airTracks[1].entityKey = 9;
+  record._airTracks[1].designated = 1;
+  frame();
+  const auto& d = render.description();
+  const int sx = d.mfdX[0] - render.panelX() - 640 + 66;
+  const int sy = d.mfdY[0] + render.panelY() + d.mainOffsetY + 65;
+  auto at = [&] {
+    render.setCockpitState(&record);
+    ASSERT_EQ(render.renderFrame(kNoon, sx + 1, sy), 1);
+  };
+  at();
+  ASSERT_EQ(render.hoveredArea(), 1);
+  events.clear();
+  render.onLButtonDown(0, sx + 1, sy);
+  at();
+  at();  // held down: still one
+  EXPECT_EQ(events, (std::vector<std::tuple<int, int, int>>{{50, 7, 0}}));
+  render.onLButtonUp(0, sx + 1, sy);
+  render.onLButtonDown(0, sx + 1, sy);
+  at();
+  EXPECT_EQ(events.size(), 1u);  // latched until the radar designates it
+  render.onLButtonUp(0, sx + 1, sy);
+  record._airTracks[0].designated = 1;
+  record._airTracks[1].designated = 0;
+  at();
+  EXPECT_FALSE(instruments->radarClickLatched());
+  render.onLButtonDown(0, sx + 1, sy);
+  at();
+  EXPECT_EQ(events.size(), 1u);  // the designated contact again: nothing
+  render.onLButtonUp(0, sx + 1, sy);
+  // A double click locks once until the page is built again.
+  events.clear();
+  render.onLButtonDblClk(0, sx + 1, sy);
+  at();
+  render.onLButtonDblClk(0, sx + 1, sy);
+  at();
+  EXPECT_EQ(events, (std::vector<std::tuple<int, int, int>>{{42, 7, 0}}));
+  record._airSensorKind = 1;
+  frame();
+  record._airSensorKind = 5;
+  frame();
+  render.onLButtonDblClk(0, sx + 1, sy);
+  at();
+  EXPECT_EQ(events.size(), 2u);
+}
+
+}  // namespace
