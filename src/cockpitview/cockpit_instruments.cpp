@@ -711,7 +711,10 @@ void CockpitInstrumentSet::drawMfd(CockpitRender& render, int pass, DeviceContex
   if (!d.mfdPresent[m]) return;
   const int page = render.viewState().mfdPage[m];
   if (!mfdPageLook(page, 0, 0).valid) {
-    if (pass == 0) kov::platform::traceMessage("Corrupted MFD mode");
+    // Noted once when the page word turns bad, not every frame it stays so.
+    if (pass == 0 && page != render.previousViewState().mfdPage[m]) kov::platform::traceMessage("Corrupted MFD mode");
+    _drawn[m] = false;
+    _built[m] = false;
     return;
   }
   const Corner c = mfdCorner(render, mfd);
