@@ -489,6 +489,7 @@ bool CockpitInstrumentSet::buildMfdPage(CockpitRender& render, int mfd, bool for
         }
         break;
       case 4: buildDamagePage(render, *pic); break;
+      case 10: _harmLatch = false; break;
       case 8: buildMenuPage(render, *pic); break;
       case 9: _adiCounter[m] = 0; break;
       default: break;
@@ -602,10 +603,11 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
       break;
     }
     case 2: drawRadarTexts(render, mfd, c); break;
+    case 6: drawLaserTexts(render, c); break;
+    case 10: drawHarmTexts(render, mfd, c); break;
     case 5: {
       if (v.seekerState != 0) {
-        const int zoom = std::clamp(truncToInt(v.seekerZoom), 1, 10);
-        textRight(render, *screen, x + 11, y + 33, format("%1d", zoom));
+        textRight(render, *screen, x + 11, y + 33, seekerZoomText(v.seekerZoom));
         textRight(render, *screen, x + 111, y + 110, format("%3d", truncToInt(v.seekerValue)));
       }
       constexpr const char* kStates[] = {"NO SOURCE", "RDY", "TRA", "TER"};
@@ -671,6 +673,8 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
       break;
     }
     case 2: drawRadarLines(render, dc, mfd, c); break;
+    case 6: drawLaserLines(render, dc, c); break;
+    case 10: drawHarmLines(render, dc, mfd, c); break;
     case 5:
       if (v.seekerState != 0) {
         const int X = x + 66 - truncToInt(56.0 * v.seekerAzimuth);

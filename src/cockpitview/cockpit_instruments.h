@@ -68,6 +68,17 @@ std::string contactHeadingText(float headingRadians);
 // The steerpoint's bearing off the nose in whole degrees (-180..180).
 int steerpointBearing(float ownX, float ownY, float steerX, float steerY, float ownHeading);
 
+// The seeker zoom as the TV and laser pages show it (1..10).
+std::string seekerZoomText(float zoom);
+// The laser range in nautical miles, "XXX.X" from 20 on.
+std::string laserRangeText(float metres);
+// The one-character symbol of an emitter type.
+char emitterSymbol(int typeCode);
+// An emitter's place on the anti-radiation page; nothing for a field of no width or a point
+// outside the window.
+std::optional<CockpitPoint> emitterPoint(int x, int y, float azimuthOffset, float elevationOffset, float azimuth,
+                                         float elevation, float fieldWidth);
+
 class CockpitInstrumentSet : public CockpitInstruments {
  public:
   bool load(CockpitRender& render) override;
@@ -110,6 +121,10 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void drawSteerpointMark(const CockpitRender& render, kov::platform::DeviceContext& dc, Corner c, double metresPerPixel);
   void drawRangeScale(CockpitRender& render, int pass, kov::platform::DeviceContext* dc, Corner c, int contact);
   bool cursorOn(const CockpitRender& render, int mfd) const;
+  void drawHarmTexts(CockpitRender& render, int mfd, Corner c);
+  void drawHarmLines(CockpitRender& render, kov::platform::DeviceContext& dc, int mfd, Corner c);
+  void drawLaserTexts(CockpitRender& render, Corner c);
+  void drawLaserLines(CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
   void resetRadarLatches() {
     _radar.clickLatch = false;
     _radar.doubleLatch = false;
@@ -129,6 +144,8 @@ class CockpitInstrumentSet : public CockpitInstruments {
     int caret = 0;
     double metresPerPixel = 1.0;
   } _radar;
+  bool _harmLatch = false;
+  int _harmPending = 0;
   std::array<int, 3> _builtMode{};
   std::array<bool, 3> _built{};
   std::array<bool, 3> _drawn{};

@@ -43,6 +43,14 @@ struct CockpitViewContact {
   bool operator==(const CockpitViewContact&) const = default;
 };
 
+struct CockpitViewEmitter {
+  int typeCode = 0;
+  int selected = 0;
+  int emitterId = 0;
+  float azimuth = 0.0f, elevation = 0.0f;  // radians
+  bool operator==(const CockpitViewEmitter&) const = default;
+};
+
 struct CockpitViewState {
   static constexpr int kSteerpoints = 15;
   static constexpr int kStations = 12;
@@ -101,6 +109,14 @@ struct CockpitViewState {
   float radarAzimuthOffset = 0.0f, radarScanWidth = 0.0f;  // radians
   float closureRate = 0.0f;                                // metres per second
   std::array<float, 3> launchRanges{};                     // metres
+  // The anti-radiation sensor's emitters and the laser pod (no cockpit part publishes them
+  // yet: they stay as set here).
+  int emitterCount = 0;
+  std::array<CockpitViewEmitter, 15> emitters{};
+  float emitterAzimuthOffset = 0.0f, emitterElevationOffset = 0.0f, emitterFieldWidth = 0.0f;
+  int emitterInRange = 0, emitterNoSource = 0;
+  int laserOn = 0, laserSpot = 0;
+  float laserRange = 0.0f;  // metres
   float ownX = 0.0f, ownY = 0.0f;
   float steerpointX = 0.0f, steerpointY = 0.0f;
 

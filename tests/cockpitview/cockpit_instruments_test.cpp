@@ -433,3 +433,57 @@ TEST_F(CockpitPagesTest, TrackWhileScanPicksPostDesignationOnceAndADoubleClickLo
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CockpitSensorPagesTest, ZoomLaserRangeAndEmitterTexts) {
+  EXPECT_EQ(seekerZoomText(0.0f), "1");
+  EXPECT_EQ(seekerZoomText(12.0f), "10");
+  EXPECT_EQ(seekerZoomText(std::nanf("")), "1");
+  EXPECT_EQ(laserRangeText(20.0f / 0.0005396654f), "XXX.X");
+  EXPECT_EQ(laserRangeText(19.5f / 0.0005396654f), "19.5");
+  EXPECT_EQ(laserRangeText(std::nanf("")), "0.0");
+  EXPECT_EQ(emitterSymbol(370), '0');
+  EXPECT_EQ(emitterSymbol(340), 'H');
+  EXPECT_EQ(emitterSymbol(9), 'I');
+  EXPECT_FALSE(emitterPoint(0, 0, 0, 0, 0, 0, 0.0f).has_value());
+  ASSERT_TRUE(emitterPoint(0, 0, 0, 0, 0.1f, 0.1f, 1.12f).has_value());
+  EXPECT_EQ(emitterPoint(0, 0, 0, 0, 0.1f, 0.1f, 1.12f)->x, 76);
+  EXPECT_EQ(emitterPoint(0, 0, 0, 0, 0.1f, 0.1f, 1.12f)->y, 56);
+}
+
+TEST_F(CockpitPagesTest, PickingAnEmitterPostsOnceAndTheSelectedOneNothing) {
+  load(0);
+  record._mfdPages = {10, 1, 0};
+  frame();
+  const auto& d = render.description();
+  const int x = d.mfdX[0] - render.panelX() - 640, y = d.mfdY[0] + render.panelY() + d.mainOffsetY;
+  auto at = [&] {
+    render.setCockpitState(&record);
+    CockpitViewState& v = render.viewState();
+    v.emitterCount = 2;
+    v.emitterFieldWidth = 1.12f;
+    v.emitters[0] = {300, 0, 21, 0.0f, 0.0f};
+    v.emitters[1] = {340, 1, 22, 0.3f, 0.0f};
+    ASSERT_EQ(render.renderFrame(kNoon, x + 66, y + 66), 1);
+  };
+  at();
+  events.clear();
+  render.onLButtonDown(0, x + 66, y + 66);
+  at();
+  at();
+  EXPECT_EQ(events, (std::vector<std::tuple<int, int, int>>{{55, 21, 0}}));
+  render.onLButtonUp(0, x + 66, y + 66);
+  events.clear();
+  // The selected emitter under the mouse: nothing.
+  render.setCockpitState(&record);
+  CockpitViewState& v = render.viewState();
+  v.emitterCount = 1;
+  v.emitterFieldWidth = 1.12f;
+  v.emitters[0] = {300, 1, 21, 0.0f, 0.0f};
+  render.onLButtonDown(0, x + 66, y + 66);
+  ASSERT_EQ(render.renderFrame(kNoon, x + 66, y + 66), 1);
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
