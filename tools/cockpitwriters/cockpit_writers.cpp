@@ -538,8 +538,14 @@ BmpImage mfdSheet() {
     c.frame(66 - 12, y + 66 - 12, 66 + 12, y + 66 + 12, dim);
   }
   // Ground map and radar map: heading-up range arcs around the own aircraft.
-  c.ring(132 + 66, 660 + 109, 47, 1, dim);
-  c.ring(132 + 66, 660 + 109, 94, 1, dim);
+  // Only the arcs inside the page: the sheet's font and symbols lie below it.
+  for (const int r : {47, 94})
+    for (int k = 0; k < 720; ++k) {
+      const double a = 3.14159265 * k / 360.0;
+      const int px = 132 + 66 + static_cast<int>(std::lround(std::cos(a) * r));
+      const int py = 660 + 109 - static_cast<int>(std::lround(std::sin(a) * r));
+      if (px > 132 && px < 263 && py > 660 && py < 791) c.set(px, py, dim);
+    }
   c.frame(132 + 15, 528 + 15, 132 + 117, 528 + 110, dim);
   // The radar range labels, 8 x 5 each at (132 + 8k, 845): 5, 10, 20, 40, 80, 160.
   const char* ranges[] = {"5", "10", "20", "40", "80", "16"};
