@@ -499,6 +499,21 @@ bool CockpitInstrumentSet::buildMfdPage(CockpitRender& render, int mfd, bool for
     ++_builds[m];
     if (page == 0) _drawnScroll[m] = _listScroll;
   }
+  if (prev.radarMode == 8 && v.radarMode != 8) {
+    _radarMap.unload();
+    _radarMapTried = false;
+  }
+  if (page == 2 && v.radarMode == 8) {
+    if (changed) drawRadarMap(render, 0, nullptr, mfd, mfdCorner(render, mfd));
+    // The expanded map freezes the heading and centres on the last picked point (the
+    // aircraft's own place while nothing was picked).
+    if (v.radarMapExpanded != _mapExpanded) {
+      _mapExpanded = v.radarMapExpanded;
+      _frozenHeading = v.heading;
+      _frozenX = _picked ? _pickedX : std::trunc(v.ownX);
+      _frozenY = _picked ? _pickedY : std::trunc(v.ownY);
+    }
+  }
   _builtMode[m] = v.radarMode;
   // The steerpoint list follows the current steerpoint.
   const int current = std::clamp(v.currentSteerpoint, 0, std::max(v.steerpointCount, 0));
@@ -602,7 +617,10 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
       textLeft(render, *screen, x + 55, y + 124, format("Fuel : %5dLB", truncToInt(v.internalFuel)));
       break;
     }
-    case 2: drawRadarTexts(render, mfd, c); break;
+    case 2:
+      if (v.radarMode == 8) drawRadarMap(render, 3, nullptr, mfd, c);
+      else drawRadarTexts(render, mfd, c);
+      break;
     case 6: drawLaserTexts(render, c); break;
     case 10: drawHarmTexts(render, mfd, c); break;
     case 5: {
@@ -672,7 +690,10 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
       if (!box.empty()) dc.rectangle(box.left, box.top, box.right, box.bottom);
       break;
     }
-    case 2: drawRadarLines(render, dc, mfd, c); break;
+    case 2:
+      if (v.radarMode == 8) drawRadarMap(render, 4, &dc, mfd, c);
+      else drawRadarLines(render, dc, mfd, c);
+      break;
     case 6: drawLaserLines(render, dc, c); break;
     case 10: drawHarmLines(render, dc, mfd, c); break;
     case 5:
@@ -736,6 +757,7 @@ void CockpitInstrumentSet::drawMfd(CockpitRender& render, int pass, DeviceContex
       } else if (value != 0) {
         _drawn[m] = render.restorePanelArea(d.mfdX[m], d.mfdY[m], kMfdSize, kMfdSize);
       }
+      if (page == 2 && render.viewState().radarMode == 8 && _drawn[m]) drawRadarMap(render, 2, nullptr, mfd, c);
       break;
     }
     case 3:

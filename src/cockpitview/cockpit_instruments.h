@@ -98,6 +98,8 @@ class CockpitInstrumentSet : public CockpitInstruments {
   bool mfdDrawn(int mfd) const { return _drawn[static_cast<std::size_t>(mfd)]; }
   const LensHorizon& lens() const { return _lens; }
   bool radarClickLatched() const { return _radar.clickLatch; }
+  bool radarMapLoaded() const { return _radarMap.loaded(); }
+  std::pair<double, double> radarMapCentre() const { return {_frozenX, _frozenY}; }
 
  private:
   struct Corner {
@@ -124,6 +126,7 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void drawHarmTexts(CockpitRender& render, int mfd, Corner c);
   void drawHarmLines(CockpitRender& render, kov::platform::DeviceContext& dc, int mfd, Corner c);
   void drawLaserTexts(CockpitRender& render, Corner c);
+  void drawRadarMap(CockpitRender& render, int pass, kov::platform::DeviceContext* dc, int mfd, Corner c);
   void drawLaserLines(CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
   void resetRadarLatches() {
     _radar.clickLatch = false;
@@ -144,6 +147,16 @@ class CockpitInstrumentSet : public CockpitInstruments {
     int caret = 0;
     double metresPerPixel = 1.0;
   } _radar;
+  // The radar map: its image, the expanded mode's frozen heading and centre, the last
+  // picked ground point and the mode button's latch.
+  IndexedImage16 _radarMap;
+  bool _radarMapTried = false;
+  int _mapExpanded = 0;
+  float _frozenHeading = 0.0f;
+  double _frozenX = 0.0, _frozenY = 0.0;
+  double _pickedX = 0.0, _pickedY = 0.0;
+  bool _picked = false;
+  bool _mapButtonLatch = false;
   bool _harmLatch = false;
   int _harmPending = 0;
   std::array<int, 3> _builtMode{};

@@ -117,6 +117,7 @@ struct CockpitViewState {
   int emitterInRange = 0, emitterNoSource = 0;
   int laserOn = 0, laserSpot = 0;
   float laserRange = 0.0f;  // metres
+  int radarMapExpanded = 0;
   float ownX = 0.0f, ownY = 0.0f;
   float steerpointX = 0.0f, steerpointY = 0.0f;
 

@@ -1,5 +1,7 @@
 #include "cockpitview/indexed_bitmap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/paths.h"
@@ -69,6 +71,35 @@ bool IndexedImage16::unload() {
   _palette = {};
   _width = _height = 0;
   _loaded = false;
+  return true;
+}
+
+bool IndexedImage16::blitRotated(kov::platform::Surface& surface, const kov::platform::Rect& destRect,
+                                 const kov::platform::Rect& clipRect, int centreX, int centreY, double imageX,
+                                 double imageY, double scale, double angle) const {
+  if (surface.bitsPerPixel() != 16 || surface.locked()) return false;
+  if (!std::isfinite(imageX) || !std::isfinite(imageY) || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+  const int left = std::max({destRect.left, clipRect.left, 0});
+  const int top = std::max({destRect.top, clipRect.top, 0});
+  const int right = std::min({destRect.right, clipRect.right, surface.width()});
+  const int bottom = std::min({destRect.bottom, clipRect.bottom, surface.height()});
+  if (left >= right || top >= bottom) return true;
+  kov::platform::LockedRect locked;
+  if (surface.lock(nullptr, &locked) != kov::platform::SurfaceResult::Ok) return false;
+  // 16.16 fixed point steps along a screen row and down a column.
+  const double c = std::cos(angle) * scale, s = std::sin(angle) * scale;
+  const double limit = 1.0e9;
+  for (int y = top; y < bottom; ++y) {
+    auto* out = reinterpret_cast<std::uint16_t*>(surface.row(y));
+    const double dy = y - centreY;
+    for (int x = left; x < right; ++x) {
+      const double dx = x - centreX;
+      const double u = imageX + dx * c - dy * s;
+      const double v = imageY + dx * s + dy * c;
+      out[x] = std::abs(u) < limit && std::abs(v) < limit ? at(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v))) : 0;
+    }
+  }
+  surface.unlock();
   return true;
 }
 

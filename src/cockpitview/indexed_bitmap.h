@@ -54,6 +54,13 @@ class IndexedImage16 {
   const std::vector<std::uint8_t>& indices() const { return _indices; }
   const std::array<std::uint16_t, 256>& palette() const { return _palette; }
   std::uint16_t fullGreen() const { return _fullGreen; }
+  // Copies the image into a locked 16-bit surface: each pixel of destRect inside clipRect
+  // maps back around (centreX, centreY) to the image point (imageX, imageY), scaled by
+  // scale (image pixels a screen pixel) and turned by angle (radians, clockwise on the
+  // screen); pixels outside the image are black. false when the surface is not 16-bit, is
+  // locked, or a number is not finite.
+  bool blitRotated(kov::platform::Surface& surface, const kov::platform::Rect& destRect, const kov::platform::Rect& clipRect,
+                   int centreX, int centreY, double imageX, double imageY, double scale, double angle) const;
   // The 16-bit pixel at (x, y), 0 outside the image.
   std::uint16_t at(int x, int y) const;
 

@@ -487,3 +487,74 @@ TEST_F(CockpitPagesTest, PickingAnEmitterPostsOnceAndTheSelectedOneNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class CockpitRadarMapTest : public CockpitPagesTest {
+ protected:
+  void start(bool withPicture) {
+    if (!withPicture) std::filesystem::remove(folder.folder() / "Cockpits" / "isr.bmp");
+    load(0);
+    record._mfdPages = {1, 2, 0};
+    record._airSensorKind = 8;
+    record._airRangeIndex = 1;
+    record._airTrackCount = 1;
+    record._airTracks[0].position = {1000.0f, 2000.0f + 30.0f * 5 * 19.712767f, 0.0f};  // 30 pixels ahead
+    record._airTracks[0].entityKey = 5;
+    record._airTracks[0].locked = 1;
+    record._attitude = {0.0f, 0.0f, 0.0f};
+    frame();
+    const auto& d = render.description();
+    x = d.mfdX[1] - render.panelX() - 640;
+    y = d.mfdY[1] + render.panelY() + d.mainOffsetY;
+  }
+  void at(int mx, int my, int expanded = 0) {
+    render.setCockpitState(&record);
+    render.viewState().radarMapExpanded = expanded;
+    ASSERT_EQ(render.renderFrame(kNoon, mx, my), 1);
+  }
+  int x = 0, y = 0;
+};
+
+TEST_F(CockpitRadarMapTest, AGroundPickCentresTheExpandedMapAndALockedContactIsGround) {
+  start(true);
+  EXPECT_TRUE(instruments->radarMapLoaded());
+  // A double click on the locked contact 30 pixels ahead picks the ground under it.
+  at(x + 66, y + 79);
+  events.clear();
+  render.onLButtonDblClk(0, x + 66, y + 79);
+  at(x + 66, y + 79);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<0>(events[0]), 47);
+  EXPECT_EQ(std::get<1>(events[0]), 1000);
+  EXPECT_NEAR(std::get<2>(events[0]), 2000 + 30 * 5 * 19.712767, 2.0);
+  // The expanded map freezes there.
+  at(x + 66, y + 79, 1);
+  EXPECT_EQ(instruments->radarMapCentre().first, 1000.0);
+  EXPECT_NEAR(instruments->radarMapCentre().second, 2000 + 30 * 5 * 19.712767, 2.0);
+  // Unlocked, the contact is picked; the expanded map has it at its centre.
+  record._airTracks[0].locked = 0;
+  events.clear();
+  render.onLButtonDblClk(0, x + 66, y + 66);
+  at(x + 66, y + 66, 1);
+  EXPECT_EQ(events, (std::vector<std::tuple<int, int, int>>{{42, 5, 0}}));
+  // A press on this display's screen toggles the mode once.
+  events.clear();
+  render.onLButtonDown(0, x + 60, y + 60);
+  at(x + 60, y + 60, 1);
+  at(x + 60, y + 60, 1);
+  EXPECT_EQ(events, (std::vector<std::tuple<int, int, int>>{{48, 0, 0}}));
+}
+
+TEST_F(CockpitRadarMapTest, AMissingPictureLeavesTheMapBlackAndTheOverlayDrawn) {
+  start(false);
+  EXPECT_FALSE(instruments->radarMapLoaded());
+  at(x + 66, y + 79);
+  at(x + 66, y + 79);
+  // The contact's lock cross stands on the black glass.
+  const std::uint32_t black = 0;
+  EXPECT_EQ(screen->pixel(x + 30, y + 40), black);
+  EXPECT_NE(screen->pixel(x + 66 + 8, y + 79), black);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "streamwriter/demo_terrain.h"
 
 namespace cockpitwriters {
 
@@ -234,7 +235,10 @@ std::string cockpitListFile(const std::array<int, 9>& cockpitOfType, const std::
     std::snprintf(key, sizeof key, "Cockpit%03d", t);
     s << key << "=" << cockpits[static_cast<std::size_t>(cockpitOfType[static_cast<std::size_t>(t)])].folder << "\n";
   }
-  s << "DoNotLoad=0\nDebug=0\nAddFrMessage=0\n\n[MAPFRAME]\nleft=233600\ntop=718080\nright=481281\nbottom=257930\n";
+  const RadarMapFrame f = demoRadarMapFrame();
+  s << "DoNotLoad=0\nDebug=0\nAddFrMessage=0\n\n[MAPFRAME]\nleft=" << static_cast<long>(f.left) << "\ntop="
+    << static_cast<long>(f.top) << "\nright=" << static_cast<long>(f.right) << "\nbottom=" << static_cast<long>(f.bottom)
+    << "\n";
   return s.str();
 }
 
@@ -566,6 +570,40 @@ BmpImage mfdSheet() {
   return c.image();
 }
 
+BmpImage radarMapPicture() {
+  // The demo terrain seen by a ground-mapping radar: brighter with height and on slopes
+  // facing the north-west, the sea dark.
+  const RadarMapFrame f = demoRadarMapFrame();
+  BmpImage image;
+  image.width = 256;
+  image.height = 256;
+  image.bitsPerPixel = 8;
+  image.paletteSize = 256;
+  for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = 0xFF000000u | (i << 8);
+  image.pixels.resize(256 * 256);
+  const double cellX = (f.right - f.left) / 256.0, cellY = (f.top - f.bottom) / 256.0;
+  for (int row = 0; row < 256; ++row)
+    for (int col = 0; col < 256; ++col) {
+      // Map metres to world metres.
+      const double x = f.left + (col + 0.5) * cellX - kRadarMapOffsetX;
+      const double y = f.top - (row + 0.5) * cellY - kRadarMapOffsetY;
+      const double h = demoterrain::heightAt(x, y, cellX);
+      const double slope = h - demoterrain::heightAt(x - cellX, y + cellY, cellX);
+      int value = h <= 0.5 ? 8 : static_cast<int>(60.0 + h * 0.12 + slope * 0.8);
+      image.pixels[static_cast<std::size_t>(row * 256 + col)] = static_cast<std::uint8_t>(std::clamp(value, 4, 250));
+    }
+  return image;
+}
+
+RadarMapFrame demoRadarMapFrame() {
+  const double x0 = demoterrain::worldXFromGrid(demoterrain::kWorldGridX0);
+  const double x1 = demoterrain::worldXFromGrid(demoterrain::kWorldGridX1);
+  const double yTop = demoterrain::worldYFromGrid(demoterrain::kWorldGridY0);
+  const double yBottom = demoterrain::worldYFromGrid(demoterrain::kWorldGridY1);
+  return {std::trunc(x0 + kRadarMapOffsetX), std::trunc(yTop + kRadarMapOffsetY), std::trunc(x1 + kRadarMapOffsetX),
+          std::trunc(yBottom + kRadarMapOffsetY)};
+}
+
 BmpImage rwrSymbols() {
   Canvas c(300, 10, kCyanRgb);
   const std::string names = "0123456789ABCDEFGHIJKLMNOPQRST";
@@ -647,7 +685,9 @@ bool writeCockpitFolder(const std::string& folder) {
   if (ec) return false;
   const auto& cockpits = demoCockpits();
   if (!writeText(root / "Cockpits.ibx", cockpitListFile(demoCockpitOfType(), cockpits))) return false;
-  if (!writePicture(root / "mfds.bmp", mfdSheet()) || !writePicture(root / "RwrSymb.bmp", rwrSymbols())) return false;
+  if (!writePicture(root / "mfds.bmp", mfdSheet()) || !writePicture(root / "RwrSymb.bmp", rwrSymbols()) ||
+      !writePicture(root / "isr.bmp", radarMapPicture()))
+    return false;
   if (!writeBytes(root / "Normal.cur", cursorFile(false)) || !writeBytes(root / "point.cur", cursorFile(true))) return false;
   for (const CockpitLayout& l : cockpits) {
     const fs::path dir = root / l.folder;
