@@ -558,3 +558,25 @@ TEST_F(CockpitRadarMapTest, AMissingPictureLeavesTheMapBlackAndTheOverlayDrawn) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CockpitPagesTest, ADialSquareAcrossAStripEdgeIsRestoredFromBothStrips) {
+  load(0);
+  frame();
+  const auto& d = render.description();
+  const int px = 945, py = 220;  // the square runs across panel x 960, strips 2 and 3
+  const int sx = px - render.panelX() - 640, sy = py + render.panelY() + d.mainOffsetY;
+  const kov::platform::Rect square{sx, sy, sx + 30, sy + 10};
+  screen->fill(&square, 0x1234);
+  ASSERT_TRUE(render.restorePanelArea(px, py, 30, 10));
+  for (const int dx : {2, 25}) {
+    const int panelX = px + dx;
+    const kov::platform::Surface* strip = render.strip(panelX / 320);
+    const std::uint32_t expected = strip->pixel(panelX % 320, py + 5 - d.stripTop[static_cast<std::size_t>(panelX / 320)]);
+    ASSERT_NE(expected, strip->colorKey().value_or(0x10000));
+    EXPECT_EQ(screen->pixel(sx + dx, sy + 5), expected) << dx;
+  }
+}
+
+}  // namespace
