@@ -255,7 +255,7 @@ std::string cockpitDescriptionFile(const CockpitLayout& l) {
     s << key << "=" << panelTopEdge(i * 1919 / 15) << "\n";
   }
   s << "\n[HORIZON]\nActive=1\nOnMfd=" << (l.horizonOnMfd ? 1 : 0) << "\nClockCenterX=960\nClockCenterY=120\nRadius=38\nScale=2.5\nSkyColor=15111760\nGndColor=2644620\n\n";
-  s << "[LENHORIZON]\nActive=" << (l.lensHorizon ? 1 : 0) << "\nCenterX=960\nCenterY=182\nRadius=28\nFactor=3\nFileName=lens.bmp\n\n";
+  s << "[LENHORIZON]\nActive=" << (l.lensHorizon ? 1 : 0) << "\nCenterX=960\nCenterY=192\nRadius=28\nFactor=3\nFileName=lens.bmp\n\n";
   s << "[PANELRWR]\nActive=" << (l.panelRwr ? 1 : 0) << "\nCenterX=1340\nCenterY=120\nRadius=36\n\n";
   const int tapes = l.mfds < 3 ? 1 : 0;
   s << "[PANELVARIO]\nActive=" << tapes << "\nOffsetX=1232\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=vario.bmp\n\n";
@@ -372,9 +372,10 @@ BmpImage panelPicture(const CockpitLayout& l) {
   // On the attitude page the dial shows through a round window of the display's glass.
   if (l.horizonOnMfd) c.disc(960, 120, 36, kPanelKeyRgb);
   if (l.lensHorizon) {
-    c.disc(960, 182, 32, kPanelDark);
-    c.ring(960, 182, 32, 3, kPanelLight);
-    c.disc(960, 182, 28, kPanelKeyRgb);
+    // Below the attitude dial's square, which is filled under the panel.
+    c.disc(960, 192, 32, kPanelDark);
+    c.ring(960, 192, 32, 3, kPanelLight);
+    c.disc(960, 192, 28, kPanelKeyRgb);
   }
   // Tape windows beside the displays (no room for them beside three).
   if (l.mfds < 3) {
