@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cockpit/mcockpit.h"
+#include "cockpitview/cockpit_instruments.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "platform/bmp.h"
@@ -81,7 +82,7 @@ CockpitRender::CockpitRender(kov::platform::Display* directDraw, int exclusiveFu
   // A page number that never occurs: the first frame sees every page as changed.
   _previous.mfdPage = {14, 14, 14};
   _previous.viewMode = -1;
-  _instruments = std::make_unique<CockpitInstruments>();
+  _instruments = std::make_unique<cockpitview::CockpitInstrumentSet>();
   _gameEvents = [](int code, int a, int b) {
     if (!simUnitPtr) return;
     const std::int32_t data[2] = {a, b};
@@ -288,10 +289,102 @@ bool CockpitRender::setColourStep(int step) {
   return true;
 }
 
+namespace {
+
+// A number of the record as the instruments may use it: not finite becomes the fallback,
+// anything else is held within +-limit.
+float checked(float v, float limit, float fallback = 0.0f) {
+  return std::isfinite(v) ? std::clamp(v, -limit, limit) : fallback;
+}
+double checked(double v, double limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0; }
+
+template <std::size_t N>
+std::string recordText(const std::array<char, N>& text) {
+  std::size_t n = 0;
+  while (n < N && text[n]) ++n;
+  return std::string(text.data(), n);
+}
+
+}  // namespace
+
+void CockpitRender::fillViewState(const CockpitDisplayData& s) {
+  constexpr float kBig = 1.0e7f;
+  CockpitViewState& v = _view;
+  v.cockpitType = s._cockpitType;
+  v.colourStep = std::clamp(s._colourStep, 0, 10);
+  v.timeCompression = checked(s._timeCompression, 1.0e6f, 1.0f);
+  for (std::size_t i = 0; i < 3; ++i) v.mfdPage[i] = s._mfdPages[i];
+  for (std::size_t i = 0; i < v.lights.size(); ++i) v.lights[i] = s._lights[i];
+  v.animatedLight = s._lights[9];
+  for (std::size_t i = 0; i < 4; ++i) v.threeStateLights[i] = s._specialIndicators[i];
+  v.chaffCount = s._chaffCount;
+  v.flareCount = s._flareCount;
+  v.seekerState = s._seekerValid;
+  v.seekerZoom = checked(s._seekerZoom, 1000.0f);
+  v.seekerAzimuth = checked(s._seekerAzimuth, 100.0f);
+  v.seekerElevation = checked(s._seekerElevation, 100.0f);
+  v.seekerValue = checked(s._seekerRange, kBig);
+  v.flirAvailable = s._flirPodFitted;
+
+  v.pitch = checked(s._attitude[0], 100.0f);
+  v.roll = checked(s._attitude[1], 100.0f);
+  v.heading = checked(s._attitude[2], 100.0f);
+  v.altitude = checked(s._position[2], kBig);
+  v.verticalSpeed = checked(s._verticalSpeedFpm, kBig);
+  v.speeds = {checked(s._trueAirspeedKt, kBig), checked(s._groundSpeedKt, kBig), checked(s._verticalSpeedKt, kBig),
+              checked(s._calibratedAirspeedKt, kBig)};
+  v.engineCount = s._engineCount == 1 ? 1 : 2;
+  const EngineDisplayBlock* engines[2] = {&s._engine1, &s._engine2};
+  for (std::size_t i = 0; i < 2; ++i) {
+    v.engines[i].rpm = checked(engines[i]->rpm, kBig);
+    v.engines[i].temperature = checked(engines[i]->gaugeA, kBig);
+    v.engines[i].throttle = checked(engines[i]->gaugeB, kBig);
+    v.engines[i].fuel = checked(engines[i]->fuelLb, kBig);
+  }
+  v.internalFuel = checked(s._engine1.fuelLb, kBig);
+
+  v.steerpointCount = std::clamp(s._waypointCount, 0, CockpitViewState::kSteerpoints);
+  v.currentSteerpoint = s._steerpointIndex;
+  for (std::size_t i = 0; i < v.steerpoints.size(); ++i) {
+    const WaypointDisplayEntry& w = s._waypoints[i];
+    v.steerpoints[i] = {recordText(w.name), checked(w.bearing, 100.0f), checked(w.distance, kBig), w.kind};
+  }
+  v.timeToSteerpoint = checked(s._steerpointTimeToGo * 60.0, 1.0e9);
+
+  for (std::size_t i = 0; i < v.stations.size(); ++i) {
+    const StationDisplayEntry& st = s._stations[i];
+    v.stations[i] = {st.weaponModel, st.count, recordText(st.name)};
+  }
+  v.selectedStation = s._currentStationIndex;
+  v.releaseQuantity = s._rippleQuantity;
+  v.releaseInterval = s._rippleSpacing;
+
+  for (std::size_t i = 0; i < v.damage.size(); ++i) v.damage[i] = s._failureFlags[i];
+  v.radarMode = s._airSensorKind;
+  v.radarRangeIndex = s._airRangeIndex;
+  v.radarContactCount = std::clamp(s._airTrackCount, 0, CockpitDisplayData::kTracks);
+  for (std::size_t i = 0; i < v.radarContacts.size(); ++i) {
+    const TrackDisplayEntry& t = s._airTracks[i];
+    v.radarContacts[i] = {checked(t.position[0], kBig), checked(t.position[1], kBig), checked(t.position[2], kBig),
+                          t.locked, t.designated, t.entityKey, checked(t.speedKt, kBig), checked(t.heading, 100.0f),
+                          checked(t.azimuth, 100.0f), checked(t.distance, kBig), checked(t.value14, kBig)};
+  }
+  v.antennaAzimuth = checked(s._sweepHorizontal, 10.0f);
+  v.antennaElevation = checked(s._sweepBar, 10.0f);
+  v.radarAzimuthOffset = checked(s._yawChange, 100.0f);
+  v.radarScanWidth = checked(s._airSectorWidth, 100.0f);
+  v.closureRate = checked(s._closureRate, kBig);
+  for (std::size_t i = 0; i < 3; ++i) v.launchRanges[i] = checked(s._weaponEnvelope[i], kBig);
+  v.ownX = checked(s._position[0], kBig);
+  v.ownY = checked(s._position[1], kBig);
+  v.steerpointX = checked(s._steerpointPosition[0], kBig);
+  v.steerpointY = checked(s._steerpointPosition[1], kBig);
+}
+
 void CockpitRender::setCockpitState(const CockpitDisplayData* state) {
   _state = state;
   _hasState = state != nullptr;
-  if (state) _view.cockpitType = state->_cockpitType;
+  if (state) fillViewState(*state);
   handover();
 }
 

@@ -125,6 +125,8 @@ class CockpitRender {
   // the record's own fields are taken over and the panel placed.
   CockpitViewState& viewState() { return _view; }
   const CockpitViewState& viewState() const { return _view; }
+  // The view state of the last frame drawn (the instruments rebuild what changed since).
+  const CockpitViewState& previousViewState() const { return _previous; }
   void setCockpitState(const CockpitDisplayData* state);
   const CockpitDisplayData* cockpitState() const { return _state; }
   void setMessageList(const CockpitMessageList* list) { _messages = list; }
@@ -150,6 +152,10 @@ class CockpitRender {
   int hoveredArea() const { return _hovered; }
   int pressedButton(int mfd) const { return _pressedButton[static_cast<std::size_t>(mfd)]; }
   bool buttonDown() const { return _buttonDown; }
+  int mouseX() const { return _mouseX; }
+  int mouseY() const { return _mouseY; }
+  // Posts a game event to the sink (the cockpit command handler in the running program).
+  void sendGameEvent(int code, int a, int b) { postGameEvent(code, a, b); }
   bool doubleClick() const { return _doubleClick; }
 
   // Queries of the flight window.
@@ -226,6 +232,7 @@ class CockpitRender {
 
  private:
   void releaseSurfaces();
+  void fillViewState(const CockpitDisplayData& state);
   bool loadCockpit(int cockpitType, std::int64_t timeOfDayMs);
   void handover();
   cockpitview::LightTargets lightTargets();

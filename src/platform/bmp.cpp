@@ -40,7 +40,7 @@ Rgba8 BmpImage::colorAt(int x, int y) const {
 
 std::optional<BmpImage> decodeBmp(const std::uint8_t* data, std::size_t size) {
   if (!data || size < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
-  const std::uint32_t pixelOffset = readU32(data + 10);
+  std::uint32_t pixelOffset = readU32(data + 10);
   const std::uint8_t* info = data + kFileHeader;
   const std::uint32_t infoSize = readU32(info);
   if (infoSize < 40 || kFileHeader + infoSize > size) return std::nullopt;
@@ -55,6 +55,11 @@ std::optional<BmpImage> decodeBmp(const std::uint8_t* data, std::size_t size) {
     return std::nullopt;
   const bool topDown = rawHeight < 0;
   const int height = topDown ? -rawHeight : rawHeight;
+  // A pixel offset of 0 means the pixels follow the headers and the palette.
+  if (pixelOffset == 0) {
+    const std::uint32_t paletteColours = bpp == 8 ? (colours == 0 || colours > 256 ? 256 : colours) : 0;
+    pixelOffset = kFileHeader + infoSize + paletteColours * 4;
+  }
 
   BmpImage image;
   image.width = width;

@@ -2,6 +2,7 @@
 // rooted there, and a 640 x 480 target surface showing a plain sky where the 3D view is.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,44 @@ class CockpitFolder {
 };
 
 inline constexpr std::uint32_t kSky565 = 0x5D7F;  // a light blue
+
+// A record of an aircraft in a climbing turn with a route, stores and one failure.
+inline void fillFlight(CockpitDisplayData& r) {
+  r._position = {1000.0f, 2000.0f, 1500.0f};
+  r._attitude = {0.15f, 0.4f, 1.2f};
+  r._verticalSpeedFpm = 2400.0f;
+  r._trueAirspeedKt = 420.0f;
+  r._groundSpeedKt = 410.0f;
+  r._calibratedAirspeedKt = 380.0f;
+  r._engineCount = 2;
+  r._engine1 = {0.92f, 0.9f, 0.75f, 7200.0f, 0, 7200.0f};
+  r._engine2 = {0.88f, 0.85f, 0.7f, 7200.0f, 0, 7200.0f};
+  const char* names[] = {"HOME", "ALPHA", "BRAVO", "TARGET", "EGRESS", "HOME2"};
+  r._waypointCount = 6;
+  for (int i = 0; i < 6; ++i) {
+    auto& w = r._waypoints[static_cast<std::size_t>(i)];
+    std::snprintf(w.name.data(), w.name.size(), "%s", names[i]);
+    w.bearing = -0.5f + 0.3f * static_cast<float>(i);
+    w.distance = 5000.0f + 9000.0f * static_cast<float>(i);
+  }
+  r._steerpointIndex = 1;
+  r._steerpointTimeToGo = 75.5;  // minutes
+  const int ids[12] = {600, 570, 600, 0, 580, 0, 600, 570, 600, 1, 0, 0};
+  const char* stores[12] = {"AIM9", "MK82", "AIM9", "", "GBU", "", "AIM9", "MK82", "AIM9", "GUN", "", ""};
+  for (std::size_t i = 0; i < 12; ++i) {
+    r._stations[i].weaponModel = ids[i];
+    r._stations[i].count = ids[i] ? (i == 9 ? 510 : 2) : 0;
+    std::snprintf(r._stations[i].name.data(), r._stations[i].name.size(), "%s", stores[i]);
+  }
+  r._currentStationIndex = 1;
+  r._rippleQuantity = 2;
+  r._rippleSpacing = 50;
+  r._failureFlags[9] = 1;
+  r._airSensorKind = 5;
+  r._airRangeIndex = 3;
+  r._seekerValid = 1;
+  r._seekerZoom = 4.0f;
+}
 
 inline std::unique_ptr<kov::platform::Surface> makeScreen() {
   auto s = kov::platform::Surface::create(640, 480, kov::platform::PixelFormat::RGB565, true);

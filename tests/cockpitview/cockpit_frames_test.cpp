@@ -7,6 +7,7 @@
 
 #include "cockpit_fixture.h"
 #include "platform/bmp.h"
+#include "streamwriter/demo_terrain.h"
 
 namespace {
 
@@ -42,12 +43,11 @@ TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelVie
     CockpitViewState& view = render.viewState();
     view.viewMode = f.viewMode;
     view.viewAngleA = f.angle;
-    view.lights = {1, 0, 1, 0, 0, 1, 0, 0, 1};
-    view.threeStateLights = {1, 2, 0, 1};
-    view.animatedLight = 1;
-    view.chaffCount = 30;
-    view.flareCount = 12;
-    view.internalFuel = 9876.5f;
+    record._lights = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1};
+    record._specialIndicators = {1, 2, 0, 1};
+    record._chaffCount = 30;
+    record._flareCount = 12;
+    fillFlight(record);
     view.messageText = "TOWER CLEARED FOR TAKEOFF RUNWAY 27";
     render.setCockpitState(&record);
     kov::platform::Rect rect;
@@ -69,6 +69,56 @@ TEST(CockpitFramesTest, TheDemoCockpitsDrawTheirPanelUnderTheViewInEveryPanelVie
       std::filesystem::create_directories(out);
       kov::platform::writeBmp((std::filesystem::path(out) / (std::string(f.name) + ".bmp")).string(),
                               kov::platform::surfaceToBmp(*screen));
+    }
+  }
+}
+
+// Every page on every display of the demo cockpits, from a scripted record.
+TEST(CockpitFramesTest, EveryPageShowsOnEveryDisplay) {
+  CockpitFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* out = std::getenv("KOV_COCKPIT_FRAMES");
+  for (int type : {0, 1, 2}) {
+    auto screen = makeScreen();
+    CockpitRender render(nullptr, 0);
+    render.setTargetSurface(screen.get());
+    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+    ASSERT_TRUE(render.load(type, kNoon));
+    CockpitDisplayData record;
+    record._cockpitType = type;
+    fillFlight(record);
+    render.viewState().viewMode = 1;
+    for (int first = 0; first < 14; first += 3) {
+      record._mfdPages = {first, (first + 1) % 14, (first + 2) % 14};
+      for (int i = 0; i < 3; ++i) {
+        render.setCockpitState(&record);
+        ASSERT_EQ(render.renderFrame(kNoon, 320, 100), 1);
+      }
+      if (out) {
+        std::filesystem::create_directories(out);
+        const std::string name = "pages_" + std::to_string(type) + "_" + std::to_string(first) + ".bmp";
+        kov::platform::writeBmp((std::filesystem::path(out) / name).string(), kov::platform::surfaceToBmp(*screen));
+      }
+    }
+    // The radar in its other modes: ground map, radar map, track.
+    record._mfdPages = {2, 2, 2};
+    // Over the first airfield, where the radar map shows the demo terrain.
+    const auto& field = demoterrain::airfields()[0];
+    record._position = {static_cast<float>(field.x), static_cast<float>(field.y), 1500.0f};
+    for (int mode : {7, 8, 2}) {
+      record._airSensorKind = mode;
+      record._airTrackCount = 2;
+      record._airTracks[0] = {{record._position[0] + 500.0f, record._position[1] + 7000.0f, 3000.0f}, 0.5f, 0, 1, 1, 1, 7, 450.0f, 0.0f, 0.05f, 0.0f, 7000.0f, 1.2f};
+      record._airTracks[1] = {{record._position[0] - 3500.0f, record._position[1] + 10000.0f, 3000.0f}, 2.0f, 0, 0, 0, 1, 8, 300.0f, 0.0f, -0.1f, 0.0f, 10000.0f, 0.8f};
+      record._airSectorWidth = 1.0f;
+      for (int i = 0; i < 3; ++i) {
+        render.setCockpitState(&record);
+        ASSERT_EQ(render.renderFrame(kNoon, 320, 100), 1);
+      }
+      if (out) {
+        const std::string name = "radar_" + std::to_string(type) + "_" + std::to_string(mode) + ".bmp";
+        kov::platform::writeBmp((std::filesystem::path(out) / name).string(), kov::platform::surfaceToBmp(*screen));
+      }
     }
   }
 }

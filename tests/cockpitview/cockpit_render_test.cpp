@@ -213,8 +213,8 @@ TEST_F(CockpitRenderTest, ViewRectanglesAndQueriesFollowTheViewMode) {
 
 TEST_F(CockpitRenderTest, AFrameDrawsThePanelTheCountersAndTheTimeCompression) {
   loadForward(0);
-  render.viewState().timeCompression = 4.0f;
-  render.viewState().colourStep = 12;
+  record._timeCompression = 4.0f;
+  record._colourStep = 12;
   render.setCockpitState(&record);
   ASSERT_EQ(render.renderFrame(kNoon, 0, 0), 1);
   EXPECT_EQ(render.colourStep(), 10);
@@ -229,7 +229,7 @@ TEST_F(CockpitRenderTest, AFrameDrawsThePanelTheCountersAndTheTimeCompression) {
   };
   EXPECT_GT(litIn(Rect{600, 8, 631, 24}), 5);  // "4X" at the top right
   screen->fill(nullptr, kSky565);
-  render.viewState().timeCompression = 1.0f;
+  record._timeCompression = 1.0f;
   render.setCockpitState(&record);
   render.renderFrame(kNoon, 0, 0);
   EXPECT_EQ(litIn(Rect{600, 8, 631, 24}), 0);

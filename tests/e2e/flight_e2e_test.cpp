@@ -64,7 +64,7 @@ class FlightTest : public e2e::FlightWorldTest {};
 TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   std::vector<FlightSample> samples;
   std::map<long, std::string> frames = {
-      {620, "takeoff_roll"}, {1350, "climb_chase"}, {1800, "turn_chase"}, {2300, "flyby"}, {2520, "paused"}};
+      {620, "takeoff_roll"}, {1000, "cockpit_climb"}, {1350, "climb_chase"}, {1800, "turn_chase"}, {2300, "flyby"}, {2520, "paused"}};
   // Meanwhile the enemy two-ship flight flies its route round Birch in formation.
   std::int32_t flightLeg = 0;
   float flightSpread = 0.0f;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "streamwriter/demo_terrain.h"
 
 namespace cockpitwriters {
 
@@ -234,7 +235,10 @@ std::string cockpitListFile(const std::array<int, 9>& cockpitOfType, const std::
     std::snprintf(key, sizeof key, "Cockpit%03d", t);
     s << key << "=" << cockpits[static_cast<std::size_t>(cockpitOfType[static_cast<std::size_t>(t)])].folder << "\n";
   }
-  s << "DoNotLoad=0\nDebug=0\nAddFrMessage=0\n\n[MAPFRAME]\nleft=233600\ntop=718080\nright=481281\nbottom=257930\n";
+  const RadarMapFrame f = demoRadarMapFrame();
+  s << "DoNotLoad=0\nDebug=0\nAddFrMessage=0\n\n[MAPFRAME]\nleft=" << static_cast<long>(f.left) << "\ntop="
+    << static_cast<long>(f.top) << "\nright=" << static_cast<long>(f.right) << "\nbottom=" << static_cast<long>(f.bottom)
+    << "\n";
   return s.str();
 }
 
@@ -250,8 +254,8 @@ std::string cockpitDescriptionFile(const CockpitLayout& l) {
     std::snprintf(key, sizeof key, "OFFSET%02d", i);
     s << key << "=" << panelTopEdge(i * 1919 / 15) << "\n";
   }
-  s << "\n[HORIZON]\nActive=1\nOnMfd=" << (l.horizonOnMfd ? 1 : 0) << "\nClockCenterX=960\nClockCenterY=120\nRadius=38\nScale=2.5\nSkyColor=10513660\nGndColor=39860\n\n";
-  s << "[LENHORIZON]\nActive=" << (l.lensHorizon ? 1 : 0) << "\nCenterX=960\nCenterY=182\nRadius=28\nFactor=3\nFileName=lens.bmp\n\n";
+  s << "\n[HORIZON]\nActive=1\nOnMfd=" << (l.horizonOnMfd ? 1 : 0) << "\nClockCenterX=960\nClockCenterY=120\nRadius=38\nScale=2.5\nSkyColor=15111760\nGndColor=2644620\n\n";
+  s << "[LENHORIZON]\nActive=" << (l.lensHorizon ? 1 : 0) << "\nCenterX=960\nCenterY=192\nRadius=28\nFactor=3\nFileName=lens.bmp\n\n";
   s << "[PANELRWR]\nActive=" << (l.panelRwr ? 1 : 0) << "\nCenterX=1340\nCenterY=120\nRadius=36\n\n";
   const int tapes = l.mfds < 3 ? 1 : 0;
   s << "[PANELVARIO]\nActive=" << tapes << "\nOffsetX=1232\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=vario.bmp\n\n";
@@ -353,10 +357,25 @@ BmpImage panelPicture(const CockpitLayout& l) {
     drawMfdBezel(c, corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y);
   }
   // The attitude dial, or the lens horizon's rim.
-  if (!l.horizonOnMfd && l.mfds < 3) drawDial(c, 960, 120, 38, "", 24);
+  // Their glass is the panel's key colour: the instrument drawn under the panel shows
+  // through it.
+  if (!l.horizonOnMfd && l.mfds < 3) {
+    drawDial(c, 960, 120, 38, "", 24);
+    c.disc(960, 120, 33, kPanelKeyRgb);
+    for (int i = 0; i < 24; i += 2) {
+      const double a = 6.283185 * i / 24;
+      c.line(960 + static_cast<int>(std::lround(std::sin(a) * 37)), 120 - static_cast<int>(std::lround(std::cos(a) * 37)),
+             960 + static_cast<int>(std::lround(std::sin(a) * 32)), 120 - static_cast<int>(std::lround(std::cos(a) * 32)),
+             0xF0F0F0);
+    }
+  }
+  // On the attitude page the dial shows through a round window of the display's glass.
+  if (l.horizonOnMfd) c.disc(960, 120, 36, kPanelKeyRgb);
   if (l.lensHorizon) {
-    c.disc(960, 182, 32, kPanelDark);
-    c.ring(960, 182, 32, 3, kPanelLight);
+    // Below the attitude dial's square, which is filled under the panel.
+    c.disc(960, 192, 32, kPanelDark);
+    c.ring(960, 192, 32, 3, kPanelLight);
+    c.disc(960, 192, 28, kPanelKeyRgb);
   }
   // Tape windows beside the displays (no room for them beside three).
   if (l.mfds < 3) {
@@ -429,14 +448,37 @@ BmpImage tapePicture(bool vario) {
 }
 
 BmpImage lensPicture() {
-  Canvas c(128, 256, 0x4A80D0);
-  c.fill(0, 128, 128, 256, 0x8A5A2A);
-  c.fill(0, 126, 128, 130, 0xF0F0F0);
-  for (int p = 1; p < 6; ++p) {
-    c.fill(44, 128 - p * 20, 84, 128 - p * 20 + 1, 0xF0F0F0);
-    c.fill(44, 128 + p * 20, 84, 128 + p * 20 + 1, 0xF0F0F0);
+  // 8-bit, 128 x 128: the rows run through 360 degrees of pitch, the horizon at row 62 with
+  // sky above it and ground below, a pitch ladder every 30 degrees.
+  BmpImage image;
+  image.width = 128;
+  image.height = 128;
+  image.bitsPerPixel = 8;
+  image.paletteSize = 4;
+  image.palette[0] = 0xFF4A80D0;  // sky
+  image.palette[1] = 0xFF8A5A2A;  // ground
+  image.palette[2] = 0xFFF0F0F0;  // lines
+  image.palette[3] = 0xFF202020;
+  image.pixels.assign(128 * 128, 0);
+  for (int y = 0; y < 128; ++y) {
+    // Rows below the horizon (down to the nadir, 32 rows on) are ground; the half turn
+    // beyond is the inverted picture.
+    const int d = (y - 62 + 128) % 128;
+    const std::uint8_t base = d < 64 ? 1 : 0;
+    for (int x = 0; x < 128; ++x) image.pixels[static_cast<std::size_t>(y * 128 + x)] = base;
   }
-  return c.image();
+  auto row = [&](int y, int x0, int x1, std::uint8_t c) {
+    y = (y % 128 + 128) % 128;
+    for (int x = x0; x < x1; ++x) image.pixels[static_cast<std::size_t>(y * 128 + x)] = c;
+  };
+  row(62, 0, 128, 2);
+  row(61, 0, 128, 2);
+  for (int k = 1; k < 6; ++k) {
+    const int off = k * 128 * 30 / 360;
+    row(62 - off, 50, 78, 2);
+    row(62 + off, 50, 78, 3);
+  }
+  return image;
 }
 
 BmpImage mfdSheet() {
@@ -467,13 +509,100 @@ BmpImage mfdSheet() {
   c.fill(132 + 12, 862 + 20, 132 + 24, 862 + 28, 0xFFFFFF);
   c.frame(132 + 14, 862 + 10, 132 + 18, 862 + 22, 0x000000);
   c.frame(132 + 12, 862 + 20, 132 + 24, 862 + 28, 0x000000);
-  // Page symbols for the display pages: aircraft, steerpoint, contacts, in green.
-  for (int i = 0; i < 8; ++i) {
-    const int x = 4 + i * 16, y = 4;
-    c.frame(x, y, x + 12, y + 12, 0x00FF00);
-    c.text(x + 4, y + 4, std::string(1, static_cast<char>('1' + i)), 0x00FF00);
+  // The page backgrounds, 132 x 132 each: black glass, a dim frame, the bezel ticks, and
+  // each page's fixed marks.
+  const std::uint32_t dim = 0x00602A, green = 0x00FF00;
+  auto page = [&](int x, int y) {
+    c.fill(x, y, x + 132, y + 132, 0x000000);
+    c.frame(x, y, x + 132, y + 132, dim);
+    for (int k = 0; k < 5; ++k) {
+      c.fill(x + 22 + k * 20, y + 1, x + 26 + k * 20, y + 2, dim);
+      c.fill(x + 1, y + 22 + k * 20, x + 2, y + 26 + k * 20, dim);
+      c.fill(x + 130, y + 22 + k * 20, x + 131, y + 26 + k * 20, dim);
+    }
+  };
+  const int pages[][2] = {{0, 0}, {0, 132}, {0, 264}, {0, 396}, {0, 528}, {0, 660}, {0, 792}, {132, 0},
+                          {132, 132}, {132, 264}, {132, 396}, {132, 528}, {132, 660}};
+  for (const auto& p : pages) page(p[0], p[1]);
+  // Stores: the aircraft outline between the stations.
+  c.line(66, 132 + 30, 66, 132 + 80, dim);
+  c.line(36, 132 + 58, 96, 132 + 58, dim);
+  c.line(52, 132 + 76, 80, 132 + 76, dim);
+  // Radar: the B-scope's range ticks and the azimuth marks.
+  for (int k = 1; k < 4; ++k)
+    for (int x = 12; x < 120; x += 4) c.set(x, 264 + 10 + k * 28, dim);
+  for (int k = 1; k < 4; ++k)
+    for (int y = 264 + 12; y < 264 + 120; y += 4) c.set(12 + k * 27, y, dim);
+  // Tactical and threat pages: range rings around the own aircraft.
+  c.ring(66, 396 + 66, 30, 1, dim);
+  c.ring(66, 396 + 66, 58, 1, dim);
+  c.ring(132 + 66, 66, 30, 1, dim);
+  c.ring(132 + 66, 66, 58, 1, dim);
+  // FLIR and TV: a centre reticle.
+  for (const int y : {660, 792}) {
+    c.frame(66 - 12, y + 66 - 12, 66 + 12, y + 66 + 12, dim);
+  }
+  // Ground map and radar map: heading-up range arcs around the own aircraft.
+  // Only the arcs inside the page: the sheet's font and symbols lie below it.
+  for (const int r : {47, 94})
+    for (int k = 0; k < 720; ++k) {
+      const double a = 3.14159265 * k / 360.0;
+      const int px = 132 + 66 + static_cast<int>(std::lround(std::cos(a) * r));
+      const int py = 660 + 109 - static_cast<int>(std::lround(std::sin(a) * r));
+      if (px > 132 && px < 263 && py > 660 && py < 791) c.set(px, py, dim);
+    }
+  c.frame(132 + 15, 528 + 15, 132 + 117, 528 + 110, dim);
+  // The radar range labels, 8 x 5 each at (132 + 8k, 845): 5, 10, 20, 40, 80, 160.
+  const char* ranges[] = {"5", "10", "20", "40", "80", "16"};
+  for (int k = 0; k < 6; ++k) {
+    const std::string r = ranges[k];
+    for (std::size_t i = 0; i < r.size() && i < 2; ++i) {
+      const auto rows = glyphRows(r[i]);
+      for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 4; ++col)
+          if (rows[static_cast<std::size_t>(row)] & (0x10 >> col)) c.set(132 + 8 * k + static_cast<int>(i) * 4 + col, 845 + row, green);
+    }
+  }
+  // The list arrows, 8 x 4 each: up at (164, 792), down at (164, 796).
+  for (int row = 0; row < 4; ++row) {
+    c.fill(164 + 3 - row, 792 + row, 164 + 5 + row, 792 + row + 1, green);
+    c.fill(164 + row, 796 + row, 164 + 8 - row, 796 + row + 1, green);
   }
   return c.image();
+}
+
+BmpImage radarMapPicture() {
+  // The demo terrain seen by a ground-mapping radar: brighter with height and on slopes
+  // facing the north-west, the sea dark.
+  const RadarMapFrame f = demoRadarMapFrame();
+  BmpImage image;
+  image.width = 256;
+  image.height = 256;
+  image.bitsPerPixel = 8;
+  image.paletteSize = 256;
+  for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = 0xFF000000u | (i << 8);
+  image.pixels.resize(256 * 256);
+  const double cellX = (f.right - f.left) / 256.0, cellY = (f.top - f.bottom) / 256.0;
+  for (int row = 0; row < 256; ++row)
+    for (int col = 0; col < 256; ++col) {
+      // Map metres to world metres.
+      const double x = f.left + (col + 0.5) * cellX - kRadarMapOffsetX;
+      const double y = f.top - (row + 0.5) * cellY - kRadarMapOffsetY;
+      const double h = demoterrain::heightAt(x, y, cellX);
+      const double slope = h - demoterrain::heightAt(x - cellX, y + cellY, cellX);
+      int value = h <= 0.5 ? 8 : static_cast<int>(60.0 + h * 0.12 + slope * 0.8);
+      image.pixels[static_cast<std::size_t>(row * 256 + col)] = static_cast<std::uint8_t>(std::clamp(value, 4, 250));
+    }
+  return image;
+}
+
+RadarMapFrame demoRadarMapFrame() {
+  const double x0 = demoterrain::worldXFromGrid(demoterrain::kWorldGridX0);
+  const double x1 = demoterrain::worldXFromGrid(demoterrain::kWorldGridX1);
+  const double yTop = demoterrain::worldYFromGrid(demoterrain::kWorldGridY0);
+  const double yBottom = demoterrain::worldYFromGrid(demoterrain::kWorldGridY1);
+  return {std::trunc(x0 + kRadarMapOffsetX), std::trunc(yTop + kRadarMapOffsetY), std::trunc(x1 + kRadarMapOffsetX),
+          std::trunc(yBottom + kRadarMapOffsetY)};
 }
 
 BmpImage rwrSymbols() {
@@ -557,7 +686,9 @@ bool writeCockpitFolder(const std::string& folder) {
   if (ec) return false;
   const auto& cockpits = demoCockpits();
   if (!writeText(root / "Cockpits.ibx", cockpitListFile(demoCockpitOfType(), cockpits))) return false;
-  if (!writePicture(root / "mfds.bmp", mfdSheet()) || !writePicture(root / "RwrSymb.bmp", rwrSymbols())) return false;
+  if (!writePicture(root / "mfds.bmp", mfdSheet()) || !writePicture(root / "RwrSymb.bmp", rwrSymbols()) ||
+      !writePicture(root / "isr.bmp", radarMapPicture()))
+    return false;
   if (!writeBytes(root / "Normal.cur", cursorFile(false)) || !writeBytes(root / "point.cur", cursorFile(true))) return false;
   for (const CockpitLayout& l : cockpits) {
     const fs::path dir = root / l.folder;

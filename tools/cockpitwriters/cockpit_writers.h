@@ -64,6 +64,15 @@ kov::platform::BmpImage tapePicture(bool vario);
 kov::platform::BmpImage lensPicture();
 kov::platform::BmpImage mfdSheet();
 kov::platform::BmpImage rwrSymbols();
+// The radar map picture "isr.bmp": 8-bit, 256 x 256, the demo terrain's heights in shades
+// of green, over the cockpit list's [MAPFRAME] (the demo world in map metres: world metres
+// plus the offsets the radar map adds).
+inline constexpr double kRadarMapOffsetX = 166828.0, kRadarMapOffsetY = 21164.0;
+struct RadarMapFrame {
+  double left, top, right, bottom;
+};
+RadarMapFrame demoRadarMapFrame();
+kov::platform::BmpImage radarMapPicture();
 // A cursor file of our ".cur" subset: one 32 x 32 image, 1 bit AND mask and 32-bit colour.
 std::vector<std::uint8_t> cursorFile(bool pointing);
 
