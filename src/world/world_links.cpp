@@ -56,6 +56,7 @@
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
 #include "world/world_strike.h"
+#include "world/world_radio.h"
 #include "world/world_sound.h"
 
 namespace {
@@ -149,14 +150,6 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
   }
 };
 
-// A message for the player's cockpit message list, upper-cased and wrapped at 40 columns,
-// while there is a player cockpit.
-void postPlayerCockpitMessage(const char* text) {
-  if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  cockpitMessageListPtr->addWrapped(upper, 40);
-}
 
 // What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
 // failures, gauges or stores yet and the towers have no places: those answer as for an
@@ -176,7 +169,13 @@ class WorldAircraftServices final : public AircraftServices {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
   }
   int afterburnerStage(const CEntity&) override { return 0; }
-  bool nearestTower(const Vector3&, TowerPlaces&) override { return false; }
+  bool nearestTower(const Vector3& point, TowerPlaces& tower) override {
+    const AirbaseTower* nearest = towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
+    if (!nearest) return false;
+    tower.location = nearest->position;
+    tower.lineup = nearest->lineup;
+    return true;
+  }
   // The height of the model's wheels below its reference point.
   float modelSize(const CEntity& aircraft) override {
     return aircraft.visuals() ? aircraft.visuals()->modelSize() : 0.0f;
@@ -208,6 +207,8 @@ class WorldAircraftServices final : public AircraftServices {
       if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0);
       postPlayerCockpitMessage(endWorldWarningText().c_str());
     }
+    if (flightControllerPtr && event == FlightEvent::kLanded) flightControllerPtr->sayLanded(aircraft.id().pack());
+    if (flightControllerPtr && event == FlightEvent::kAirborne) flightControllerPtr->sayAirborne(aircraft.id().pack());
     if (!simSoundManagerPtr) return;
     if (event == FlightEvent::kTouchdownSound) simSoundManagerPtr->playSoundCode(40, nullptr);
     if (event == FlightEvent::kScreechSound) simSoundManagerPtr->playSoundCode(41, nullptr);
@@ -374,11 +375,20 @@ class WorldNavigation final : public AutopilotNavigation {
   }
   void sayPassWaypoint(std::uint32_t aircraftKey, std::int32_t index) override {
     CEntity* aircraft = EntityDirectory::findByPackedId(aircraftKey);
-    if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraft, index);
+    if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraftKey, index);
   }
 };
 
 }  // namespace
+
+// A message for the player's cockpit message list, upper-cased and wrapped at 40 columns,
+// while there is a player cockpit.
+void postPlayerCockpitMessage(const char* text) {
+  if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  cockpitMessageListPtr->addWrapped(upper, 40);
+}
 
 struct WorldLinks::Implementations {
   WorldSimulation simulation;
@@ -405,6 +415,7 @@ struct WorldLinks::Implementations {
   WorldNavigation navigation;
   WorldStrikeServices strike;
   WorldSound sound;
+  WorldRadio radio;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -423,6 +434,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
   installLink<SoundWorld>(links.sound);
+  installLink<RadioWorld>(links.radio);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
