@@ -21,7 +21,7 @@ struct Point {
 };
 
 // A point along and across the runway of the airfield (across is to the right).
-Point runwayPoint(const streamwriter::Airfield& a, double along, double across) {
+Point runwayPoint(const demoterrain::Airfield& a, double along, double across) {
   const double h = a.yaw * kPi / 180.0;
   return {a.x + along * std::sin(h) + across * std::cos(h), a.y + along * std::cos(h) - across * std::sin(h)};
 }
@@ -50,7 +50,7 @@ namespace kovdata {
 // the apron to the runway and back, and four parking spots with their turn points.
 std::string airbaseSectionsText() {
   std::string text = "\n; The airbase towers of the demo airfields (the other bases keep their defaults).\n";
-  for (const streamwriter::Airfield& a : streamwriter::airfields()) {
+  for (const demoterrain::Airfield& a : demoterrain::airfields()) {
     text += std::string("[") + a.name + "]\n";
     const Point tower = runwayPoint(a, 1000.0, -400.0);
     line(text, "TowerLocX", tower.x);
