@@ -20,6 +20,9 @@ std::string phraseTemplatesText();
 const std::vector<RadioParticleLine>& radioParticles();
 std::string phraseParticlesText(const std::vector<RadioParticleLine>& lines);
 
+// The airbase sections of KOV.ibx for the towers of the demo airfields.
+std::string airbaseSectionsText();
+
 // Writes both tables, KCH2.WAV and the particles' WAVs into wavFolder. useSynthesiser
 // false makes tones without trying espeak-ng; synthesised tells whether it was used.
 bool writeRadioFiles(const std::string& wavFolder, bool useSynthesiser, bool& synthesised);
