@@ -465,6 +465,7 @@ WorldLinks::~WorldLinks() {
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<SoundWorld>(links.sound);
+  removeLink<RadioWorld>(links.radio);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);
