@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "../test_folder.h"
 #include "kernel/real_time_source.h"
+#include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
+#include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/time.h"
 #include "sound/radio.h"
@@ -329,6 +334,40 @@ TEST_F(TowerTest, FriendlyFireIsWarnedOnceInTenSeconds) {
   advance(11.0);
   FriendlyTargetWarning::check(1, 50);
   EXPECT_EQ(FriendlyTargetWarning::warnings(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The airbase sections: a count above ten reads the first ten, headings turn into radians
+// within (-pi, pi], a tower without a section keeps the defaults.
+TEST(AirbaseSections, CountsAboveTenReadTheFirstTen) {
+  TestFolder folder{"kov-airbases"};
+  const std::filesystem::path savedRoot = kov::platform::PathService::instance().root();
+  kov::platform::PathService::instance().setRoot(folder.path());
+  std::string text = "[Birch]\nRunwayNumber=320\nHangarsNum=12\nTaxiWayPtsTo=2\nToTaxiPtHdg1=270\n";
+  for (int i = 0; i < 12; ++i) text += "HangarPtX" + std::to_string(i) + "=" + std::to_string(100 * i) + "\n";
+  std::ofstream(folder / "KOV.ibx") << text << soundwriters::airbaseSectionsText();
+  releaseProfileTable();
+  {
+    TowersManager towers;
+    const AirbaseTower& birch = towers.tower(1);
+    EXPECT_EQ(birch.parkingCount, AirbaseTower::kMaxPoints);
+    EXPECT_FLOAT_EQ(birch.parking[9].x, 900.0f);
+    EXPECT_EQ(birch.runwayHeading, 320);
+    EXPECT_NEAR(birch.taxiTo[1].heading, -3.14159265f / 2.0f, 1e-5f);
+    const AirbaseTower& alder = towers.tower(2);
+    EXPECT_EQ(alder.parkingCount, 4) << "the demo sections";
+    EXPECT_FLOAT_EQ(alder.lineup.x, 312984.0f);
+    const AirbaseTower& juniper = towers.tower(9);
+    EXPECT_EQ(juniper.name, "Juniper");
+    EXPECT_FLOAT_EQ(juniper.position.x, 302020.0f);
+    EXPECT_FLOAT_EQ(juniper.towerHeight, 591.0f);
+    EXPECT_EQ(towers.getNearestTower(312984.0f, 500459.0f, 59.0f), &alder);
+  }
+  releaseProfileTable();
+  kov::platform::PathService::instance().setRoot(savedRoot);
 }
 
 }  // namespace
