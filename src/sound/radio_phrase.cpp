@@ -90,8 +90,8 @@ PhraseArgs& PhraseArgs::addFloat(float value) {
 }
 
 const std::string& PhraseArgs::stringAt(int index) const {
-  static const std::string empty;
-  return index >= 0 && index < _stringCount ? _strings[static_cast<std::size_t>(index)] : empty;
+  static const std::string kEmpty;
+  return index >= 0 && index < _stringCount ? _strings[static_cast<std::size_t>(index)] : kEmpty;
 }
 
 std::int32_t PhraseArgs::intAt(int index) const {
