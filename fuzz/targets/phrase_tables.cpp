@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string templates = soundwriters::phraseTemplatesText();
   clearPhraseTables();
   const bool templateFile = (data[0] & 1) != 0;
-  const std::string path = fuzz::writeInput(templateFile ? "PhraseTemplates.trx" : "PhraseParticalsData.trx",
-                                            data + 1, size - 1);
+  const std::string path =
+      fuzz::writeInput(templateFile ? "PhraseTemplates.trx" : "PhraseParticalsData.trx", data + 1, size - 1);
   if (templateFile) {
     readPhraseTemplates(path);
     parsePhraseParticles(particles);

@@ -521,7 +521,8 @@ void MStatus::applyDamage(const EntityId& weaponId, int destroyed, float damage)
   } else {
     setStatus(0.0f, LifeStatus::kKilled, weaponId);
   }
-  if (isPlayerEntity(launcher) && oldDamage < damage) FriendlyTargetWarning::check(launcher->id().pack(), _owner->id().pack());
+  if (isPlayerEntity(launcher) && oldDamage < damage)
+    FriendlyTargetWarning::check(launcher->id().pack(), _owner->id().pack());
 }
 
 void MStatus::playerHitEffects(const EntityId& weaponId, int destroyed, float damage) {

@@ -16,7 +16,7 @@
 
 TowersManager* towersManagerPtr = nullptr;
 
-const char* const TowersManager::kAirbaseNames[kTowers] = {"Cedar", "Birch", "Alder",    "Dunes",    "Ember",
+const char* const TowersManager::kAirbaseNames[kTowers] = {"Cedar", "Birch",   "Alder", "Dunes",    "Ember",
                                                            "Flint", "Granite", "Heath", "Ironwood", "Juniper"};
 
 namespace {
@@ -298,8 +298,7 @@ bool TowersManager::sayTowerMessage(int towerIndex, int code) {
       s[0] = callsign;
       speak("ACFT_GEARS_NOT_OPEN", s, 1, nullptr, 0, true);
       break;
-    default:
-      return false;
+    default: return false;
   }
   speak("ACFT_ROGER", nullptr, 0, nullptr, 0, false);
   return true;
@@ -504,7 +503,16 @@ int friendlyWarnings = 0;
 
 bool silentTargetType(int type) {
   switch (type) {
-    case 0: case 4: case 7: case 11: case 12: case 13: case 14: case 29: case 30: case 31: return true;
+    case 0:
+    case 4:
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 29:
+    case 30:
+    case 31: return true;
     default: return type >= 17 && type <= 27;
   }
 }

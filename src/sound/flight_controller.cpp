@@ -320,7 +320,12 @@ std::string FlightController::groundTargetWord(const RadioEntity& e) {
     case 260: return "TRUCK";
     case 270: return startsWith(e.name, "SCUD") ? "SCUD" : "ARMOREDVEHICLE";
     case 280: return "SOFTVEHICLE";
-    case 290: case 300: case 310: case 320: case 330: case 340: return "SAM";
+    case 290:
+    case 300:
+    case 310:
+    case 320:
+    case 330:
+    case 340: return "SAM";
     case 350: return "AAA";
     case 360: return "GUNDISH";
     case 370: return "SHIP";
@@ -422,9 +427,7 @@ void FlightController::sayPassWaypoint(std::uint32_t key, int waypoint) {
 
 void FlightController::sayLanded(std::uint32_t key) { sayEvent(key, "LANDED_PHRASE", nullptr, &_lastLandedRole); }
 
-void FlightController::sayAirborne(std::uint32_t key) {
-  sayEvent(key, "AIRBORNE_PHRASE", nullptr, &_lastAirborneRole);
-}
+void FlightController::sayAirborne(std::uint32_t key) { sayEvent(key, "AIRBORNE_PHRASE", nullptr, &_lastAirborneRole); }
 
 void FlightController::sayEjected(std::uint32_t key) {
   if (isFreeForAllGame()) return;

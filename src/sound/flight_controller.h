@@ -75,8 +75,8 @@ class FlightController {
     std::string name;
   };
 
-  void updateContact(int kind, std::uint32_t key, const std::string& name, float bearing, float range,
-                     float heading, const Vector3& offset);
+  void updateContact(int kind, std::uint32_t key, const std::string& name, float bearing, float range, float heading,
+                     const Vector3& offset);
   bool isDue(Contact& contact, const Vector3& offset);
   void dropUnseen();
   void sayControllerCall(int kind, bool longForm, int bearing, int miles, int heading);

@@ -146,8 +146,7 @@ void RadioPhrase::addArgument(std::string_view marker, const PhraseArgs& args) {
   if (marker.empty()) return;
   const char letter = marker.front();
   int number = 0;
-  for (std::size_t i = 1; i < marker.size() && std::isdigit(static_cast<unsigned char>(marker[i])) && number < 100;
-       ++i)
+  for (std::size_t i = 1; i < marker.size() && std::isdigit(static_cast<unsigned char>(marker[i])) && number < 100; ++i)
     number = number * 10 + (marker[i] - '0');
   const int index = number - 1;
   char word[32];
@@ -168,8 +167,7 @@ void RadioPhrase::addArgument(std::string_view marker, const PhraseArgs& args) {
       if (index < 0 || index >= args.stringCount()) return;
       addParticle(args.stringAt(index));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -18,15 +18,15 @@ struct RadioEntity {
   int side = 0;
   int typeCode = 0;
   std::string name;
-  bool destroyed = false;    // status 4 or 5
-  bool controlled = true;    // control mode not 0
-  bool detected = true;      // seen by the player's sensors
+  bool destroyed = false;  // status 4 or 5
+  bool controlled = true;  // control mode not 0
+  bool detected = true;    // seen by the player's sensors
   bool hasMotion = false;
-  Vector3 position;          // at the time asked
-  float yaw = 0.0f;          // radians
-  float speed = 0.0f;        // m/s
-  bool onGround = false;     // flight-model parameter 26
-  bool gearDown = true;      // flight-model parameter 25
+  Vector3 position;       // at the time asked
+  float yaw = 0.0f;       // radians
+  float speed = 0.0f;     // m/s
+  bool onGround = false;  // flight-model parameter 26
+  bool gearDown = true;   // flight-model parameter 25
   // The formation: its flight number (0 without one), call-sign name, whether the entity
   // leads it, and the keys of its leader and wingman.
   int flightNumber = 0;

@@ -55,9 +55,9 @@
 #include "world/player_weapon_stations.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
-#include "world/world_strike.h"
 #include "world/world_radio.h"
 #include "world/world_sound.h"
+#include "world/world_strike.h"
 
 namespace {
 
@@ -170,7 +170,8 @@ class WorldAircraftServices final : public AircraftServices {
   }
   int afterburnerStage(const CEntity&) override { return 0; }
   bool nearestTower(const Vector3& point, TowerPlaces& tower) override {
-    const AirbaseTower* nearest = towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
+    const AirbaseTower* nearest =
+        towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
     if (!nearest) return false;
     tower.location = nearest->position;
     tower.lineup = nearest->lineup;

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../test_folder.h"
 #include "kernel/settings.h"
 #include "platform/paths.h"
 #include "sound/recording_sound_manager.h"
 #include "sound/sound_unit.h"
 #include "soundwriters/radio_writers.h"
 #include "soundwriters/sound_writers.h"
-#include "../test_folder.h"
 
 using kov::platform::PathService;
 

@@ -100,10 +100,10 @@ TEST_F(RadioVoicesTest, TheControllerCallsEnemyFlightsAroundThePlayer) {
   bandit.flightNumber = 7, bandit.callSign = "Enemy", bandit.yaw = 95.0f * 3.14159265f / 180.0f;
   RadioEntity& second = world.add(11, 28, 2, {-r * std::sin(a) + 50.0f, r * std::cos(a), 3000.0f});
   second.flightNumber = 7, second.callSign = "Enemy";
-  world.add(12, 28, 2, {0.0f, 37.0f * kMile, 3000.0f}).flightNumber = 3;     // too far
-  world.add(13, 28, 2, {0.0f, 0.8f * kMile, 3000.0f}).flightNumber = 4;      // too near
-  world.add(14, 28, 2, {0.0f, -15.0f * kMile, 150.0f}).flightNumber = 5;     // below 175 m
-  world.add(15, 28, 1, {0.0f, -12.0f * kMile, 3000.0f});                     // a friend
+  world.add(12, 28, 2, {0.0f, 37.0f * kMile, 3000.0f}).flightNumber = 3;  // too far
+  world.add(13, 28, 2, {0.0f, 0.8f * kMile, 3000.0f}).flightNumber = 4;   // too near
+  world.add(14, 28, 2, {0.0f, -15.0f * kMile, 150.0f}).flightNumber = 5;  // below 175 m
+  world.add(15, 28, 1, {0.0f, -12.0f * kMile, 3000.0f});                  // a friend
   advance(12.0);
   ASSERT_EQ(world.messages.size(), 1u) << "one call per enemy flight";
   EXPECT_EQ(world.messages[0], "Alpha, hostile bearing 360, 20 miles, heading 090, cleared to engage");
