@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev liblzo2-dev libgtest-dev libgmock-dev
           libbenchmark-dev libfreetype-dev fonts-liberation ccache
-          libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+          libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev espeak-ng)
 # `install-deps.sh fuzz`: also clang and its sanitizer and libFuzzer runtimes (make fuzz).
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()

@@ -339,10 +339,11 @@ void MStatus::scheduleRadioReport(const EntityId& killer) {
   std::unique_ptr<SimEvent> report;
   SimTime delay = 0.0;
   if (!killer.isNull()) {
-    report = std::make_unique<FlightControllerReport>(1, launcherOf(killer), _owner);
+    const CEntity* launcher = launcherOf(killer);
+    report = std::make_unique<FlightControllerReport>(launcher ? launcher->id().pack() : 0, _owner->id().pack());
     delay = kKillReportDelay;
   } else if (_owner->objectType() == ObjectTypes::ControlledAircraft) {
-    report = std::make_unique<FlightControllerCrashedReport>(_owner);
+    report = std::make_unique<FlightControllerCrashedReport>(_owner->id().pack());
     delay = kCrashReportDelay;
   }
   if (!report) return;
@@ -520,7 +521,8 @@ void MStatus::applyDamage(const EntityId& weaponId, int destroyed, float damage)
   } else {
     setStatus(0.0f, LifeStatus::kKilled, weaponId);
   }
-  if (isPlayerEntity(launcher) && oldDamage < damage) FriendlyTargetWarning::check(launcher, _owner);
+  if (isPlayerEntity(launcher) && oldDamage < damage)
+    FriendlyTargetWarning::check(launcher->id().pack(), _owner->id().pack());
 }
 
 void MStatus::playerHitEffects(const EntityId& weaponId, int destroyed, float damage) {

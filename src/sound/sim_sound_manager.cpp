@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/trace.h"
+#include "sound/radio_phrase.h"
 #include "sound/sound_region.h"
 #include "sound/sound_unit.h"
 #include "sound/sound_world.h"
@@ -57,7 +58,14 @@ void SimSoundManager::loadSpeechData() {
   if (path.empty() || path == "N/A") path = ".\\SoundFiles\\";
   if (path.back() != '\\') path += '\\';
   _soundFilesPath = path;
-  // The phrase tables come with the radio; the property table and its samples now.
+  // The radio's phrase tables lie in the sound-files folder.
+  std::string phraseFolder = kov::platform::resolvePath(_soundFilesPath);
+  if (!phraseFolder.empty() && phraseFolder.back() != '/') phraseFolder += '/';
+  const std::string& folder = phraseFolder;
+  if (!readPhraseTemplates(folder + "PhraseTemplates.trx"))
+    kov::platform::traceFormat("SimSoundManager: cannot read %sPhraseTemplates.trx", folder.c_str());
+  if (!readPhraseParticles(folder + "PhraseParticalsData.trx"))
+    kov::platform::traceFormat("SimSoundManager: cannot read %sPhraseParticalsData.trx", folder.c_str());
   std::string data = getProfileStdString("Sound", "DataFilePath", "N/A");
   if (data.empty() || data == "N/A") data = ".";
   if (data.back() != '\\') data += '\\';
@@ -157,6 +165,23 @@ std::uint32_t SimSoundManager::playWavFile(const char* name, int onSpeechChannel
   if (!_speechChannelOpen) return 0;
   _speechPlayId = soundMngrPtr->playFile(_speechChannel, path, &play);
   return _speechPlayId;
+}
+
+int SimSoundManager::sayPhrase(const RadioPhrase& phrase) {
+  if (!_speechChannelOpen || !soundMngrPtr) return 0;
+  SoundPlayParams play = defaultPlayParams();
+  play.volume = categoryVolume(3);
+  play.frequencyFactor = 1.0f;
+  play.is3D = 0;
+  play.minimumDistance = 50.0f;
+  play.maximumDistance = 500.0f;
+  play.kind = 1;
+  for (int i = 0; i < phrase.particleCount(); ++i) {
+    const std::string path = wavPath(phrase.particle(i).wavName);
+    const std::uint32_t id = soundMngrPtr->playFile(_speechChannel, path, &play);
+    if (id != 0) _speechPlayId = id;
+  }
+  return 0;
 }
 
 bool SimSoundManager::inFlight() const { return _region->active(); }

@@ -16,6 +16,7 @@
 #include "kernel/sim_time.h"
 #include "sound/sound_property.h"
 
+class RadioPhrase;
 class SoundRegion;
 struct SoundPose;
 
@@ -124,6 +125,8 @@ class SimSoundManager {
   // One WAV file by name (the sound folder and ".wav" are added when missing), on any free
   // channel or queued on the speech channel.
   virtual std::uint32_t playWavFile(const char* name, int onSpeechChannel);
+  // Queues the phrase's particles on the speech channel, one after another; returns 0.
+  virtual int sayPhrase(const RadioPhrase& phrase);
   virtual void beginFlightSound();
   virtual void endFlightSound();
   virtual void pauseAll();

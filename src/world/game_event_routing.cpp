@@ -407,7 +407,11 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       }
       if (playerAircraftPtr && entityServices()) entityServices()->enableCollision(*playerAircraftPtr);
       if (collisionManagerPtr) collisionManagerPtr->start();
-      if (towersManagerPtr) towersManagerPtr->start();
+      if (towersManagerPtr) {
+        // The demo missions name no wind: each flight draws one.
+        towersManagerPtr->setWind(-1);
+        towersManagerPtr->start();
+      }
       if (flightControllerPtr) flightControllerPtr->start();
       if (cameraSetPtr) {
         now = currentSimTime();
@@ -427,6 +431,8 @@ int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data) {
       if (shapeRegistryPtr) shapeRegistryPtr->clear();
       if (smokeTrailListPtr) smokeTrailListPtr->disable();
       if (collisionManagerPtr) collisionManagerPtr->stop();
+      if (towersManagerPtr) towersManagerPtr->stop();
+      if (flightControllerPtr) flightControllerPtr->stop();
       if (shellServices()) shellServices()->stopAllForceEffects();
       break;
     case SIM_FREEZE:

@@ -2,6 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/weapon.h"
+#include "sound/flight_controller.h"
 #include "view/camera_manager.h"
 
 namespace {
@@ -41,4 +42,8 @@ void WorldMotionServices::attachCameraToEntity(const SimTime& t, CEntity* entity
   params.unusedAngle = view.angles.roll.value();
   params.azimuth = view.angles.yaw.value();
   cameraSetPtr->main().attachToEntity(&t, entity, &params, view.scale, view.mode, view.flag != 0);
+}
+
+void WorldMotionServices::sayEjected(CEntity& aircraft) {
+  if (flightControllerPtr) flightControllerPtr->sayEjected(aircraft.id().pack());
 }

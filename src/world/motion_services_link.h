@@ -16,6 +16,6 @@ class WorldMotionServices final : public MotionServices {
   void attachCameraToEntity(const SimTime& t, CEntity* entity, const CameraViewRequest& view) override;
   // The flight controller has no ejection phrase and the debriefing no game-event entry
   // yet: until they do, these say nothing.
-  void sayEjected(CEntity&) override {}
+  void sayEjected(CEntity& aircraft) override;
   void debriefingEvent(CEntity&, int) override {}
 };

@@ -59,8 +59,9 @@
 #include "world/sensor_world_link.h"
 #include "world/singleton_slots.h"
 #include "world/world_hooks.h"
-#include "world/world_strike.h"
+#include "world/world_radio.h"
 #include "world/world_sound.h"
+#include "world/world_strike.h"
 
 namespace {
 
@@ -153,14 +154,6 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
   }
 };
 
-// A message for the player's cockpit message list, upper-cased and wrapped at 40 columns,
-// while there is a player cockpit.
-void postPlayerCockpitMessage(const char* text) {
-  if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  cockpitMessageListPtr->addWrapped(upper, 40);
-}
 
 // What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
 // failures, gauges or stores yet and the towers have no places: those answer as for an
@@ -208,7 +201,14 @@ class WorldAircraftServices final : public AircraftServices {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
   }
   int afterburnerStage(const CEntity&) override { return 0; }
-  bool nearestTower(const Vector3&, TowerPlaces&) override { return false; }
+  bool nearestTower(const Vector3& point, TowerPlaces& tower) override {
+    const AirbaseTower* nearest =
+        towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
+    if (!nearest) return false;
+    tower.location = nearest->position;
+    tower.lineup = nearest->lineup;
+    return true;
+  }
   // The height of the model's wheels below its reference point.
   float modelSize(const CEntity& aircraft) override {
     return aircraft.visuals() ? aircraft.visuals()->modelSize() : 0.0f;
@@ -240,6 +240,8 @@ class WorldAircraftServices final : public AircraftServices {
       if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0);
       postPlayerCockpitMessage(endWorldWarningText().c_str());
     }
+    if (flightControllerPtr && event == FlightEvent::kLanded) flightControllerPtr->sayLanded(aircraft.id().pack());
+    if (flightControllerPtr && event == FlightEvent::kAirborne) flightControllerPtr->sayAirborne(aircraft.id().pack());
     if (!simSoundManagerPtr) return;
     if (event == FlightEvent::kTouchdownSound) simSoundManagerPtr->playSoundCode(40, nullptr);
     if (event == FlightEvent::kScreechSound) simSoundManagerPtr->playSoundCode(41, nullptr);
@@ -396,7 +398,7 @@ class WorldNavigation final : public AutopilotNavigation {
   }
   void sayPassWaypoint(std::uint32_t aircraftKey, std::int32_t index) override {
     CEntity* aircraft = EntityDirectory::findByPackedId(aircraftKey);
-    if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraft, index);
+    if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraftKey, index);
   }
   // The leader of the aircraft's formation, with its status and present motion model.
   bool formationLeader(const CEntity& aircraft, FormationLeader& leader) override {
@@ -416,6 +418,15 @@ class WorldNavigation final : public AutopilotNavigation {
 };
 
 }  // namespace
+
+// A message for the player's cockpit message list, upper-cased and wrapped at 40 columns,
+// while there is a player cockpit.
+void postPlayerCockpitMessage(const char* text) {
+  if (!playerCockpitPtr || !cockpitMessageListPtr || !text) return;
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  cockpitMessageListPtr->addWrapped(upper, 40);
+}
 
 struct WorldLinks::Implementations {
   WorldSimulation simulation;
@@ -449,6 +460,7 @@ struct WorldLinks::Implementations {
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
   AirbaseTowerTable towers;
+  WorldRadio radio;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -467,6 +479,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<EntityWorldHooks>(links.entityHooks);
   installLink<ViewModeListener>(links.viewModeListener);
   installLink<SoundWorld>(links.sound);
+  installLink<RadioWorld>(links.radio);
   installLink<GraphicObjectLibrary>(links.sceneObjects);
   setAnimationObjectLibrary(&links.sceneObjects);
   installLink<WeaponMotionHost>(links.weaponMotionHost);
@@ -513,6 +526,7 @@ WorldLinks::~WorldLinks() {
   removeLink<GraphicObjectLibrary>(links.sceneObjects);
   removeLink<ViewModeListener>(links.viewModeListener);
   removeLink<SoundWorld>(links.sound);
+  removeLink<RadioWorld>(links.radio);
   removeLink<EntityWorldHooks>(links.entityHooks);
   removeLink<EntityServices>(links.entityServices);
   removeLink<MissionScene>(links.missionScene);

@@ -19,6 +19,8 @@
 #include "motion/parachute_motion.h"
 #include "shell/flight_wnd.h"
 #include "shell/shell_globals.h"
+#include "sound/radio.h"
+#include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
 #include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
@@ -68,8 +70,16 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   // Meanwhile the enemy two-ship flight flies its route round Birch in formation.
   std::int32_t flightLeg = 0;
   float flightSpread = 0.0f;
+  // The tower at Alder clears the player to take off, on the radio and on the message line.
+  std::vector<std::string> towerKeys;
+  bool spoke = false, clearedOnLine = false;
   fly(inputwriters::demoTakeoffScript(), 2700, 1, [&](const FlightSample& s) {
     samples.push_back(s);
+    if (towersManagerPtr) towerKeys = towersManagerPtr->saidKeys();
+    if (simSoundManagerPtr && simSoundManagerPtr->speechPlayId() != 0) spoke = true;
+    if (cockpitMessageListPtr)
+      for (int i = 0; i < 4; ++i)
+        if (cockpitMessageListPtr->line(i).find("CLEARED FOR TAKE-OFF") != std::string_view::npos) clearedOnLine = true;
     if (auto frame = frames.find(s.pass); frame != frames.end()) keepFrame(frame->second);
     const std::vector<CEntity*> flight = missionEntities(DemoMissionLoader::Role::kFlight);
     if (flight.size() != 2 || !flight[0]->motion() || !flight[1]->motion()) return;
@@ -84,6 +94,9 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
     if (s.pass == 2600 && cameraSetPtr) cameraSetPtr->main().setTargetView(&s.time, flight[0], flight[1]);
     if (s.pass == 2650) keepFrame("formation");
   });
+  EXPECT_NE(std::find(towerKeys.begin(), towerKeys.end(), "ACFT_CLEAR_TO_TAKEOFF"), towerKeys.end());
+  EXPECT_TRUE(spoke) << "the speech channel played the phrase";
+  EXPECT_TRUE(clearedOnLine);
   EXPECT_GE(flightLeg, 2) << "the leader passed its first waypoint";
   EXPECT_GT(flightSpread, 0.0f);
   EXPECT_LT(flightSpread, 2000.0f) << "the wingman kept formation";

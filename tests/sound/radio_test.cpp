@@ -40,6 +40,7 @@ class RadioTest : public ::testing::Test {
 
 TEST_F(RadioTest, TowersTickOncePerSecondAndStopWithTheirManager) {
   auto towers = std::make_unique<TowersManager>();
+  towersManagerPtr = towers.get();
   towers->start();
   ASSERT_NE(towers->timerId(), 0u);
   for (int i = 0; i < 5; ++i) advance(1.0);
@@ -55,10 +56,13 @@ TEST_F(RadioTest, TowersTickOncePerSecondAndStopWithTheirManager) {
 
 TEST_F(RadioTest, TheControllerSpeaksEveryTwelveSecondsExceptInAFreeForAll) {
   FlightController controller;
+  flightControllerPtr = &controller;
   controller.start();
   EXPECT_NE(controller.timerId(), 0u);
-  advance(25.0);
+  advance(12.0);
+  advance(13.0);
   EXPECT_GE(controller.ticks(), 2);
+  flightControllerPtr = nullptr;
 
   setMissionGameKind(777);
   FlightController freeForAll;
@@ -67,12 +71,12 @@ TEST_F(RadioTest, TheControllerSpeaksEveryTwelveSecondsExceptInAFreeForAll) {
 }
 
 TEST_F(RadioTest, ReportsReachTheProgramControllerOnly) {
-  FlightControllerReport report(1, nullptr, nullptr);
+  FlightControllerReport report(0, 0);
   report.execute();  // no controller: nothing happens
   FlightController controller;
   flightControllerPtr = &controller;
   report.execute();
-  FlightControllerCrashedReport(nullptr).execute();
+  FlightControllerCrashedReport(0).execute();
   EXPECT_EQ(controller.reports(), 2);
   flightControllerPtr = nullptr;
 }

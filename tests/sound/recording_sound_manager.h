@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/bounded_log.h"
+#include "sound/radio_phrase.h"
 #include "sound/sim_sound_manager.h"
 
 class RecordingSoundManager : public SimSoundManager {
@@ -24,6 +25,13 @@ class RecordingSoundManager : public SimSoundManager {
   std::uint32_t playWavFile(const char* name, int onSpeechChannel) override {
     record(std::string("playWavFile ") + (name ? name : ""));
     return SimSoundManager::playWavFile(name, onSpeechChannel);
+  }
+  // Records the WAV names of the phrase in order ("sayPhrase a b c").
+  int sayPhrase(const RadioPhrase& phrase) override {
+    std::string call = "sayPhrase";
+    for (int i = 0; i < phrase.particleCount(); ++i) call += " " + phrase.particle(i).wavName;
+    record(call);
+    return SimSoundManager::sayPhrase(phrase);
   }
   void beginFlightSound() override {
     record("beginFlightSound");

@@ -212,12 +212,14 @@ TEST_F(GameEventTest, StartSequence) {
   EXPECT_EQ(mainCamera().getEntity(), player);
   EXPECT_EQ(shell.calls, (Strings{"deleteProgressBar", "createEffects"}));
   EXPECT_EQ(entities.calls, (Strings{"collision 201326593"}));
-  // The towers' timer runs every second once the flight goes on.
+  // The towers' timer runs once the flight goes on: 1 s after the start, then every 4 s
+  // while no base lies near the player.
   post(SIM_RESUME);
   sim->step();
   advance(3.0);
   sim->step();
-  EXPECT_EQ(towersManagerPtr->ticks(), 4);
+  EXPECT_EQ(towersManagerPtr->ticks(), 1);
+  EXPECT_FLOAT_EQ(towersManagerPtr->timerPeriod(), 4.0f);
 }
 
 TEST_F(GameEventTest, StopSequenceDeletesEventsAndEndsTheMission) {
