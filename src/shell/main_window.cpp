@@ -81,6 +81,18 @@ class MainWindowMenuShell final : public MenuShell {
   }
   bool bindPlayerAircraft() override { return _link.bindPlayerAircraft(); }
   bool networked() const override { return _link.networked(); }
+  bool hosting() const override { return _link.hosting(); }
+  void leaveSession() override { _link.leaveSession(); }
+  bool showBox(int boxId, int buttons, kov::platform::WindowHandle window, unsigned message,
+               kov::platform::WPARAM param) override {
+    const MsgBoxNotify answer{window, message, param, 0};
+    return showMsgBox(boxId, &answer, BoxMode::kFlightOpening, buttons >= 3 ? BoxType::kYesNoCancel : BoxType::kYesNo) !=
+           CMsgBoxHolder::kNotCreated;
+  }
+  void askEndFlight(int exitState) override {
+    if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
+  }
+  bool paused() const override { return isFlightPaused(); }
 
  private:
   SimulationLink& _link;
@@ -402,7 +414,6 @@ void CMainWindow::endFlight() {
 
 void CMainWindow::leaveGame() {
   if (!_flight->exists()) {
-    _menu->currentScreen = nullptr;
     _menu->pendingState = 38;
   } else {
     _flight->exitState = 7;
