@@ -488,7 +488,7 @@ void CMainWindow::onQuitAnswer(int answer) {
   if (shellPaths().runCredits) {
     CCreditsWnd credits(this, underMenuRoot("\\Txt\\credits.trx"), 9, shellPaths().menuRoot + "\\Bmp\\Screens\\cr",
                         _direct2D.get());
-    credits.run(1, 50, 8, 5000, 0);
+    credits.run(50, 8, 5000, 0);
   }
   _sound->shutdown();
   destroy();

@@ -323,6 +323,77 @@ PrefsWords demoPrefsWords() {
   return w;
 }
 
+std::vector<std::uint8_t> creditsPictureBytes(int number) {
+  constexpr int kW = 640, kH = 480;
+  std::vector<std::uint8_t> out;
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const std::uint32_t offset = 14 + 40 + 1024, size = offset + kW * kH;
+  out.push_back('B');
+  out.push_back('M');
+  u32(size);
+  u32(0);
+  u32(offset);
+  u32(40);
+  u32(kW);
+  u32(kH);
+  u16(1);
+  u16(8);
+  u32(0);
+  u32(kW * kH);
+  u32(2835);
+  u32(2835);
+  u32(256);
+  u32(0);
+  // A ramp of one hue per picture: the nine pictures go round the colour circle.
+  const double hue = number * 40.0 * M_PI / 180.0;
+  for (int i = 0; i < 256; ++i) {
+    const double v = i / 255.0;
+    const auto channel = [&](double phase) {
+      return static_cast<std::uint8_t>(std::clamp(v * (0.55 + 0.45 * std::cos(hue + phase)) * 200.0, 0.0, 255.0));
+    };
+    out.push_back(channel(4.18879));  // blue
+    out.push_back(channel(2.09440));  // green
+    out.push_back(channel(0.0));      // red
+    out.push_back(0);
+  }
+  for (int y = kH - 1; y >= 0; --y)
+    for (int x = 0; x < kW; ++x) {
+      const double dx = x - 320.0 - 120.0 * std::cos(number), dy = y - 240.0 - 90.0 * std::sin(number);
+      const double ring = 0.5 + 0.5 * std::cos(std::sqrt(dx * dx + dy * dy) / (14.0 + number));
+      out.push_back(static_cast<std::uint8_t>(40 + 180 * ring * (1.0 - y / 700.0)));
+    }
+  return out;
+}
+
+std::string creditsText() {
+  std::string t = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Arial;}}\r\n";
+  const auto title = [&](const std::string& s) { t += "\\f0\\b\\fs44 " + s + "\\par\r\n\\b0\\fs28 \\line\r\n"; };
+  const auto line = [&](const std::string& s) { t += "\\f1\\b0\\fs28 " + s + "\\par\r\n"; };
+  title("KOVJETS");
+  line("A combat flight simulator");
+  line(" \\line");
+  for (const auto& [role, names] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"Flight models", {"The flight dynamics team"}},
+           {"Terrain and 3D engine", {"The engine team"}},
+           {"Cockpit and avionics", {"The cockpit team"}},
+           {"Sound and radio", {"The sound team"}},
+           {"Multiplayer", {"The network team"}},
+           {"Front end", {"The menu team"}},
+           {"Missions", {"The mission designers"}}}) {
+    title(role);
+    for (const std::string& n : names) line(n);
+    line(" \\line");
+  }
+  title("Thanks for flying");
+  return t;
+}
+
 bool writeMenuFiles(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   const fs::path bmp = root / "Bmp";
@@ -417,12 +488,19 @@ bool writeMenuFiles(const std::filesystem::path& root) {
       !put(misc0 / "pat2.bmp", solid(640, 480, 0, 24, 0)) || !putButton(misc0, "MainBut", 32, 36, "M") ||
       !putButton(misc0, "QuitBut", 32, 36, "Q") || !putButton(misc0, "BackBut", 100, 20, "BACK"))
     return false;
+  // The credits: their text, pictures and music.
+  if (!pf::writeFileBytes(root / "Txt" / "credits.trx", creditsText(), pf::MakeFolders::Yes)) return false;
+  for (int k = 0; k <= 8; ++k)
+    if (!pf::writeFileBytes(bmp / "Screens" / ("cr" + std::to_string(k) + ".bmp"), creditsPictureBytes(k),
+                            pf::MakeFolders::Yes))
+      return false;
   // The menu's sounds.
   std::error_code ec;
   fs::create_directories(root / "Wav", ec);
   if (!shellwriters::writeWav((root / "Wav" / "PaletteIn.wav").string(), shellwriters::clickSound(700.0, 250)) ||
       !shellwriters::writeWav((root / "Wav" / "PaletteOut.wav").string(), shellwriters::clickSound(500.0, 250)) ||
-      !shellwriters::writeWav((root / "Wav" / "Menu_M.WAV").string(), menuMusic()))
+      !shellwriters::writeWav((root / "Wav" / "Menu_M.WAV").string(), menuMusic()) ||
+      !shellwriters::writeWav((root / "Wav" / "credits.wav").string(), menuMusic()))
     return false;
   // The kit.
   const fs::path misc = bmp / "Misc", frame = bmp / "FrameWnd";
