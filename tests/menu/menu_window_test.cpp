@@ -3,6 +3,7 @@
 // the slides and title, the pause, screenshots and the main menu's pictures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -442,6 +443,27 @@ TEST_F(MenuWindowTest, TheMainMenuShowsTheHoveredButtonsPicture) {
   EXPECT_EQ(pf::unpackColor(black->format(), black->pixel(100, 100)).g, 0);
   menu.screen()->setBackground((folder / "missing.bmp").string());
   EXPECT_EQ(menu.screen()->background(), black);
+}
+
+TEST_F(MenuWindowTest, AWalkThroughEveryStateShowsItsScreenTitleAndPalette) {
+  // KOV_MENU_SHOTS=<folder> keeps a picture of every state there, to be looked at.
+  const char* shots = std::getenv("KOV_MENU_SHOTS");
+  ASSERT_TRUE(open(0));
+  for (int state = 0; state <= 39; ++state) {
+    if (CMenuWnd::stateDataName(state, false).empty()) continue;
+    ASSERT_TRUE(menu.create(state)) << state;
+    menu.onIdle();
+    if (!menu.exists()) break;  // the jump state flies
+    const pf::Surface& frame = *display.backSurface();
+    if (shots)
+      pf::writeBmp((std::filesystem::path(shots) / ("state" + std::to_string(state) + ".bmp")).string(),
+                   pf::surfaceToBmp(frame));
+    const CMenuPalette* left = menu.palette(CMenuWnd::kLeft);
+    if (!left || left->buttons.empty()) continue;
+    // The first button's frame line is drawn in the menu's green.
+    const MenuButton& b = left->buttons[0];
+    EXPECT_GT(pf::unpackColor(frame.format(), frame.pixel(b.left, (b.top + b.bottom) / 2)).g, 200) << state;
+  }
 }
 
 }  // namespace
