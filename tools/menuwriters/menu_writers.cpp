@@ -408,7 +408,8 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   };
   for (const auto& [name, state] : demoMenuStates()) {
     if (!pf::writeFileBytes(root / "Dat" / (name + ".trx"), menuStateText(state), pf::MakeFolders::Yes)) return false;
-    for (int k = 0; k < 3; ++k) {
+    // The jump state's loading picture has no title: the mission loads at once.
+    for (int k = 0; k < (name == "Jump" ? 0 : 3); ++k) {
       const pf::BmpImage frame = draw(150, 22, [&](pf::Surface& s, pf::DeviceContext& dc) {
         dc.fillRect(s.bounds(), {0, 0, 0});
         std::string text = name;
