@@ -10,6 +10,7 @@
 
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_screen.h"
 #include "menu/menu_wnd.h"
@@ -443,6 +444,27 @@ TEST_F(MenuWindowTest, TheMainMenuShowsTheHoveredButtonsPicture) {
   EXPECT_EQ(pf::unpackColor(black->format(), black->pixel(100, 100)).g, 0);
   menu.screen()->setBackground((folder / "missing.bmp").string());
   EXPECT_EQ(menu.screen()->background(), black);
+}
+
+TEST_F(MenuWindowTest, AKeyInTheFirstFadeEndsTheCredits) {
+  pf::setActiveDisplay(&headless);
+  CCreditsWnd credits(&main, "Menu\\Txt\\credits.trx", 9, "Menu\\Bmp\\Screens\\cr", &display);
+  EXPECT_GT(credits.text().segments().size(), 20u);
+  pf::InputEvent key;
+  key.type = pf::InputEventType::KeyDown;
+  key.virtualKey = pf::kVkSpace;
+  headless.injectEvent(key);
+  const long presented = headless.presentCount();
+  EXPECT_TRUE(credits.run(50, 8, 5000, 0));
+  pf::setActiveDisplay(nullptr);
+  // The first picture began to fade in from black, and the key ended the run at once.
+  EXPECT_EQ(credits.pictureIndex(), 0);
+  EXPECT_EQ(credits.fadePhase(), 2);
+  EXPECT_GT(headless.presentCount(), presented);
+  EXPECT_FALSE(credits.exists());
+  // Without a main window the credits do not run.
+  CCreditsWnd none(nullptr, "Menu\\Txt\\credits.trx", 9, "", nullptr);
+  EXPECT_FALSE(none.run(50, 8, 5000, 0));
 }
 
 TEST_F(MenuWindowTest, AWalkThroughEveryStateShowsItsScreenTitleAndPalette) {
