@@ -23,6 +23,7 @@
 #include "platform/gdi.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/screenshot.h"
 #include "platform/time.h"
 #include "platform/trace.h"
 #include "shell/direct_input.h"
@@ -72,17 +73,10 @@ ViewParams& mainViewParams() {
   return params;
 }
 
-std::string screenshotName(int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "KovJets%03d.bmp", number);
-  return name;
-}
+std::string screenshotName(int number) { return kov::platform::screenshotFileName("KovJets", number); }
 
 int nextScreenshotNumber(const std::string& folder, int start) {
-  int n = start < 0 ? 0 : start;
-  std::error_code ec;
-  while (n < 1000000 && std::filesystem::exists(std::filesystem::path(folder) / screenshotName(n), ec)) ++n;
-  return n;
+  return kov::platform::nextScreenshotNumber(folder, "KovJets", start);
 }
 
 CFlightWnd::CFlightWnd() {
@@ -555,11 +549,8 @@ bool CFlightWnd::saveScreenshot() {
     return false;
   }
   // Numbers go on from the first one unused in the folder, so no earlier picture is lost.
-  const std::string folder = std::filesystem::path(kov::platform::resolvePath("KovJets000.bmp")).parent_path().string();
-  const int number = nextScreenshotNumber(folder, 0);
-  const std::string path = (std::filesystem::path(folder) / screenshotName(number)).string();
-  if (!kov::platform::writeBmp(path, kov::platform::surfaceToBmp(*surface))) {
-    kov::platform::traceFormat("CFlightWnd::saveScreenshot() -- can't write %s", path.c_str());
+  if (kov::platform::saveScreenshot(*surface, "KovJets").empty()) {
+    kov::platform::traceMessage("CFlightWnd::saveScreenshot() -- can't write the screenshot");
     return false;
   }
   return true;

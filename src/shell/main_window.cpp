@@ -82,6 +82,18 @@ class MainWindowMenuShell final : public MenuShell {
   }
   bool bindPlayerAircraft() override { return _link.bindPlayerAircraft(); }
   bool networked() const override { return _link.networked(); }
+  bool hosting() const override { return _link.hosting(); }
+  void leaveSession() override { _link.leaveSession(); }
+  bool showBox(int boxId, int buttons, kov::platform::WindowHandle window, unsigned message,
+               kov::platform::WPARAM param) override {
+    const MsgBoxNotify answer{window, message, param, 0};
+    return showMsgBox(boxId, &answer, BoxMode::kFlightOpening, buttons >= 3 ? BoxType::kYesNoCancel : BoxType::kYesNo) !=
+           CMsgBoxHolder::kNotCreated;
+  }
+  void askEndFlight(int exitState) override {
+    if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
+  }
+  bool paused() const override { return isFlightPaused(); }
 
  private:
   SimulationLink& _link;
@@ -406,7 +418,6 @@ void CMainWindow::endFlight() {
 
 void CMainWindow::leaveGame() {
   if (!_flight->exists()) {
-    _menu->currentScreen = nullptr;
     _menu->pendingState = 38;
   } else {
     _flight->exitState = 7;
@@ -481,7 +492,7 @@ void CMainWindow::onQuitAnswer(int answer) {
   if (shellPaths().runCredits) {
     CCreditsWnd credits(this, underMenuRoot("\\Txt\\credits.trx"), 9, shellPaths().menuRoot + "\\Bmp\\Screens\\cr",
                         _direct2D.get());
-    credits.run(1, 50, 8, 5000, 0);
+    credits.run(50, 8, 5000, 0);
   }
   _sound->shutdown();
   destroy();

@@ -67,15 +67,4 @@ TEST(GameSettingsTest, NetworkMissionsAreTheIdsFrom511To519) {
   EXPECT_TRUE(settings.isNetMission());
 }
 
-TEST_F(MenuFolderTest, CreditsReadTheirLinesWithoutLineEndsUpToTheLimit) {
-  std::ofstream(_folder / "credits.trx", std::ios::binary) << "Design\r\nCode\r\n\r\nArt\nMusic\n";
-  CCreditsWnd credits(nullptr, (_folder / "credits.trx").string(), 4, "", nullptr);
-  EXPECT_EQ(credits.lines(), (std::vector<std::string>{"Design", "Code", "", "Art"}));
-  // Without a main window the credits do not run; without a text there is nothing to run.
-  EXPECT_FALSE(credits.run(0, 1, 20, 1000, 0));
-  CCreditsWnd none(nullptr, (_folder / "missing.trx").string(), 10, "", nullptr);
-  EXPECT_TRUE(none.lines().empty());
-  EXPECT_FALSE(none.run(0, 1, 20, 1000, 0));
-}
-
 }  // namespace

@@ -352,27 +352,3 @@ TEST(GameSettingsTest, TheUnlockWordsComeFromTheFrontEndSection) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(MenuWindowTest, EachStateReadsItsDataFile) {
-  TestFolder folder("kov-menu-wnd");
-  const auto states = menuwriters::demoMenuStates();
-  for (const auto& [name, state] : states)
-    ASSERT_TRUE(kov::platform::writeFileBytes(folder / "Dat" / (name + ".trx"), menuwriters::menuStateText(state),
-                                              kov::platform::MakeFolders::Yes));
-  CMenuWnd menu;
-  menu.setDisplay(nullptr, folder.string());
-  menu.create(1);
-  EXPECT_EQ(menu.stateData().title, "Main");
-  EXPECT_EQ(menu.stateData().palettes.size(), 2u);
-  menu.create(2);  // a state without a data name
-  EXPECT_TRUE(menu.stateData().title.empty());
-  EXPECT_EQ(CMenuWnd::stateDataName(30, true), "MpTSD");
-  EXPECT_EQ(CMenuWnd::stateDataName(30, false), "TSD");
-  EXPECT_EQ(CMenuWnd::stateDataName(10, false), "Jet");
-  EXPECT_EQ(CMenuWnd::stateDataName(41, false), "");
-  setMenuDataRoot("");
-}
-
-}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "menuwriters/menu_writers.h"
 #include "platform/display.h"
 #include "platform/paths.h"
 #include "platform/time.h"
@@ -97,6 +98,8 @@ class ShellTest : public ::testing::Test {
     fs::create_directories(root / "Menu" / "Txt");
     write("brix.ini", "[Resource]\nResource=Resource\n[MENU]\nDataPath=Menu\nJumpToMission =0\n[RENDER]\nFullScreen=0\n");
     write("KOV.ibx", "[Config]\nDone=1\n");
+    // Every menu state can be entered.
+    menuwriters::writeMenuStateFiles(root / "Menu");
     kov::platform::PathService::instance().setRoot(root);
     kov::platform::windowSystem().reset();
     kov::platform::setActiveDisplay(&display);

@@ -1,6 +1,7 @@
 #include "menuwriters/menu_writers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,8 @@
 #include "platform/file_io.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
+#include "platform/wav.h"
+#include "shellwriters/shell_writers.h"
 
 namespace menuwriters {
 
@@ -34,6 +37,28 @@ pf::BmpImage draw(int width, int height, const std::function<void(pf::Surface&, 
   pf::DeviceContext dc(surface);
   paint(surface, dc);
   return pf::surfaceToBmp(surface);
+}
+
+constexpr int kDemoScreenWidth = 453, kDemoScreenHeight = 357;
+constexpr int kLeftMaskWidth = 148, kLeftMaskHeight = 380;
+
+// A calm loop of two slow chords, a few seconds long.
+pf::WavSound menuMusic() {
+  pf::WavSound sound;
+  sound.channels = 1;
+  sound.sampleRate = 22050;
+  sound.bitsPerSample = 16;
+  const int samples = 22050 * 4;
+  for (int i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / 22050.0;
+    const bool second = i >= samples / 2;
+    const double f1 = second ? 196.0 : 220.0, f2 = second ? 246.9 : 277.2;
+    const double fade = std::min(1.0, std::min(t, 4.0 - t) * 8.0);
+    const auto v = static_cast<std::int16_t>(3000.0 * fade * (std::sin(2 * M_PI * f1 * t) + std::sin(2 * M_PI * f2 * t)));
+    sound.data.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    sound.data.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  return sound;
 }
 
 std::shared_ptr<pf::Font> labelFont(int height) { return pf::Font::create("Arial", -height, 700); }
@@ -77,37 +102,78 @@ std::string menuStateText(const MenuStateRecord& state, bool oneLine) {
 }
 
 std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
-  static const char* const kNames[] = {
-      "Log",     "Main",    "Pref",    "Ref",     "Training", "Basic",   "Combat", "Jet",      "Camp", "His", "Fut",
-      "His1Mis", "His2Mis", "His3Mis", "Fut1Mis", "Fut2Mis",  "Fut3Mis", "MC",     "CType",    "TCP",  "IPX", "NetMis",
-      "NetAOW",  "SpMMis",  "Side",    "TSD",     "MpTSD",    "Arm",     "FlyTSD", "MpFlyTSD", "Deb",  "Jump"};
+  struct Entry {
+    const char* name;
+    std::vector<const char*> left;
+    bool tabs = false;  // the buttons are one CheckGroup
+  };
+  const std::vector<Entry> entries = {
+      {"Log", {"Login"}},
+      {"Main",
+       {"Training", "Campaigns", "Jump_In", "MultiPlayer", "MissionCreator", "Reference", "PilotRecords", "Preferences"}},
+      {"Pref", {"Graphics", "Sound", "Controls", "Gameplay"}, true},
+      {"Ref", {"Aircraft", "Weapons"}, true},
+      {"Training", {"Basic_Course", "Combat_Course"}},
+      {"Basic", {"Mission_1", "Mission_2", "Mission_3"}},
+      {"Combat", {"Mission_1", "Mission_2", "Mission_3"}},
+      {"Jet", {"Fly"}},
+      {"Camp", {"Historical", "Future"}},
+      {"His", {"First_War", "Second_War", "Third_War"}},
+      {"Fut", {"North_Front", "East_Front", "West_Front"}},
+      {"His1Mis", {"Mission_1", "Mission_2"}},
+      {"His2Mis", {"Mission_1", "Mission_2"}},
+      {"His3Mis", {"Mission_1", "Mission_2"}},
+      {"Fut1Mis", {"Mission_1", "Mission_2"}},
+      {"Fut2Mis", {"Mission_1", "Mission_2"}},
+      {"Fut3Mis", {"Mission_1", "Mission_2"}},
+      {"MC", {"Fly"}},
+      {"CType", {"TCP", "IPX"}},
+      {"TCP", {"Join", "Start"}},
+      {"IPX", {"Join", "Start"}},
+      {"NetMis", {"Special", "Campaign", "Custom", "AllOutWar"}},
+      {"NetAOW", {"Ready"}},
+      {"SpMMis", {"Mission_1", "Mission_2"}},
+      {"Side", {"Blue", "Red"}, true},
+      {"TSD", {"Arm"}},
+      {"MpTSD", {"Arm"}},
+      {"Arm", {"Fly"}},
+      {"FlyTSD", {"Map"}},
+      {"MpFlyTSD", {"Map"}},
+      {"Deb", {"Results"}},
+      {"Jump", {}},
+  };
   std::vector<std::pair<std::string, MenuStateRecord>> out;
-  for (const char* name : kNames) {
+  for (const Entry& e : entries) {
     MenuStateRecord s;
     s.screen = "Menu";
-    s.title = name;
+    s.title = e.name;
     s.left = 0;
     s.top = 0;
-    s.right = 640;
-    s.bottom = 480;
-    MenuPaletteRecord left;
-    left.kind = "left";
-    left.image = "Left";
-    left.x = 0;
-    left.y = 35;
-    const char* labels[] = {"Fly", "Pilot", "Options", "Reference", "Quit"};
-    for (int i = 0; i < 5; ++i) left.buttons.push_back({labels[i], 12, 60 + 50 * i, 96, 36, MenuButtonType::Push, 0});
-    s.palettes.push_back(left);
-    MenuPaletteRecord bottom;
-    bottom.kind = "bottom1";
-    bottom.image = "Bottom1";
-    bottom.x = 115;
-    bottom.y = 418;
-    bottom.buttons.push_back({"Back", 150, 428, 96, 36, MenuButtonType::Push, 0});
-    s.palettes.push_back(bottom);
-    out.emplace_back(name, s);
+    s.right = kDemoScreenWidth;
+    s.bottom = kDemoScreenHeight;
+    if (!e.left.empty()) {
+      MenuPaletteRecord left;
+      left.kind = "left";
+      left.image = std::string(e.name) + "Left";
+      left.x = 0;
+      left.y = 35;
+      for (std::size_t i = 0; i < e.left.size(); ++i)
+        left.buttons.push_back({e.left[i], 10, 48 + 44 * static_cast<int>(i), 128, 36,
+                                e.tabs ? MenuButtonType::CheckGroup : MenuButtonType::Push, e.tabs ? 1 : 0});
+      s.palettes.push_back(left);
+    }
+    out.emplace_back(e.name, s);
   }
   return out;
+}
+
+bool writeMenuStateFiles(const std::filesystem::path& root) {
+  for (const auto& [name, state] : demoMenuStates()) {
+    MenuStateRecord bare = state;
+    bare.palettes.clear();
+    if (!pf::writeFileBytes(root / "Dat" / (name + ".trx"), menuStateText(bare), pf::MakeFolders::Yes)) return false;
+  }
+  return true;
 }
 
 pf::BmpImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -257,53 +323,185 @@ PrefsWords demoPrefsWords() {
   return w;
 }
 
+std::vector<std::uint8_t> creditsPictureBytes(int number) {
+  constexpr int kW = 640, kH = 480;
+  std::vector<std::uint8_t> out;
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const std::uint32_t offset = 14 + 40 + 1024, size = offset + kW * kH;
+  out.push_back('B');
+  out.push_back('M');
+  u32(size);
+  u32(0);
+  u32(offset);
+  u32(40);
+  u32(kW);
+  u32(kH);
+  u16(1);
+  u16(8);
+  u32(0);
+  u32(kW * kH);
+  u32(2835);
+  u32(2835);
+  u32(256);
+  u32(0);
+  // A ramp of one hue per picture: the nine pictures go round the colour circle.
+  const double hue = number * 40.0 * M_PI / 180.0;
+  for (int i = 0; i < 256; ++i) {
+    const double v = i / 255.0;
+    const auto channel = [&](double phase) {
+      return static_cast<std::uint8_t>(std::clamp(v * (0.55 + 0.45 * std::cos(hue + phase)) * 200.0, 0.0, 255.0));
+    };
+    out.push_back(channel(4.18879));  // blue
+    out.push_back(channel(2.09440));  // green
+    out.push_back(channel(0.0));      // red
+    out.push_back(0);
+  }
+  for (int y = kH - 1; y >= 0; --y)
+    for (int x = 0; x < kW; ++x) {
+      const double dx = x - 320.0 - 120.0 * std::cos(number), dy = y - 240.0 - 90.0 * std::sin(number);
+      const double ring = 0.5 + 0.5 * std::cos(std::sqrt(dx * dx + dy * dy) / (14.0 + number));
+      out.push_back(static_cast<std::uint8_t>(40 + 180 * ring * (1.0 - y / 700.0)));
+    }
+  return out;
+}
+
+std::string creditsText() {
+  std::string t = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Arial;}}\r\n";
+  const auto title = [&](const std::string& s) { t += "\\f0\\b\\fs44 " + s + "\\par\r\n\\b0\\fs28 \\line\r\n"; };
+  const auto line = [&](const std::string& s) { t += "\\f1\\b0\\fs28 " + s + "\\par\r\n"; };
+  title("KOVJETS");
+  line("A combat flight simulator");
+  line(" \\line");
+  for (const auto& [role, names] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"Flight models", {"The flight dynamics team"}},
+           {"Terrain and 3D engine", {"The engine team"}},
+           {"Cockpit and avionics", {"The cockpit team"}},
+           {"Sound and radio", {"The sound team"}},
+           {"Multiplayer", {"The network team"}},
+           {"Front end", {"The menu team"}},
+           {"Missions", {"The mission designers"}}}) {
+    title(role);
+    for (const std::string& n : names) line(n);
+    line(" \\line");
+  }
+  title("Thanks for flying");
+  return t;
+}
+
 bool writeMenuFiles(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   const fs::path bmp = root / "Bmp";
-  // The state files and their pictures.
+  // The state files, their titles and palettes.
+  const auto label = [](pf::DeviceContext& dc, const std::string& text, pf::Rect r, int height, pf::Rgb colour) {
+    if (auto font = labelFont(height)) {
+      dc.selectFont(font);
+      dc.setBkMode(pf::BackgroundMode::Transparent);
+      dc.setTextColor(colour);
+      dc.drawText(text, &r, pf::DT_CENTER | pf::DT_VCENTER | pf::DT_SINGLELINE);
+    }
+  };
   for (const auto& [name, state] : demoMenuStates()) {
     if (!pf::writeFileBytes(root / "Dat" / (name + ".trx"), menuStateText(state), pf::MakeFolders::Yes)) return false;
-    for (int k = 0; k < 3; ++k) {
-      const pf::BmpImage frame = draw(150, 40, [&](pf::Surface& s, pf::DeviceContext& dc) {
-        dc.fillRect(s.bounds(), {4, 10, 6});
-        if (auto font = labelFont(18)) {
-          dc.selectFont(font);
-          dc.setBkMode(pf::BackgroundMode::Transparent);
-          dc.setTextColor({0, static_cast<std::uint8_t>(120 + 60 * k), 0});
-          pf::Rect r = s.bounds();
-          dc.drawText(name, &r, pf::DT_CENTER | pf::DT_VCENTER | pf::DT_SINGLELINE);
-        }
+    // The jump state's loading picture has no title: the mission loads at once.
+    for (int k = 0; k < (name == "Jump" ? 0 : 3); ++k) {
+      const pf::BmpImage frame = draw(150, 22, [&](pf::Surface& s, pf::DeviceContext& dc) {
+        dc.fillRect(s.bounds(), {0, 0, 0});
+        std::string text = name;
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        label(dc, text.substr(0, static_cast<std::size_t>(text.size() * (k + 1) / 3)), s.bounds(), 16,
+              {0, static_cast<std::uint8_t>(135 + 60 * k), 0});
       });
       if (!put(bmp / "Titles" / (name + "_" + std::to_string(k) + ".bmp"), frame)) return false;
     }
+    for (const MenuPaletteRecord& p : state.palettes)
+      for (int k = 0; k < 4; ++k) {
+        const pf::BmpImage picture = draw(kLeftMaskWidth, kLeftMaskHeight, [&](pf::Surface& surface, pf::DeviceContext& dc) {
+          dc.fillRect(surface.bounds(), {0, 0, 0});
+          dc.selectBrush(pf::Brush::solid(kPanel));
+          dc.selectPen(pf::Pen::solid(kDarkGreen));
+          dc.rectangle(2, 2, kLeftMaskWidth - 2, kLeftMaskHeight - 2);
+          for (const MenuButtonRecord& b : p.buttons) {
+            const pf::BmpImage button = kitButton(b.width, b.height, k, b.name);
+            for (int y = 0; y < b.height; ++y)
+              for (int x = 0; x < b.width; ++x) {
+                const pf::Rgba8 c = button.colorAt(x, y);
+                surface.setPixel(b.x - p.x + x, b.y - p.y + y, pf::packColor(surface.format(), c.r, c.g, c.b));
+              }
+          }
+        });
+        if (!put(bmp / "Palettes" / (p.image + "_" + std::to_string(k) + ".bmp"), picture)) return false;
+      }
   }
-  if (!put(bmp / "Screens" / "Menu.bmp", draw(640, 480, [](pf::Surface& s, pf::DeviceContext& dc) {
-             dc.fillRect(s.bounds(), {4, 12, 8});
-             for (int x = 0; x < 640; x += 32) dc.fillRect({x, 0, x + 1, 480}, {8, 26, 14});
-             for (int y = 0; y < 480; y += 32) dc.fillRect({0, y, 640, y + 1}, {8, 26, 14});
+  // The window's background, the screens' pictures and the main menu's pictures.
+  if (!put(bmp / "Back.bmp", draw(640, 480, [&](pf::Surface& s, pf::DeviceContext& dc) {
+             dc.fillRect(s.bounds(), {2, 8, 4});
+             for (int x = 0; x < 640; x += 40) dc.fillRect({x, 0, x + 1, 480}, {6, 20, 10});
+             for (int y = 0; y < 480; y += 40) dc.fillRect({0, y, 640, y + 1}, {6, 20, 10});
+             dc.selectBrush(pf::Brush::none());
+             dc.selectPen(pf::Pen::solid(kDarkGreen));
+             dc.rectangle(154, 41, 609, 400);
+             label(dc, "KOVJETS", {160, 10, 470, 38}, 22, kGreen);
            })))
     return false;
-  // Palette pictures: the whole palette per state (0 normal, 1 half, 2 pressed, 3 disabled).
-  const auto palettePictures = [&](const std::string& image, int w, int h, const MenuPaletteRecord& p) {
-    for (int s = 0; s < 4; ++s) {
-      const pf::BmpImage picture = draw(w, h, [&](pf::Surface& surface, pf::DeviceContext& dc) {
-        dc.fillRect(surface.bounds(), kPanel);
-        for (const MenuButtonRecord& b : p.buttons) {
-          const pf::BmpImage button = kitButton(b.width, b.height, s, b.name);
-          for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x) {
-              const pf::Rgba8 c = button.colorAt(x, y);
-              dc.fillRect({b.x - p.x + x, b.y - p.y + y, b.x - p.x + x + 1, b.y - p.y + y + 1}, {c.r, c.g, c.b});
-            }
-        }
-      });
-      if (!put(bmp / "Palettes" / (image + "_" + std::to_string(s) + ".bmp"), picture)) return false;
-    }
-    return true;
+  const auto screenPicture = [&](const std::string& text, int shade) {
+    return draw(kDemoScreenWidth, kDemoScreenHeight, [&](pf::Surface& s, pf::DeviceContext& dc) {
+      dc.fillRect(s.bounds(), {4, static_cast<std::uint8_t>(12 + shade), 8});
+      for (int x = 0; x < kDemoScreenWidth; x += 32) dc.fillRect({x, 0, x + 1, kDemoScreenHeight}, {8, 26, 14});
+      for (int y = 0; y < kDemoScreenHeight; y += 32) dc.fillRect({0, y, kDemoScreenWidth, y + 1}, {8, 26, 14});
+      label(dc, text, s.bounds(), 24, kGreen);
+    });
   };
-  const MenuStateRecord sample = demoMenuStates().front().second;
-  if (!palettePictures("Left", 120, 380, sample.palettes[0]) ||
-      !palettePictures("Bottom1", 140, 56, sample.palettes[1]))
+  if (!put(bmp / "Screens" / "Menu.bmp", screenPicture("", 0))) return false;
+  static const char* const kMainPictures[8] = {"TRAINING",        "CAMPAIGNS", "JUMP IN",        "MULTIPLAYER",
+                                               "MISSION CREATOR", "REFERENCE", "PILOT RECORDS", "PREFERENCES"};
+  for (int k = 1; k <= 8; ++k)
+    if (!put(bmp / "Main" / ("Main_" + std::to_string(k) + ".bmp"), screenPicture(kMainPictures[k - 1], 10)))
+      return false;
+  if (!put(bmp / "Mis" / "Wait.bmp", screenPicture("PLEASE WAIT", 0))) return false;
+  // The palette masks (black where the palette shows), the clip frames and the pause patterns.
+  const fs::path misc0 = bmp / "Misc";
+  if (!put(misc0 / "MaskLeft.bmp", solid(kLeftMaskWidth, kLeftMaskHeight, 0, 0, 0)) ||
+      !put(misc0 / "MaskBottom1.bmp", solid(370, 40, 0, 0, 0)) || !put(misc0 / "MaskBottom2.bmp", solid(100, 40, 0, 0, 0)))
+    return false;
+  for (int k = 1; k <= 5; ++k) {
+    const auto clip = [&](bool closed) {
+      return draw(110, 17, [&](pf::Surface& s, pf::DeviceContext& dc) {
+        dc.fillRect(s.bounds(), {2, 8, 4});
+        dc.fillRect({0, 7, 22 * k, 10}, closed ? pf::Rgb{0, 90, 0} : kGreen);
+      });
+    };
+    if (!put(misc0 / ("UpClip" + std::to_string(k) + ".bmp"), clip(false)) ||
+        !put(misc0 / ("LowClip" + std::to_string(k) + ".bmp"), clip(false)) ||
+        !put(misc0 / ("LowClipC" + std::to_string(k) + ".bmp"), clip(true)))
+      return false;
+  }
+  if (!put(misc0 / "pat1.bmp", draw(640, 480, [](pf::Surface& s, pf::DeviceContext&) {
+             for (int y = 0; y < 480; ++y)
+               for (int x = 0; x < 640; ++x)
+                 s.setPixel(x, y, (x + y) % 2 ? pf::packColor(s.format(), 255, 255, 255) : pf::packColor(s.format(), 0, 0, 0));
+           })) ||
+      !put(misc0 / "pat2.bmp", solid(640, 480, 0, 24, 0)) || !putButton(misc0, "MainBut", 32, 36, "M") ||
+      !putButton(misc0, "QuitBut", 32, 36, "Q") || !putButton(misc0, "BackBut", 100, 20, "BACK"))
+    return false;
+  // The credits: their text, pictures and music.
+  if (!pf::writeFileBytes(root / "Txt" / "credits.trx", creditsText(), pf::MakeFolders::Yes)) return false;
+  for (int k = 0; k <= 8; ++k)
+    if (!pf::writeFileBytes(bmp / "Screens" / ("cr" + std::to_string(k) + ".bmp"), creditsPictureBytes(k),
+                            pf::MakeFolders::Yes))
+      return false;
+  // The menu's sounds.
+  std::error_code ec;
+  fs::create_directories(root / "Wav", ec);
+  if (!shellwriters::writeWav((root / "Wav" / "PaletteIn.wav").string(), shellwriters::clickSound(700.0, 250)) ||
+      !shellwriters::writeWav((root / "Wav" / "PaletteOut.wav").string(), shellwriters::clickSound(500.0, 250)) ||
+      !shellwriters::writeWav((root / "Wav" / "Menu_M.WAV").string(), menuMusic()) ||
+      !shellwriters::writeWav((root / "Wav" / "credits.wav").string(), menuMusic()))
     return false;
   // The kit.
   const fs::path misc = bmp / "Misc", frame = bmp / "FrameWnd";

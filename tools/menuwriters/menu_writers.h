@@ -23,6 +23,13 @@ std::string menuStateTextWithPalettes(const MenuStateRecord& state, const std::v
 // The data names of the menu states and their demo records.
 std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates();
 
+// Only the state files, without palettes (a menu that enters every state at once).
+bool writeMenuStateFiles(const std::filesystem::path& menuRoot);
+
+// The credits: an 8-bit picture "Bmp\Screens\cr<number>.bmp" (640 x 480) and the text.
+std::vector<std::uint8_t> creditsPictureBytes(int number);
+std::string creditsText();
+
 // Pictures.
 kov::platform::BmpImage panel(int width, int height, bool framed = true);
 // A kit button in state 0 up, 1 half down, 2 down, 3 disabled, with a label (may be empty).
