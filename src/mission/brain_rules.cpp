@@ -129,7 +129,10 @@ std::uint32_t scheduleBrainEvent(std::unique_ptr<SimEvent> event, SimTime time) 
 void forgetBrainEvent(std::uint32_t id) { pendingBrainEvents().erase(id); }
 
 void cancelBrainEvents() {
-  std::set<std::uint32_t> ids;
-  ids.swap(pendingBrainEvents());
-  for (std::uint32_t id : ids) cancelSimEvent(id);
+  std::set<std::uint32_t>& pending = pendingBrainEvents();
+  while (!pending.empty()) {
+    std::uint32_t id = *pending.begin();
+    pending.erase(pending.begin());
+    cancelSimEvent(id);
+  }
 }
