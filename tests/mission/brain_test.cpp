@@ -594,3 +594,50 @@ TEST_F(MBrainTest, StartMakesTheSensorAndTheThinkCycle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MBrainTest, LastAttackerIsForgottenFiveSecondsLaterAndDisablingOutOfCombatKeepsThinking) {
+  kov::platform::ManualTimeSource clock{1'000'000'000};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  RealTimeSource realTime;
+  realTime.start();
+  realTimeSourcePtr = &realTime;
+  auto sim = std::make_unique<SimUnit>();
+  simUnitPtr = sim.get();
+  sim->run();
+  auto steps = [&](int tenths) {
+    for (int i = 0; i < tenths; ++i) {
+      clock.advanceMicroseconds(100000);
+      sim->step();
+    }
+  };
+  {
+    MBrain attacked(owner);
+    attacked.setFireTarget(target);
+    steps(20);
+    attacked.setFireTarget(target);  // the same attacker: the first timer stands
+    EXPECT_EQ(attacked.currentTarget(), target);
+    steps(31);
+    EXPECT_EQ(attacked.fireTarget(), nullptr);
+    // A brain with rules thinks on its cycle; disabling combat outside combat leaves it so.
+    BrainRuleSet set;
+    insertRuleByPriority(set, rule(true, 0, nodes(node(std::make_unique<TagAction>(log, "think")))), 1);
+    world.objectType = 0;
+    world.hostile = false;
+    attacked.setRuleList(&set, 0);
+    attacked.start();
+    EXPECT_TRUE(attacked.thinking());
+    attacked.disableCombat();
+    EXPECT_TRUE(attacked.thinking());
+    steps(45);
+    EXPECT_EQ(log.size(), 2u);  // at once and after 4.0 s
+    attacked.setFireTarget(entities.at(3));
+  }  // the brain's end cancels its cycle and its clearing timer
+  steps(60);
+  sim.reset();
+  simUnitPtr = nullptr;
+  realTimeSourcePtr = nullptr;
+}
+
+}  // namespace
