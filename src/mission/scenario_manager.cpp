@@ -286,12 +286,16 @@ void ScenarioManager::endMission() {
     // No notice of this mission may reach the next one.
     _debriefing->cancelNotices();
   }
+  // Audio timers point at the rule sets' nodes and fire-target timers at the entities.
+  cancelBrainEvents();
   _formations.reset();
   frmtnMngrPtr = nullptr;
   releaseDbInterface();
   if (_loaded || _worldBuilt) releaseMissionObjects();
   _formationLeaders.fill(nullptr);
   _paths.deletePaths();
+  // The brains that pointed at the rule sets went with the entities.
+  _ruleSets.clear();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }
@@ -380,8 +384,13 @@ CEntity* ScenarioManager::formationLeader(int formation) const {
                                                     : nullptr;
 }
 
-void MBrain::issueWingmanCommand(MBrain* brain, int command) {
-  if (brain) appendBounded(brain->_commands, command);
+BrainRuleSet* ScenarioManager::ruleSet(std::int32_t id) const {
+  const auto it = _ruleSets.find(id);
+  return it == _ruleSets.end() ? nullptr : it->second.get();
+}
+
+void ScenarioManager::addRuleSet(std::int32_t id, std::unique_ptr<BrainRuleSet> set) {
+  if (set) _ruleSets[id] = std::move(set);
 }
 
 bool isTeamGame() { return missionGameKind == 666; }

@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/bounded_log.h"
+#include "kernel/interval_timer.h"
 #include "kernel/sim_time.h"
+#include "mission/brain_rules.h"
 #include "mission/debriefing_unit.h"
 #include "mission/formation_manager.h"
 #include "mission/mission_roster.h"
@@ -131,6 +134,11 @@ class ScenarioManager {
   void playAudioItem(std::int32_t audioId);
   static int weaponKindOfType(int weaponTypeCode);
 
+  // The mission's brain rule sets by id; null for an unknown id. Deleted at the mission's end,
+  // after its entities (whose brains point at them) and every pending brain event.
+  BrainRuleSet* ruleSet(std::int32_t id) const;
+  void addRuleSet(std::int32_t id, std::unique_ptr<BrainRuleSet> set);
+
   // The formations' leaders of a mission the world builds itself, numbered 1 to
   // kFormations, forgotten at the mission's end. Other numbers are ignored.
   static constexpr int kFormations = 8;
@@ -143,6 +151,8 @@ class ScenarioManager {
   const NumberKeyedMap<CEntity*>& entities() const { return _entities; }
   void addEntity(std::uint32_t key, CEntity* entity) { _entities.setAt(key, entity); }
   const NumberKeyedMap<AudioInfo>& audioItems() const { return _audio; }
+  // An audio item of a mission the world builds itself.
+  void addAudioItem(const AudioInfo& item) { _audio.setAt(static_cast<std::uint32_t>(item.id), item); }
   const NumberKeyedMap<ActionInfo>& actionRecords() const { return _actions; }
   const std::string& missionName() const { return _missionName; }
   bool loaded() const { return _loaded; }
@@ -201,6 +211,7 @@ class ScenarioManager {
   NumberKeyedMap<AudioInfo> _audio;
   NumberKeyedMap<CEntity*> _entities;
   std::vector<std::int32_t> _evoked;
+  std::map<std::int32_t, std::unique_ptr<BrainRuleSet>> _ruleSets;
   MotionPathTable _paths;
   std::array<CEntity*, kFormations> _formationLeaders{};
   // The loader built the mission itself (its entities are not in the entity map).
@@ -215,38 +226,119 @@ extern ScenarioManager* scnMngrPtr;
 extern CEntity* playerEntityPtr;
 extern CEntity* playerAircraftPtr;
 
-// The AI brain of an entity (component slot 11).
+// The AI brain of an entity (component slot 11): thinks every think period by running its
+// rule set (brain_rules.h) and keeps the entity's tactical memory.
 class MBrain {
  public:
-  explicit MBrain(CEntity* owner) : _owner(owner) {}
-  virtual ~MBrain() = default;
-  void start() { _started = true; }
-  void transferControl() { ++_transfers; }
-  void handleOwnerDestroyed() { _ownerDestroyed = true; }
-  // Targets that entity (cleared again 5.0 s later by the brain).
-  void setFireTarget(CEntity* target) { _target = target; }
-  CEntity* currentTarget() const { return _target; }
-  // The entity whose radar holds this one locked, null when none.
-  CEntity* lockedBy() const { return _lockedBy; }
-  void setLockedBy(CEntity* entity) { _lockedBy = entity; }
+  static constexpr int kCategories = 9;
+  static constexpr int kLoopRestarts = 10;
+
+  explicit MBrain(CEntity* owner);
+  virtual ~MBrain();
+  MBrain(const MBrain&) = delete;
+  MBrain& operator=(const MBrain&) = delete;
+
+  // Prepares the brain (sensor, skill, partner) and starts the think cycle when it has rules.
+  void start();
+  // Stops thinking, puts the weapons to SAFE, stops the autopilot and restores the mission's rules.
+  void transferControl();
+  // One think pass over the current rules.
+  void runRules();
+  // Switching 0: the mission's rules; 1: a temporary set (null: back to the mission's),
+  // taking effect through a restart of the running pass.
+  void setRuleList(BrainRuleSet* rules, int switching);
+  static SimTime thinkPeriod(int skillCode, bool hostileOwner, bool networkGame, int difficulty);
+  SimTime thinkPeriodOfOwner(int skillCode) const;
+  void disableCombat();
+  void enableCombat();
+  void handleOwnerDestroyed();
+  void releaseCommandTarget();
+  // The last attacker, forgotten 5.0 s later.
+  void setFireTarget(CEntity* target);
+  void setFireInterval(double seconds) { _fireInterval = IntervalTimer(static_cast<float>(seconds)); }
+  bool fireIntervalElapsed(SimTime t) { return _fireInterval.due(t) != 0; }
+  int fireWhenReady();
+  void expireFlareLockout(SimTime now);
+  void expireChaffLockout(SimTime now);
+  void syncWingmanWaypoint();
+  void syncWingmanToFormationWaypoint();
   // The player's wingman command 1..6.
   static void issueWingmanCommand(MBrain* brain, int command);
 
+  // The entity the brain works against, else its last attacker (the weapon handler's fire).
+  CEntity* currentTarget() const { return _commandTarget ? _commandTarget : _fireTarget; }
   CEntity* owner() const { return _owner; }
   bool started() const { return _started; }
+  bool thinking() const { return _cycleEventId != 0; }
   // The route point the aircraft flies to (its formation's waypoint index).
   std::int32_t waypointIndex() const { return _waypointIndex; }
-  void setWaypointIndex(std::int32_t index) { _waypointIndex = index; }
+  void setWaypointIndex(std::int32_t index);
   const std::vector<int>& wingmanCommands() const { return _commands; }
 
+  BrainRuleSet* currentRules() const { return _currentRules; }
+  BrainRuleSet* defaultRules() const { return _defaultRules; }
+  bool done(int category) const { return category >= 0 && category < kCategories && _doneFlags[static_cast<std::size_t>(category)] != 0; }
+  void setDone(int category) {
+    if (category >= 0 && category < kCategories) _doneFlags[static_cast<std::size_t>(category)] = 1;
+  }
+  void clearDoneFlags() { _doneFlags.fill(0); }
+  SimTime period() const { return _thinkPeriod; }
+  int skillCode() const { return _skillCode; }
+  CEntity* commandTarget() const { return _commandTarget; }
+  void setCommandTarget(CEntity* target) { _commandTarget = target; }
+  CEntity* fireTarget() const { return _fireTarget; }
+  CEntity* partner() const { return _partner; }
+  CEntity* lockedBy() const { return _lockedBy; }
+  void setLockedBy(CEntity* entity) { _lockedBy = entity; }
+  CEntity* assignedTarget() const { return _assignedTarget; }
+  bool inCombat() const { return _inCombat; }
+  void setInCombat(bool value) { _inCombat = value; }
+  bool combatDisabled() const { return _combatDisabled; }
+  bool landed() const { return _landed; }
+  void setLanded(bool value) { _landed = value; }
+  int wingmanCommand() const { return _wingmanCommand; }
+  bool flareLockout() const { return _flareLockout; }
+  bool chaffLockout() const { return _chaffLockout; }
+  // Starts a countermeasure lockout of 4.0 s; false while one runs.
+  bool lockFlares(SimTime now);
+  bool lockChaff(SimTime now);
+  int transfers() const { return _transfers; }
+
+  // The restart counter of the loop guard, shared by all brains (passes never interleave).
+  static int restartCounter();
+
  private:
+  CEntity* findPartner() const;
+  void runLoopGuard();
+
   CEntity* _owner;
-  CEntity* _target = nullptr;
+  BrainRuleSet* _currentRules = nullptr;
+  BrainRuleSet* _defaultRules = nullptr;
+  std::array<std::int32_t, kCategories> _doneFlags{};
+  std::uint32_t _cycleEventId = 0;
+  SimTime _thinkPeriod = 4.0;
+  bool _hasSensor = false;
+  CEntity* _partner = nullptr;
+  int _wingmanCommand = 0;
+  bool _flareLockout = false;
+  bool _chaffLockout = false;
+  SimTime _flareLockoutEnd = 0.0;
+  SimTime _chaffLockoutEnd = 0.0;
+  bool _inCombat = false;
+  bool _combatDisabled = false;
+  CEntity* _commandTarget = nullptr;
+  CEntity* _assignedTarget = nullptr;
+  int _skillCode = 480;
   CEntity* _lockedBy = nullptr;
-  bool _started = false;
-  bool _ownerDestroyed = false;
-  int _transfers = 0;
+  CEntity* _fireTarget = nullptr;
+  std::uint32_t _clearFireEventId = 0;
   std::int32_t _waypointIndex = 0;
+  IntervalTimer _fireInterval{1.0f};
+  IntervalTimer _commandGate{1.5f};
+  bool _restartRequested = false;
+  bool _landed = false;
+  bool _started = false;
+  int _transfers = 0;
   std::vector<int> _commands;
 };
 

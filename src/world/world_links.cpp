@@ -52,6 +52,7 @@
 #include "view/scene.h"
 #include "world/demo_mission.h"
 #include "world/entity_services.h"
+#include "world/world_brain.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
 #include "world/network_links.h"
@@ -456,6 +457,7 @@ struct WorldLinks::Implementations {
   WorldSound sound;
   WorldMissionEntityFacts missionEntityFacts;
   WorldMissionAudio missionAudio;
+  WorldBrainLink brains;
   EntityNetRouting entityNetRouting;
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
@@ -496,6 +498,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<StrikeServices>(links.strike);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
   installLink<MissionAudio>(links.missionAudio);
+  installLink<BrainWorld>(links.brains);
   installLink<NetEntityReceivers>(links.entityNetRouting);
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
@@ -513,6 +516,7 @@ WorldLinks::~WorldLinks() {
   removeLink<AirbaseTowerDirectory>(links.towers);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
+  removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
