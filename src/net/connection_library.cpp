@@ -895,6 +895,13 @@ bool ConnectionLibrary::kickPlayer(const NetAddress& address, std::uint32_t code
   return false;
 }
 
+void ConnectionLibrary::dropPlayer(int player) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (player < 0 || player >= kMaxPlayers || player == _localIndex || !_players[std::size_t(player)].connection) return;
+  queueClose(_players[std::size_t(player)].connection);
+  runQueuedCloses();
+}
+
 void ConnectionLibrary::setSettings(const SessionSettings& settings) {
   platform::CriticalSectionGuard guard(_lock);
   _settings = settings;

@@ -133,6 +133,8 @@ class ConnectionLibrary {
   // Host: refuses the connected player at that address (code 3), closes its stream and
   // tells the others (type 33). False when no player other than the host has it.
   bool kickPlayer(const NetAddress& address, std::uint32_t code = kReplyRefused);
+  // Closes the stream of a player whose bytes make no sense (a peer out of step).
+  void dropPlayer(int player);
   // Host: the settings a roster query is answered with.
   void setSettings(const SessionSettings& settings);
   // The settings the host last sent this copy (empty when none).
