@@ -23,6 +23,7 @@ CommSettings readCommSettings(const std::string& file) {
   read("CommEventsByThread", settings.commEventsByThread, 0, 1);
   read("JoinDirectWait", settings.joinDirectWait, 0, kMaxMs);
   read("TcpPort", settings.tcpPort, 0, 65535);
+  settings.localAddress = platform::profileString("Communication", "LocalAddress", "", file).substr(0, 15);
   return settings;
 }
 

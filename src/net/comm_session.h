@@ -27,6 +27,9 @@ struct CommSettings {
   int commEventsByThread = 0;
   int joinDirectWait = 400;
   int tcpPort = 0;  // 0: the default port
+  // The local address to use ("a.b.c.d"); empty: the host's first address. Several copies
+  // run on one machine as 127.0.0.1, 127.0.0.2 ...
+  std::string localAddress;
 };
 // Reads [Communication] of a settings file; times outside 0..600000 ms take their default.
 CommSettings readCommSettings(const std::string& file);

@@ -41,7 +41,7 @@ bool NetGameManager::openTransport() {
   if (_comm) return true;
   std::uint32_t local = _localAddress;
   if (local == 0) {
-    const std::vector<kov::platform::Ipv4> addresses = kov::platform::localAddresses();
+    const std::vector<kov::platform::Ipv4> addresses = kov::platform::localAddresses(_settings->localAddress);
     if (addresses.empty()) return false;
     local = addresses.front();
   }
