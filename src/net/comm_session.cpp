@@ -1,6 +1,7 @@
 #include "net/comm_session.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/ini.h"
 
@@ -25,6 +26,17 @@ CommSettings readCommSettings(const std::string& file) {
   read("TcpPort", settings.tcpPort, 0, 65535);
   settings.localAddress = platform::profileString("Communication", "LocalAddress", "", file).substr(0, 15);
   return settings;
+}
+
+std::string announcedSessionName(std::string_view text, std::uint32_t tickMs) {
+  if (text.empty()) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Session%03u", unsigned(tickMs % 999u));
+    return name;
+  }
+  std::string name(text.substr(0, 29));
+  std::replace(name.begin(), name.end(), '.', ':');
+  return name;
 }
 
 std::vector<std::uint8_t> frameMessage(std::span<const std::uint8_t> message) {

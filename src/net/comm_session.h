@@ -34,6 +34,10 @@ struct CommSettings {
 // Reads [Communication] of a settings file; times outside 0..600000 ms take their default.
 CommSettings readCommSettings(const std::string& file);
 
+// A session name as announced: at most 29 characters, every "." a ":" (the full stop
+// separates an announcement's fields), an empty name "Session" and the tick modulo 999.
+std::string announcedSessionName(std::string_view text, std::uint32_t tickMs);
+
 // The largest game message a frame carries; a longer length byte is a broken peer.
 inline constexpr std::size_t kMaxFramedMessage = 64;
 // The frame of one message, empty when it is empty or longer than kMaxFramedMessage.

@@ -69,10 +69,9 @@ NetGameManager::~NetGameManager() {
 
 bool NetGameManager::hostTcpGame(std::string_view playerName) {
   _commThread = true;
-  char name[16];
-  static int sessionCounter = 0;
-  std::snprintf(name, sizeof name, "Session%03d", sessionCounter++ % 1000);
-  _sessionName = name;
+  // A host while joined changes nothing.
+  if (_comm && _comm->connected() && !_comm->hosting()) return false;
+  _sessionName = kov::net::announcedSessionName({}, kov::platform::timeGetTime());
   if (!openTransport() || !_comm->hostSession(_sessionName, playerName)) {
     _comm.reset();
     return false;

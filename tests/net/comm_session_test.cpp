@@ -30,6 +30,13 @@ TEST(CommSettings, ReadsTheCommunicationKeysWithTheirDefaults) {
   EXPECT_EQ(settings.joinDirectWait, 400);
 }
 
+TEST(SessionNames, FullStopsBecomeColonsAndAnEmptyNameIsNumbered) {
+  EXPECT_EQ(announcedSessionName("Raid.at.dawn", 0), "Raid:at:dawn");
+  EXPECT_EQ(announcedSessionName(std::string(40, 's'), 0), std::string(29, 's'));
+  EXPECT_EQ(announcedSessionName("", 1000 + 999 * 3), "Session001");
+  EXPECT_EQ(announcedSessionName("", 42), "Session042");
+}
+
 TEST(FramedMessages, SplitWholeFramesAndWaitForTheRest) {
   std::vector<std::uint8_t> wire;
   for (std::string_view text : {"one", "second message", "x"}) {

@@ -86,6 +86,8 @@ TEST_F(NetGameTest, TwoManagersOnLoopbackCarryGameMessages) {
     return done();
   };
   ASSERT_TRUE(pumpUntil([&] { return host.transport()->playerCount() == 2; }));
+  EXPECT_FALSE(client.hostTcpGame("Again")) << "hosting while joined";
+  EXPECT_FALSE(client.transport()->hosting());
   host.transport()->beginGame();
   ASSERT_TRUE(pumpUntil([&] { return client.transport() && client.transport()->started() && host.transport()->started(); }));
   EXPECT_TRUE(host.controlLinks().hasLink(2));
