@@ -42,6 +42,57 @@ void putAddress(std::uint8_t* at, const NetAddress& address) {
 
 NetAddress getAddress(const std::uint8_t* at) { return NetAddress{getU16(at), getU16(at + 2), getU32(at + 4)}; }
 
+namespace {
+// IPX/SPX needs a network stack this system does not have.
+constexpr std::array<TransportProvider, 2> kTransports{{
+    {kTransportTcp, "TCP/IP", kTcpAnnouncementInterval, true},
+    {kTransportIpx, "IPX/SPX", 15, false},
+}};
+}  // namespace
+
+const TransportProvider* findTransport(int id) {
+  for (const TransportProvider& provider : kTransports) {
+    if (provider.id == id) return &provider;
+  }
+  return nullptr;
+}
+
+bool isTransportAvailable(int id) {
+  const TransportProvider* provider = findTransport(id);
+  return provider && provider->available;
+}
+
+std::string transportMissingText(int id) {
+  const TransportProvider* provider = findTransport(id);
+  if (!provider) return {};
+  return std::string("The ") + provider->name + " transport is not available on this system.";
+}
+
+namespace {
+constexpr std::size_t kSettingsTitle = 4 + 2 * SessionSettings::kWords;
+constexpr std::size_t kSettingsText = kSettingsTitle + SessionSettings::kTitleBytes;
+}  // namespace
+
+std::vector<std::uint8_t> settingsPayload(const SessionSettings& settings) {
+  const std::size_t textBytes = std::min(settings.text.size(), SessionSettings::kTextBytes - 1) + 1;
+  std::vector<std::uint8_t> payload(kSettingsText + textBytes, 0);
+  putU32(payload.data(), settings.flags);
+  for (std::size_t i = 0; i < SessionSettings::kWords; ++i) putU16(payload.data() + 4 + 2 * i, settings.words[i]);
+  putText(payload, kSettingsTitle, settings.title, SessionSettings::kTitleBytes);
+  putText(payload, kSettingsText, settings.text, textBytes);
+  return payload;
+}
+
+std::optional<SessionSettings> parseSettingsPayload(std::span<const std::uint8_t> payload) {
+  if (payload.size() < kSettingsText) return std::nullopt;
+  SessionSettings settings;
+  settings.flags = getU32(payload.data());
+  for (std::size_t i = 0; i < SessionSettings::kWords; ++i) settings.words[i] = getU16(payload.data() + 4 + 2 * i);
+  settings.title = fieldText(payload, kSettingsTitle, SessionSettings::kTitleBytes - 1);
+  settings.text = fieldText(payload, kSettingsText, SessionSettings::kTextBytes - 1);
+  return settings;
+}
+
 struct ConnectionLibrary::Connection {
   Socket socket;
   PlayerStream stream;
@@ -88,8 +139,8 @@ bool ConnectionLibrary::openDatagramSocket() {
                       {}});
     return false;
   }
-  _poller.registerSocket(_datagram.fd(), SocketPoller::kDatagram, [this](int, std::uint32_t event, int) {
-    if (event == platform::kSocketRead) onDatagram();
+  _poller.registerSocket(_datagram.fd(), SocketPoller::kDatagram, [this](int fd, std::uint32_t event, int error) {
+    onSocketEvent(fd, event, error);
     return true;
   });
   return true;
@@ -104,8 +155,8 @@ bool ConnectionLibrary::startHosting(std::string_view sessionName, std::string_v
     emit(LibraryEvent{kEventError, -1, std::uint32_t(error), platform::socketErrorText(error), {}});
     return false;
   }
-  _poller.registerSocket(_listener.fd(), SocketPoller::kListening, [this](int, std::uint32_t event, int) {
-    onListenEvent(event);
+  _poller.registerSocket(_listener.fd(), SocketPoller::kListening, [this](int fd, std::uint32_t event, int error) {
+    onSocketEvent(fd, event, error);
     return true;
   });
   _hosting = true;
@@ -132,7 +183,8 @@ void ConnectionLibrary::distributeRoster() {
   runQueuedCloses();
 }
 
-bool ConnectionLibrary::startClient(Ipv4 host, std::string_view sessionName, std::string_view playerName) {
+bool ConnectionLibrary::startClient(Ipv4 host, std::string_view sessionName, std::string_view playerName,
+                                    int limitSeconds) {
   platform::CriticalSectionGuard guard(_lock);
   if (_hosting || _client) return false;
   int error = 0;
@@ -141,11 +193,12 @@ bool ConnectionLibrary::startClient(Ipv4 host, std::string_view sessionName, std
     emit(LibraryEvent{kEventError, -1, std::uint32_t(error), "Could not create network socket.", {}});
     return false;
   }
-  _poller.registerSocket(_listener.fd(), SocketPoller::kListening, [this](int, std::uint32_t event, int) {
-    onListenEvent(event);
+  _poller.registerSocket(_listener.fd(), SocketPoller::kListening, [this](int fd, std::uint32_t event, int error) {
+    onSocketEvent(fd, event, error);
     return true;
   });
   _client = true;
+  _joinDeadline = nowMs() + std::clamp(limitSeconds, 1, 3600) * 1000LL;
   _sessionName = sessionName.substr(0, kNameChars);
   _localName = playerName.substr(0, kNameChars - 1);
   if (!connectTo(NetAddress{1, _port, host}, -1, true, kConnectRetries)) {
@@ -186,8 +239,8 @@ ConnectionLibrary::Connection* ConnectionLibrary::addConnection(Socket socket, b
   });
   const bool registered = _poller.registerSocket(
       connection->socket.fd(), connecting ? SocketPoller::kConnecting : SocketPoller::kStream,
-      [this, connection](int, std::uint32_t event, int error) {
-        onConnectionEvent(connection, event, error);
+      [this](int fd, std::uint32_t event, int error) {
+        onSocketEvent(fd, event, error);
         return true;
       });
   _connections.push_back(std::move(owned));
@@ -282,7 +335,10 @@ void ConnectionLibrary::handleHostPacket(Connection* connection, const PacketHea
     case 29:
       if (connection->player < 0 && payload.size() >= packetPayloadSize(29)) acceptJoin(connection, payload);
       break;
-    case 25: send(connection, 31, rosterPayload()); break;
+    case 25:
+      send(connection, 38, settingsPayload(_settings));
+      send(connection, 31, rosterPayload());
+      break;
     case 12:
       if (connection->player >= 0) onReady(connection->player);
       break;
@@ -444,7 +500,15 @@ void ConnectionLibrary::handleClientPacket(Connection* connection, const PacketH
       emit(LibraryEvent{kEventPlayGame, -1, 0, {}, {}});
       break;
     case 36: emit(LibraryEvent{kEventStreamAnnouncement, connection->player, 0, {}, {}}); break;
-    case 38: emit(LibraryEvent{kEventSettings, connection->player, 0, {}, {}}); break;
+    case 38: {
+      // Only the host's stream carries settings.
+      if (!connection->toHost) break;
+      std::optional<SessionSettings> settings = parseSettingsPayload(payload);
+      if (!settings) break;
+      emit(LibraryEvent{kEventSettings, connection->player, settings->flags, settings->title, connection->peer});
+      _receivedSettings = std::move(settings);
+      break;
+    }
     case 29:
       reply(connection, kReplyRefused);
       queueClose(connection, true);
@@ -659,6 +723,13 @@ void ConnectionLibrary::timerTick() {
   }
   runQueuedCloses();
   for (const Retry& again : retry) connectTo(again.address, again.player, again.toHost, again.retries);
+  // A join that has not reached the game within its limit ends here.
+  if (_client && !_started && !_readySent && _joinDeadline != 0 && now >= _joinDeadline) {
+    const NetAddress host = _hostIndex >= 0 ? _players[std::size_t(_hostIndex)].address : NetAddress{};
+    const int hostIndex = _hostIndex;
+    clear();
+    emit(LibraryEvent{kEventPlayerLost, hostIndex, 0, "Timeout expired", host});
+  }
 }
 
 void ConnectionLibrary::step(int timeoutMs) {
@@ -687,6 +758,8 @@ void ConnectionLibrary::clear() {
   _localIndex = _hostIndex = -1;
   _readyCount = 0;
   _hosting = _client = _locked = _started = _announcing = _readySent = false;
+  _joinDeadline = 0;
+  _receivedSettings.reset();
 }
 
 void ConnectionLibrary::stop() {
@@ -757,6 +830,86 @@ bool ConnectionLibrary::sendText(std::string_view text) {
   }
   runQueuedCloses();
   return true;
+}
+
+ConnectionLibrary::Connection* ConnectionLibrary::connectionOf(int fd) {
+  for (const auto& connection : _connections) {
+    if (connection->socket.fd() == fd && fd >= 0) return connection.get();
+  }
+  return nullptr;
+}
+
+void ConnectionLibrary::onSocketEvent(int fd, std::uint32_t event, int error) {
+  if (_post) {
+    (*_post)(kSocketMessage, std::uintptr_t(fd), std::intptr_t(event | (std::uint32_t(error & 0xFFFF) << 16)));
+    return;
+  }
+  if (fd < 0) return;
+  if (fd == _listener.fd()) {
+    onListenEvent(event);
+  } else if (fd == _datagram.fd()) {
+    if (event == platform::kSocketRead) onDatagram();
+  } else if (Connection* connection = connectionOf(fd)) {
+    onConnectionEvent(connection, event, error);
+  }
+}
+
+int ConnectionLibrary::pollSockets(int timeoutMs, const PostSocketMessage& post) {
+  platform::CriticalSectionGuard guard(_lock);
+  _post = &post;
+  const int delivered = _poller.poll(std::max(timeoutMs, 0));
+  _post = nullptr;
+  return delivered;
+}
+
+bool ConnectionLibrary::processSocketEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (message == kTimerMessage && wParam == kLibraryTimerId) {
+    timerTick();
+    runQueuedCloses();
+    return true;
+  }
+  if (message != kSocketMessage) return false;
+  // The socket may have closed since the event was posted; then nothing holds it.
+  const auto bits = std::uint32_t(lParam);
+  onSocketEvent(int(wParam), bits & 0xFFFFu, int(bits >> 16));
+  runQueuedCloses();
+  return true;
+}
+
+bool ConnectionLibrary::kickPlayer(const NetAddress& address, std::uint32_t code) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (!_hosting) return false;
+  for (int i = 0; i < kMaxPlayers; ++i) {
+    Player& player = _players[std::size_t(i)];
+    if (i == _localIndex || !player.used || !player.connection || !(player.address == address)) continue;
+    reply(player.connection, code);
+    queueClose(player.connection, true);
+    // A kicked player is told to the others as a leave (type 33), never as a lost game.
+    const bool wasStarted = _started;
+    _started = false;
+    runQueuedCloses();
+    _started = wasStarted;
+    return true;
+  }
+  return false;
+}
+
+void ConnectionLibrary::dropPlayer(int player) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (player < 0 || player >= kMaxPlayers || player == _localIndex || !_players[std::size_t(player)].connection) return;
+  queueClose(_players[std::size_t(player)].connection);
+  runQueuedCloses();
+}
+
+void ConnectionLibrary::setSettings(const SessionSettings& settings) {
+  platform::CriticalSectionGuard guard(_lock);
+  _settings = settings;
+}
+
+std::optional<SessionSettings> ConnectionLibrary::receivedSettings() {
+  platform::CriticalSectionGuard guard(_lock);
+  return _receivedSettings;
 }
 
 int ConnectionLibrary::localIndex() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "net/net_packet.h"
 #include "platform/net_socket.h"
 #include "platform/sync.h"
+#include "platform/window.h"
 
 namespace kov::net {
 
@@ -55,6 +57,43 @@ enum ReplyCode {
   kReplyNameTaken = 10,
 };
 
+// The transports the library knows. Only TCP/IP exists here; IPX/SPX is listed so that
+// a request for it finds its descriptor and reports it unavailable.
+struct TransportProvider {
+  int id = 0;
+  const char* name = "";
+  int announcementSeconds = 0;
+  bool available = false;
+};
+inline constexpr int kTransportTcp = 1;
+inline constexpr int kTransportIpx = 2;
+// The descriptor of a transport id, nullptr for an unknown id.
+const TransportProvider* findTransport(int id);
+bool isTransportAvailable(int id);
+// "The %s transport is not available on this system." for a known id, empty otherwise.
+std::string transportMissingText(int id);
+
+// The host's session settings (type 38): flags, 20 words both ends copy without reading,
+// and two texts. The second text sets the packet's length.
+struct SessionSettings {
+  static constexpr std::size_t kWords = 20;
+  static constexpr std::size_t kTitleBytes = 80;
+  static constexpr std::size_t kTextBytes = 320;
+  std::uint32_t flags = 0;
+  std::array<std::uint16_t, kWords> words{};
+  std::string title;
+  std::string text;
+  bool operator==(const SessionSettings&) const = default;
+};
+std::vector<std::uint8_t> settingsPayload(const SessionSettings& settings);
+// Reads a type-38 payload; texts end at their field's end whatever the peer sent.
+std::optional<SessionSettings> parseSettingsPayload(std::span<const std::uint8_t> payload);
+
+// The socket message and the library timer of the message-driven form.
+inline constexpr unsigned kSocketMessage = 1225;
+inline constexpr unsigned kLibraryTimerId = 1;
+inline constexpr unsigned kTimerMessage = platform::WM_TIMER;
+
 struct LibraryEvent {
   int code = 0;
   int player = -1;
@@ -86,7 +125,20 @@ class ConnectionLibrary {
   // order; the last ready one starts the game).
   void distributeRoster();
   // Client: connects to the host and asks to join.
-  bool startClient(platform::Ipv4 host, std::string_view sessionName, std::string_view playerName);
+  // `limitSeconds` bounds the whole join: a client not in the game by then reports event 2
+  // for the host and closes.
+  bool startClient(platform::Ipv4 host, std::string_view sessionName, std::string_view playerName,
+                   int limitSeconds = kDefaultJoinLimitSeconds);
+  static constexpr int kDefaultJoinLimitSeconds = 20;
+  // Host: refuses the connected player at that address (code 3), closes its stream and
+  // tells the others (type 33). False when no player other than the host has it.
+  bool kickPlayer(const NetAddress& address, std::uint32_t code = kReplyRefused);
+  // Closes the stream of a player whose bytes make no sense (a peer out of step).
+  void dropPlayer(int player);
+  // Host: the settings a roster query is answered with.
+  void setSettings(const SessionSettings& settings);
+  // The settings the host last sent this copy (empty when none).
+  std::optional<SessionSettings> receivedSettings();
   // Opens the announcement socket (when none) and asks the address for its session.
   bool sendQuery(platform::Ipv4 address);
   // Closes everything; a host sends its final announcement first.
@@ -94,6 +146,14 @@ class ConnectionLibrary {
 
   // Runs the socket events for up to timeoutMs and the library timer when it is due.
   void step(int timeoutMs);
+
+  // The message-driven form: pollSockets waits up to timeoutMs and posts each socket event
+  // as message 1225 (wParam the socket, lParam the event in the low word and the error in
+  // the high word); the owner hands those and its timer message of id 1 (every 100 ms) to
+  // processSocketEvent on the thread that runs the library. Returns whether it was ours.
+  using PostSocketMessage = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
+  int pollSockets(int timeoutMs, const PostSocketMessage& post);
+  bool processSocketEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
   // The player streams (index = player number - 1); -1 where no connection exists.
   int write(int player, const void* bytes, std::size_t n);
@@ -147,6 +207,8 @@ class ConnectionLibrary {
   void queueClose(Connection* connection, bool graceful = false);
   void runQueuedCloses();
   void closeConnection(Connection* connection);
+  void onSocketEvent(int fd, std::uint32_t event, int error);
+  Connection* connectionOf(int fd);
   void timerTick();
   void sendAnnouncement(platform::Ipv4 address, std::uint16_t port, bool final);
   bool openDatagramSocket();
@@ -174,6 +236,10 @@ class ConnectionLibrary {
   std::string _gameId;
   std::string _sessionName;
   std::string _localName;
+  SessionSettings _settings;
+  std::optional<SessionSettings> _receivedSettings;
+  long long _joinDeadline = 0;
+  const PostSocketMessage* _post = nullptr;  // set while pollSockets runs
   long long _nextTick = 0;
   long long _nextAnnouncement = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@
 #include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
 #include "net/net_communicator.h"
+
+namespace kov::net {
+class CommHalnet;
+class NetMessageQueue;
+class NetControlLinks;
+struct CommSettings;
+}  // namespace kov::net
+class NetGameManager;
 
 // Program-wide network state: 1 while a network game is set up, the host flag and the
 // local player's number.
@@ -37,7 +46,7 @@ class NetPeerGroup final : public NetPeerSender {
   const std::vector<SentMessage>& sent() const { return _sentMessages; }
 
   // Drains the received-message queue, polls every link and sends keep-alives.
-  void pump() { ++_pumps; }
+  void pump();
   // Sends the master clock's time to every remote peer.
   void broadcastClockSync(std::uint32_t milliseconds) { appendBounded(_clockSyncs, milliseconds); }
 
@@ -45,6 +54,8 @@ class NetPeerGroup final : public NetPeerSender {
   const std::vector<std::uint32_t>& clockSyncs() const { return _clockSyncs; }
 
  private:
+  friend class NetGameManager;
+  NetGameManager* _owner = nullptr;
   int _pumps = 0;
   std::vector<std::uint32_t> _clockSyncs;
   std::vector<SentMessage> _sentMessages;
@@ -61,6 +72,9 @@ class NetGameManager {
   NetGameManager(const NetGameManager&) = delete;
   NetGameManager& operator=(const NetGameManager&) = delete;
 
+  // The [Communication] settings and the local address (0: the host's first address) a
+  // transport opened from now on uses.
+  void configureTransport(const kov::net::CommSettings& settings, std::uint32_t localAddress);
   // Starts the communication thread, opens TCP and hosts a session.
   bool hostTcpGame(std::string_view playerName);
   // Starts the communication thread, opens TCP and joins that address.
@@ -91,8 +105,22 @@ class NetGameManager {
   const std::string& hostAddress() const { return _hostAddress; }
   int polls() const { return _polls; }
   int drains() const { return _drains; }
+  // The transport while one is open (null otherwise).
+  kov::net::CommHalnet* transport() { return _comm.get(); }
+  kov::net::NetControlLinks& controlLinks() { return *_links; }
+  // Game messages handed to the communicator.
+  int gameMessages() const { return _gameMessages; }
+  // Sends a packed message to player 1..8 over the transport.
+  bool send(std::span<const std::uint8_t> bytes, int destination);
 
  private:
+  bool openTransport();
+  std::unique_ptr<kov::net::CommSettings> _settings;
+  std::uint32_t _localAddress = 0;
+  std::unique_ptr<kov::net::NetMessageQueue> _queue;
+  std::unique_ptr<kov::net::NetControlLinks> _links;
+  std::unique_ptr<kov::net::CommHalnet> _comm;
+  int _gameMessages = 0;
   bool _commThread = false;
   bool _sessionListRefresh = false;
   std::string _sessionName;

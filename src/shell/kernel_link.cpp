@@ -6,8 +6,10 @@
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
+#include "net/comm_session.h"
 #include "net/net_game.h"
 #include "shell/flight_wnd.h"
+#include "shell/shell_globals.h"
 #include "shell/simulation_link.h"
 #include "shell/window_message_relay.h"
 #include "sound/sim_sound_manager.h"
@@ -77,10 +79,14 @@ class KernelLink final : public SimulationLink {
     if (netGameManagerPtr) netGameManagerPtr->peerGroup().pump();
   }
   bool hostTcpGame(const std::string& playerName) override {
-    return netGameManagerPtr && netGameManagerPtr->hostTcpGame(playerName);
+    if (!netGameManagerPtr) return false;
+    netGameManagerPtr->configureTransport(kov::net::readCommSettings(shellPaths().kovIbx), 0);
+    return netGameManagerPtr->hostTcpGame(playerName);
   }
   bool joinTcpGame(const std::string& hostAddress) override {
-    return netGameManagerPtr && netGameManagerPtr->joinTcpGame(hostAddress);
+    if (!netGameManagerPtr) return false;
+    netGameManagerPtr->configureTransport(kov::net::readCommSettings(shellPaths().kovIbx), 0);
+    return netGameManagerPtr->joinTcpGame(hostAddress);
   }
   void setLocalPlayerName(const std::string& name) override {
     if (multiplayerSessionPtr) multiplayerSessionPtr->setLocalPlayerName(name);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,151 @@ TEST_F(ConnectionLibraryTest, RosterCountsAndPeerIndicesFromAPeerAreBounded) {
     return closed;
   }));
   EXPECT_EQ(joiner.library->playerCount(), 1) << "only the host";
+}
+
+
+TEST(TransportProviders, OnlyTcpIsAvailable) {
+  EXPECT_TRUE(isTransportAvailable(kTransportTcp));
+  EXPECT_FALSE(isTransportAvailable(kTransportIpx));
+  EXPECT_FALSE(isTransportAvailable(7));
+  ASSERT_NE(findTransport(kTransportIpx), nullptr);
+  EXPECT_EQ(findTransport(kTransportIpx)->announcementSeconds, 15);
+  EXPECT_EQ(findTransport(kTransportTcp)->announcementSeconds, 10);
+  EXPECT_EQ(transportMissingText(kTransportIpx), "The IPX/SPX transport is not available on this system.");
+  EXPECT_EQ(transportMissingText(3), "");
+}
+
+TEST(SessionSettingsPayload, RoundTripsAndBoundsItsTexts) {
+  SessionSettings settings;
+  settings.flags = 0x80000005u;
+  for (std::size_t i = 0; i < SessionSettings::kWords; ++i) settings.words[i] = std::uint16_t(1000 + i);
+  settings.title = "Dogfight over the hills";
+  settings.text = "Rules: guns only";
+  const std::vector<std::uint8_t> payload = settingsPayload(settings);
+  EXPECT_EQ(payload.size(), 4u + 40u + 80u + settings.text.size() + 1u);
+  EXPECT_EQ(parseSettingsPayload(payload), settings);
+
+  // Over-long texts are cut to their fields; a peer's field without its end stops there.
+  settings.title = std::string(200, 't');
+  settings.text = std::string(500, 'x');
+  std::vector<std::uint8_t> longPayload = settingsPayload(settings);
+  EXPECT_EQ(longPayload.size(), 4u + 40u + 80u + 320u);
+  std::fill(longPayload.begin() + 44, longPayload.end(), std::uint8_t('y'));
+  const auto parsed = parseSettingsPayload(longPayload);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->title, std::string(79, 'y'));
+  EXPECT_EQ(parsed->text, std::string(319, 'y'));
+  EXPECT_FALSE(parseSettingsPayload(std::span(longPayload.data(), 123)));
+}
+
+TEST_F(ConnectionLibraryTest, ARosterQueryIsAnsweredWithTheSettingsAndTheRoster) {
+  Peer& server = host();
+  SessionSettings settings;
+  settings.title = "Evening raid";
+  settings.words[3] = 77;
+  server.library->setSettings(settings);
+  Peer& a = client(2);
+  ASSERT_TRUE(runUntil([&] { return server.library->playerCount() == 2; }));
+
+  int error = 0;
+  kov::platform::Socket query = kov::platform::Socket::connectTcp(kHost, _port, ipv4(127, 0, 0, 9), &error);
+  ASSERT_TRUE(query.valid());
+  std::vector<std::uint16_t> types;
+  std::optional<SessionSettings> heard;
+  std::size_t rosterCount = 0;
+  PlayerStream stream([&](const std::uint8_t* bytes, std::size_t n) { return query.send(bytes, n); });
+  bool asked = false;
+  ASSERT_TRUE(runUntil([&] {
+    if (!asked && query.pendingError() == 0) asked = stream.sendPacket(buildPacket(25, {}));
+    const std::span<std::uint8_t> space = stream.receiveSpace();
+    const long got = query.receive(space.data(), space.size());
+    if (got > 0) stream.commitReceived(std::size_t(got));
+    stream.parse([&](const PacketHeader& header, std::span<const std::uint8_t> payload) {
+      types.push_back(header.type);
+      if (header.type == 38) heard = parseSettingsPayload(payload);
+      if (header.type == 31 && payload.size() >= 4) rosterCount = getU32(payload.data());
+    });
+    return types.size() >= 2;
+  }));
+  EXPECT_EQ(types, (std::vector<std::uint16_t>{38, 31}));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(*heard, settings);
+  EXPECT_EQ(rosterCount, 2u);
+  (void)a;
+}
+
+TEST_F(ConnectionLibraryTest, AKickedPlayerIsRefusedAndTheOthersToldItLeft) {
+  Peer& server = host();
+  Peer& a = client(2);
+  Peer& b = client(3);
+  ASSERT_TRUE(runUntil([&] { return server.library->playerCount() == 3 && b.heard(kEventPlayerConnected); }));
+  EXPECT_FALSE(server.library->kickPlayer(NetAddress{1, 0, ipv4(127, 0, 0, 7)}));
+  EXPECT_FALSE(server.library->kickPlayer(NetAddress{1, 0, kHost})) << "the host never kicks itself";
+  EXPECT_FALSE(a.library->kickPlayer(NetAddress{1, 0, kHost})) << "only a host kicks";
+  ASSERT_TRUE(server.library->kickPlayer(NetAddress{1, 0, ipv4(127, 0, 0, 3)}));
+  EXPECT_EQ(server.library->playerCount(), 2);
+  ASSERT_TRUE(runUntil([&] { return b.heard(kEventReplyCode) && a.heard(kEventPlayerJoinedOrLeft, 1); }));
+  EXPECT_TRUE(b.heard(kEventReplyCode, kReplyRefused));
+}
+
+TEST_F(ConnectionLibraryTest, AJoinNotInTheGameByItsLimitEnds) {
+  Peer& server = host();
+  Peer& joiner = add(2);
+  ASSERT_TRUE(joiner.library->startClient(kHost, "Dogfight", "Slow", 1));
+  // The host accepts but never hands out the roster.
+  ASSERT_TRUE(runUntil([&] { return joiner.heard(kEventPlayerLost); }));
+  EXPECT_TRUE(joiner.heard(kEventPlayerConnected));
+  EXPECT_FALSE(joiner.library->started());
+  EXPECT_EQ(joiner.library->playerCount(), 0);
+  ASSERT_TRUE(runUntil([&] { return server.library->playerCount() == 1; }));
+  EXPECT_TRUE(joiner.library->startClient(kHost, "Dogfight", "Again")) << "the library is free again";
+}
+
+TEST_F(ConnectionLibraryTest, PostedSocketMessagesAndTheTimerRunASession) {
+  // Every copy runs on its posted messages: socket events as message 1225 and the
+  // library's timer (id 1) every 100 ms, as a window's message loop hands them on.
+  struct Posted {
+    unsigned message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+  };
+  Peer& server = host();
+  Peer& a = client(2);
+  Peer& b = client(3);
+  std::vector<std::vector<Posted>> queues(_peers.size());
+  auto nextTimer = std::chrono::steady_clock::now();
+  int foreign = 0;
+  const auto pump = [&] {
+    const bool tick = std::chrono::steady_clock::now() >= nextTimer;
+    if (tick) nextTimer += std::chrono::milliseconds(ConnectionLibrary::kTimerMs);
+    for (std::size_t i = 0; i < _peers.size(); ++i) {
+      ConnectionLibrary& library = *_peers[i]->library;
+      library.pollSockets(1, [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        queues[i].push_back(Posted{message, wParam, lParam});
+      });
+      if (tick) queues[i].push_back(Posted{kTimerMessage, kLibraryTimerId, 0});
+      std::vector<Posted> now;
+      now.swap(queues[i]);
+      for (const Posted& posted : now) EXPECT_TRUE(library.processSocketEvent(posted.message, posted.wParam, posted.lParam));
+      foreign += library.processSocketEvent(kTimerMessage, 2, 0) ? 1 : 0;
+    }
+  };
+  const auto until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) pump();
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return server.library->playerCount() == 3 && b.heard(kEventPlayerConnected); }));
+  server.library->distributeRoster();
+  ASSERT_TRUE(until([&] { return a.library->started() && b.library->started() && server.heard(kEventPlayGame); }));
+  EXPECT_EQ(a.library->streamCount(), 2);
+  // Game bytes leave on the timer's flush.
+  ASSERT_EQ(a.library->write(2, "hello", 5), 5);
+  ASSERT_TRUE(until([&] { return b.library->dataAvailableMask() == 2u; }));
+  EXPECT_EQ(foreign, 0) << "another timer id is not the library's";
+  // An event for a socket that has gone since it was posted does nothing.
+  EXPECT_TRUE(server.library->processSocketEvent(kSocketMessage, 4000, kov::platform::kSocketClose));
+  EXPECT_EQ(server.library->playerCount(), 3);
 }
 
 }  // namespace
