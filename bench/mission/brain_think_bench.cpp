@@ -33,7 +33,7 @@ class QuietWorld final : public BrainWorld {
   bool selectBrainWeapon(CEntity&, int, int, int) override { return true; }
   bool hasStoresToJettison(CEntity&) override { return false; }
   void jettisonStores(CEntity&) override {}
-  bool createSensor(CEntity&, const BrainSensorSpec&) override { return true; }
+  bool createSensor(CEntity&, const BrainSensorSizing&) override { return true; }
   bool hasSensor(const CEntity&) override { return true; }
   CEntity* acquireAirTarget(CEntity&) override { return target; }
   CEntity* acquireGroundTarget(CEntity&) override { return nullptr; }

@@ -17,7 +17,7 @@ class MBrain;
 using BrainPose = std::array<float, 6>;
 
 // The brain's sensor, made by the world for the owner at brain start.
-struct BrainSensorSpec {
+struct BrainSensorSizing {
   int queueCapacity = 0;
   int rangeIndex = 0;
 };
@@ -67,7 +67,7 @@ class BrainWorld {
   virtual void setSteerpoint(CEntity& /*owner*/, int /*index*/) {}
 
   // Brain sensor.
-  virtual bool createSensor(CEntity& owner, const BrainSensorSpec& spec) = 0;
+  virtual bool createSensor(CEntity& owner, const BrainSensorSizing& sizing) = 0;
   virtual bool hasSensor(const CEntity& owner) = 0;
   virtual void destroySensor(CEntity& /*owner*/) {}
   virtual CEntity* acquireAirTarget(CEntity& owner) = 0;

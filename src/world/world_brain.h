@@ -25,7 +25,7 @@ class WorldBrainLink final : public BrainWorld {
   bool selectBrainWeapon(CEntity&, int, int, int) override { return false; }
   bool hasStoresToJettison(CEntity&) override { return false; }
   void jettisonStores(CEntity&) override {}
-  bool createSensor(CEntity&, const BrainSensorSpec&) override { return false; }
+  bool createSensor(CEntity&, const BrainSensorSizing&) override { return false; }
   bool hasSensor(const CEntity&) override { return false; }
   CEntity* acquireAirTarget(CEntity&) override { return nullptr; }
   CEntity* acquireGroundTarget(CEntity&) override { return nullptr; }

@@ -74,8 +74,8 @@ class RecordingBrainWorld : public BrainWorld {
   bool hasStoresToJettison(CEntity&) override { return storesLeft; }
   void jettisonStores(CEntity&) override { ++jettisons; }
   void setSteerpoint(CEntity&, int index) override { steerpoints.push_back(index); }
-  bool createSensor(CEntity&, const BrainSensorSpec& spec) override {
-    sensorSpecs.push_back(spec);
+  bool createSensor(CEntity&, const BrainSensorSizing& sizing) override {
+    sensorSizings.push_back(sizing);
     sensor = true;
     return true;
   }
@@ -117,7 +117,7 @@ class RecordingBrainWorld : public BrainWorld {
   std::vector<CEntity*> fired, locks, unlocks, combatTargets;
   std::vector<int> released, selections, steerpoints, searches, armed;
   std::vector<bool> scripts;
-  std::vector<BrainSensorSpec> sensorSpecs;
+  std::vector<BrainSensorSizing> sensorSizings;
   std::vector<std::pair<CEntity*, std::int32_t>> sentAudio;
   int jettisons = 0;
 };
@@ -582,9 +582,9 @@ TEST_F(MBrainTest, StartMakesTheSensorAndTheThinkCycle) {
   world.objectType = 28;
   SimPreferences::instance().setWord(20, 2);
   brain.start();
-  ASSERT_EQ(world.sensorSpecs.size(), 1u);
-  EXPECT_EQ(world.sensorSpecs[0].queueCapacity, 10);
-  EXPECT_EQ(world.sensorSpecs[0].rangeIndex, 4);
+  ASSERT_EQ(world.sensorSizings.size(), 1u);
+  EXPECT_EQ(world.sensorSizings[0].queueCapacity, 10);
+  EXPECT_EQ(world.sensorSizings[0].rangeIndex, 4);
   EXPECT_EQ(brain.skillCode(), 460);
   EXPECT_DOUBLE_EQ(brain.period(), 2.0);
   EXPECT_FALSE(brain.thinking());  // no rules, no scheduler

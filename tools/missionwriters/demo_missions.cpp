@@ -277,7 +277,7 @@ struct Group {
   bool brain;
 };
 
-struct Spec {
+struct MissionPlan {
   int number;
   const char* file;
   const char* name;
@@ -299,8 +299,8 @@ Point fieldPoint(int field, float along, float across) {
   return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
 }
 
-const std::vector<Spec>& specs() {
-  static const std::vector<Spec> kSpecs = {
+const std::vector<MissionPlan>& missionPlans() {
+  static const std::vector<MissionPlan> kPlans = {
       {312, "Training2.mis", "Navigation by waypoints", 37800.0f, 0.0f, 0.0f, false, {}, false, false,
        "Route flown.", "Training failed."},
       {313, "Training3.mis", "Formation with a leader", 39600.0f, 0.0f, 0.0f, true, {}, false, false,
@@ -358,34 +358,34 @@ const std::vector<Spec>& specs() {
        {{kBandit, 3, 1, -5000.0f, 0.0f, 2000.0f, 2, 1, true}, {kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}}, true,
        false, "The war is won.", "The last fight was lost."},
   };
-  return kSpecs;
+  return kPlans;
 }
 
-const Spec* specOf(int number) {
-  for (const Spec& spec : specs())
-    if (spec.number == number) return &spec;
+const MissionPlan* planOf(int number) {
+  for (const MissionPlan& plan : missionPlans())
+    if (plan.number == number) return &plan;
   return nullptr;
 }
 
-MissionFile buildFromSpec(const Spec& spec) {
+MissionFile buildFromPlan(const MissionPlan& plan) {
   MissionFile m = emptyMission(9, kDemoDatabase);
-  Object misc = named(cn::kMiscItem, 1, 1100, spec.name);
-  misc.floats[{1120, 0}] = spec.timeOfDay;
-  misc.texts[{1150, 0}] = spec.passed;
-  misc.texts[{1170, 0}] = spec.failed;
-  misc.texts[{1190, 0}] = spec.passed;
+  Object misc = named(cn::kMiscItem, 1, 1100, plan.name);
+  misc.floats[{1120, 0}] = plan.timeOfDay;
+  misc.texts[{1150, 0}] = plan.passed;
+  misc.texts[{1170, 0}] = plan.failed;
+  misc.texts[{1190, 0}] = plan.passed;
   misc.ints[{1220, 0}] = 1;
   misc.ints[{1230, 0}] = 2;
   m.parts[Part::kMisc].elements = {misc};
   auto& entities = m.parts[Part::kEntities].elements;
-  Point start = fieldPoint(0, spec.startAlong, 0.0f);
-  if (spec.startHeight > 0.0f) start.z = spec.startHeight;
+  Point start = fieldPoint(0, plan.startAlong, 0.0f);
+  if (plan.startHeight > 0.0f) start.z = plan.startHeight;
   entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
   std::int32_t id = 2;
   std::int32_t wingmanId = 0;
-  if (spec.wingman) {
-    Point beside = fieldPoint(0, spec.startAlong - 150.0f, 60.0f);
-    if (spec.startHeight > 0.0f) beside.z = spec.startHeight;
+  if (plan.wingman) {
+    Point beside = fieldPoint(0, plan.startAlong - 150.0f, 60.0f);
+    if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
     Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
     wing.ints[{800, 0}] = 1;  // flown by its brain
     wing.ints[{810, 0}] = 2;
@@ -393,7 +393,7 @@ MissionFile buildFromSpec(const Spec& spec) {
     wingmanId = id++;
   }
   std::int32_t enemyLeader = 0, firstGround = 0;
-  for (const Group& g : spec.groups) {
+  for (const Group& g : plan.groups) {
     for (int i = 0; i < g.count; ++i) {
       Point p = fieldPoint(g.field, g.along + 80.0f * static_cast<float>(i), g.across + 40.0f * static_cast<float>(i));
       if (g.height > 0.0f) p.z = g.height;
@@ -422,7 +422,7 @@ MissionFile buildFromSpec(const Spec& spec) {
     ++n;
   }
   m.parts[Part::kFormation].elements = {blue};
-  if (spec.enemyFlight && enemyLeader != 0) {
+  if (plan.enemyFlight && enemyLeader != 0) {
     Object red = named(cn::kFormationItem, 2, 1000, "Enemy flight");
     red.ints[{1010, 0}] = 7;
     red.ints[{1050, 0}] = enemyLeader;
@@ -431,7 +431,7 @@ MissionFile buildFromSpec(const Spec& spec) {
     red.rows.push_back({1, floatBits(target.x), floatBits(target.y), floatBits(2000.0f), floatBits(300.0f), 3});
     m.parts[Part::kFormation].elements.push_back(red);
   }
-  if (spec.convoyPath) {
+  if (plan.convoyPath) {
     Object road = named(cn::kPathsItem, 1, 1500, "Road");
     for (const auto& [along, across] : {std::pair{900.0f, -1800.0f}, {2100.0f, -1800.0f}, {2100.0f, -2200.0f}}) {
       const Point p = fieldPoint(0, along, across);
@@ -447,10 +447,10 @@ MissionFile buildFromSpec(const Spec& spec) {
     }
   }
   Object good = named(cn::kDebriefItem, 1, 600, "passed");
-  good.texts[{620, 0}] = spec.passed;
+  good.texts[{620, 0}] = plan.passed;
   Object bad = named(cn::kDebriefItem, 2, 600, "failed");
   bad.ints[{610, 0}] = 1;
-  bad.texts[{620, 0}] = spec.failed;
+  bad.texts[{620, 0}] = plan.failed;
   m.parts[Part::kDebrief].elements = {good, bad};
   return m;
 }
@@ -462,21 +462,21 @@ std::string demoMissionFile(int number) {
   if (number == 2) return "Approach.mis";
   if (number == kTakeOffAndCircuit) return "Training1.mis";
   if (number == kGunnery) return "Combat1.mis";
-  if (const Spec* spec = specOf(number)) return spec->file;
+  if (const MissionPlan* plan = planOf(number)) return plan->file;
   return {};
 }
 
 std::optional<SampleMission> demoMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
-  if (const Spec* spec = specOf(number)) return SampleMission{buildFromSpec(*spec), demoDatabase()};
+  if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
 }
 
 std::vector<int> demoMissionNumbers() {
   std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery};
-  for (const Spec& spec : specs()) numbers.push_back(spec.number);
+  for (const MissionPlan& plan : missionPlans()) numbers.push_back(plan.number);
   return numbers;
 }
 
