@@ -10,6 +10,7 @@
 #include "autopilot/airbase_towers.h"
 #include "autopilot/navigation_links.h"
 #include "autopilot_fixture.h"
+#include "navigation_fixture.h"
 #include "flight/aircraft_services.h"
 #include "platform/file_io.h"
 
@@ -51,41 +52,6 @@ class AirfieldServices final : public AircraftServices {
   std::vector<FlightEvent> events;
 };
 
-class AirfieldNavigation final : public AutopilotNavigation {
- public:
-  std::int32_t routePointCount(const CEntity& aircraft) override {
-    auto it = routes.find(&aircraft);
-    return it == routes.end() ? 0 : static_cast<std::int32_t>(it->second.size());
-  }
-  bool routePoint(const CEntity& aircraft, std::int32_t index, RoutePoint& point) override {
-    auto it = routes.find(&aircraft);
-    if (it == routes.end() || index < 0 || index >= static_cast<std::int32_t>(it->second.size())) return false;
-    point = it->second[static_cast<std::size_t>(index)];
-    return true;
-  }
-  std::int32_t waypointIndex(const CEntity& aircraft) override {
-    auto it = indices.find(&aircraft);
-    return it == indices.end() ? 0 : it->second;
-  }
-  void setWaypointIndex(CEntity& aircraft, std::int32_t index) override { indices[&aircraft] = index; }
-  void sayPassWaypoint(std::uint32_t, std::int32_t index) override { passed.push_back(index); }
-  bool formationLeader(const CEntity& aircraft, FormationLeader& leader) override {
-    auto it = leaders.find(&aircraft);
-    if (it == leaders.end()) return false;
-    leader = it->second;
-    return true;
-  }
-  void sayAirborne(std::uint32_t) override { airborneAt.push_back(currentSimTime()); }
-  void sayLanded(std::uint32_t) override { landedAt.push_back(currentSimTime()); }
-
-  std::map<const CEntity*, std::vector<RoutePoint>> routes;
-  std::map<const CEntity*, std::int32_t> indices;
-  std::map<const CEntity*, FormationLeader> leaders;
-  std::vector<std::int32_t> passed;
-  std::vector<SimTime> airborneAt;
-  std::vector<SimTime> landedAt;
-};
-
 class AirfieldWorld : public AutopilotWorld {
  public:
   static constexpr int kBirch = 1;
@@ -118,7 +84,7 @@ class AirfieldWorld : public AutopilotWorld {
 
   AirbaseTowerTable towers;
   AirfieldServices cockpit;
-  AirfieldNavigation navigation;
+  RecordingNavigation navigation;
 
  private:
   UpLink<AircraftServices>::Scope _servicesLink{&cockpit};

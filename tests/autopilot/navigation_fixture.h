@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "autopilot/navigation_links.h"
+#include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 
 namespace autopilot_test {
@@ -31,12 +32,27 @@ class RecordingNavigation final : public AutopilotNavigation {
     indices[&aircraft] = index;
     indexHistory.push_back(index);
   }
-  void sayPassWaypoint(std::uint32_t key, std::int32_t index) override { reports.emplace_back(key, index); }
+  void sayPassWaypoint(std::uint32_t key, std::int32_t index) override {
+    reports.emplace_back(key, index);
+    passed.push_back(index);
+  }
+  bool formationLeader(const CEntity& aircraft, FormationLeader& leader) override {
+    auto it = leaders.find(&aircraft);
+    if (it == leaders.end()) return false;
+    leader = it->second;
+    return true;
+  }
+  void sayAirborne(std::uint32_t) override { airborneAt.push_back(currentSimTime()); }
+  void sayLanded(std::uint32_t) override { landedAt.push_back(currentSimTime()); }
 
   std::map<const CEntity*, std::vector<RoutePoint>> routes;
   std::map<const CEntity*, std::int32_t> indices;
+  std::map<const CEntity*, FormationLeader> leaders;
   std::vector<std::int32_t> indexHistory;
   std::vector<std::pair<std::uint32_t, std::int32_t>> reports;
+  std::vector<std::int32_t> passed;
+  std::vector<SimTime> airborneAt;
+  std::vector<SimTime> landedAt;
 };
 
 inline RoutePoint routePoint(float x, float y, float z, SimTime arrival = 0.0, std::int32_t type = 0) {
