@@ -15,7 +15,7 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS) --target kovjets kovdata kovconfig
 
-# Builds, writes the demo world into build/world and starts the demo mission (/G1) on it.
+# Builds, writes the demo world into build/world and starts the first training mission (/G311) on it.
 # Without a display it flies the demo flight script headless for $(FRAMES) idle passes of
 # 20 ms each and captures the last frame.
 run: build
