@@ -5,6 +5,7 @@
 #include "kernel/settings.h"
 #include "kernel/uplink.h"
 #include "mission/aircraft_database.h"
+#include "mission/mission_entity_facts.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
@@ -318,6 +319,20 @@ void ScenarioManager::releaseDbInterface() { _document.reset(); }
 
 void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
   if (eventId) appendBounded(_evoked, *eventId);
+}
+
+int ScenarioManager::viewedEntityIsFlyable() const {
+  MissionCameras* cameras = UpLink<MissionCameras>::get();
+  if (!cameras || !cameras->exist()) return 0;
+  CEntity* viewed = cameras->viewedEntity();
+  if (!viewed) return 1;
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!facts) return 0;
+  constexpr std::uint32_t kParachute = 4;
+  constexpr std::uint32_t kCrater = 31;
+  const EntityFacts f = facts->factsOf(*viewed);
+  if (!f.active() || f.objectClass == kCrater || f.objectClass == kParachute || !playerAircraftPtr) return 0;
+  return 1;
 }
 
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {

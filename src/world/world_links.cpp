@@ -456,6 +456,7 @@ struct WorldLinks::Implementations {
   WorldStrikeServices strike;
   WorldSound sound;
   WorldMissionEntityFacts missionEntityFacts;
+  WorldMissionCameras missionCameras;
   WorldMissionAudio missionAudio;
   WorldBrainLink brains;
   EntityNetRouting entityNetRouting;
@@ -497,6 +498,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<AutopilotNavigation>(links.navigation);
   installLink<StrikeServices>(links.strike);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
+  installLink<MissionCameras>(links.missionCameras);
   installLink<MissionAudio>(links.missionAudio);
   installLink<BrainWorld>(links.brains);
   installLink<NetEntityReceivers>(links.entityNetRouting);
@@ -518,6 +520,7 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionAudio>(links.missionAudio);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
+  removeLink<MissionCameras>(links.missionCameras);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
   removeLink<NetEntityReceivers>(links.entityNetRouting);
