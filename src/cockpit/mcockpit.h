@@ -258,6 +258,8 @@ class MCockpit : public CockpitSubsystem {
   // The embedded subsystems.
   SensorSuite& sensors() { return _sensors; }
   SmsSubsystem& sms() { return _sms; }
+  // Arms one station of the aircraft with a mission's stores record.
+  bool armStation(const StoresRecord& record, int index) { return _sms.armStation(record, index); }
   NavigationSubsystem& navigation() { return _navigation; }
   FailureFlags& failures() { return _failures; }
   RadarSubsystem& radar() { return _radar; }

@@ -273,6 +273,7 @@ void ScenarioManager::applyMiscSettings() {
   if (std::isfinite(misc.timeOfDay) && misc.timeOfDay >= 0.0f && misc.timeOfDay < 86400.0f)
     _missionStartTime = static_cast<SimTime>(misc.timeOfDay);
   _missionName = misc.missionName;
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->setTowersWind(misc.windCode());
 }
 
 void ScenarioManager::resetForFlight() {

@@ -62,6 +62,8 @@ class MissionLoader {
   virtual std::string missionListPath() { return {}; }
   // The player aircraft was bound: it is flown by the player from now on.
   virtual void playerBound(CEntity* /*aircraft*/) {}
+  // The mission's wind code for the airbase towers (0 to 3 a fixed strength, others random).
+  virtual void setTowersWind(std::int32_t /*windCode*/) {}
 };
 
 // Where a mission audio item is heard: its message among the player's cockpit messages and

@@ -1,8 +1,10 @@
 #include "world/mission_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "cockpit/mcockpit.h"
 #include "entity/collision_participant.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
@@ -83,7 +85,23 @@ void armEntity(const EntityInfo& info, CEntity& entity, const ObjectInfo& object
     const WeaponInfo* weapon = weapons.find(station.weaponId);
     // An unknown weapon ends the arming (a mission without a game-settings block).
     if (!weapon) return;
-    if (object.objectType == kControlledAircraftType) continue;  // the cockpit's stores arm an aircraft
+    if (object.objectType == kControlledAircraftType) {
+      // An aircraft's stations are its cockpit's stores.
+      if (MCockpit* cockpit = entity.cockpit()) {
+        StoresRecord record;
+        record.kind = weapon->kind;
+        record.blastPower = weapon->value1860;
+        record.blastRadius = weapon->value1870;
+        record.weightLb = weapon->value1880;
+        record.lateralLoad = static_cast<float>(weapon->field1850);
+        record.spare = weapon->field1890;
+        record.modelId = weapon->representation;
+        record.rounds = static_cast<std::int32_t>(std::min<std::uint32_t>(station.count, 0x7FFFFFFF));
+        record.name = weapon->name;
+        cockpit->armStation(record, station.station);
+      }
+      continue;
+    }
     MWeaponHandler* handler = entity.weaponHandler();
     if (!handler || racks >= 2) continue;
     ++racks;

@@ -98,6 +98,7 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   }
   std::string missionListPath() override { return list; }
   void playerBound(CEntity* aircraft) override { facts[aircraft].controlMode = 3; }
+  void setTowersWind(std::int32_t code) override { windCode = code; }
 
   EntityFacts factsOf(const CEntity& entity) override {
     EntityFacts f = facts[&entity];
@@ -119,6 +120,7 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   std::map<std::string, CEntity*> byName;
   std::vector<CEntity*> order;
   int starts = 0, unloads = 0;
+  std::int32_t windCode = -99;
 
  private:
   std::vector<std::unique_ptr<int>> _storage;
@@ -183,6 +185,7 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_GE(world.order.size(), 3u);
   EXPECT_EQ(manager->missionName(), "Take-off and circuit");
   EXPECT_EQ(manager->_missionStartTime, 36000.0);
+  EXPECT_EQ(world.windCode, 1);  // the towers hear the mission's wind
   ASSERT_NE(frmtnMngrPtr, nullptr);
   EXPECT_EQ(frmtnMngrPtr->getWaypointCount(1), 4u);
   const std::vector<int>& drawn = manager->progressDrawn();

@@ -187,6 +187,7 @@ MissionFile buildTakeOffAndCircuit() {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, "Take-off and circuit");
   misc.floats[{1120, 0}] = 36000.0f;
+  misc.ints[{1140, 0}] = 1;  // the towers report a 10-knot wind
   misc.texts[{1150, 0}] = "Circuit flown.";
   misc.texts[{1170, 0}] = "Training failed.";
   misc.texts[{1190, 0}] = "Well done.";
