@@ -7,6 +7,7 @@
 #include "autopilot/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
+#include "entity/scenario_link.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
@@ -744,6 +745,12 @@ void DemoMissionLoader::playerBound(CEntity* aircraft) {
   // The player flies the aircraft of a file's mission; the demo's player flies already.
   MStatus* status = aircraft ? aircraft->status() : nullptr;
   if (status && status->controlMode() != PLAYER_CONTROLLED) status->switchControlStatus(PLAYER_CONTROLLED);
+}
+
+void DemoMissionLoader::addScriptEntry(CEntity& entity, int kind, std::unique_ptr<ScriptEntry> entry) {
+  EntityScenarioLink* link = entity.scenarioLink();
+  if (!link) return;
+  (kind == EntityScript::kMotion ? link->motionScript() : link->triggerScript()).addEntry(std::move(entry));
 }
 
 void DemoMissionLoader::startMission() {

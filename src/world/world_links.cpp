@@ -53,6 +53,7 @@
 #include "world/demo_mission.h"
 #include "world/entity_services.h"
 #include "world/world_brain.h"
+#include "world/world_scripts.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
 #include "world/network_links.h"
@@ -458,6 +459,7 @@ struct WorldLinks::Implementations {
   WorldMissionEntityFacts missionEntityFacts;
   WorldMissionAudio missionAudio;
   WorldBrainLink brains;
+  WorldScriptLink scripts;
   EntityNetRouting entityNetRouting;
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
@@ -499,6 +501,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MissionEntityFacts>(links.missionEntityFacts);
   installLink<MissionAudio>(links.missionAudio);
   installLink<BrainWorld>(links.brains);
+  installLink<ScriptWorld>(links.scripts);
   installLink<NetEntityReceivers>(links.entityNetRouting);
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
@@ -516,6 +519,7 @@ WorldLinks::~WorldLinks() {
   removeLink<AirbaseTowerDirectory>(links.towers);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
+  removeLink<ScriptWorld>(links.scripts);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<FormationEntities>(links.formationEntities);
