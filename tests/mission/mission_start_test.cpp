@@ -189,8 +189,8 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_EQ(drawn.front(), 20);
   EXPECT_EQ(drawn.back(), 100);
   // The readers' weights add up to 97 when every record kind is there; the mission has no
-  // paths or actions.
-  EXPECT_EQ(drawn[drawn.size() - 2], 92);
+  // paths.
+  EXPECT_EQ(drawn[drawn.size() - 2], 94);
   for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]);
   // The player is the leader of formation 1, where the file puts it.
   ASSERT_TRUE(manager->bindPlayerAircraft());
