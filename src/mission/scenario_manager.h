@@ -315,6 +315,7 @@ class MBrain {
   void setCommandTarget(CEntity* target) { _commandTarget = target; }
   CEntity* fireTarget() const { return _fireTarget; }
   CEntity* partner() const { return _partner; }
+  void setPartner(CEntity* partner) { _partner = partner; }
   CEntity* lockedBy() const { return _lockedBy; }
   void setLockedBy(CEntity* entity) { _lockedBy = entity; }
   CEntity* assignedTarget() const { return _assignedTarget; }
