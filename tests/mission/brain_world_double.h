@@ -42,7 +42,7 @@ class RecordingBrainWorld : public BrainWorld {
     return true;
   }
   int statusOf(const CEntity& e) override { return statuses.count(&e) ? statuses[&e] : 1; }
-  int objectTypeOf(const CEntity&) override { return objectType; }
+  int objectTypeOf(const CEntity& e) override { return objectTypes.count(&e) ? objectTypes.at(&e) : objectType; }
   bool hostileToPlayer(const CEntity&) override { return hostile; }
   bool hasLocalAuthority(const CEntity& e) override { return remote.count(&e) == 0; }
   std::string nameOf(const CEntity&) override { return "Bandit One With A Long Name"; }
@@ -142,7 +142,7 @@ class RecordingBrainWorld : public BrainWorld {
     int command;
   };
   std::map<const CEntity*, std::array<float, 3>> velocities;
-  std::map<const CEntity*, int> controlModes, sides, grounded;
+  std::map<const CEntity*, int> controlModes, sides, grounded, objectTypes;
   std::map<const CEntity*, float> sizes;
   float parameter0 = 0.0f, ground = 0.0f;
   bool threatened = false;
