@@ -45,7 +45,7 @@ class RecordingBrainWorld : public BrainWorld {
   int objectTypeOf(const CEntity& e) override { return objectTypes.count(&e) ? objectTypes.at(&e) : objectType; }
   bool hostileToPlayer(const CEntity&) override { return hostile; }
   bool hasLocalAuthority(const CEntity& e) override { return remote.count(&e) == 0; }
-  std::string nameOf(const CEntity&) override { return "Bandit One With A Long Name"; }
+  std::string nameOf(const CEntity& e) override { return names.count(&e) ? names.at(&e) : "Bandit One With A Long Name"; }
   bool hasCockpit(const CEntity&) override { return cockpit; }
   BrainWeaponState currentWeapon(CEntity&, CEntity*) override { return weapon; }
   float relativeBearing(CEntity&, CEntity&) override { return bearing; }
@@ -144,6 +144,7 @@ class RecordingBrainWorld : public BrainWorld {
   std::map<const CEntity*, std::array<float, 3>> velocities;
   std::map<const CEntity*, int> controlModes, sides, grounded, objectTypes;
   std::map<const CEntity*, float> sizes;
+  std::map<const CEntity*, std::string> names;
   float parameter0 = 0.0f, ground = 0.0f;
   bool threatened = false;
   CEntity* radar = nullptr;
