@@ -41,10 +41,11 @@ SmsSubsystem* smsOf(CEntity& owner) {
 // An AI aircraft with empty stations takes the demo armament the first time it needs it.
 SmsSubsystem* armedSmsOf(CEntity& owner) {
   SmsSubsystem* sms = smsOf(owner);
-  if (!sms || !playerWeaponStationsPtr) return sms;
+  if (!sms || &owner == playerAircraftPtr) return sms;
   for (int i = 0; i < StoreStations::kStations; ++i)
     if (sms->stations().station(i)) return sms;
-  if (&owner != playerAircraftPtr) playerWeaponStationsPtr->arm(owner);
+  for (const PlayerWeaponStations::Load& load : PlayerWeaponStations::defaultLoad())
+    sms->armStation(load.record, load.station);
   return sms;
 }
 

@@ -44,7 +44,7 @@ std::vector<Object> demoActions() {
   const std::pair<ActionId, std::int32_t> codes[] = {
       {kFindAir, 400},  {kEnterCombat, 550}, {kSelectGun, 370},   {kDogChase, 140},
       {kFire, 300},     {kFlyRoute, 240},    {kFindGround, 410},  {kDiveBomb, 290},
-      {kSelectBombs, 380}, {kSelectMissile, 360}, {kCloseFormation, 190}};
+      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}};
   std::vector<Object> actions;
   for (const auto& [id, code] : codes) {
     Object a = record(cn::kActionItem, id);
@@ -392,8 +392,9 @@ const std::vector<MissionPlan>& missionPlans() {
       {325, "Combat5.mis", "Evading a SAM", 39600.0f, 0.0f, 0.0f, false,
        {{kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 2, true}, {kTower, 1, 0, 680.0f, 100.0f, 0.0f, 1, 0, false}}, false,
        false, "Home safe.", "Training failed."},
+      // The bandit waits over the far end of Alder's runway for the player to take off.
       {326, "Combat6.mis", "One-on-one dogfight", 43200.0f, 0.0f, 0.0f, false,
-       {{kBandit, 1, 2, -6000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
+       {{kBandit, 1, 0, 9000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
       {401, "Quick1.mis", "Patrol with a wingman", 36000.0f, 0.0f, 0.0f, true,
        {{kBandit, 2, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
       {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
