@@ -26,7 +26,8 @@ SimTime delayOf(const ScriptStepInfo& step) { return static_cast<SimTime>(step.s
 
 class MotionEntry : public ScriptEntry {
  public:
-  MotionEntry(const ScriptStepInfo& step) : ScriptEntry(static_cast<std::int32_t>(step.stepValue), delayOf(step), step.field2200) {}
+  explicit MotionEntry(const ScriptStepInfo& step)
+      : ScriptEntry(static_cast<std::int32_t>(step.stepValue), delayOf(step), step.field2200) {}
   void interrupt(CEntity* owner) override {
     if (MMotion* m = motionOf(owner)) {
       if (ModelMotion* current = m->currentMotion()) current->freezeMotion(currentSimTime());
@@ -74,7 +75,7 @@ class KinematicMotionEntry final : public MotionEntry {
 // 11: a turret turns toward the target, anything else yaws to face it.
 class TurnTowardEntry final : public MotionEntry {
  public:
-  TurnTowardEntry(const ScriptStepInfo& step) : MotionEntry(step), _target(step.target.packed()) {}
+  explicit TurnTowardEntry(const ScriptStepInfo& step) : MotionEntry(step), _target(step.target.packed()) {}
   void execute(CEntity* owner) override {
     ScriptWorld* w = scripts();
     if (!w || !owner) return;
@@ -101,7 +102,7 @@ class TurnTowardEntry final : public MotionEntry {
 // 12: the scripted chase of the target, at the speed of the entity's kind.
 class ChaseEntry final : public MotionEntry {
  public:
-  ChaseEntry(const ScriptStepInfo& step) : MotionEntry(step), _target(step.target.packed()) {}
+  explicit ChaseEntry(const ScriptStepInfo& step) : MotionEntry(step), _target(step.target.packed()) {}
   void execute(CEntity* owner) override {
     ScriptWorld* w = scripts();
     MMotion* m = w && owner ? w->motionOf(*owner) : nullptr;
@@ -126,7 +127,7 @@ enum class Deed {
 
 class TriggerEntry final : public ScriptEntry {
  public:
-  TriggerEntry(const ScriptStepInfo& step)
+  explicit TriggerEntry(const ScriptStepInfo& step)
       : ScriptEntry(static_cast<std::int32_t>(step.stepValue), delayOf(step), step.field2200),
         _type(step.triggerType),
         _point(step.word15, step.word16, step.word17),
@@ -260,36 +261,20 @@ void SubpartYawToTargetEvent::execute() {
 }
 
 std::unique_ptr<ScriptEntry> createMotionScriptEntry(const ScriptStepInfo& step, const MotionPathTable& paths) {
+  // Each kind reads only its own parameters of these.
   MotionScriptEntry motion;
+  motion.first = motion.azimuthDegrees = motion.speed = step.word15;
+  motion.second = step.word16;
+  motion.third = step.word17;
+  motion.targetKey = step.target.packed();
   switch (step.type) {
     case 1: motion.motionType = MT_STATIONARY; break;
-    case 4:
-      motion.motionType = MT_BANKED_TURN;
-      motion.first = step.word15;
-      motion.second = step.word16;
-      break;
-    case 5:
-      motion.motionType = MT_CIRCLE;
-      motion.first = step.word15;
-      break;
-    case 9:
-      motion.motionType = MT_YAW;
-      motion.azimuthDegrees = step.word15;
-      break;
-    case 13:
-      motion.motionType = MT_RUN_AWAY;
-      motion.targetKey = step.target.packed();
-      break;
-    case 14:
-      motion.motionType = MT_TURN_TO_POINT;
-      motion.first = step.word15;
-      motion.second = step.word16;
-      motion.third = step.word17;
-      break;
-    case 15:
-      motion.motionType = MT_STRAIGHT_LINE;
-      motion.speed = step.word15;
-      break;
+    case 4: motion.motionType = MT_BANKED_TURN; break;
+    case 5: motion.motionType = MT_CIRCLE; break;
+    case 9: motion.motionType = MT_YAW; break;
+    case 13: motion.motionType = MT_RUN_AWAY; break;
+    case 14: motion.motionType = MT_TURN_TO_POINT; break;
+    case 15: motion.motionType = MT_STRAIGHT_LINE; break;
     case 16: {
       const Vector3 end(step.word15, step.word16, step.word17);
       std::optional<MotionScriptEntry> path = makePathScriptEntry(
