@@ -9,6 +9,7 @@
 #include "mission/aircraft_database.h"
 #include "mission/brain_loading.h"
 #include "mission/brain_world.h"
+#include "mission/mission_entity_facts.h"
 #include "mission/script_entries.h"
 #include "mission/trigger_values.h"
 #include "platform/random.h"
@@ -450,6 +451,20 @@ MissionStartResult ScenarioManager::startMissionByNumber(int number, int aircraf
 void ScenarioManager::finishGameStart() {
   selectSimulationClock();
   setMissionStartTime(_missionStartTime);
+}
+
+int ScenarioManager::viewedEntityIsFlyable() const {
+  MissionCameras* cameras = UpLink<MissionCameras>::get();
+  if (!cameras || !cameras->exist()) return 0;
+  CEntity* viewed = cameras->viewedEntity();
+  if (!viewed) return 1;
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!facts) return 0;
+  constexpr std::uint32_t kParachute = 4;
+  constexpr std::uint32_t kCrater = 31;
+  const EntityFacts f = facts->factsOf(*viewed);
+  if (!f.active() || f.objectClass == kCrater || f.objectClass == kParachute || !playerAircraftPtr) return 0;
+  return 1;
 }
 
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {

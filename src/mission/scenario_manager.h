@@ -143,6 +143,10 @@ class ScenarioManager {
   // Binds the leader of formation 1, else of formations 2 to 4; false (and the globals
   // null) when none has a leader: the mission cannot be flown.
   bool bindPlayerAircraft();
+  // 1 when the flight may go on from the menus: the current camera follows nothing, or an
+  // intact, controlled entity that is no crater or parachute while a player aircraft exists.
+  // 0 without cameras.
+  int viewedEntityIsFlyable() const;
   // Plays an audio item: its text to the cockpit messages and its sound; 0, -1 and unknown
   // ids play nothing.
   void playAudioItem(std::int32_t audioId);

@@ -94,6 +94,7 @@ class MainWindowMenuShell final : public MenuShell {
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }
   bool paused() const override { return isFlightPaused(); }
+  bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
 
  private:
   SimulationLink& _link;

@@ -23,6 +23,8 @@
 #include "motion/motion_terrain.h"
 #include "platform/paths.h"
 #include "terrain/brix_api.h"
+#include "entity/subpart_motion.h"
+#include "view/camera_manager.h"
 #include "view/scene.h"
 #include "world/sim_services.h"
 
@@ -238,4 +240,31 @@ void WorldMissionEntityFacts::reportNotDestroyed(CEntity& entity) {
 int WorldMissionEntityFacts::revivalLimit() {
   const ShellServices* shell = UpLink<ShellServices>::get();
   return shell ? shell->revivalLimit() : 4;
+}
+
+void WorldMissionEntityFacts::switchControl(CEntity& entity, int mode) {
+  if (MStatus* status = entity.status()) status->switchControlStatus(mode);
+}
+
+bool WorldMissionCameras::exist() { return cameraSetPtr != nullptr; }
+
+CEntity* WorldMissionCameras::viewedEntity() {
+  return cameraSetPtr ? cameraSetPtr->current().getEntity() : nullptr;
+}
+
+void WorldMissionCameras::viewFromCockpit() {
+  if (!cameraSetPtr) return;
+  const SimTime now = currentSimTime();
+  cameraSetPtr->main().setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
+}
+
+void WorldMissionCameras::flyByView(CEntity& entity) {
+  if (!cameraSetPtr) return;
+  const SimTime now = currentSimTime();
+  cameraSetPtr->main().setFlyByView(&now, &entity, VIEW_FLY_BY);
+}
+
+void WorldMissionCameras::showExterior(CEntity& entity) {
+  if (EntityVisuals* visuals = entity.visuals()) visuals->setDisplayState(1);
+  if (entity.cockpit() && entity.subpartMotion()) entity.subpartMotion()->setFlag(0);
 }

@@ -457,6 +457,7 @@ struct WorldLinks::Implementations {
   WorldStrikeServices strike;
   WorldSound sound;
   WorldMissionEntityFacts missionEntityFacts;
+  WorldMissionCameras missionCameras;
   WorldMissionAudio missionAudio;
   WorldBrainLink brains;
   WorldScriptLink scripts;
@@ -499,6 +500,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<AutopilotNavigation>(links.navigation);
   installLink<StrikeServices>(links.strike);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
+  installLink<MissionCameras>(links.missionCameras);
   installLink<MissionAudio>(links.missionAudio);
   installLink<BrainWorld>(links.brains);
   installLink<ScriptWorld>(links.scripts);
@@ -522,6 +524,7 @@ WorldLinks::~WorldLinks() {
   removeLink<ScriptWorld>(links.scripts);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
+  removeLink<MissionCameras>(links.missionCameras);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
   removeLink<NetEntityReceivers>(links.entityNetRouting);

@@ -127,6 +127,7 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   }
   bool isFriend(std::int32_t a, std::int32_t b) override { return a == b; }
   std::vector<CEntity*> registeredEntities() override { return order; }
+  void switchControl(CEntity& entity, int mode) override { facts[&entity].controlMode = mode; }
 
   std::string list;
   braintest::RecordingBrainWorld* brains = nullptr;
@@ -607,3 +608,94 @@ TEST(MissionRosterTables, ThreatRangesAndCategories) {
 }
 
 }  // namespace
+
+// The cameras as the mission side sees them: what the current camera follows, and every
+// request made of them.
+class FakeCameras final : public MissionCameras {
+ public:
+  bool exist() override { return true; }
+  CEntity* viewedEntity() override { return viewed; }
+  void viewFromCockpit() override { ++cockpitViews; }
+  void flyByView(CEntity& entity) override { flownBy = &entity; }
+  void showExterior(CEntity& entity) override { exteriors.push_back(&entity); }
+
+  CEntity* viewed = nullptr;
+  int cockpitViews = 0;
+  CEntity* flownBy = nullptr;
+  std::vector<CEntity*> exteriors;
+};
+
+class RosterSeatTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    player = playerAircraftPtr;
+    // Another entity of the mission, flown by its brain.
+    for (CEntity* e : world.order)
+      if (e != player) other = e;
+    ASSERT_NE(other, nullptr);
+    world.facts[other].controlMode = 1;
+    MissionRoster::instance().reset();
+  }
+  FakeCameras cameras;
+  UpLink<MissionCameras>::Scope camerasLink{&cameras};
+  CEntity* player = nullptr;
+  CEntity* other = nullptr;
+};
+
+TEST_F(RosterSeatTest, TheFlightGoesOnOnlyFromAFlyableViewedEntity) {
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 1);  // the camera follows nothing
+  cameras.viewed = player;
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 1);
+  struct Case {
+    std::uint32_t objectClass;
+    int status, controlMode, flyable;
+  };
+  const Case cases[] = {{4, 1, 1, 0}, {31, 1, 1, 0}, {2, 4, 1, 0}, {2, 5, 1, 0}, {2, 1, 0, 0}, {2, 1, 1, 1}};
+  cameras.viewed = other;
+  for (const Case& c : cases) {
+    world.facts[other].objectClass = c.objectClass;
+    world.facts[other].status = c.status;
+    world.facts[other].controlMode = c.controlMode;
+    EXPECT_EQ(manager->viewedEntityIsFlyable(), c.flyable) << c.objectClass << " " << c.status << " " << c.controlMode;
+  }
+  playerAircraftPtr = nullptr;
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 0);
+  playerAircraftPtr = player;
+  UpLink<MissionCameras>::Scope none{nullptr};
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 0);
+}
+
+TEST_F(RosterSeatTest, TakingASeatHandsThePreviousAircraftToItsBrain) {
+  MissionRoster& roster = MissionRoster::instance();
+  // The player's own seat changes no control mode but still sets the view.
+  roster.takeSeat(world.facts[player].id);
+  EXPECT_EQ(world.facts[player].controlMode, 3);
+  EXPECT_EQ(cameras.cockpitViews, 1);
+  roster.takeSeat(world.facts[other].id);
+  EXPECT_EQ(world.facts[other].controlMode, 3);
+  EXPECT_EQ(world.facts[player].controlMode, 1);
+  EXPECT_EQ(roster.previousPlayerAircraft(), player);
+  EXPECT_EQ(cameras.cockpitViews, 2);
+  // An identity that names nothing does nothing.
+  RecordEntityId nobody;
+  nobody.SeqNm = 999;
+  roster.takeSeat(nobody);
+  EXPECT_EQ(cameras.cockpitViews, 2);
+}
+
+TEST_F(RosterSeatTest, FocusingAMapObjectFliesByItAndShowsItAndThePlayerFromOutside) {
+  MissionRoster& roster = MissionRoster::instance();
+  roster.focusMapObject(world.facts[other].id);
+  EXPECT_EQ(cameras.flownBy, other);
+  EXPECT_EQ(cameras.exteriors, (std::vector<CEntity*>{other, player}));
+  // The player's flight focuses its active member: the leader, here the player.
+  cameras.exteriors.clear();
+  roster.focusFlight(1);
+  EXPECT_EQ(cameras.flownBy, player);
+  EXPECT_EQ(cameras.exteriors, (std::vector<CEntity*>{player}));
+  roster.focusFlight(42);  // no such flight
+  EXPECT_EQ(cameras.flownBy, player);
+}
