@@ -8,6 +8,7 @@
 #include "sound/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
+#include "entity/scenario_link.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
@@ -751,6 +752,12 @@ void DemoMissionLoader::setTowersWind(std::int32_t windCode) {
   // Codes 0 to 3 are the towers' fixed strengths in knots; any other asks for a random one.
   static constexpr int kKnots[4] = {0, 10, 15, 20};
   if (towersManagerPtr) towersManagerPtr->setWind(windCode >= 0 && windCode < 4 ? kKnots[windCode] : -1);
+}
+
+void DemoMissionLoader::addScriptEntry(CEntity& entity, int kind, std::unique_ptr<ScriptEntry> entry) {
+  EntityScenarioLink* link = entity.scenarioLink();
+  if (!link) return;
+  (kind == EntityScript::kMotion ? link->motionScript() : link->triggerScript()).addEntry(std::move(entry));
 }
 
 void DemoMissionLoader::startMission() {

@@ -53,6 +53,7 @@
 #include "world/demo_mission.h"
 #include "world/entity_services.h"
 #include "world/world_brain.h"
+#include "world/world_scripts.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
 #include "world/network_links.h"
@@ -459,6 +460,7 @@ struct WorldLinks::Implementations {
   WorldMissionCameras missionCameras;
   WorldMissionAudio missionAudio;
   WorldBrainLink brains;
+  WorldScriptLink scripts;
   EntityNetRouting entityNetRouting;
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
@@ -501,6 +503,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MissionCameras>(links.missionCameras);
   installLink<MissionAudio>(links.missionAudio);
   installLink<BrainWorld>(links.brains);
+  installLink<ScriptWorld>(links.scripts);
   installLink<NetEntityReceivers>(links.entityNetRouting);
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
@@ -518,6 +521,7 @@ WorldLinks::~WorldLinks() {
   removeLink<AirbaseTowerDirectory>(links.towers);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
+  removeLink<ScriptWorld>(links.scripts);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
   removeLink<MissionCameras>(links.missionCameras);
