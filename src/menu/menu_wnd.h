@@ -45,6 +45,12 @@ class MenuShell {
                        kov::platform::WPARAM /*param*/) {
     return false;
   }
+  // The box types and answers of askBox.
+  static constexpr int kOkBox = 0, kYesNoCancelBox = 3, kYesNoBox = 4;
+  static constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
+  // A message box of the message table answered before the call returns (kYes, kNo,
+  // kCancel or kOk); 0 when none could be shown.
+  virtual int askBox(int /*boxId*/, int /*type*/) { return 0; }
   // A yes/no question answered before the call returns: 6 Yes, 7 No.
   virtual int askYesNo(const std::string& /*caption*/, const std::string& /*text*/) { return 7; }
   // The end-flight question of the main window.
@@ -152,6 +158,8 @@ class CMenuWnd : public kov::platform::Window {
   bool networked() const;
   bool hosting() const;
   bool readStateData();
+  // The flight just ended goes into the logged-in pilot's history.
+  void recordFlight();
   void createScreen(const MenuStateRecord& record);
   void slidePalettes(bool out);
   void slideLeft(bool in);

@@ -90,6 +90,11 @@ class MainWindowMenuShell final : public MenuShell {
     return showMsgBox(boxId, &answer, BoxMode::kFlightOpening, buttons >= 3 ? BoxType::kYesNoCancel : BoxType::kYesNo) !=
            CMsgBoxHolder::kNotCreated;
   }
+  int askBox(int boxId, int type) override {
+    // Over the menu a single-player box runs modally and returns its answer.
+    const int answer = showMsgBox(boxId, nullptr, 0, type);
+    return answer > 0 ? answer : 0;
+  }
   void askEndFlight(int exitState) override {
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }
