@@ -11,6 +11,7 @@
 #include "menu/menu_utils.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
+#include "menu/preferences_screen.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -272,6 +273,10 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
   _screen.reset();
   switch (_state) {
     case 0: _screen = std::make_unique<CPilotLogScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 3:
+    case 33:
+      _screen = std::make_unique<CPreferencesScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 33);
+      break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
@@ -901,6 +906,9 @@ void CMenuWnd::onGameEvent(int code) {
       }
       return;
     case 136: takeScreenshot(); return;
+    case 135:
+      if (_screen && _screen->exists()) _screen->sendMessage(kGameEventMessage, 135);
+      return;
     default: return;
   }
 }
@@ -990,6 +998,10 @@ bool CMenuWnd::launchMission(int id) {
   s->postGameEvent(SIM_FREEZE, 0, 0);
   endProgress();
   return true;
+}
+
+void CMenuWnd::setMusicVolume(float volume) {
+  if (soundMngrPtr && menuMusic) soundMngrPtr->setVolume(menuMusic, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void CMenuWnd::startMusic() {
