@@ -301,7 +301,7 @@ CPilotRecords& pilotRecords() {
 }
 
 std::filesystem::path CPilotRecords::folder() const {
-  return _folder ? *_folder : std::filesystem::path(kov::platform::resolvePath("Pilots"));
+  return _folder.empty() ? std::filesystem::path(kov::platform::resolvePath("Pilots")) : _folder;
 }
 
 std::filesystem::path CPilotRecords::historyPath(std::uint32_t pilotId) const {

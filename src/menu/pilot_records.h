@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,7 @@ struct PilotTotals {
 
 class CPilotRecords final : public MissionHistoryView {
  public:
-  // The folder of the pilot files (default: "Pilots" under the program's root).
+  // The folder of the pilot files (an empty path: "Pilots" under the program's root).
   void setFolder(std::filesystem::path folder) { _folder = std::move(folder); }
   std::filesystem::path folder() const;
   std::filesystem::path historyPath(std::uint32_t pilotId) const;
@@ -130,7 +129,7 @@ class CPilotRecords final : public MissionHistoryView {
   std::array<TallyEntry, kTargetCategories> lossesByCategory{};
 
  private:
-  std::optional<std::filesystem::path> _folder;
+  std::filesystem::path _folder;
   PilotHistory _history;
 };
 

@@ -158,10 +158,8 @@ void CPilotRoster::refillList() {
   _list.clear();
   for (std::size_t i = 0; i < _pilots.size(); ++i) _list.addItem(static_cast<CSkinListBox::Item>(i));
   if (_list.exists()) {
-    // Selecting here must not run the page change of a player's choice.
-    _list.setNotifyWindow(nullptr);
+    // The selection names the current pilot already: its notice changes nothing.
     _list.setSelection(_current);
-    _list.setNotifyWindow(this);
     _list.setTopIndex(_current);
   }
   syncScroll();
@@ -252,9 +250,7 @@ bool CPilotRoster::login() {
 bool CPilotRoster::selectPilot(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= _pilots.size() || index == _current) return true;
   if (_screen && !_screen->leavePage(true)) {
-    _list.setNotifyWindow(nullptr);
     _list.setSelection(_current);
-    _list.setNotifyWindow(this);
     return false;
   }
   _current = index;
