@@ -131,7 +131,8 @@ bool writePilotLogFiles(const fs::path& root) {
         frame(dc, 0, 0, 110, 210);
         frame(dc, 27, 10, 104, 200);
       })) ||
-      !putPicture(log / "Item.bmp", solid(75, 17, 8, 22, 12)) || !putPicture(log / "HiItem.bmp", solid(75, 17, 20, 80, 30)) ||
+      // Rows of the roster (75 x 17) and of the key page (400 x 30) are cut from the same pictures.
+      !putPicture(log / "Item.bmp", solid(400, 30, 8, 22, 12)) || !putPicture(log / "HiItem.bmp", solid(400, 30, 20, 80, 30)) ||
       !putPicture(log / "Slider.bmp", kitButton(15, 20, 1, "")) || !putButtonSet(log, "SlUpB", 15, 14, "^") ||
       !putButtonSet(log, "SlDownB", 15, 14, "v"))
     return false;
