@@ -61,6 +61,9 @@ class CMainWindow : public kov::platform::Window {
   void sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2);
   // The press click (in) or the release click, and how long it lasts.
   void playInterfaceClick(bool in = true);
+  void setInterfaceClickVolume(float volume);
+  // The terrain engine's detail ceiling (0 without the engine).
+  int maxTerrainDetail() const;
   float interfaceClickSeconds(bool in) const;
 
   // Handles a window message relayed by a peer: only the messages of the network game,
