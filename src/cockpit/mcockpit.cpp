@@ -13,6 +13,7 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "net/net_game.h"
 #include "platform/kov_assert.h"
 
 CockpitMessageList* cockpitMessageListPtr = nullptr;
@@ -452,8 +453,6 @@ void MCockpit::publishDisplayState(const SimTime& t) {
     const Vector3 base(pose.linVec.x, pose.linVec.y, pose.linVec.z > 0.0f ? pose.linVec.z / 3.0f : 0.0f);
     const bool moving = own.velocity.lengthSquared() > 0.0f;
     const Vector3 ahead = base + (moving ? own.velocity : ImpactPredictor::noseDirection(pose.angVec)).scaled(200.0f);
-    SixDegFreedom camera;
-    if (!_overlayFullView && link->cameraPose(0, t, &camera)) link->placeTerrainCamera(camera);
     ScreenPoint fpm;
     projectClamped(ahead, &fpm);
     record->setFlightPathMarker(fpm.x, fpm.y);
@@ -464,7 +463,9 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   // Gear overspeed: above 450 kt with the gear down the gear is damaged, once.
   constexpr float kGearOverspeedKt = 450.0f;
   constexpr int kGearDamage = 7;
-  if (own.trueAirspeed * 1.9427955f > kGearOverspeedKt && !link->gearOverspeedExempt() &&
+  // The preferences may exempt the gear, except in a network game whose preferences do not apply.
+  const bool exempt = (!isNetworkSession() || preferencesApply != 0) && SimPreferences::instance().word(7) != 0;
+  if (own.trueAirspeed * 1.9427955f > kGearOverspeedKt && !exempt &&
       _lights.isOn(IndicatorLights::kGearDown) && !_failures.isSet(kGearDamage) && _specialIndicators.position(1) == 2)
     applyGearDamage();
   record->setSpeeds(value(5), value(6), value(7), value(16));

@@ -115,11 +115,6 @@ class CockpitAircraft {
     (void)out;
     return false;
   }
-  // The terrain's view 0 follows the camera (the main camera's pose).
-  virtual void placeTerrainCamera(const SixDegFreedom& pose) { (void)pose; }
-  // The preferences' exemption from gear-overspeed damage (off in a network game whose
-  // preferences do not apply).
-  virtual bool gearOverspeedExempt() { return false; }
   // An entity's position and velocity at t, and its life status (-1 without one).
   virtual bool entityPosition(CEntity& entity, const SimTime& t, Vector3* out) {
     (void)entity, (void)t, (void)out;
