@@ -68,8 +68,9 @@ bool EngineImpactTerrain::clearPath(const Vector3& from, const Vector3& to, Vect
 double ImpactPredictor::fallTime(double vz, double dz) {
   const double d = vz * vz + 19.612 * dz;
   if (d < 0.0) return std::max(vz, dz);
-  const double root = std::sqrt(d);
-  return std::max((vz - root) * -0.10197838, (-vz - root) * -0.10197838);
+  // The later root of z0 + vz t - 4.903 t^2 = z0 - dz. (The larger of the two roots'
+  // magnitudes would treat a dive like a climb and throw the impact point far beyond.)
+  return (vz + std::sqrt(d)) * 0.10197838;
 }
 
 Vector3 ImpactPredictor::ballisticPoint(double t, const Vector3& p, const Vector3& v) {

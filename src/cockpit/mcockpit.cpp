@@ -537,8 +537,6 @@ std::uint32_t MCockpit::ownerKey() const {
 }
 
 const OwnFlightState& MCockpit::ownFlight(const SimTime& t) {
-  if (_ownTime == t) return _own;
-  _ownTime = t;
   _own = OwnFlightState{};
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   if (!link || !_owner || !link->pose(*_owner, t, &_own.pose)) return _own;
@@ -662,7 +660,7 @@ CEntity* MCockpit::pickEntityUnderCursor(CEntity* exclude) {
   return picked;
 }
 
-CEntity* MCockpit::offeredTarget() {
+CEntity* MCockpit::designatedTarget() {
   if (CEntity* t = _sensors.hasTarget() ? sensorTarget() : nullptr) return t;
   if (_modeIndex == 1 || _modeIndex == 8) {
     auto* designation = dynamic_cast<DesignationHandler*>(_modeHandlers.handler(_modeIndex));

@@ -229,7 +229,6 @@ class MCockpit : public CockpitSubsystem {
   // Flight-model parameter 0 of the own aircraft and whether it applies to the view.
   void motionValueForView(float* value, int* applies) const;
   void clearDisplayToggle() { _overlayFullView = 0; }
-  CEntity* designatedTarget() const { return _designatedTarget; }
   // The sensors' target, kept as the cockpit's target; without one, the target kept last.
   CEntity* sensorTarget();
   // Where the target is: the sensors' target, else the cockpit's target or designated
@@ -250,7 +249,7 @@ class MCockpit : public CockpitSubsystem {
   std::uint32_t ownerKey() const;
   int stateWord() const { return _stateWord; }
 
-  // The own aircraft's pose, velocity and flight values at t, read once per time.
+  // The own aircraft's pose, velocity and flight values at t.
   const OwnFlightState& ownFlight(const SimTime& t);
   // The main camera's view mode and pose.
   int viewMode() const;
@@ -290,8 +289,9 @@ class MCockpit : public CockpitSubsystem {
   bool isWeaponMode() const { return _modeIndex == 0 || (_modeIndex >= 4 && _modeIndex <= 8); }
   ModeHandlerSet& modeHandlers() { return _modeHandlers; }
   CEntity* pickEntityUnderCursor(CEntity* exclude);
-  // The target the cockpit offers to others.
-  CEntity* offeredTarget();
+  // The target the cockpit offers to others: the sensors' target, else the seeker's or the
+  // radar's ground target in modes 1 and 8, else the last target while it is not destroyed.
+  CEntity* designatedTarget();
 
   // The sensors' side of the cockpit. A radar of another entity locks or releases this
   // aircraft (fromNetwork: the lock came as a network message); the entities whose radars
@@ -445,7 +445,6 @@ class MCockpit : public CockpitSubsystem {
 
   ModeHandlerSet _modeHandlers{this};
   OwnFlightState _own;
-  SimTime _ownTime = -1.0;
   std::uint32_t _lowAltitudeCall = 0;
   std::uint32_t _diveCall = 0;
   WeaponEnvelope _cueEnvelope{};
