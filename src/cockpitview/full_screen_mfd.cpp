@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/font.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -83,6 +84,7 @@ bool FullScreenRender::load(SurfaceMaker& maker, int mfd) {
       return false;
     }
   }
+  _font = kov::platform::Font::create("Arial", 16);
   _loaded = true;
   _paintState = 0;
   return true;
@@ -99,11 +101,11 @@ int FullScreenRender::draw(Surface& target) {
     Rect to{std::max(at.left, 0), std::max(at.top, 0), std::max(at.left, 0) + from.right, std::max(at.top, 0) + from.bottom};
     if (clipBlitToScreen(from, to)) blitWithFallback(target, to.left, to.top, *piece, from, keyed);
   };
-  if (_paintState < 3) {
-    for (std::size_t i = 0; i < 4; ++i) put(_frame[i].get(), _frameRects[i], false);
-    if (++_paintState == 3)
-      for (auto& piece : _frame) piece.reset();
-  }
+  // The bezel is painted in every frame: the flight window repaints the whole screen, so
+  // nothing stays on the buffers from one frame to the next. The first three paints still
+  // count as the painting phase, as the cursor handling expects.
+  for (std::size_t i = 0; i < 4; ++i) put(_frame[i].get(), _frameRects[i], false);
+  if (_paintState < 3) ++_paintState;
   for (std::size_t i = 0; i < 4; ++i) put(_overlay[i].get(), _overlayRects[i], true);
   return 0;
 }
@@ -123,6 +125,8 @@ void FullScreenRender::crossHairs(DeviceContext& dc, int gap) {
 int FullScreenRender::drawTexts(DeviceContext& dc, const CockpitViewState& v, std::uint32_t frameTime) {
   _texts = {};
   dc.setClip(_picture);
+  dc.selectFont(_font);
+  dc.selectBrush(kov::platform::Brush::none());
   dc.selectPen(kov::platform::Pen::solid({0, 255, 0}, 2));
   dc.setTextColor({0, 255, 0});
   dc.setBkMode(kov::platform::BackgroundMode::Transparent);
@@ -251,6 +255,7 @@ int FullScreenRender::hitTest(int x, int y) {
 void FullScreenRender::release() {
   for (auto& piece : _overlay) piece.reset();
   for (auto& piece : _frame) piece.reset();
+  _font.reset();
   _loaded = false;
 }
 

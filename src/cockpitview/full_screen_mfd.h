@@ -12,6 +12,10 @@
 #include "cockpitview/cockpit_render.h"
 #include "cockpitview/cockpit_surfaces.h"
 
+namespace kov::platform {
+class Font;
+}
+
 namespace cockpitview {
 
 // The steerpoint label of the full-screen pages: "T" for a special point, else its number;
@@ -28,7 +32,7 @@ class FullScreenRender {
   bool loaded() const { return _loaded; }
   bool isPainting() const { return _paintState < 3; }
   int mfd() const { return _mfd; }
-  // Paints the bezel (three times after a load) and the keyed overlay pieces; 0 always.
+  // Paints the bezel and the keyed overlay pieces; 0 always.
   int draw(kov::platform::Surface& target);
   // The page's symbols and texts in the picture rectangle; 1.
   int drawTexts(kov::platform::DeviceContext& dc, const CockpitViewState& v, std::uint32_t frameTime);
@@ -64,6 +68,7 @@ class FullScreenRender {
   bool _horizonVisible = true;
   int _horizonPitch = 0;
   std::array<std::string, 5> _texts;
+  std::shared_ptr<kov::platform::Font> _font;
 };
 
 }  // namespace cockpitview

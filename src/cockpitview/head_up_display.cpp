@@ -227,7 +227,7 @@ int HeadUpDisplay::draw(CockpitRender& render, int pass, DeviceContext* dc) {
 
 void HeadUpDisplay::speedTape(const CockpitViewState& v, DeviceContext& dc) {
   const int s = _place.scale;
-  const int x = _place.centre.x - 80 * s, cy = _place.centre.y;
+  const int x = _place.centre.x - 60 * s, cy = _place.centre.y;
   const int half = 51 * s;
   drawSegment(dc, x, cy - half, x, cy + half);
   const CockpitViewHud& h = v.hud;
@@ -249,7 +249,7 @@ void HeadUpDisplay::speedTape(const CockpitViewState& v, DeviceContext& dc) {
     drawSegment(dc, x, y, x + (major ? 6 : 3) * s, y);
     if (major && k >= 0 && std::abs(y - cy) > 8 * s) text(dc, x - 3, y + (s == 1 ? -2 : 6), printText("%d", k), true);
   }
-  dc.rectangle(x - 34 * s, cy - 7 * s, x - 2, cy + 7 * s);
+  dc.rectangle(x - 44 * s, cy - 7 * s, x - 2, cy + 7 * s);
   dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_BASELINE);
   dc.textOut(x - 4, cy + 5 * s, printText(f, knots));
   dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_BASELINE);
@@ -257,7 +257,7 @@ void HeadUpDisplay::speedTape(const CockpitViewState& v, DeviceContext& dc) {
 
 void HeadUpDisplay::altitudeTape(const CockpitViewState& v, DeviceContext& dc) {
   const int s = _place.scale;
-  const int x = _place.centre.x + 80 * s, cy = _place.centre.y;
+  const int x = _place.centre.x + 60 * s, cy = _place.centre.y;
   const int half = 51 * s;
   drawSegment(dc, x, cy - half, x, cy + half);
   const int feet = std::clamp(wholePixels(v.altitude * kFeetPerMetre), -999999, 999999);
@@ -276,9 +276,9 @@ void HeadUpDisplay::altitudeTape(const CockpitViewState& v, DeviceContext& dc) {
   } else {
     value = printText("%5d B", feet);
   }
-  dc.rectangle(x + 2, cy - 7 * s, x + 50 * s, cy + 7 * s);
+  dc.rectangle(x + 2, cy - 7 * s, x + 52 * s, cy + 7 * s);
   dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_BASELINE);
-  dc.textOut(x + 48 * s, cy + 5 * s, value);
+  dc.textOut(x + 50 * s, cy + 5 * s, value);
   dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_BASELINE);
 }
 
@@ -297,7 +297,7 @@ void HeadUpDisplay::headingTape(const CockpitViewState& v, DeviceContext& dc) {
     const bool major = k % 10 == 0;
     drawSegment(dc, x, y, x, y + (major ? 4 : 2) * s);
     const int label = ((k % 360) + 360) % 360 / 10;
-    if (major && std::abs(x - cx) > 12 * s) text(dc, x - 5 * s, y + 6 * s, printText("%02d", label), false);
+    if (major && std::abs(x - cx) > 12 * s) text(dc, x - 5 * s, y + (s == 1 ? 6 : 28), printText("%02d", label), false);
   }
   dc.rectangle(cx - 11 * s, y - 12 * s, cx + 11 * s, y - 1);
   dc.textOut(cx - 8 * s, y - 2 * s, printText("%03d", heading));
@@ -361,7 +361,7 @@ void HeadUpDisplay::pitchLadder(const CockpitViewState& v, DeviceContext& dc) {
 void HeadUpDisplay::rangeScale(const CockpitRender& render, DeviceContext& dc) {
   const CockpitViewState& v = render.viewState();
   const int s = _place.scale;
-  const int x = _place.centre.x + 60 * s, top = _place.centre.y - 50 * s, height = 66 * s;
+  const int x = _place.centre.x + 45 * s, top = _place.centre.y - 50 * s, height = 66 * s;
   const int nm = radarRangeNm(v.radarRangeIndex);
   drawSegment(dc, x, top, x, top + height);
   drawSegment(dc, x, top, x + 3 * s, top);

@@ -262,8 +262,8 @@ std::string cockpitDescriptionFile(const CockpitLayout& l) {
   s << "[PANELVARIO]\nActive=" << tapes << "\nOffsetX=1232\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=vario.bmp\n\n";
   s << "[PANELAOA]\nActive=" << tapes << "\nOffsetX=668\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=aoa.bmp\n\n";
   s << "[HUD]\nFileName=hud.bmp\nWidth=302\nHeight=183\nMaskOffsetX=37\nMaskOffsetY=17\nMaskOffsetY2=141\nCenterY=130\n"
-       "GunRetPositionY=150\nBorePositionY=150\nVertSclOffY=150\nTxtOffX=30\nTxtOffY=80\nLeftBorder=98\nTopBorder=70\n"
-       "RightBorder=98\nBottomBorder=70\nDash=0\nShowHorizon=1\nShowLRScales=1\n\n";
+       "GunRetPositionY=150\nBorePositionY=150\nVertSclOffY=150\nTxtOffX=50\nTxtOffY=40\nLeftBorder=98\nTopBorder=70\n"
+       "RightBorder=98\nBottomBorder=70\nDash=1\nShowHorizon=1\nShowLRScales=1\n\n";
   const auto corners = mfdCorners(l);
   s << "[MFD]\nLeftActive=1\nRightActive=" << (l.mfds >= 2 ? 1 : 0) << "\nMiddleActive=" << (l.mfds >= 3 ? 1 : 0)
     << "\nLeftOffsetX=" << corners[0].x << "\nLeftOffsetY=" << corners[0].y << "\nRightOffsetX=" << corners[1].x
