@@ -7,6 +7,12 @@
 #include <string>
 
 #include "cockpit/mcockpit.h"
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "cockpitview/cockpit_instruments.h"
 #include "cockpitview/cockpit_render.h"
 #include "cockpitwriters/cockpit_writers.h"
 #include "platform/paths.h"
@@ -109,3 +115,34 @@ inline std::unique_ptr<kov::platform::Surface> makeScreen() {
   s->fill(nullptr, kSky565);
   return s;
 }
+
+inline constexpr std::int64_t kFixtureNoon = 12LL * 3600 * 1000;
+
+// A demo cockpit loaded with the instrument set, a recording event sink and a scripted
+// record.
+class CockpitPagesTest : public testing::Test {
+ protected:
+  void load(int type) {
+    ASSERT_TRUE(folder.ok());
+    render.setTargetSurface(screen.get());
+    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+    auto set = std::make_unique<cockpitview::CockpitInstrumentSet>();
+    instruments = set.get();
+    render.setInstruments(std::move(set));
+    render.setGameEventSink([this](int code, int a, int b) { events.emplace_back(code, a, b); });
+    ASSERT_TRUE(render.load(type, kFixtureNoon));
+    record._cockpitType = type;
+    fillFlight(record);
+    render.viewState().viewMode = 1;
+  }
+  void frame() {
+    render.setCockpitState(&record);
+    ASSERT_EQ(render.renderFrame(kFixtureNoon, 320, 100), 1);
+  }
+  CockpitFolder folder;
+  std::unique_ptr<kov::platform::Surface> screen = makeScreen();
+  CockpitRender render{nullptr, 0};
+  CockpitDisplayData record;
+  cockpitview::CockpitInstrumentSet* instruments = nullptr;
+  std::vector<std::tuple<int, int, int>> events;
+};
