@@ -141,16 +141,19 @@ TEST(CockpitFramesTest, TheHeadUpDisplayShowsEveryMasterModeAndTheFullScreenDisp
       CockpitDisplayData record;
       fillFlight(record);
       fillHud(record, mode);
+      // Over the first airfield, where the tactical map shows the demo terrain.
+      const auto& field = demoterrain::airfields()[0];
+      record._position = {static_cast<float>(field.x), static_cast<float>(field.y), 1500.0f};
       record._mfdPages = {3, viewMode == 11 ? (mode == 0 ? 5 : 6) : 7, 0};
       record._contactCount = 2;
-      record._contacts[0] = {300, {3000.0f, 12000.0f, 0.0f}, 0, 1};
-      record._contacts[1] = {150, {-9000.0f, -4000.0f, 0.0f}, 1, 1};
+      record._contacts[0] = {300, {record._position[0] + 3000.0f, record._position[1] + 12000.0f, 0.0f}, 0, 1};
+      record._contacts[1] = {150, {record._position[0] - 9000.0f, record._position[1] - 4000.0f, 0.0f}, 1, 1};
       record._samSiteCount = 1;
-      record._samSites[0] = {6000.0f, 15000.0f, 9000.0f, 1};
+      record._samSites[0] = {record._position[0] + 6000.0f, record._position[1] + 15000.0f, 9000.0f, 1};
       for (int i = 0; i < 6; ++i) {
         auto& w = record._waypoints[static_cast<std::size_t>(i)];
-        w.x = 1000.0f + 8000.0f * static_cast<float>(i);
-        w.y = 2000.0f + 12000.0f * static_cast<float>(i % 3);
+        w.x = record._position[0] + 8000.0f * static_cast<float>(i);
+        w.y = record._position[1] + 12000.0f * static_cast<float>(i % 3);
       }
       record._waypoints[3].kind = 5;
       record._laserOn = 1;
