@@ -151,6 +151,11 @@ void CommHalnet::readPlayer(int player) {
   carry.erase(carry.begin(), carry.begin() + long(*used));
 }
 
+void CommHalnet::setLocalName(std::string_view name) {
+  platform::CriticalSectionGuard guard(_library.criticalSection());
+  if (!name.empty()) _localName = std::string(name.substr(0, ConnectionLibrary::kNameChars - 1));
+}
+
 bool CommHalnet::hostSession(std::string_view sessionName, std::string_view playerName) {
   platform::CriticalSectionGuard guard(_library.criticalSection());
   shutdown();

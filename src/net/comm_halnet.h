@@ -119,6 +119,9 @@ class CommHalnet {
   bool started() { return _library.started(); }
   const std::string& sessionName() const { return _sessionName; }
   const std::string& localName() const { return _localName; }
+  // The name this copy joins with from now on (the player's call sign); an empty one keeps
+  // the placeholder.
+  void setLocalName(std::string_view name);
   SessionList& sessions() { return _sessions; }
   ConnectionLibrary& library() { return _library; }
   const CommSettings& settings() const { return _settings; }

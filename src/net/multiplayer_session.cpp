@@ -4,11 +4,13 @@
 #include <cctype>
 #include <filesystem>
 
+#include "kernel/settings.h"
 #include "kernel/uplink.h"
 #include "net/net_communicator.h"
 #include "net/net_game.h"
 #include "net/session_messages.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 
 std::uint8_t netGameActive = 0;
 std::uint8_t netHostFlag = 0;
@@ -79,7 +81,10 @@ std::uint32_t packedPair(std::uint32_t high, std::uint32_t low) { return (high &
 
 }  // namespace
 
-MultiplayerSession::MultiplayerSession() { reset(); }
+MultiplayerSession::MultiplayerSession() {
+  reset();
+  if (const std::string settings = profileFilePath(kProfileFileKov); !settings.empty()) loadPredefinedMessages(settings);
+}
 
 MultiplayerSession::~MultiplayerSession() {
   if (multiplayerSessionPtr == this) multiplayerSessionPtr = nullptr;
@@ -666,7 +671,7 @@ void MultiplayerSession::loadPredefinedMessages(const std::string& settingsFile)
       "PRE_DEF_JOIN_RED_SIDE_MSG", "PRE_DEF_JOIN_BLUE_SIDE_MSG", "PRE_DEF_NO_TARGET_MSG"};
   std::string file = kov::platform::profileString("Communication", "ChatMsgsFile", "", settingsFile).substr(0, 255);
   // A relative name is beside the settings file.
-  if (!file.empty() && std::filesystem::path(file).is_relative())
+  if (!file.empty() && std::filesystem::path(kov::platform::resolvePath(file)).is_relative())
     file = (std::filesystem::path(settingsFile).parent_path() / file).string();
   for (int i = 0; i < kPredefinedTexts; ++i)
     setPredefinedText(i, file.empty() ? std::string() : kov::platform::profileString("pre def msgs", kKeys[i], "", file));

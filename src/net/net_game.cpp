@@ -64,7 +64,7 @@ bool NetGameManager::hostTcpGame(std::string_view playerName) {
   // A host while joined changes nothing.
   if (_comm && _comm->connected() && !_comm->hosting()) return false;
   _sessionName = kov::net::announcedSessionName({}, kov::platform::timeGetTime());
-  if (!openTransport() || !_comm->hostSession(_sessionName)) {
+  if (!openTransport() || !_comm->hostSession(_sessionName, playerName)) {
     stopCommThread();
     return false;
   }
@@ -131,7 +131,10 @@ void NetGameManager::tickSessionRefresh() {
 
 void NetGameManager::refreshSessions(std::uint32_t nowMs) {
   _lastRefresh = nowMs == 0 ? 1 : nowMs;
-  if (_comm) _comm->sessionStep(nowMs);
+  if (!_comm) return;
+  // The library knows the player by the call sign once it is set.
+  if (const MultiplayerSession* s = session()) _comm->setLocalName(s->localPlayerName());
+  _comm->sessionStep(nowMs);
 }
 
 void NetGameManager::note(Note::Kind kind, int player) {
