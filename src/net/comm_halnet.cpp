@@ -15,6 +15,12 @@ constexpr std::size_t kReadBytes = 10240;
 constexpr int kThreadPollMs = 2;
 
 std::uint32_t nonZero(std::uint32_t ms) { return ms == 0 ? 1 : ms; }
+// The time from `since` to `now`; 0 when `since` was taken a little after `now` (the
+// callers' clock readings and the step's may cross).
+std::uint32_t elapsed(std::uint32_t now, std::uint32_t since) {
+  const auto d = std::int32_t(now - since);
+  return d > 0 ? std::uint32_t(d) : 0;
+}
 }  // namespace
 
 void ThreadMessageQueue::post(ThreadMessage message) {
@@ -188,14 +194,16 @@ bool CommHalnet::joinDirect(platform::Ipv4 host, std::string_view sessionName, s
   return true;
 }
 
-bool CommHalnet::joinSessionDirect(platform::Ipv4 address) {
+bool CommHalnet::joinSessionDirect(platform::Ipv4 address) { return joinSessionDirect(address, platform::timeGetTime()); }
+
+bool CommHalnet::joinSessionDirect(platform::Ipv4 address, std::uint32_t nowMs) {
   platform::CriticalSectionGuard guard(_library.criticalSection());
   _pendingJoin = -1;
   _queried = address;
   _retried = false;
   _joinTimedOut = false;
   _autoJoinDelay = std::uint32_t(std::max(_settings.joinDirectAutoJoinDelayMsec, 0));
-  _joinTick = nonZero(platform::timeGetTime());
+  _joinTick = nonZero(nowMs);
   _library.sendQuery(address);
   return true;
 }
@@ -285,13 +293,13 @@ void CommHalnet::sessionStep(std::uint32_t nowMs) {
   _sessions.expire(nowMs);
   if (_mode == Mode::Host) return;
   if (_joinTick != 0) {
-    if (_pendingJoin >= 0 && nowMs - _joinTick >= _autoJoinDelay && _mode == Mode::None) {
+    if (_pendingJoin >= 0 && elapsed(nowMs, _joinTick) >= _autoJoinDelay && _mode == Mode::None) {
       const int index = _pendingJoin;
       _pendingJoin = -1;
       _joinTick = 0;
       _queried = 0;
       joinSession(index);
-    } else if (nowMs - _joinTick >= std::uint32_t(std::max(_settings.joinRemoteIpTimeout, 0))) {
+    } else if (elapsed(nowMs, _joinTick) >= std::uint32_t(std::max(_settings.joinRemoteIpTimeout, 0))) {
       if (!_retried) {
         // One more question, with twice the delay before the join.
         _retried = true;
@@ -306,7 +314,7 @@ void CommHalnet::sessionStep(std::uint32_t nowMs) {
     }
   }
   if (_mode == Mode::Client && _joinFailedTimer != 0 && !_accepted &&
-      nowMs - _joinFailedTimer >= std::uint32_t(std::max(_settings.joinFailedTimeout, 0))) {
+      elapsed(nowMs, _joinFailedTimer) >= std::uint32_t(std::max(_settings.joinFailedTimeout, 0))) {
     _joinFailedTimer = 0;
     if (!_joinFailedReported) {
       _joinFailedReported = true;

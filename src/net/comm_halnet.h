@@ -89,6 +89,7 @@ class CommHalnet {
   bool joinSession(int index);
   // Asks the address for its session; the session step joins it once it answers.
   bool joinSessionDirect(platform::Ipv4 address);
+  bool joinSessionDirect(platform::Ipv4 address, std::uint32_t nowMs);
   // Connects to the host at once (no question first).
   bool joinDirect(platform::Ipv4 host, std::string_view sessionName, std::string_view playerName = {});
   void shutdown();

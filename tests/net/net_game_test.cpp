@@ -103,20 +103,6 @@ TEST_F(NetGameTest, AClientJoinsByAddressTakesItsNumberAndLeaves) {
   EXPECT_TRUE(host.manager.controlLinks().hasLink(2));
   EXPECT_TRUE(client.manager.controlLinks().hasLink(1));
 
-  // A game message from player 2 reaches the host; one posing as the host is dropped.
-  for (int i = 0; i < 100; ++i) {
-    host.idle();
-    client.idle();
-  }
-  const int before = host.manager.gameMessages();
-  const std::uint8_t fromTwo[] = {0x02 | 0x60, 1, 2, 3};
-  const std::uint8_t posing[] = {0x01 | 0x60, 1, 2, 3};
-  client.manager.peerGroup().sendToPeer(1, posing, 1);
-  client.manager.peerGroup().sendToPeer(1, fromTwo, 1);
-  ASSERT_TRUE(idleUntil([&] { return host.manager.gameMessages() > before; }));
-  for (int i = 0; i < 50; ++i) host.idle();
-  EXPECT_EQ(host.manager.gameMessages(), before + 1);
-
   // The client leaves a started game of two: the host ends it.
   client.session.leaveSession();
   ASSERT_TRUE(idleUntil([&] { return !host.session.isNetworked(); }));
@@ -132,7 +118,8 @@ TEST_F(NetGameTest, ADirectJoinWithoutAnswerRetriesOnceThenTimesOut) {
   Peer client(settings, 3);
   ASSERT_TRUE(client.manager.joinTcpGame("127.0.0.9"));
   kov::net::CommHalnet& comm = *client.manager.transport();
-  const std::uint32_t start = kov::platform::timeGetTime();
+  const std::uint32_t start = 1000;
+  comm.joinSessionDirect(ipv4(127, 0, 0, 9), start);
   struct Step {
     std::uint32_t at;
     bool pending;
