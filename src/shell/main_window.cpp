@@ -152,6 +152,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   UpLink<SkinClickSounds>::install(_clickSounds.get());
   _netMessages = std::make_unique<MainWindowNetMessages>();
   UpLink<NetWindowReceiver>::install(_netMessages.get());
+  _sessionEvents = std::make_unique<MainWindowSessionEvents>();
+  UpLink<NetSessionEvents>::install(_sessionEvents.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -238,6 +240,7 @@ CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());
+  UpLink<NetSessionEvents>::remove(_sessionEvents.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;

@@ -25,6 +25,7 @@ class CAVIPlayerWnd;
 class CMovieWnd;
 class MenuShell;
 class MainWindowNetMessages;
+class MainWindowSessionEvents;
 
 // The play parameters the shell fills for interface sounds (the clicks); they are turned
 // into the sound unit's own when a click plays.
@@ -115,6 +116,7 @@ class CMainWindow : public kov::platform::Window {
   std::unique_ptr<MenuShell> _menuShell;
   std::unique_ptr<class SkinClickSounds> _clickSounds;
   std::unique_ptr<MainWindowNetMessages> _netMessages;
+  std::unique_ptr<MainWindowSessionEvents> _sessionEvents;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

@@ -43,6 +43,7 @@
 #include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
 #include "net/net_clock_link.h"
+#include "world/session_world_link.h"
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
@@ -503,6 +504,7 @@ struct WorldLinks::Implementations {
   WorldLoopMessageNetwork loopMessageNetwork;
   AirbaseTowerTable towers;
   WorldRadio radio;
+  WorldSessionLink session;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -546,6 +548,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
   installLink<AirbaseTowerDirectory>(links.towers);
+  installLink<SessionWorld>(links.session);
 }
 
 WorldLinks::~WorldLinks() {
@@ -558,6 +561,7 @@ WorldLinks::~WorldLinks() {
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AirbaseTowerDirectory>(links.towers);
+  removeLink<SessionWorld>(links.session);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
   removeLink<ScriptWorld>(links.scripts);
