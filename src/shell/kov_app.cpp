@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
+#include "menu/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"

@@ -22,7 +22,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
+#include "menu/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
