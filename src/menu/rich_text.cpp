@@ -172,10 +172,13 @@ class Reader {
       ++_at;
       switch (c) {
         case '\'': {
+          // A broken escape is dropped with the digit it has.
           const int high = _at < _in.size() ? rtf::hexDigit(_in[_at]) : -1;
-          const int low = _at + 1 < _in.size() ? rtf::hexDigit(_in[_at + 1]) : -1;
-          if (high < 0 || low < 0) return;
-          _at += 2;
+          if (high < 0) return;
+          ++_at;
+          const int low = _at < _in.size() ? rtf::hexDigit(_in[_at]) : -1;
+          if (low < 0) return;
+          ++_at;
           character(state, high * 16 + low);
           return;
         }
@@ -365,9 +368,9 @@ std::string RichTextDocument::face(int font) const {
 std::size_t RichTextDocument::findWholeWord(std::u32string_view word, std::size_t from) const {
   if (word.empty()) return std::u32string::npos;
   for (std::size_t at = _text.find(word, from); at != std::u32string::npos; at = _text.find(word, at + 1)) {
-    const bool leftFree = at == 0 || !isWordCharacter(_text[at - 1]) || !isWordCharacter(word.front());
+    const bool leftFree = at == 0 || !isWordCharacter(_text[at - 1]);
     const std::size_t end = at + word.size();
-    const bool rightFree = end >= _text.size() || !isWordCharacter(_text[end]) || !isWordCharacter(word.back());
+    const bool rightFree = end >= _text.size() || !isWordCharacter(_text[end]);
     if (leftFree && rightFree) return at;
   }
   return std::u32string::npos;
@@ -435,8 +438,11 @@ const LinkRecord* findLink(const std::vector<LinkRecord>& table, std::string_vie
 }
 
 std::optional<std::filesystem::path> resolveLinkPath(const std::filesystem::path& root, std::string_view argument) {
-  if (argument.empty() || argument.front() == '\\' || argument.front() == '/') return std::nullopt;
-  if (argument.size() >= 2 && argument[1] == ':') return std::nullopt;
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  // A name continues its root ("%s%s"), so one leading separator belongs to it; two begin a
+  // network path.
+  if (argument.size() >= 2 && separator(argument[0]) && separator(argument[1])) return std::nullopt;
+  if (argument.find(':') != std::string_view::npos) return std::nullopt;
   std::filesystem::path out = root;
   std::size_t start = 0;
   bool any = false;

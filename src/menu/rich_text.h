@@ -55,8 +55,8 @@ class RichTextDocument {
   // Font table: the face of a font number ("Arial" when the table does not name it).
   std::string face(int font) const;
 
-  // The first place of word at or after from where neither neighbour is a letter, digit or
-  // underscore; npos when there is none.
+  // The first place of word at or after from whose neighbours are neither letters, digits
+  // nor underscores; npos when there is none.
   std::size_t findWholeWord(std::u32string_view word, std::size_t from = 0) const;
   // Replaces count characters at index by a UTF-8 text, in the format of the first replaced
   // character.
@@ -92,7 +92,7 @@ std::optional<std::vector<LinkRecord>> loadLinkTable(const std::string& document
 // The first record whose link text equals text without regard to case; null when none.
 const LinkRecord* findLink(const std::vector<LinkRecord>& table, std::string_view text);
 
-// The file a link's argument names under root: a relative path ("\" or "/" separated) is
-// resolved under root (empty and "." parts dropped); an absolute one, one with a drive
-// letter, one with a ".." part or one naming nothing is refused.
+// The file a link's argument names under root, whose name it continues ("\" or "/"
+// separated; empty and "." parts dropped). Refused: a drive or other colon, a network path
+// (two leading separators), a ".." part and a name of no parts.
 std::optional<std::filesystem::path> resolveLinkPath(const std::filesystem::path& root, std::string_view argument);

@@ -7,7 +7,7 @@
 #include "kernel/uplink.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
-#include "net/chat_line.h"
+#include "menu/chat_line.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"

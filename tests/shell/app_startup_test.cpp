@@ -10,7 +10,7 @@
 #include "shell/shell_globals.h"
 #include "shell/text_table.h"
 #include "shellwriters/shell_writers.h"
-#include "net/chat_line.h"
+#include "menu/chat_line.h"
 #include "shell/direct_input.h"
 #include "shell_fixture.h"
 

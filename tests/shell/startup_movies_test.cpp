@@ -4,7 +4,7 @@
 #include "moviewriters/movie_writer.h"
 #include "platform/app_loop.h"
 #include "platform/notice.h"
-#include "shell/avi_player_wnd.h"
+#include "menu/avi_player_wnd.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"
