@@ -178,7 +178,8 @@ void CChatTextPane::draw(pf::Surface& target, int x, int y, int width, int heigh
 
 void CChatTextPane::refresh() {
   const pf::Rect c = clientRect();
-  if (!_shown || _shown->width() != c.width() || _shown->height() != c.height()) _shown = makePicture(c.width(), c.height());
+  if (!_shown || _shown->width() != c.width() || _shown->height() != c.height())
+    _shown = makePicture(c.width(), c.height());
   if (_shown) draw(*_shown, 0, 0, c.width(), c.height());
 }
 

@@ -104,13 +104,14 @@ int CRichTextView::loadFile(const char* documentFile, const char* headerText) {
 void CRichTextView::setMargins(const pf::Rect& margins) {
   _margins = margins;
   _laidOut = false;
+  updateScrollRange();
 }
 
 pf::Rect CRichTextView::formatRect() const {
   const pf::Rect c = clientRect();
   const int track = _track ? _track->width() : 0;
-  return {c.left + _margins.left + kTextInset, c.top + _margins.top,
-          c.right - kTextInset - track - _margins.right, c.bottom - _margins.bottom};
+  return {c.left + _margins.left + kTextInset, c.top + _margins.top, c.right - kTextInset - track - _margins.right,
+          c.bottom - _margins.bottom};
 }
 
 std::shared_ptr<pf::Font> CRichTextView::fontFor(const RichCharFormat& format) {
@@ -324,9 +325,12 @@ pf::LRESULT CRichTextView::windowProc(unsigned message, pf::WPARAM wParam, pf::L
     case pf::WM_PAINT: updateScrollRange(); return 0;
     case pf::WM_VSCROLL: {
       const int code = pf::loWord(wParam);
-      if (code == CSkinScrollBar::kPageStart) pageUp();
-      else if (code == CSkinScrollBar::kPageEnd) pageDown();
-      else if (code == CSkinScrollBar::kThumb) scrollLines(pf::hiWord(wParam) - _firstLine);
+      if (code == CSkinScrollBar::kPageStart)
+        pageUp();
+      else if (code == CSkinScrollBar::kPageEnd)
+        pageDown();
+      else if (code == CSkinScrollBar::kThumb)
+        scrollLines(pf::hiWord(wParam) - _firstLine);
       return 0;
     }
     case pf::WM_KEYDOWN:

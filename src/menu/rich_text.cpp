@@ -45,10 +45,12 @@ constexpr int kMaxSize = 288;  // half points
 // The destinations whose text is not part of the document.
 bool skippedDestination(std::string_view word) {
   static constexpr std::string_view kSkipped[] = {
-      "stylesheet", "info",     "pict",       "object",      "header",   "footer",     "headerl",  "headerr",
-      "headerf",    "footerl",  "footerr",    "footerf",     "footnote", "listtable",  "listoverridetable",
-      "rsidtbl",    "generator", "xmlnstbl",  "themedata",   "colorschememapping", "latentstyles", "datastore",
-      "filetbl",    "revtbl",   "pgdsctbl",   "fldinst",     "bkmkstart", "bkmkend"};
+      "stylesheet",   "info",      "pict",     "object",    "header",
+      "footer",       "headerl",   "headerr",  "headerf",   "footerl",
+      "footerr",      "footerf",   "footnote", "listtable", "listoverridetable",
+      "rsidtbl",      "generator", "xmlnstbl", "themedata", "colorschememapping",
+      "latentstyles", "datastore", "filetbl",  "revtbl",    "pgdsctbl",
+      "fldinst",      "bkmkstart", "bkmkend"};
   return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
 }
 
@@ -147,12 +149,15 @@ class Reader {
     switch (state.destination) {
       case Destination::Skip: return;
       case Destination::FontTable:
-        if (code == ';') endFont();
-        else if (_fontName.size() < 63) _fontName += static_cast<char>(code);
+        if (code == ';')
+          endFont();
+        else if (_fontName.size() < 63)
+          _fontName += static_cast<char>(code);
         return;
       case Destination::ColourTable:
         if (code == ';') {
-          if (_colours.size() < kMaxColours) _colours.push_back(_colourSet ? std::optional<pf::Rgb>(_colour) : std::nullopt);
+          if (_colours.size() < kMaxColours)
+            _colours.push_back(_colourSet ? std::optional<pf::Rgb>(_colour) : std::nullopt);
           _colour = {};
           _colourSet = false;
         }
@@ -219,9 +224,14 @@ class Reader {
     const bool on = !hasNumber || number != 0;
     if (state.destination == Destination::ColourTable) {
       const auto channel = static_cast<std::uint8_t>(std::clamp(number, 0, 255));
-      if (word == "red") _colour.r = channel, _colourSet = true;
-      else if (word == "green") _colour.g = channel, _colourSet = true;
-      else if (word == "blue") _colour.b = channel, _colourSet = true;
+      std::uint8_t* target = word == "red"     ? &_colour.r
+                             : word == "green" ? &_colour.g
+                             : word == "blue"  ? &_colour.b
+                                               : nullptr;
+      if (target) {
+        *target = channel;
+        _colourSet = true;
+      }
       return;
     }
     if (state.destination == Destination::FontTable) {
@@ -390,7 +400,9 @@ void RichTextDocument::replace(std::size_t index, std::size_t count, std::string
 }
 
 std::pair<std::size_t, std::size_t> RichTextDocument::linkRun(std::size_t index) const {
-  const auto isLinkAt = [&](std::size_t i) { return i < _text.size() && _text[i] != kLineBreak && formatAt(i).isLink(); };
+  const auto isLinkAt = [&](std::size_t i) {
+    return i < _text.size() && _text[i] != kLineBreak && formatAt(i).isLink();
+  };
   if (!isLinkAt(index)) return {index, index};
   std::size_t first = index, last = index + 1;
   while (first > 0 && isLinkAt(first - 1)) --first;
@@ -406,9 +418,9 @@ std::vector<LinkRecord> readLinkTable(const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t* r = bytes.data() + i * LinkRecord::kRecordSize;
     LinkRecord record;
     record.text = fixedText(r, LinkRecord::kTextSize);
-    record.code = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[256]) | static_cast<std::uint32_t>(r[257]) << 8 |
-                                            static_cast<std::uint32_t>(r[258]) << 16 |
-                                            static_cast<std::uint32_t>(r[259]) << 24);
+    record.code =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(r[256]) | static_cast<std::uint32_t>(r[257]) << 8 |
+                                  static_cast<std::uint32_t>(r[258]) << 16 | static_cast<std::uint32_t>(r[259]) << 24);
     record.argument = fixedText(r + 260, LinkRecord::kTextSize);
     table.push_back(std::move(record));
   }

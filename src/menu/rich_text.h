@@ -26,8 +26,8 @@ char quoteCharacter(std::string_view word);
 }  // namespace rtf
 
 struct RichCharFormat {
-  int font = 0;     // index into the font table
-  int size = 24;    // half points
+  int font = 0;   // index into the font table
+  int size = 24;  // half points
   bool bold = false;
   bool italic = false;
   bool underline = false;

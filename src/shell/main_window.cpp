@@ -29,8 +29,8 @@
 #include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
-#include "shell/window_message_relay.h"
 #include "shell/text_table.h"
+#include "shell/window_message_relay.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
 using kov::platform::LPARAM;

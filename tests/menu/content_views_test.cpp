@@ -33,7 +33,9 @@ TEST(RichTextDocumentTest, ReadsTextEscapesAndFormats) {
   };
   const Case cases[] = {
       {"{\\rtf1 Hello\\par World}", "Hello|World"},
-      {"{\\rtf1 a\\'e9b\\line c}", "a\xC3\xA9" "b|c"},
+      {"{\\rtf1 a\\'e9b\\line c}",
+       "a\xC3\xA9"
+       "b|c"},
       {"{\\rtf1 {\\*\\generator Riched20;}{\\info{\\title T}}x}", "x"},
       {"{\\rtf1\\uc1 euro \\u8364?!}", "euro \xE2\x82\xAC!"},
       {"{\\rtf1 \\ldblquote q\\rdblquote  \\{b\\}\\\\}", "\"q\" {b}\\"},
@@ -58,8 +60,9 @@ TEST(RichTextDocumentTest, ReadsTextEscapesAndFormats) {
 
 TEST(RichTextDocumentTest, LinksAreUnderlinedYellowRunsAndGroupsRestoreTheFormat) {
   RichTextDocument document;
-  document.parse("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;\\red255\\green0\\blue0;}"
-                 "go {\\ul\\cf1 north gate} now {\\ul\\cf2 red}\\par {\\ul\\cf1 x}}");
+  document.parse(
+      "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;\\red255\\green0\\blue0;}"
+      "go {\\ul\\cf1 north gate} now {\\ul\\cf2 red}\\par {\\ul\\cf1 x}}");
   const std::u32string& text = document.text();
   const std::size_t gate = text.find(u32("gate"));
   ASSERT_NE(gate, std::u32string::npos);
@@ -183,8 +186,9 @@ TEST_F(ContentViewTest, TheHeaderMarkShowsTheHeaderText) {
 TEST_F(ContentViewTest, ClickingTheMiddleOfALinkSendsItsCodeOnce) {
   const std::string file =
       writeDocument("links.rtf", menuwriters::briefingDocument("Title", {"Attack [the convoy] now."}));
-  ASSERT_TRUE(ws::writeFileBytes(_folder->path() / "links.brl",
-                                 menuwriters::linkTableBytes({{"Alder", 0, "a.rtf"}, {"THE CONVOY", 1, "\\Avi\\c.avi"}})));
+  ASSERT_TRUE(
+      ws::writeFileBytes(_folder->path() / "links.brl",
+                         menuwriters::linkTableBytes({{"Alder", 0, "a.rtf"}, {"THE CONVOY", 1, "\\Avi\\c.avi"}})));
   CRichTextView view(&frame, &frame, 0, 0, 400, 200, file.c_str(), nullptr);
   ASSERT_EQ(view.links().size(), 2u);
   // Find the link's extent on the second line by probing across it.

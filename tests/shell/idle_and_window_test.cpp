@@ -1,10 +1,10 @@
 #include <algorithm>
 
 #include "kernel/game_events.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
-#include "menu/chat_line.h"
 #include "platform/app_loop.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"

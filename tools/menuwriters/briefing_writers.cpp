@@ -74,21 +74,22 @@ bool writeBriefingFiles(const std::filesystem::path& briefingRoot, const std::fi
                    "Study the [reconnaissance picture] before you go: two trucks and a tank drive a loop about "
                    "2 km north of the field.",
                    "The SAM site at Birch covers 7 km: stay clear of it on the way home."});
-  const std::string alder = briefingDocument(
-      "Alder", {"Home field: one east-west runway, the tower and the hangar on its south side.",
-                "Land into the wind; the tower gives it with the landing clearance."});
+  const std::string alder =
+      briefingDocument("Alder", {"Home field: one east-west runway, the tower and the hangar on its south side.",
+                                 "Land into the wind; the tower gives it with the landing clearance."});
   const pf::BmpImage picture = [] {
     pf::Surface surface(320, 200, pf::PixelFormat::XRGB8888);
     pf::DeviceContext dc(surface);
     dc.fillRect(surface.bounds(), {40, 70, 30});
     dc.fillRect({0, 96, 320, 104}, {90, 90, 90});
-    for (int k = 0; k < 3; ++k) dc.fillRect({60 + 70 * k, 90, 90 + 70 * k, 110}, k == 2 ? pf::Rgb{70, 80, 40} : pf::Rgb{150, 140, 110});
+    for (int k = 0; k < 3; ++k)
+      dc.fillRect({60 + 70 * k, 90, 90 + 70 * k, 110}, k == 2 ? pf::Rgb{70, 80, 40} : pf::Rgb{150, 140, 110});
     return pf::surfaceToBmp(surface);
   }();
   std::error_code ec;
   std::filesystem::create_directories(resourceRoot / "Briefing", ec);
-  return pf::writeFileBytes(briefingRoot / "Demo.rtf", document, pf::MakeFolders::Yes) &&
-         pf::writeFileBytes(briefingRoot / "Demo.brl", linkTableBytes(links), pf::MakeFolders::Yes) &&
+  return pf::writeFileBytes(briefingRoot / "Txt" / "1.rtf", document, pf::MakeFolders::Yes) &&
+         pf::writeFileBytes(briefingRoot / "Txt" / "1.brl", linkTableBytes(links), pf::MakeFolders::Yes) &&
          pf::writeFileBytes(resourceRoot / "Briefing" / "Alder.rtf", alder, pf::MakeFolders::Yes) &&
          pf::writeBmp((resourceRoot / "Briefing" / "Convoy.bmp").string(), picture);
 }

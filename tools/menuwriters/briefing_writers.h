@@ -20,9 +20,9 @@ std::vector<std::uint8_t> linkTableBytes(const std::vector<LinkRecord>& records)
 // the links' yellow, and body lines in which "[link text]" becomes a link.
 std::string briefingDocument(const std::string& title, const std::vector<std::string>& lines);
 
-// The demo world's briefing folder: Demo.rtf with its Demo.brl and the files its links name
-// (a second text, a picture; the video is the start-up movie intro.avi), under the resource
-// root as the links' argument texts name them.
+// The demo world's briefing of mission 1, "Txt\1.rtf" under the briefing root with its
+// "1.brl", and the files its links name under the resource root (a second text, a picture;
+// the video is the start-up movie intro.avi).
 bool writeBriefingFiles(const std::filesystem::path& briefingRoot, const std::filesystem::path& resourceRoot);
 
 }  // namespace menuwriters
