@@ -50,6 +50,29 @@ void CockpitMessageList::addWrapped(std::string_view text, int width) {
   }
 }
 
+void CockpitMessageList::addMessage(std::string_view text) {
+  constexpr std::size_t kWidth = 40;
+  if (text.size() < kWidth) {
+    addLine(text);
+    return;
+  }
+  std::size_t cut = kWidth - 1;
+  for (std::size_t i = kWidth - 1; i >= 1; --i) {
+    if (text[i] == ' ') {
+      cut = i;
+      break;
+    }
+  }
+  addLine(text.substr(0, cut + 1));
+  addWrapped(text.substr(cut + 1), static_cast<int>(kWidth));
+}
+
+void CockpitMessageList::setPending(std::string_view text) {
+  const std::size_t n = std::min(text.size(), pending.size() - 1);
+  std::memcpy(pending.data(), text.data(), n);
+  pending[n] = '\0';
+}
+
 std::string_view CockpitMessageList::line(int newestIndex) const {
   if (newestIndex < 0 || newestIndex >= kLines) return {};
   const auto& buffer = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(newestIndex)])];
@@ -155,20 +178,7 @@ void MCockpit::postCockpitMessage(const char* const* text) {
   // Callers hand literals and shared texts: the capital goes into a copy.
   std::string message(*text);
   if (!message.empty()) message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
-  constexpr std::size_t kWidth = 40;
-  if (message.size() < kWidth) {
-    cockpitMessageListPtr->addLine(message);
-    return;
-  }
-  std::size_t cut = kWidth - 1;
-  for (std::size_t i = kWidth - 1; i >= 1; --i) {
-    if (message[i] == ' ') {
-      cut = i;
-      break;
-    }
-  }
-  cockpitMessageListPtr->addLine(std::string_view(message).substr(0, cut + 1));
-  cockpitMessageListPtr->addWrapped(std::string_view(message).substr(cut + 1), static_cast<int>(kWidth));
+  cockpitMessageListPtr->addMessage(message);
 }
 
 MCockpit::MCockpit(CEntity* owner) : _owner(owner) {

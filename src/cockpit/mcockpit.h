@@ -151,7 +151,9 @@ class CockpitDescriptions {
   virtual bool describe(std::int32_t cockpitType, CockpitDescription* out) = 0;
 };
 
-// The program-wide cockpit message list: 40 lines of 128 characters in rotating order.
+// The program-wide cockpit message list: 40 lines of 128 characters in rotating order. It is
+// also the chat history: the chat line keeps the line being typed in pending and sets typing
+// while it has the keyboard focus.
 class CockpitMessageList {
  public:
   static constexpr int kLines = 40;
@@ -162,14 +164,20 @@ class CockpitMessageList {
   void addLine(std::string_view text);
   // Appends a text broken at blanks into lines of at most width characters.
   void addWrapped(std::string_view text, int width = 40);
+  // A message or chat line: shorter than 40 characters one line; otherwise the first line
+  // ends at the last blank among its characters 2 to 40 (kept) or after 40 characters, and
+  // the rest is added wrapped at 40.
+  void addMessage(std::string_view text);
+  void setPending(std::string_view text);
+  std::string_view pendingLine() const { return std::string_view(pending.data()); }
   // The line i places back from the newest (0 the newest).
   std::string_view line(int newestIndex) const;
 
   int lineCount = kLines;
   std::array<std::array<char, kLineLength>, kLines> lines{};
-  std::uint8_t flag = 0;
+  std::array<char, kLineLength> pending{};
   std::array<int, kLines> order{};
-  int word = 0;
+  std::int32_t typing = 0;
 };
 
 extern CockpitMessageList* cockpitMessageListPtr;

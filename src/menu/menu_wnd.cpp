@@ -6,6 +6,7 @@
 
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
@@ -850,10 +851,24 @@ bool CMenuWnd::confirmLeaveSession() {
 }
 
 void CMenuWnd::leaveMultiplayer() {
+  deleteChatFrame();
   postEvent(SIM_STOP);
   if (MenuShell* s = shell(); s && s->networked()) s->leaveSession();
+  if (chatLinePtr) chatLinePtr->close();
+  resetChatHistory();
   _dirty = true;
 }
+
+bool CMenuWnd::openChatFrame() {
+  if (_chatFrame) return true;
+  if (!_workArea || !_workArea->exists()) return false;
+  _chatFrame = std::make_unique<CChatFrame>(_workArea.get(), CChatFrame::kX, CChatFrame::kY, CChatFrame::kWidth,
+                                            CChatFrame::kHeight,
+                                            CSkinFrameWnd::kMinimiseButton | CSkinFrameWnd::kMaximiseButton);
+  return _chatFrame->exists();
+}
+
+void CMenuWnd::deleteChatFrame() { _chatFrame.reset(); }
 
 void CMenuWnd::returnToConnection() {
   leaveMultiplayer();
@@ -908,6 +923,9 @@ void CMenuWnd::onGameEvent(int code) {
     case 136: takeScreenshot(); return;
     case 135:
       if (_screen && _screen->exists()) _screen->sendMessage(kGameEventMessage, 135);
+      return;
+    case 137:
+      if (networked() && !_chatFrame) openChatFrame();
       return;
     default: return;
   }
@@ -996,6 +1014,7 @@ bool CMenuWnd::launchMission(int id) {
   s->postGameEvent(SIM_START, id, 1);
   showProgress(100);
   s->postGameEvent(SIM_FREEZE, 0, 0);
+  if (!s->networked()) resetChatHistory();
   endProgress();
   return true;
 }
@@ -1039,6 +1058,9 @@ void CMenuWnd::onIdle() {
   ++_framesDrawn;
   // The screen's own step comes after its picture was shown (the jump screen launches).
   if (!_paused && _screen && _screen->exists()) _screen->onIdle();
+  // A chat window whose window went with its parent is forgotten.
+  if (_chatFrame && !_chatFrame->exists()) _chatFrame.reset();
+  if (!_paused && _chatFrame) _chatFrame->idle();
 }
 
 void CMenuWnd::flushInput() {
@@ -1076,6 +1098,7 @@ pf::LRESULT CMenuWnd::windowProc(unsigned message, pf::WPARAM wParam, pf::LPARAM
       return 0;
     case pf::WM_DESTROY: {
       stopMusic(0);
+      deleteChatFrame();
       endProgress();
       _screen.reset();
       if (_workArea) _workArea->destroy();

@@ -19,6 +19,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 
+class CChatFrame;
 class Direct2DMng;
 class MissionProgressBar;
 
@@ -118,6 +119,11 @@ class CMenuWnd : public kov::platform::Window {
   bool isOpen() const { return _open; }
   void onNetworkEvent(int code, int value);
   void leaveMultiplayer();
+  // The menu chat window (game event 137 in a network game); null when none is open.
+  CChatFrame* chatFrame() const { return _chatFrame.get(); }
+  // Opens it in the work area at its place unless one is open; false without a work area.
+  bool openChatFrame();
+  void deleteChatFrame();
   // Shows box 11 and waits: false when the player answered No, else leaves the session.
   bool confirmLeaveSession();
   // Loads and starts the mission of the game settings' mission id in the frozen simulation.
@@ -235,4 +241,5 @@ class CMenuWnd : public kov::platform::Window {
   bool _blinkOn = false;
   std::uint32_t _lastBlink = 0;
   std::unique_ptr<MissionProgressBar> _progress;
+  std::unique_ptr<CChatFrame> _chatFrame;
 };

@@ -5,9 +5,10 @@
 #include <fstream>
 
 #include "kernel/uplink.h"
+#include "menu/avi_player_wnd.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
-#include "net/chat_line.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
@@ -15,7 +16,6 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"

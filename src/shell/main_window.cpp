@@ -8,13 +8,14 @@
 #include "entity/effect_terrain_brix.h"
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/avi_player_wnd.h"
+#include "menu/chat_line.h"
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
 #include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
-#include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
@@ -22,15 +23,14 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
 #include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
-#include "shell/window_message_relay.h"
 #include "shell/text_table.h"
+#include "shell/window_message_relay.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
 using kov::platform::LPARAM;
@@ -66,6 +66,21 @@ class MainWindowClickSounds final : public SkinClickSounds {
 
  private:
   CMainWindow& _main;
+};
+
+// The chat line holds the game input while it types. The network chat's sending is not in
+// the session yet: the lines go to the trace.
+class MainWindowChatHost final : public ChatLineHost {
+ public:
+  void enableGameInput(int delta) override {
+    if (inputMngrPtr) inputMngrPtr->enableInput(delta);
+  }
+  void sendChatText(std::string_view text, int mode) override {
+    kov::platform::traceFormat("chat to %d: %.*s", mode, static_cast<int>(text.size()), text.data());
+  }
+  void sendPredefinedChat(int index, int mode) override {
+    kov::platform::traceFormat("chat to %d: pre-defined text %d", mode, index);
+  }
 };
 
 class MainWindowMenuShell final : public MenuShell {
@@ -172,6 +187,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   kov::platform::traceMessage("Creating chat line...");
   _chat = std::make_unique<CChatInputEdit>();
   chatLinePtr = _chat.get();
+  _chatHost = std::make_unique<MainWindowChatHost>();
+  UpLink<ChatLineHost>::install(_chatHost.get());
 
   // 4. The text tables.
   messageTable().load(underMenuRoot("\\Txt\\msgs.trx"));
@@ -241,6 +258,7 @@ CMainWindow::~CMainWindow() {
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());
   UpLink<NetSessionEvents>::remove(_sessionEvents.get());
+  UpLink<ChatLineHost>::remove(_chatHost.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;
@@ -449,6 +467,7 @@ void CMainWindow::endFlight() {
 
 void CMainWindow::leaveGame() {
   if (!_flight->exists()) {
+    _menu->deleteChatFrame();
     _menu->pendingState = 38;
   } else {
     _flight->exitState = 7;

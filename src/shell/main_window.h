@@ -20,6 +20,7 @@ class CDirectInput;
 class CFlightWnd;
 class BrixAPI;
 class CChatInputEdit;
+class ChatLineHost;
 class BrixEffectTerrain;
 class CAVIPlayerWnd;
 class CMovieWnd;
@@ -111,6 +112,7 @@ class CMainWindow : public kov::platform::Window {
   // The entities' effects and terrain queries reach the facade through this.
   std::unique_ptr<BrixEffectTerrain> _effectTerrain;
   std::unique_ptr<CChatInputEdit> _chat;
+  std::unique_ptr<ChatLineHost> _chatHost;
   std::unique_ptr<CMovieWnd> _movie;
   // What the menu asks of the shell (installed for the menu while this window lives).
   std::unique_ptr<MenuShell> _menuShell;

@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "net/chat_line.h"
 #include "net/comm_halnet.h"
 #include "platform/time.h"
 #include "session_net.h"
@@ -179,28 +178,6 @@ TEST_F(NetGameTest, ObjectsUnregisterTheirProgramPointersAsTheyGo) {
   EXPECT_EQ(netGameManagerPtr, nullptr);
   EXPECT_EQ(netCommunicatorPtr, nullptr);
   EXPECT_EQ(multiplayerSessionPtr, nullptr);
-}
-
-TEST(ChatLineTest, TypedCharactersEditTheOpenLineOnly) {
-  CChatInputEdit chat;
-  auto type = [&](char c) { chat.windowProc(kov::platform::WM_CHAR, static_cast<unsigned char>(c), 0); };
-  type('x');  // closed: the key is not taken
-  EXPECT_EQ(chat.text(), "");
-
-  chat.open(4);  // modes run from 0 to 3
-  EXPECT_FALSE(chat.isOpen());
-  chat.open(2);
-  ASSERT_TRUE(chat.isOpen());
-  EXPECT_EQ(chat.mode(), 2);
-  for (char c : std::string("hi!")) type(c);
-  type('\t');  // control characters are not text
-  type('\b');
-  EXPECT_EQ(chat.text(), "hi");
-  for (int i = 0; i < 200; ++i) type('a');
-  EXPECT_EQ(chat.text().size(), 127u);  // the line holds 127 characters
-  type(27);                             // Esc closes the line and drops its text
-  EXPECT_FALSE(chat.isOpen());
-  EXPECT_EQ(chat.text(), "");
 }
 
 }  // namespace

@@ -542,6 +542,18 @@ bool writeMenuFiles(const std::filesystem::path& root) {
       !putButton(frame, "CloseBut", 14, 14, "x") || !putButton(frame, "MaxBut", 14, 14, "+") ||
       !putButton(frame, "MinBut", 14, 14, "_") || !putButton(frame, "NormBut", 14, 14, "o"))
     return false;
+  // The rich-text view's scroll bar, the chat window's background and the frames' captions.
+  const auto caption = [&](const std::string& text) {
+    return draw(90, 14, [&](pf::Surface& s, pf::DeviceContext& dc) {
+      dc.fillRect(s.bounds(), {0, 40, 10});
+      label(dc, text, s.bounds(), 11, kGreen);
+    });
+  };
+  if (!put(frame / "Scroll.bmp", panel(14, 300)) || !put(frame / "Slider.bmp", kitButton(12, 24, 1, "")) ||
+      !putButton(frame, "SlUpB", 14, 14, "v") || !putButton(frame, "SlDownB", 14, 14, "^") ||
+      !put(frame / "Back.bmp", solid(640, 480, 0, 18, 6)) || !put(frame / "Chat_T.bmp", caption("CHAT")) ||
+      !put(frame / "Brief_T.bmp", caption("BRIEFING")))
+    return false;
   // The progress bar and the key font.
   const fs::path mis = bmp / "Mis";
   return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
