@@ -297,6 +297,7 @@ void MCockpit::start() {
   _specialIndicators.setChanged();
   _lights.start();
   _lights.setChanged();
+  showGearAtOnce();
   // In the air the autopilot holds the aircraft until the player takes over.
   const bool inAir = airborne(now);
   _autopilotState = inAir ? 1 : 0;
@@ -421,6 +422,7 @@ void MCockpit::slowUpdate() {
 void MCockpit::publishDisplayState(const SimTime& t) {
   CockpitDisplayData* record = cockpitDisplayDataPtr;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  updateThreatLamps();
   if (!record || !link || !_owner) return;
   CEntity& aircraft = *_owner;
   record->setTargetPilotName("");
@@ -499,7 +501,14 @@ bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircra
       // The gear comes up only in the air, and not while a weapon is being fired.
       if (_sms.releaseBusy() || _sms.gunFiring()) return true;
       if (_gearDown && link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f) return true;
+      {
+        // Damaged gear, too much speed or legs still moving keep the gear where it is.
+        int moved = 0;
+        for (int leg = 1; leg <= 3; ++leg) moved += moveLandingGear(_gearDown != 0, leg, false);
+        if (moved == 0) return true;
+      }
       toggleSwitch(_gearDown, MI_GEAR, aircraft, link, t);
+      _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
       return true;
     case GEV_LANDING_HOOK:
       toggleSwitch(_hookDown, MI_HOOK, aircraft, link, t);
@@ -543,6 +552,7 @@ void MCockpit::receiveCommand(const Command& c) {
                            t);
     in.word1 = *position;
     link->motionInput(*_owner, in);
+    if (c.code == GEV_LANDING_GEAR) showGearAtOnce();
     return;
   }
   if (c.code == SIM_START) {
@@ -624,14 +634,17 @@ void MCockpit::receiveCommand(const Command& c) {
 
 void MCockpit::receiveCheat(const Command&) {}
 
+void MCockpit::showGearAtOnce() {
+  for (int leg = 1; leg <= 3; ++leg) moveLandingGear(_gearDown == 0, leg, true);
+  _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
+}
+
 void MCockpit::motionValueForView(float* value, int* applies) const {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   const bool own = link && _owner && playerCockpitPtr == this && link->playerControlled(*_owner);
   if (value) *value = own ? link->motionParameter(*_owner, 0, currentSimTime()) : 0.0f;
   if (applies) *applies = own ? 1 : 0;
 }
-
-void MCockpit::onHit(float, const EntityId&) { ++_hits; }
 
 void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
   if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;

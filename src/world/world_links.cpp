@@ -162,8 +162,14 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
 // mission's formations.
 class WorldAircraftServices final : public AircraftServices {
  public:
-  bool failureSet(const CEntity&, int) override { return false; }
-  bool twinEngine(const CEntity&) override { return false; }
+  bool failureSet(const CEntity& aircraft, int failure) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit && cockpit->failures().isSet(failure);
+  }
+  bool twinEngine(const CEntity& aircraft) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit && cockpit->twinEngine();
+  }
   void cockpitCommand(CEntity& aircraft, int code, std::int32_t state) override {
     const std::int32_t data[2] = {state, 0};
     if (aircraft.cockpit()) {
@@ -313,8 +319,25 @@ class WorldCockpitAircraft final : public CockpitAircraft {
     SimulationClock* clock = simulationClock();
     return clock ? clock->intScale() : 0;
   }
+  bool localAuthority(const CEntity& aircraft) override { return hasAuthority(&aircraft); }
 
   PlayerWeaponStations stations;
+};
+
+// The cockpit's warnings, hit and voice sounds go through the simulation's sound manager.
+class WorldCockpitSounds final : public CockpitSounds {
+ public:
+  std::uint32_t play(int category, int index) override {
+    if (!simSoundManagerPtr || category < 0 || index < 0) return 0;
+    return simSoundManagerPtr->playSound(
+        makeSoundKey(static_cast<std::uint32_t>(category), static_cast<std::uint32_t>(index)), nullptr);
+  }
+  std::uint32_t playCode(int code) override {
+    return simSoundManagerPtr ? simSoundManagerPtr->playSoundCode(code, nullptr) : 0;
+  }
+  void stop(std::uint32_t playId) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->stopSound(playId);
+  }
 };
 
 // The simulation's sound follows the cameras' view mode.
@@ -447,6 +470,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
+  WorldCockpitSounds cockpitSounds;
   EntitySensorWorld sensors;
   DemoMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
@@ -487,6 +511,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<CockpitSounds>(links.cockpitSounds);
   installLink<SensorWorld>(links.sensors);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<StoreWeapons>(links.cockpitAircraft.stations);
@@ -510,6 +535,7 @@ WorldLinks::~WorldLinks() {
   removeLink<StoreWeapons>(links.cockpitAircraft.stations);
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
+  removeLink<CockpitSounds>(links.cockpitSounds);
   removeLink<SensorWorld>(links.sensors);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
