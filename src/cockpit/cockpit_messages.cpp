@@ -84,13 +84,13 @@ void CockpitDisplayData::setPlayerDeaths(std::int32_t playerId, std::int32_t dea
 
 std::uint32_t MCockpit::playSound(const SoundKey& key) {
   const std::int32_t s = state();
-  CockpitSoundOutput* out = UpLink<CockpitSoundOutput>::get();
+  CockpitSounds* out = UpLink<CockpitSounds>::get();
   if (!out || (s != kStarted && s != kPublished && s != kChanged) || !isPlayerAircraft()) return 0;
   return out->play(key);
 }
 
 void MCockpit::stopSound(std::uint32_t playId) {
-  if (CockpitSoundOutput* out = UpLink<CockpitSoundOutput>::get(); out && playId) out->stop(playId);
+  if (CockpitSounds* out = UpLink<CockpitSounds>::get(); out && playId) out->stop(playId);
 }
 
 bool MCockpit::isPlayerAircraft() const {

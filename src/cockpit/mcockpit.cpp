@@ -310,6 +310,7 @@ void MCockpit::start() {
   _specialIndicators.setChanged();
   _lights.start();
   _lights.setChanged();
+  showGearAtOnce();
   // In the air the autopilot holds the aircraft until the player takes over.
   const bool inAir = airborne(now);
   _autopilotState = inAir ? 1 : 0;
@@ -448,6 +449,7 @@ void MCockpit::holdSound(int slot, bool on, const SoundKey& key) {
 void MCockpit::publishDisplayState(const SimTime& t) {
   CockpitDisplayData* record = cockpitDisplayDataPtr;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  updateThreatLamps();
   if (!record || !link || !_owner) return;
   CEntity& aircraft = *_owner;
   auto value = [&](int parameter) {
@@ -472,11 +474,10 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   }
   // Gear overspeed: above 450 kt with the gear down the gear is damaged, once.
   constexpr float kGearOverspeedKt = 450.0f;
-  constexpr int kGearDamage = 7;
   // The preferences may exempt the gear, except in a network game whose preferences do not apply.
   const bool exempt = (!isNetworkSession() || preferencesApply != 0) && SimPreferences::instance().word(7) != 0;
   if (own.trueAirspeed * 1.9427955f > kGearOverspeedKt && !exempt &&
-      _lights.isOn(IndicatorLights::kGearDown) && !_failures.isSet(kGearDamage) && _specialIndicators.position(1) == 2)
+      _lights.isOn(IndicatorLights::kGearDown) && !_failures.isSet(FailureFlags::kGear) && _specialIndicators.position(1) == 2)
     applyGearDamage();
   record->setSpeeds(value(5), value(6), value(7), value(16));
   CEntity* target = _sensors.hasTarget() ? sensorTarget() : nullptr;
@@ -529,17 +530,13 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   record->setFrameTime(t);
   record->setAircraftName(_aircraftName.c_str());
   if (_offViewDisplay) _offViewContacts.update();
-  if (_contacts.empty()) {
-    _lights.set(IndicatorLights::kThreatA, false);
-    _lights.set(IndicatorLights::kThreatB, false);
-  }
   const std::int32_t noPoint[2] = {0, 0};
   record->setWeaponCameraPoint(noPoint, 0);
   record->setTimeCompression(static_cast<float>(link->timeCompression()));
   record->setWeaponModeFlag(isWeaponMode() ? 1 : 0);
 }
 
-void MCockpit::applyGearDamage() { _failures.set(7, true); }
+void MCockpit::applyGearDamage() { applyFailure(FailureFlags::kGear); }
 
 std::uint32_t MCockpit::ownerKey() const {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
@@ -730,7 +727,14 @@ bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircra
       // The gear comes up only in the air, and not while a weapon is being fired.
       if (_sms.releaseBusy() || _sms.gunFiring()) return true;
       if (_gearDown && link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f) return true;
+      {
+        // Damaged gear, too much speed or legs still moving keep the gear where it is.
+        int moved = 0;
+        for (int leg = 1; leg <= 3; ++leg) moved += moveLandingGear(_gearDown != 0, leg, false);
+        if (moved == 0) return true;
+      }
       toggleSwitch(_gearDown, MI_GEAR, aircraft, link, t);
+      _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
       return true;
     case GEV_LANDING_HOOK:
       toggleSwitch(_hookDown, MI_HOOK, aircraft, link, t);
@@ -774,6 +778,7 @@ void MCockpit::receiveCommand(const Command& c) {
                            t);
     in.word1 = *position;
     link->motionInput(*_owner, in);
+    if (c.code == GEV_LANDING_GEAR) showGearAtOnce();
     return;
   }
   if (c.code == SIM_START) {
@@ -853,14 +858,17 @@ void MCockpit::receiveCommand(const Command& c) {
   }
 }
 
+void MCockpit::showGearAtOnce() {
+  for (int leg = 1; leg <= 3; ++leg) moveLandingGear(_gearDown == 0, leg, true);
+  _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
+}
+
 void MCockpit::motionValueForView(float* value, int* applies) const {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   const bool own = link && _owner && playerCockpitPtr == this && link->playerControlled(*_owner);
   if (value) *value = own ? link->motionParameter(*_owner, 0, currentSimTime()) : 0.0f;
   if (applies) *applies = own ? 1 : 0;
 }
-
-void MCockpit::onHit(float, const EntityId&) { ++_hits; }
 
 void MCockpit::storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t) {
   if (!weapon || typeCode == kChaff || typeCode == kFlare || typeCode == kGunRound) return;

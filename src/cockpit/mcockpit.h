@@ -14,6 +14,7 @@
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/cockpit_messages.h"
 #include "cockpit/cockpit_parts.h"
+#include "cockpit/cockpit_sounds.h"
 #include "cockpit/cockpit_subsystem.h"
 #include "cockpit/designation.h"
 #include "cockpit/hud_modes.h"
@@ -29,7 +30,6 @@
 #include "motion/model_motion.h"
 
 class CEntity;
-class EntityId;
 
 // What the cockpit asks of its aircraft and of the world around it: the entity layer sits
 // above the cockpit, so the world installs it (UpLink<CockpitAircraft>); without it the
@@ -132,6 +132,11 @@ class CockpitAircraft {
   virtual std::uint32_t entityKey(const CEntity& entity) {
     (void)entity;
     return 0;
+  }
+  // Whether this machine decides for the aircraft (always outside a network game).
+  virtual bool localAuthority(const CEntity& aircraft) {
+    (void)aircraft;
+    return true;
   }
 };
 
@@ -243,15 +248,33 @@ class MCockpit : public CockpitSubsystem {
   // entity; true for one of them. Without any, the designated ground point and false.
   bool targetPosition(Vector3* out) const;
   CEntity* weaponCameraTarget() const { return _lastWeapon; }
-  void onHit(float damage, const EntityId& killer);
+  // A hit of this damage fraction by the weapon of that packed key and type code: the jolt
+  // and hit sound of the player, and for 0 < damage < 1 a failure picked at random.
+  void onHit(float damage, std::uint32_t hitterKey, std::int32_t hitterTypeCode);
+  // Applies failure 1..24: its bits, its effects on the systems, the lamps, text and
+  // sound; in a network game the owner sends it to the peers first. Other codes do nothing.
+  void applyFailure(int code);
+  // The fire-extinguisher command: clears the engine fires and cut-outs once per flight;
+  // false when there was no fire or the extinguisher is spent.
+  bool useExtinguisher();
+  // Moves gear leg 1..3; immediate (a copy from the network) completes the move at once.
+  // 1 when the leg moves.
+  std::int32_t moveLandingGear(bool retract, int leg, bool immediate);
+  // The threat lamps from the threat list, every frame.
+  void updateThreatLamps();
+  // A sound of this cockpit: played only for the local player's started cockpit; the play
+  // id, 0 when nothing played.
+  std::uint32_t playSound(int category, int index);
+  bool localAuthority() const;
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
   // target, and a designated weapon is shown by the second camera's weapon view.
   void storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t);
   void addScoreDeaths(int count) { _deaths += count; }
   void addScoreKills(int count) { _kills += count; }
   bool hasFireOrEngineFailure() const { return _fireOrEngineFailure; }
-  void onMissileLaunched(CEntity* launcher) { _incomingLauncher = launcher; }
-  void onMissileGone() { _incomingLauncher = nullptr; }
+  // A missile was launched at the aircraft, and it ended.
+  void onMissileLaunch(CEntity* launcher, CEntity* missile);
+  void onMissileGone(CEntity* launcher, CEntity* missile);
 
   CEntity* owner() const { return _owner; }
   std::uint32_t ownerKey() const;
@@ -302,11 +325,11 @@ class MCockpit : public CockpitSubsystem {
   CEntity* designatedTarget();
 
   // The sensors' side of the cockpit. A radar of another entity locks or releases this
-  // aircraft (fromNetwork: the lock came as a network message); the entities whose radars
-  // hold it locked now.
+  // aircraft (fromNetwork: the lock came as a network message); the lockers in the threat
+  // list now.
   void onRadarLock(CEntity* by, bool fromNetwork);
   void onRadarUnlock(CEntity* by, bool fromNetwork);
-  const std::vector<CEntity*>& radarLocks() const { return _radarLocks; }
+  std::vector<CEntity*> radarLocks() const;
   // The bearing of the target from the reference (null: this aircraft) relative to the
   // reference's heading, in [-pi, pi]; 0 for a null target.
   float relativeBearing(CEntity* target, CEntity* reference) const;
@@ -362,6 +385,7 @@ class MCockpit : public CockpitSubsystem {
   bool armStation(const StoresRecord& record, int index) { return _sms.armStation(record, index); }
   NavigationSubsystem& navigation() { return _navigation; }
   FailureFlags& failures() { return _failures; }
+  const FailureFlags& failures() const { return _failures; }
   RadarSubsystem& radar() { return _radar; }
   IndicatorLights& lights() { return _lights; }
   SpecialIndicators& specialIndicators() { return _specialIndicators; }
@@ -387,6 +411,9 @@ class MCockpit : public CockpitSubsystem {
   // The sound in a slot plays (started once) or stops.
   void holdSound(int slot, bool on, const SoundKey& key);
   void applyGearDamage();
+  void stopMissileWarning();
+  // The gear legs and lamp at the gear switch's position, without the legs' travel time.
+  void showGearAtOnce();
 
   CEntity* _owner;
   std::int32_t _cockpitType = 1;
@@ -443,7 +470,6 @@ class MCockpit : public CockpitSubsystem {
   bool _gunHeld = false;
 
   CEntity* _designatedTarget = nullptr;
-  CEntity* _incomingLauncher = nullptr;
   int _stateWord = 0;
   bool _fireOrEngineFailure = false;
   int _kills = 0;
@@ -451,8 +477,6 @@ class MCockpit : public CockpitSubsystem {
   int _hits = 0;
   int _quickUpdates = 0;
   int _slowUpdates = 0;
-  std::vector<CEntity*> _radarLocks;
-
   ModeHandlerSet _modeHandlers{this};
   OwnFlightState _own;
   std::uint32_t _lowAltitudeCall = 0;

@@ -19,16 +19,6 @@ bool poseOf(CEntity* entity, SixDegFreedom* out) {
 
 }  // namespace
 
-void MCockpit::onRadarLock(CEntity* by, bool fromNetwork) {
-  (void)fromNetwork;
-  if (by && std::find(_radarLocks.begin(), _radarLocks.end(), by) == _radarLocks.end()) _radarLocks.push_back(by);
-}
-
-void MCockpit::onRadarUnlock(CEntity* by, bool fromNetwork) {
-  (void)fromNetwork;
-  _radarLocks.erase(std::remove(_radarLocks.begin(), _radarLocks.end(), by), _radarLocks.end());
-}
-
 float MCockpit::relativeBearing(CEntity* target, CEntity* reference) const {
   if (!target) return 0.0f;
   SixDegFreedom t;

@@ -61,6 +61,11 @@ class SmsSubsystem final : public CockpitSubsystem {
   void setWeaponsNetActive(bool on);
   void setGunFailed();
   void setWeaponsFailed() { _weaponsFailed = true; }
+  // The ECM pod is broken: it stops jamming and cannot be switched on again.
+  void setEcmFailed() {
+    _ecmFailed = true;
+    _ecmActive = false;
+  }
   std::int32_t currentStationCount() { return _stations.currentGroupCount(); }
   bool hasFlirPod();
   // The kind of the current station's weapon, 0 for none.

@@ -319,7 +319,10 @@ void MStatus::updateVisualState() {
 
 void MStatus::checkDamageSmoke(const EntityId& killer) {
   if (_owner->objectType() != ObjectTypes::ControlledAircraft || !(_damage > 0.0f)) return;
-  if (MCockpit* cockpit = _owner->cockpit()) cockpit->onHit(_damage, killer);
+  if (MCockpit* cockpit = _owner->cockpit()) {
+    const CEntity* hitter = EntityDirectory::find(killer);
+    cockpit->onHit(_damage, killer.pack(), hitter ? typeCodeOf(hitter) : 0);
+  }
   if (_damage >= 0.25f && _smokeEventId == 0) {
     _smokeEventId =
         scheduleSimEvent(std::make_unique<EndSmokeTrailEvent>(_owner), currentSimTime() + kSmokeDuration, 0.0);

@@ -519,7 +519,7 @@ void HomingWeapon::collectHits(EntityCollector& hits) {
 
 void HomingWeapon::onLaunch(const SimTime&) {
   if (_target.target)
-    if (MCockpit* cockpit = _target.target->cockpit()) cockpit->onMissileLaunched(_launcher);
+    if (MCockpit* cockpit = _target.target->cockpit()) cockpit->onMissileLaunch(_launcher, this);
 }
 
 void HomingWeapon::afterDetonation(const SimTime&) {
@@ -528,7 +528,7 @@ void HomingWeapon::afterDetonation(const SimTime&) {
     // A decoy's warning went to the one who dropped it.
     if (isDecoy(typeCodeOf(target))) notify = EntityDirectory::find(target->id().parentId());
     if (notify)
-      if (MCockpit* cockpit = notify->cockpit()) cockpit->onMissileGone();
+      if (MCockpit* cockpit = notify->cockpit()) cockpit->onMissileGone(_launcher, this);
   }
   removeTrails();
 }

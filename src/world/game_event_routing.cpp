@@ -166,8 +166,7 @@ void viewModeRequest(int request, const SimTime& now) {
       break;
     case VREQ_THREAT: {
       if (!cockpit) break;
-      const ContactList& contacts = cockpit->contacts();
-      CEntity* threat = contacts.selectedThreat() ? contacts.selectedThreat() : contacts.nearestThreat();
+      CEntity* threat = cockpit->contacts().nearestThreat();
       if (!threat) break;
       if (isNew || currentMode == VIEW_PLAYER_TO_TARGET) {
         main.setTargetView(&now, player, threat);

@@ -279,7 +279,7 @@ float WorldBrainLink::closureRate(CEntity& owner, CEntity& target) {
 
 bool WorldBrainLink::hasThreats(CEntity& owner) {
   MCockpit* cockpit = owner.cockpit();
-  return cockpit && !cockpit->contacts().empty();
+  return cockpit && (cockpit->contacts().hasThreats() || cockpit->contacts().hasMissiles());
 }
 
 bool WorldBrainLink::hasMissiles(CEntity& owner) {

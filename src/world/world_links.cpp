@@ -165,8 +165,14 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
 // mission's formations.
 class WorldAircraftServices final : public AircraftServices {
  public:
-  bool failureSet(const CEntity&, int) override { return false; }
-  bool twinEngine(const CEntity&) override { return false; }
+  bool failureSet(const CEntity& aircraft, int failure) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit && cockpit->failures().isSet(failure);
+  }
+  bool twinEngine(const CEntity& aircraft) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit && cockpit->twinEngine();
+  }
   void cockpitCommand(CEntity& aircraft, int code, std::int32_t state) override {
     const std::int32_t data[2] = {state, 0};
     if (aircraft.cockpit()) {
@@ -339,16 +345,21 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   std::int32_t entityStatus(CEntity& entity) override { return entity.status() ? entity.status()->status() : -1; }
   std::uint32_t entityKey(const CEntity& entity) override { return entity.id().pack(); }
+  bool localAuthority(const CEntity& aircraft) override { return hasAuthority(&aircraft); }
 
   PlayerWeaponStations stations;
 };
 
-// The cockpit's sounds play through the simulation's sound manager.
-class WorldCockpitSounds final : public CockpitSoundOutput {
+// The cockpit's warnings, hit and voice sounds, calls and tones go through the simulation's
+// sound manager.
+class WorldCockpitSounds final : public CockpitSounds {
  public:
   std::uint32_t play(const SoundKey& key) override {
     return simSoundManagerPtr ? simSoundManagerPtr->playSound(SoundId(key.category, key.index, key.variant).key(), nullptr)
                               : 0;
+  }
+  std::uint32_t playCode(int code) override {
+    return simSoundManagerPtr ? simSoundManagerPtr->playSoundCode(code, nullptr) : 0;
   }
   void stop(std::uint32_t playId) override {
     if (simSoundManagerPtr) simSoundManagerPtr->stopSound(playId);
@@ -529,7 +540,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
-  installLink<CockpitSoundOutput>(links.cockpitSounds);
+  installLink<CockpitSounds>(links.cockpitSounds);
   installLink<SensorWorld>(links.sensors);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<StoreWeapons>(links.cockpitAircraft.stations);
@@ -556,7 +567,7 @@ WorldLinks::~WorldLinks() {
   removeLink<StoreWeapons>(links.cockpitAircraft.stations);
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
-  removeLink<CockpitSoundOutput>(links.cockpitSounds);
+  removeLink<CockpitSounds>(links.cockpitSounds);
   removeLink<SensorWorld>(links.sensors);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);

@@ -163,10 +163,8 @@ TEST(CockpitSubsystemDeathTest, OutOfRangeSlotsArePorgrammerErrors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   IndicatorLights lights;
   EXPECT_DEATH(lights.set(IndicatorLights::kLamps, true), "KOV_ASSERT");
-  FailureFlags failures;
-  EXPECT_DEATH(failures.set(-1, true), "KOV_ASSERT");
   SpecialIndicators indicators;
-  EXPECT_DEATH(indicators.set(0, 3), "KOV_ASSERT");
+  EXPECT_DEATH(indicators.setPosition(SpecialIndicators::kIndicators, 0), "KOV_ASSERT");
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ class FakeStoreWeapons final : public StoreWeapons {
   bool isPlayer(const CEntity& owner) const override { return &owner == player; }
   bool isEnemyOfPlayer(const CEntity& owner) const override { return &owner == enemy; }
   std::int32_t ownerType(const CEntity&) const override { return ownerTypeCode; }
+  float internalFuelKg(const CEntity&) const override { return internalFuel; }
   MCockpit* cockpitOf(const CEntity&) const override { return nullptr; }
   bool envelope(CEntity&, CEntity*, float out[3]) override {
     for (int i = 0; i < 3; ++i) out[i] = envelopeValues[static_cast<std::size_t>(i)];
@@ -138,6 +139,7 @@ class FakeStoreWeapons final : public StoreWeapons {
   const CEntity* player = nullptr;
   const CEntity* enemy = nullptr;
   std::int32_t ownerTypeCode = 120;
+  float internalFuel = 0.0f;
 };
 
 // A stores record of the tests.

@@ -70,12 +70,13 @@ class FlyingAircraft final : public CockpitAircraft {
   std::vector<MotionInput> inputs;
 };
 
-class RecordingSounds final : public CockpitSoundOutput {
+class RecordingSounds final : public CockpitSounds {
  public:
   std::uint32_t play(const SoundKey& key) override {
     played.push_back(key);
     return ++lastId;
   }
+  std::uint32_t playCode(int) override { return ++lastId; }
   void stop(std::uint32_t id) override { stopped.push_back(id); }
   int count(std::uint32_t category, std::uint32_t index) const {
     int n = 0;
@@ -172,7 +173,7 @@ class FlyingCockpitTest : public ::testing::Test {
   FlyingAircraft aircraft;
   UpLink<CockpitAircraft>::Scope aircraftScope{&aircraft};
   RecordingSounds sounds;
-  UpLink<CockpitSoundOutput>::Scope soundScope{&sounds};
+  UpLink<CockpitSounds>::Scope soundScope{&sounds};
   RouteNavigation navigation;
   UpLink<AutopilotNavigation>::Scope navigationScope{&navigation};
   CEntity owner;

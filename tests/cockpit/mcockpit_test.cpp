@@ -79,7 +79,7 @@ TEST(MCockpitTest, ScoresHitsAndThePlayerPointer) {
     cockpit.addScoreKills(2);
     cockpit.addScoreKills(1);
     cockpit.addScoreDeaths(1);
-    cockpit.onHit(0.5f, EntityId{});
+    cockpit.onHit(0.5f, 0, 0);
     EXPECT_EQ(cockpit.kills(), 3);
     EXPECT_EQ(cockpit.deaths(), 1);
     EXPECT_EQ(cockpit.hits(), 1);

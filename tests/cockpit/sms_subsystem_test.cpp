@@ -53,6 +53,11 @@ class SmsTest : public ::testing::Test {
     realTimeSourcePtr = nullptr;
   }
   SmsSubsystem& sms() { return cockpit->sms(); }
+  // The missiles flying at the aircraft, all from one launcher.
+  void setIncoming(const std::vector<CEntity*>& missiles) {
+    cockpit->contacts().clearAll();
+    for (CEntity* m : missiles) cockpit->contacts().addMissile(&launcher, m);
+  }
   void arm(int index, std::int32_t kind, const char* name, std::int32_t rounds, float weightLb = 0.0f,
            float lateral = 0.0f) {
     ASSERT_TRUE(sms().armStation(storesRecord(kind, name, rounds, weightLb, lateral), index)) << index;
@@ -71,6 +76,7 @@ class SmsTest : public ::testing::Test {
   FakeStoreWeapons weapons;
   UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
   CEntity owner;
+  CEntity launcher;
   std::unique_ptr<MCockpit> cockpit;
 };
 
@@ -327,7 +333,7 @@ TEST_F(SmsTest, ChaffAndFlaresDecoyMissilesBySectorAndStopAtTheFirstFailedDraw) 
       weapons.positions[missiles.back().get()] = t.at;
       incoming.push_back(missiles.back().get());
     }
-    cockpit->contacts().setIncomingMissiles(incoming);
+    setIncoming(incoming);
     cockpit->engineGauges().setAfterburnerStage(c.afterburner ? 1 : 0);
     aircraft.p0 = c.p0;
     kov::platform::ScriptedRandom random(c.draws);
@@ -336,7 +342,7 @@ TEST_F(SmsTest, ChaffAndFlaresDecoyMissilesBySectorAndStopAtTheFirstFailedDraw) 
     for (std::size_t i = 0; i < incoming.size(); ++i)
       EXPECT_EQ(weapons.decoyed.count(incoming[i]) != 0, c.decoyed[i]) << c.what << " " << i;
     kov::platform::setRandomSource(nullptr);
-    cockpit->contacts().setIncomingMissiles({});
+    setIncoming({});
   }
 }
 
@@ -347,7 +353,7 @@ TEST_F(SmsTest, AnEcmPulseBreaksRadarGuidanceOnlyWithAnEcm) {
   weapons.weapons[&fooled] = FakeStoreWeapons::Weapon{610, "Missile", true};
   CEntity flare;
   weapons.decoyed[&fooled] = &flare;  // chasing a flare already: left alone
-  cockpit->contacts().setIncomingMissiles({&radar, &infrared, &fooled});
+  setIncoming({&radar, &infrared, &fooled});
   kov::platform::ScriptedRandom random({0});
   kov::platform::setRandomSource(&random);
   weapons.ownerTypeCode = 120;
@@ -357,7 +363,7 @@ TEST_F(SmsTest, AnEcmPulseBreaksRadarGuidanceOnlyWithAnEcm) {
   sms().pulseEcm();
   EXPECT_TRUE(sms().ecmActive());
   EXPECT_EQ(weapons.dropped, (std::vector<CEntity*>{&radar}));
-  cockpit->contacts().setIncomingMissiles({});
+  setIncoming({});
 }
 
 class RecordingStick final : public ForceFeedback {
