@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "cockpit/mcockpit.h"
+#include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "platform/kov_assert.h"
@@ -64,6 +67,59 @@ void SpecialIndicators::set(int indicator, std::int32_t position) {
   setChanged();
 }
 
+namespace {
+
+// The next step of a moving mechanism.
+class SpecialIndicatorNextStateEvent final : public SimEvent {
+ public:
+  SpecialIndicatorNextStateEvent(SpecialIndicators* indicators, int indicator, double stepTime, bool up)
+      : _indicators(indicators), _indicator(indicator), _stepTime(stepTime), _up(up) {}
+  void execute() override { _indicators->stepEventRan(_indicator, _stepTime, _up); }
+  std::unique_ptr<SimEvent> clone() const override {
+    return std::make_unique<SpecialIndicatorNextStateEvent>(_indicators, _indicator, _stepTime, _up);
+  }
+  std::string describe() const override { return describeEventClass("cockpit_parts.h", "SpecialIndicatorNextStateEvent"); }
+
+ private:
+  SpecialIndicators* _indicators;
+  int _indicator;
+  double _stepTime;
+  bool _up;
+};
+
+}  // namespace
+
+SpecialIndicators::~SpecialIndicators() {
+  for (std::uint32_t& id : _pendingEvents)
+    if (id) cancelSimEvent(id);
+}
+
+void SpecialIndicators::stepEventRan(int indicator, double stepTime, bool up) {
+  KOV_ASSERT(indicator >= 0 && indicator < kIndicators);
+  _pendingEvents[static_cast<std::size_t>(indicator)] = 0;
+  step(indicator, stepTime, up);
+}
+
+void SpecialIndicators::step(int indicator, double stepTime, bool up) {
+  KOV_ASSERT(indicator >= 0 && indicator < kIndicators);
+  const auto i = static_cast<std::size_t>(indicator);
+  std::uint32_t& pending = _pendingEvents[i];
+  // The pending step is this one, or one the new move replaces.
+  if (pending) cancelSimEvent(pending);
+  pending = 0;
+  std::int32_t& at = _positions[i];
+  if (up ? at >= 2 : at <= 0) return;
+  at += up ? 1 : -1;
+  if (at == 1) {
+    if (stepTime > 0.0)
+      pending = scheduleSimEvent(std::make_unique<SpecialIndicatorNextStateEvent>(this, indicator, stepTime, up),
+                                 currentSimTime() + stepTime, 0.0);
+    else
+      at = up ? 2 : 0;
+  }
+  setChanged();
+}
+
 std::int32_t SpecialIndicators::update() {
   if (!takeChange()) return 0;
   if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setSpecialIndicators(_positions.data());
@@ -72,6 +128,7 @@ std::int32_t SpecialIndicators::update() {
 
 void EngineGauges::reset() {
   _afterburnerStage = 0;
+  _extinguisherReady = 1;
   setState(kReset);
 }
 

@@ -23,9 +23,16 @@ class NavigationSubsystem final : public CockpitSubsystem {
   std::int32_t update() override { return takeChange() ? 1 : 0; }
   // The steerpoint capture step of the slow update.
   void checkCapture(const Vector3& position) { _lastCheck = position; }
+  // The steerpoint: its index, one step forward or back (never below the first).
+  std::int32_t steerpoint() const { return _steerpoint; }
+  void stepSteerpoint(bool forward) {
+    _steerpoint = forward ? _steerpoint + 1 : (_steerpoint > 0 ? _steerpoint - 1 : 0);
+    setChanged();
+  }
 
  private:
   Vector3 _lastCheck;
+  std::int32_t _steerpoint = 0;
 };
 
 // The 25 failure flags; publishes only after a change.
@@ -76,9 +83,18 @@ class SpecialIndicators final : public CockpitSubsystem {
   }
   // Indicators outside 0..3 and positions outside 0..2 are a programmer's error.
   void set(int indicator, std::int32_t position);
+  // One step towards extended (up) or retracted; a step time of 0 completes the move at
+  // once, else the next step follows after it. A mechanism at its end stays there.
+  void moveUp(int indicator, double stepTime) { step(indicator, stepTime, true); }
+  void moveDown(int indicator, double stepTime) { step(indicator, stepTime, false); }
+  void step(int indicator, double stepTime, bool up);
+  // The step event of an indicator ran.
+  void stepEventRan(int indicator, double stepTime, bool up);
+  ~SpecialIndicators() override;
 
  private:
   std::array<std::int32_t, kIndicators> _positions{2, 2, 2, 0};
+  std::array<std::uint32_t, kIndicators> _pendingEvents{};
 };
 
 // The engine gauges: fuel and afterburner from the flight model, engine speed read each
@@ -92,8 +108,15 @@ class EngineGauges final : public CockpitSubsystem {
   void setAfterburnerStage(std::int32_t stage);
   float fuelPounds() const { return _fuelLb; }
   std::int32_t afterburnerStage() const { return _afterburnerStage; }
+  // The one-shot extinguisher: 1 the first time after a reset, 0 after.
+  std::int32_t extinguish() {
+    const std::int32_t ready = _extinguisherReady;
+    _extinguisherReady = 0;
+    return ready;
+  }
 
  private:
+  std::int32_t _extinguisherReady = 1;
   float _fuelLb = 0.0f;
   std::int32_t _afterburnerStage = 0;
 };
