@@ -319,6 +319,7 @@ void MCockpit::start() {
   if (state() == kReset) {
     // The first start after selectType or reset: the default pages, the air band in the
     // air, and the gun selected.
+    applySystemMode();
     if (_mfdCount == 3) {
       _mfdPages = {kRadarPage, 0, kStoresPage};
     } else if (_mfdCount == 2) {

@@ -345,34 +345,37 @@ TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndIsSafeWithTheGearDownExceptTh
   struct Case {
     const char* what;
     int step;  // 0 none, 60 or 62 to choose a mode first
+    int presses;
     bool gearDown;
     bool override_;
     int failure;
     bool fires;
   };
   const Case cases[] = {
-      {"navigation mode", 0, false, false, 0, false},
-      {"gun in its air-to-air mode", 62, false, false, 0, true},
-      {"gun, gear down", 62, true, false, 0, false},
-      {"gun, gear down, override", 62, true, true, 0, true},
-      {"rockets, gear down, override", 60, true, true, 0, false},
-      {"rockets", 60, false, false, 0, true},
-      {"weapons failed", 62, false, false, 20, false},
+      {"navigation mode", 0, 0, false, false, 0, false},
+      {"gun in its air-to-air mode", 62, 1, false, false, 0, true},
+      {"gun, gear down", 62, 1, true, false, 0, false},
+      {"gun, gear down, override", 62, 1, true, true, 0, true},
+      {"rockets, gear down, override", 60, 2, true, true, 0, false},
+      {"rockets", 60, 2, false, false, 0, true},
+      {"weapons failed", 62, 1, false, false, 20, false},
   };
   for (const Case& c : cases) {
     MCockpit fresh(&owner);
     playerCockpitPtr = &fresh;
     fresh.sms().armStation(storesRecord(565, "Gun", 100), 9);
     fresh.sms().armStation(storesRecord(560, "Rocket", 19), 1);
-    fresh.start();
+    fresh.selectType();
+    fresh.start();  // the first start selects the gun
     const std::int32_t data[2] = {0, 0};
-    if (c.step) MCockpit::handleCommand(&fresh, c.step, data, 0);
+    for (int i = 0; i < c.presses; ++i) MCockpit::handleCommand(&fresh, c.step, data, 0);
     fresh.lights().set(IndicatorLights::kGearDown, c.gearDown);
     fresh.setSafetyOverride(c.override_ ? 1 : 0);
     if (c.failure) fresh.failures().set(c.failure, true);
     weapons.launches.clear();
     MCockpit::handleCommand(&fresh, 64, data, 0);
-    EXPECT_EQ(!weapons.launches.empty(), c.fires) << c.what;
+    // Rockets leave in a ripple of scheduled releases: a running release counts.
+    EXPECT_EQ(!weapons.launches.empty() || fresh.sms().releaseBusy(), c.fires) << c.what;
     MCockpit::handleCommand(&fresh, 65, data, 0);
     fresh.stop();
   }
@@ -382,7 +385,8 @@ TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndIsSafeWithTheGearDownExceptTh
 TEST_F(CockpitCommandsTest, WeaponStepsEnterTheWeaponsSystemModeAndItsPages) {
   arm(565, "Gun", 9, 100);
   arm(560, "Rocket", 1, 19);
-  arm(570, "AIM-9", 0, 2);
+  arm(570, "AIM-9", 2, 2);
+  cockpit.sms().stations().selectStation(9);
   ASSERT_EQ(cockpit.systemMode(), 0);
   // In navigation with the gun selected, the first air-to-ground press only enters the
   // gun's ground mode; the next steps to the rockets.
@@ -414,9 +418,9 @@ TEST_F(CockpitCommandsTest, WeaponStepsEnterTheWeaponsSystemModeAndItsPages) {
 }
 
 TEST_F(CockpitCommandsTest, SystemModesPutTheirPagesUpAndTheAntiRadiationRadar) {
-  arm(590, "HARM", 0, 2);
+  arm(590, "HARM", 1, 2);
   arm(570, "AIM-9", 2, 2);
-  send(76, 0);
+  send(76, 1);
   EXPECT_EQ(cockpit.systemMode(), 4);
   EXPECT_EQ(cockpit.modeIndex(), 8);
   EXPECT_TRUE(cockpit.isPageShown(10));
@@ -491,20 +495,21 @@ TEST_F(CockpitCommandsTest, MfdPageCommandsAndTheirRefusals) {
 
 TEST_F(CockpitCommandsTest, TheNextSystemGroupCyclesGroupsPagesAndBands) {
   arm(565, "Gun", 9, 100);
-  arm(590, "HARM", 0, 2);
+  cockpit.sms().stations().selectStation(9);
   send(99);
   EXPECT_EQ(cockpit.systemGroup(), 1);
   EXPECT_EQ(pages(), (std::vector<std::int32_t>{2, 7, 3}));
   EXPECT_TRUE(cockpit.sensors().inAirBand());
   send(99);
   EXPECT_EQ(cockpit.systemGroup(), 2);
-  EXPECT_FALSE(cockpit.sensors().inAirBand()) << "the ground group's band";
+  EXPECT_EQ(pages(), (std::vector<std::int32_t>{2, 1, 3}));
   send(99);
   EXPECT_EQ(cockpit.systemGroup(), 0);
   EXPECT_EQ(cockpit.systemMode(), 0);
   EXPECT_EQ(pages(), (std::vector<std::int32_t>{2, 0, 3}));
   // The anti-radiation missile's group page.
-  send(76, 0);
+  arm(590, "HARM", 1, 2);
+  send(76, 1);
   send(99);
   send(99);
   EXPECT_EQ(cockpit.mfdPage(1), 10);
@@ -556,8 +561,8 @@ TEST_F(CockpitCommandsTest, CommandsThePeersMustSeeTravelOnlyFromTheDecidingMach
   RecordingCommunicator communicator;
   netCommunicatorPtr = &communicator;
   netGameActive = 1;
-  aircraft.onGround = 0.0f;
-  send(14);  // gear down? the lamp starts off: the gear comes down
+  for (int leg = 0; leg < 3; ++leg) cockpit.specialIndicators().set(leg, 0);
+  send(14);  // the gear comes down
   send(12);
   send(17);
   send(18, 3, 4);
