@@ -318,7 +318,7 @@ void MCockpit::commandFire() {
       toggleWeaponCamera(_sms.stations().selectNext(), nullptr);
     } else if (before == StoreKind::kDesignatedB) {
       overlayTargetRecord = OverlayTarget{};
-      lookPoint(&overlayTargetRecord.point);
+      aimedPoint(&overlayTargetRecord.point);
       const StoreStation* station = _sms.stations().lastReleasedStation();
       toggleWeaponCamera(station ? station->lastReleased() : nullptr, &overlayTargetRecord);
     }
@@ -507,7 +507,7 @@ void MCockpit::commandOverlay(const Command& c, const SimTime& t) {
       if (small) {
         if (_overlayIndex == kFlirOverlay || overlayLooksAtPoint()) {
           overlayTargetRecord = OverlayTarget{};
-          lookPoint(&overlayTargetRecord.point);
+          aimedPoint(&overlayTargetRecord.point);
           toggleWeaponCamera(nullptr, &overlayTargetRecord);
         }
       } else {

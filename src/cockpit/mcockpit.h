@@ -317,7 +317,7 @@ class MCockpit : public CockpitSubsystem {
   std::int32_t flirPod() const { return _flirPod; }
   std::int32_t pointDesignation() const { return _pointDesignation; }
   std::int32_t offViewDisplay() const { return _offViewDisplay; }
-  std::int32_t safetyOverride() const { return _safetyOverride; }
+  bool safetyOverride() const { return _safetyOverride != 0; }
   void setSafetyOverride(std::int32_t on) { _safetyOverride = on != 0 ? 1 : 0; }
   std::int32_t flirZoom() const { return _flirZoom; }
   CEntity* overlayWeapon() const { return _overlayWeapon; }
@@ -387,7 +387,7 @@ class MCockpit : public CockpitSubsystem {
   void selectFlirOverlay();
   void enterModeHandler(std::int32_t index);
   void leaveModeHandler(std::int32_t index);
-  bool lookPoint(Vector3* out) const;
+  bool aimedPoint(Vector3* out) const;
   std::int32_t overlayGuidanceState() const;
   bool overlayLooksAtPoint() const;
   static constexpr int kClickSound = 35;

@@ -139,7 +139,7 @@ void MCockpit::selectFlirOverlay() {
     overlayTargetRecord = target;
   } else if (_pointDesignation) {
     overlayTargetRecord = OverlayTarget{};
-    lookPoint(&overlayTargetRecord.point);
+    aimedPoint(&overlayTargetRecord.point);
   } else {
     toggleWeaponCamera(_sms.flirPod(), nullptr);
     return;
@@ -154,7 +154,7 @@ std::int32_t MCockpit::overlayGuidanceState() const {
 
 bool MCockpit::overlayLooksAtPoint() const { return _overlayIndex != 0 && !_overlayTracking; }
 
-bool MCockpit::lookPoint(Vector3* out) const {
+bool MCockpit::aimedPoint(Vector3* out) const {
   KOV_ASSERT(out != nullptr);
   // Where the pilot aims: the point the sensors designated.
   *out = _sensors.designatedPoint();

@@ -441,6 +441,29 @@ TEST_F(CockpitCommandsTest, SystemModesPutTheirPagesUpAndTheAntiRadiationRadar) 
   EXPECT_TRUE(cockpit.isPageShown(0));
 }
 
+TEST_F(CockpitCommandsTest, LeavingTheFlirModeForABombModeRestoresItsPageAndForNavigationKeepsIt) {
+  arm(500, "FLIR POD", 4, 1);
+  arm(650, "GBU-15", 1, 2);
+  arm(500, "Mk82", 2, 4);
+  cockpit.start();  // the pod is found
+  ASSERT_EQ(cockpit.flirPod(), 1);
+  send(76, 1);
+  EXPECT_EQ(cockpit.systemMode(), 5);
+  EXPECT_EQ(cockpit.modeIndex(), 6);
+  EXPECT_EQ(cockpit.overlayIndex(), 2);
+  EXPECT_TRUE(cockpit.isPageShown(6));
+  send(76, 2);
+  EXPECT_EQ(cockpit.systemMode(), 1);
+  EXPECT_EQ(cockpit.overlayIndex(), 0) << "the overlay closes";
+  EXPECT_FALSE(cockpit.isPageShown(6));
+  EXPECT_TRUE(cockpit.isPageShown(1)) << "the bombs' page in its place";
+  send(76, 1);
+  send(98, 0);
+  EXPECT_EQ(cockpit.modeIndex(), 0);
+  EXPECT_EQ(cockpit.overlayIndex(), 2) << "navigation keeps the overlay";
+  EXPECT_TRUE(cockpit.isPageShown(6));
+}
+
 TEST_F(CockpitCommandsTest, FreeMfdAndPageUpFollowTheMfdCount) {
   struct Case {
     int mfds;
