@@ -56,7 +56,8 @@ std::int32_t IndicatorLights::update() {
 }
 
 void SpecialIndicators::reset() {
-  _positions = {2, 2, 2, 0};
+  // Retracted until the flight model's configuration sets them.
+  _positions = {};
   setState(kReset);
 }
 

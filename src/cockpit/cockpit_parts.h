@@ -93,7 +93,7 @@ class SpecialIndicators final : public CockpitSubsystem {
   ~SpecialIndicators() override;
 
  private:
-  std::array<std::int32_t, kIndicators> _positions{2, 2, 2, 0};
+  std::array<std::int32_t, kIndicators> _positions{};
   std::array<std::uint32_t, kIndicators> _pendingEvents{};
 };
 

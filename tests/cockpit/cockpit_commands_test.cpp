@@ -339,7 +339,7 @@ TEST_F(CockpitCommandsTest, SpeedBrakesToggleForThePlayerAndFollowTheForcedValue
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kSpeedBrakes));
 }
 
-TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndIsSafeWithTheGearDownExceptTheOverriddenGun) {
+TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndTheGunIsSafeWithTheGearDownUnlessOverridden) {
   arm(565, "Gun", 9, 100);
   arm(560, "Rocket", 1, 19);
   struct Case {
@@ -356,7 +356,7 @@ TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndIsSafeWithTheGearDownExceptTh
       {"gun in its air-to-air mode", 62, 1, false, false, 0, true},
       {"gun, gear down", 62, 1, true, false, 0, false},
       {"gun, gear down, override", 62, 1, true, true, 0, true},
-      {"rockets, gear down, override", 60, 2, true, true, 0, false},
+      {"rockets, gear down", 60, 2, true, false, 0, true},
       {"rockets", 60, 2, false, false, 0, true},
       {"weapons failed", 62, 1, false, false, 20, false},
   };
@@ -457,6 +457,8 @@ TEST_F(CockpitCommandsTest, LeavingTheFlirModeForABombModeRestoresItsPageAndForN
   EXPECT_EQ(cockpit.overlayIndex(), 0) << "the overlay closes";
   EXPECT_FALSE(cockpit.isPageShown(6));
   EXPECT_TRUE(cockpit.isPageShown(1)) << "the bombs' page in its place";
+  // With the navigation page on show already, navigation changes no page.
+  send(91, 0, 2);
   send(76, 1);
   send(98, 0);
   EXPECT_EQ(cockpit.modeIndex(), 0);

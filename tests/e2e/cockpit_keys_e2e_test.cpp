@@ -8,6 +8,7 @@
 
 #include "cockpit/cockpit_display_data.h"
 #include "e2e/flight_fixture.h"
+#include "entity/status.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Look {
   std::int32_t colourStep = -1;
   std::int32_t offView = -1;
   std::int32_t autopilot = -1;
+  int control = -1;
 };
 
 Look look() {
@@ -39,25 +41,32 @@ Look look() {
     l.offView = d->_queueDisplayOn;
     l.autopilot = d->_autopilotState;
   }
+  if (playerAircraftPtr && playerAircraftPtr->status()) l.control = playerAircraftPtr->status()->controlMode();
   return l;
 }
 
 bool shows(const Look& l, std::int32_t page) { return std::find(l.pages.begin(), l.pages.end(), page) != l.pages.end(); }
 
-class CockpitKeysFlightTest : public e2e::FlightWorldTest {};
+// The cockpit publishes its record as the flight window draws: every pass is drawn.
+class CockpitKeysFlightTest : public e2e::FlightWorldTest {
+ protected:
+  void SetUp() override {
+    e2e::FlightWorldTest::SetUp();
+    drawEvery = 1;
+  }
+};
 
 TEST_F(CockpitKeysFlightTest, CockpitKeysShowInTheDisplayRecord) {
   // The passes of the keys; each is looked at a few passes after it.
   const std::vector<std::pair<long, std::string>> keys = {
-      {20, "H"},  {30, "F12"},      {40, "B"},        {50, "F"}, {60, "U"}, {70, "D"},  {80, "T"},
-      {90, "I"},  {100, "LBracket"}, {110, "N"},       {120, "M"}, {130, "G"}, {140, "A"}, {150, "J"},
-      {160, "J"},
+      {20, "H"},  {30, "F12"},       {40, "B"},  {60, "U"},  {70, "D"},  {80, "T"},  {90, "I"},  {100, "LBracket"},
+      {110, "N"}, {120, "M"},        {130, "G"}, {140, "A"}, {150, "J"}, {160, "J"}, {200, "F"},
   };
   std::string script = "# the cockpit keys on the runway\n";
   for (const auto& [pass, key] : keys) script += tap(pass, key);
   std::map<long, Look> seen;
-  fly(script, 190, 1, [&](const FlightSample& s) {
-    if (s.pass == 15 || s.pass == 52 || s.pass == 185) seen[s.pass] = look();
+  fly(script, 330, 1, [&](const FlightSample& s) {
+    if (s.pass == 15 || s.pass == 195 || s.pass == 325) seen[s.pass] = look();
     for (const auto& [pass, key] : keys)
       if (s.pass == pass + 6) seen[pass] = look();
   });
@@ -66,22 +75,25 @@ TEST_F(CockpitKeysFlightTest, CockpitKeysShowInTheDisplayRecord) {
   ASSERT_GE(start.systemMode, 0) << "no cockpit record";
   EXPECT_EQ(start.lights[9], 1) << "the flight starts with the gear down";
   EXPECT_EQ(start.lights[5], 1) << "and the brakes on";
-  EXPECT_EQ(start.flaps, 2) << "and the flaps down";
+  EXPECT_NE(start.flaps, 0) << "and the flaps down or coming down";
+  EXPECT_EQ(seen[195].flaps, 2);
+  for (const auto& [pass, l] : seen) EXPECT_EQ(l.control, PLAYER_CONTROLLED) << "pass " << pass;
 
   EXPECT_EQ(seen[20].colourStep, (start.colourStep + 1) % 11) << "H: the cockpit's colours";
   EXPECT_EQ(seen[30].offView, 1) << "F12: the off-view contacts";
   EXPECT_EQ(seen[40].lights[5], 0) << "B: the brakes";
-  EXPECT_EQ(seen[52].flaps, 1) << "F: the flaps move";
-  EXPECT_EQ(seen[185].flaps, 0) << "F: and are up after two seconds";
+  EXPECT_EQ(seen[200].flaps, 1) << "F: the flaps move";
+  EXPECT_EQ(seen[325].flaps, 0) << "F: and are up after two seconds";
   EXPECT_TRUE(shows(seen[60], 7)) << "U: MFD page 7";
   EXPECT_TRUE(shows(seen[70], 4)) << "D: MFD page 4";
-  EXPECT_EQ(seen[80].pages, seen[70].pages) << "T: page 3 is shown already";
+  // The Viper has one MFD: each page key puts its page there.
+  EXPECT_TRUE(shows(seen[80], 3)) << "T: MFD page 3";
   EXPECT_FALSE(shows(seen[90], 6)) << "I: no FLIR page without a pod";
   EXPECT_EQ(seen[100].systemMode, 2) << "[: the gun's air-to-ground mode";
   EXPECT_EQ(seen[110].systemMode, 0) << "N: navigation";
   EXPECT_TRUE(shows(seen[110], 0));
   EXPECT_EQ(seen[120].pages[0], 2) << "M: the air-to-air group's radar page";
-  EXPECT_TRUE(shows(seen[120], 7));
+  EXPECT_NE(seen[120].systemMode, 0) << "M: and the air-to-air weapon's mode";
   EXPECT_EQ(seen[130].lights[9], 1) << "G: the gear stays down on the ground";
   EXPECT_EQ(seen[140].autopilot, 0) << "A: the autopilot is off on the ground";
   EXPECT_EQ(seen[140].lights[8], 0);
