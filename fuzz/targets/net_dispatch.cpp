@@ -167,6 +167,9 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   seed("arm_state", fromHost, ArmStateMessage(weaponId(), 1, 2));
   seed("radar_lock", fromHost, RadarLockMessage(kTarget.pack(), aircraftKey, 1));
   seed("cockpit_command", fromHost, CockpitCommandMessage(aircraftKey, 76, 2, 0, 0));
+  seed("cockpit_command_gear", fromHost, CockpitCommandMessage(aircraftKey, 14, 1, 0, 1));
+  seed("cockpit_command_mfd", fromHost, CockpitCommandMessage(aircraftKey, 91, 4, 32767, 0));
+  seed("radar_lock_cockpit", fromHost, RadarLockMessage(aircraftKey, kLauncher.pack(), 1));
   seed("cockpit_failure", fromHost, CockpitFailureMessage(aircraftKey, 5));
   seed("status", fromHost, StatusNetMessage(kTarget, 0.5f, 3, weaponId().pack()));
   seed("revived", fromHost, RevivedNetMessage(kAircraft));

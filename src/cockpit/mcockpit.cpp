@@ -18,6 +18,7 @@
 
 CockpitMessageList* cockpitMessageListPtr = nullptr;
 MCockpit* playerCockpitPtr = nullptr;
+OverlayTarget overlayTargetRecord;
 std::int32_t cockpitColourStep = 0;
 std::int32_t textMessagesOn = 1;
 
@@ -81,20 +82,6 @@ std::string_view CockpitMessageList::line(int newestIndex) const {
 
 namespace {
 
-// The codes of the gun trigger (pressed, released) and of the air-to-ground selection step.
-constexpr int kGunTrigger = 66;
-constexpr int kGunTriggerReleased = 67;
-constexpr int kStepAirToGround = 60;
-constexpr int kStepAirToAir = 62;
-constexpr int kSelectStation = 76;
-// The ripple programme's steps: the quantity by 1, the spacing by 10 m (d0 nonzero: up).
-constexpr int kRippleQuantity = 74;
-constexpr int kRippleSpacing = 75;
-// The lamp of the ECM jammer.
-constexpr int kEcmLamp = 6;
-// The view modes of the weapon cameras.
-constexpr int kWeaponViewModeA = 10;
-constexpr int kWeaponViewModeB = 11;
 // Released weapons the weapon camera does not follow (chaff, flares, gun rounds), and the
 // designated weapons the second camera shows.
 constexpr std::int32_t kChaff = 540;
@@ -104,8 +91,6 @@ constexpr std::int32_t kDesignatedA = 635;
 constexpr std::int32_t kDesignatedB = 640;
 // The flight model's ground-contact value.
 constexpr int kOnGroundParameter = 26;
-
-float hundredths(std::int32_t value) { return static_cast<float>(std::clamp(value, -100, 100)) * 0.01f; }
 
 MotionInput input(std::int32_t type, const SimTime& t) {
   MotionInput in;
@@ -296,7 +281,6 @@ int MCockpit::cheatCommands(MCockpit* cockpit, const std::int32_t* data) {
 void MCockpit::start() {
   const SimTime now = currentSimTime();
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  _gunHeld = false;
   _sounds.fill(0);
   for (std::uint32_t& id : _eventIds)
     if (id) cancelSimEvent(id);
@@ -310,7 +294,6 @@ void MCockpit::start() {
   _specialIndicators.setChanged();
   _lights.start();
   _lights.setChanged();
-  showGearAtOnce();
   // In the air the autopilot holds the aircraft until the player takes over.
   const bool inAir = airborne(now);
   _autopilotState = inAir ? 1 : 0;
@@ -350,6 +333,7 @@ void MCockpit::start() {
   if (state() == kReset) {
     // The first start after selectType or reset: the default pages, the air band in the
     // air, and the gun selected.
+    applySystemMode();
     if (_mfdCount == 3) {
       _mfdPages = {kRadarPage, 0, kStoresPage};
     } else if (_mfdCount == 2) {
@@ -377,8 +361,6 @@ void MCockpit::start() {
 void MCockpit::stop() {
   if (state() == kStopped) return;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  // The stores' stop lets go of a trigger held as the flight stops.
-  _gunHeld = false;
   CockpitSubsystem* parts[] = {&_sms,   &_navigation,        &_failures, &_engineGauges, &_contacts,
                                &_radar, &_specialIndicators, &_lights};
   for (CockpitSubsystem* part : parts) part->stop();
@@ -679,189 +661,6 @@ CEntity* MCockpit::designatedTarget() {
   return status == 4 || status == 5 ? nullptr : _target;
 }
 
-void MCockpit::toggleSwitch(int& position, std::int32_t inputType, CEntity& aircraft, CockpitAircraft& link,
-                            const SimTime& t) {
-  position = position ? 0 : 1;
-  MotionInput in = input(inputType, t);
-  in.word1 = position;
-  link.motionInput(aircraft, in);
-}
-
-bool MCockpit::controlCommand(const Command& c, CEntity& aircraft, CockpitAircraft& link, const SimTime& t) {
-  switch (c.code) {
-    case GEV_JOYSTICK: {
-      // The stick steers the main camera's view offsets; while that camera is a weapon
-      // camera the stick steers nothing else.
-      const int mode = link.viewMode(0);
-      if (mode == kWeaponViewModeA || mode == kWeaponViewModeB) return true;
-      link.panView(0, c.data1, c.data0, t);
-      MotionInput in = input(MI_JOYSTICK, t);
-      in.value1 = hundredths(c.data1);
-      in.value2 = hundredths(c.data0);
-      link.motionInput(aircraft, in);
-      return true;
-    }
-    case 4:
-    case GEV_THROTTLE: {
-      MotionInput in = input(MI_THROTTLE, t);
-      in.value1 = static_cast<float>(std::clamp(c.data0, 0, 100)) * 0.01f;
-      link.motionInput(aircraft, in);
-      return true;
-    }
-    case GEV_INC_THROTTLE:
-      link.motionInput(aircraft, input(MI_THROTTLE_UP, t));
-      return true;
-    case GEV_DEC_THROTTLE:
-      link.motionInput(aircraft, input(MI_THROTTLE_DOWN, t));
-      return true;
-    case GEV_RUDDER: {
-      MotionInput in = input(MI_PEDALS, t);
-      in.value1 = hundredths(c.data0);
-      link.motionInput(aircraft, in);
-      return true;
-    }
-    case GEV_FLAPS:
-      toggleSwitch(_flapsDown, MI_FLAPS, aircraft, link, t);
-      return true;
-    case GEV_LANDING_GEAR:
-      // The gear comes up only in the air, and not while a weapon is being fired.
-      if (_sms.releaseBusy() || _sms.gunFiring()) return true;
-      if (_gearDown && link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f) return true;
-      {
-        // Damaged gear, too much speed or legs still moving keep the gear where it is.
-        int moved = 0;
-        for (int leg = 1; leg <= 3; ++leg) moved += moveLandingGear(_gearDown != 0, leg, false);
-        if (moved == 0) return true;
-      }
-      toggleSwitch(_gearDown, MI_GEAR, aircraft, link, t);
-      _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
-      return true;
-    case GEV_LANDING_HOOK:
-      toggleSwitch(_hookDown, MI_HOOK, aircraft, link, t);
-      return true;
-    case GEV_TGL_BRAKES:
-      toggleSwitch(_brakesOn, MI_SPEED_BRAKES, aircraft, link, t);
-      return true;
-    case GEV_TGL_AUTOPILOT: {
-      // Off, level flight, the route, off again; on the ground the key always turns it off.
-      const bool onGround = link.motionParameter(aircraft, kOnGroundParameter, t) != 0.0f;
-      _autopilotState = onGround ? 0 : (_autopilotState + 1) % 3;
-      _lights.set(IndicatorLights::kAutopilot, _autopilotState != 0);
-      MotionInput in = input(MI_AUTOPILOT, t);
-      in.word1 = _autopilotState;
-      link.motionInput(aircraft, in);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-void MCockpit::receiveCommand(const Command& c) {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  if (!link || !_owner) return;
-  const SimTime t = currentSimTime();
-  if (c.flag != 0 && c.code != GEV_EJECT) {
-    // A forced command sets the switch to the position it carries (the flight model's own
-    // start-up configuration, or a copy from the network) and hands it on.
-    int* position = c.code == GEV_FLAPS          ? &_flapsDown
-                    : c.code == GEV_LANDING_GEAR ? &_gearDown
-                    : c.code == GEV_TGL_BRAKES   ? &_brakesOn
-                    : c.code == GEV_LANDING_HOOK ? &_hookDown
-                                                 : nullptr;
-    if (!position) return;
-    *position = c.data0 != 0 ? 1 : 0;
-    MotionInput in = input(c.code == GEV_FLAPS          ? MI_FLAPS
-                           : c.code == GEV_LANDING_GEAR ? MI_GEAR
-                           : c.code == GEV_TGL_BRAKES   ? MI_SPEED_BRAKES
-                                                        : MI_HOOK,
-                           t);
-    in.word1 = *position;
-    link->motionInput(*_owner, in);
-    if (c.code == GEV_LANDING_GEAR) showGearAtOnce();
-    return;
-  }
-  if (c.code == SIM_START) {
-    start();
-    return;
-  }
-  if (c.code == SIM_STOP) {
-    stop();
-    return;
-  }
-  if (!link->playerControlled(*_owner) && c.flag == 0) return;
-  if (controlCommand(c, *_owner, *link, t)) return;
-  if (sensorCommand(c)) return;
-  switch (c.code) {
-    case GEV_FIREWPN:
-      _sms.fire(nullptr, false);
-      return;
-    case GEV_STOPFIREWPN:
-      _sms.stopRelease();
-      return;
-    case kGunTrigger:
-      // The gun stays safe while the gear is down.
-      if (_gearDown) return;
-      _gunHeld = true;
-      if (_sms.startGun(nullptr, false)) {
-        if (ForceFeedback* stick = UpLink<ForceFeedback>::get()) stick->startForceEffect(_sms.gunEffect());
-      } else {
-        _sms.stopGunForce(StoreKind::kGun);
-      }
-      return;
-    case kGunTriggerReleased:
-      _gunHeld = false;
-      _sms.stopGun();
-      _sms.stopGunForce(StoreKind::kGun);
-      return;
-    case kStepAirToGround:
-      _sms.selectNextAirToGround();
-      return;
-    case kStepAirToAir:
-      _sms.selectNextAirToAir();
-      return;
-    case kSelectStation:
-      if (!_sms.releaseBusy() && !_sms.gunFiring() && _sms.stations().selectStation(c.data0)) _sms.setChanged();
-      return;
-    case GEV_MANCHAFF:
-      _sms.releaseWeapon(StoreKind::kChaff, nullptr, false);
-      return;
-    case GEV_MANFLARE:
-      _sms.releaseWeapon(StoreKind::kFlare, nullptr, false);
-      return;
-    case GEV_TGLECM:
-      if (_lights.isOn(kEcmLamp)) {
-        _lights.set(kEcmLamp, false);
-        _sms.clearEcm();
-      } else {
-        _sms.pulseEcm();
-        if (_sms.ecmActive()) _lights.set(kEcmLamp, true);
-      }
-      return;
-    case kRippleQuantity:
-      _sms.setReleaseProgram(_sms.rippleQuantity() + (c.data0 != 0 ? 1 : -1), _sms.rippleSpacing());
-      return;
-    case kRippleSpacing:
-      _sms.setReleaseProgram(_sms.rippleQuantity(), _sms.rippleSpacing() + (c.data0 != 0 ? 10 : -10));
-      return;
-    case GEV_PANIC:
-      // The first press drops the fuel tanks, the next the bombs.
-      if (_lights.isOn(IndicatorLights::kGearDown)) return;
-      if (!_sms.noStoresLeft()) _sms.jettisonStores();
-      else if (!_sms.bombsJettisoned()) _sms.jettisonBombs();
-      return;
-    case GEV_EJECT:
-      link->ejectPressed(*_owner, t);
-      return;
-    default:
-      return;
-  }
-}
-
-void MCockpit::showGearAtOnce() {
-  for (int leg = 1; leg <= 3; ++leg) moveLandingGear(_gearDown == 0, leg, true);
-  _lights.set(IndicatorLights::kGearDown, _gearDown != 0);
-}
 
 void MCockpit::motionValueForView(float* value, int* applies) const {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();

@@ -1,8 +1,8 @@
 // The player aircraft's cockpit logic (entity component slot 13), what it asks of its
-// aircraft, and the cockpit message list. The command handler does the least a flight
-// needs: the stick, throttle, rudder, flaps, gear, brakes and hook go to the flight model,
-// fire, the gun, the weapon choice, chaff, flares, ECM and jettison to the stores
-// management, eject to the ejection.
+// aircraft, and the cockpit message list. The command handler (cockpit_commands.cpp) turns
+// the game events aimed at the aircraft into cockpit actions; the system modes and MFD
+// pages are chosen in system_modes.cpp; the commands and events that peers' copies of the
+// aircraft must follow travel as network messages (cockpit_net_messages.cpp).
 #pragma once
 
 #include <array>
@@ -138,7 +138,32 @@ class CockpitAircraft {
     (void)aircraft;
     return true;
   }
+  // The engine sound of the aircraft follows the throttle.
+  virtual void refreshEngineSound(CEntity& aircraft, const SimTime& t) { (void)aircraft, (void)t; }
+  // The fixed-wing flight model reads the throttle axis again.
+  virtual void readPlayerThrottle(CEntity& aircraft, const SimTime& t) { (void)aircraft, (void)t; }
+  // Camera operations of a camera (0 the main camera, 1 the second view's): a move command
+  // (the camera keys' codes), the fly-by view of an entity, an outside view attached to an
+  // entity, the view from the aircraft toward an entity; the second view's zoom follows
+  // its camera's zoom factor.
+  virtual void moveCamera(int camera, int command, const SimTime& t) { (void)camera, (void)command, (void)t; }
+  virtual void setFlyByView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
+  virtual void attachOutsideView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
+  virtual void setPlayerToTargetView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
+  virtual void followSecondViewZoom() {}
+  // The entity nearest to the cockpit cursor, the aircraft itself excluded; null for none.
+  virtual CEntity* entityUnderCursor(CEntity& aircraft) {
+    (void)aircraft;
+    return nullptr;
+  }
 };
+
+// The target the cockpit hands the overlay handlers and the stores: a point, or an entity.
+struct OverlayTarget {
+  Vector3 point;
+  CEntity* entity = nullptr;
+};
+extern OverlayTarget overlayTargetRecord;
 
 // The cockpit descriptions of the cockpit renderer: the number of MFDs (1..3) of a cockpit
 // type and its two further values. The renderer's layer installs it
@@ -352,13 +377,52 @@ class MCockpit : public CockpitSubsystem {
   int deaths() const { return _deaths; }
   int hits() const { return _hits; }
 
-  // The switch positions the cockpit keeps (1: down, set, on).
-  int gearDown() const { return _gearDown; }
-  int flapsDown() const { return _flapsDown; }
-  int brakesOn() const { return _brakesOn; }
-  int hookDown() const { return _hookDown; }
   // The player's autopilot: 0 off, 1 engaged (level flight), 2 flying the route.
   int autopilotMode() const { return _autopilotState; }
+
+  // A command from a peer's copy of this aircraft: only the codes whose effect every machine
+  // must see (flaps, gear, speed brakes, eject, drag chute, ECM, extinguisher) run, with the
+  // peer's data; any other code is dropped.
+  static bool isNetworkCommand(int code);
+  void receiveNetworkCommand(int code, std::int32_t data0, std::int32_t data1, int forced);
+  // A peer's radar locks (lock 1) or releases this aircraft; an unknown locker is ignored.
+  void receiveNetworkLock(CEntity* locker, bool lock);
+  // A failure the deciding machine applied to this aircraft (codes 1..24; others ignored).
+  void receiveNetworkFailure(int failure);
+
+  // System modes and MFD pages. selectSystemMode chooses the mode of the selected weapon
+  // (airToAir: the gun counts as an air-to-air weapon); applySystemMode makes the mode
+  // active: its mode handler, overlay, MFD pages and the anti-radiation radar.
+  void selectSystemMode(int airToAir);
+  void applySystemMode();
+  // The MFD that takes a page put up: the first not showing the radar page (0 for one MFD).
+  int freeMfd() const;
+  bool isPageShown(std::int32_t page) const;
+  // The first MFD showing the page; 0 when none does.
+  int mfdOfPage(std::int32_t page) const;
+  static void nextOfThree(std::int32_t* value);
+  // The pages an overlay replaced come back as its system mode is left.
+  void restorePagesAfterOverlay();
+  // The weapon or pod the active overlay looks through, with its target (null: none); the
+  // second camera shows the weapon. Nothing while no overlay is active.
+  void toggleWeaponCamera(CEntity* weapon, const OverlayTarget* target);
+  // The target the sensors give a seeker or pod: false when they give none.
+  bool sensorTargetRule(OverlayTarget* out);
+  std::int32_t modeIndex() const { return _modeIndex; }
+  std::int32_t overlayIndex() const { return _overlayIndex; }
+  std::int32_t previousSystemMode() const { return _previousSystemMode; }
+  std::int32_t systemGroup() const { return _systemGroup; }
+  std::int32_t pageBeforeAntiRadiation() const { return _pageBeforeAntiRadiation; }
+  std::int32_t pageBeforeSeeker() const { return _pageBeforeSeeker; }
+  std::int32_t pageBeforeFlir() const { return _pageBeforeFlir; }
+  std::int32_t flirPod() const { return _flirPod; }
+  std::int32_t pointDesignation() const { return _pointDesignation; }
+  std::int32_t offViewDisplay() const { return _offViewDisplay; }
+  void setSafetyOverride(std::int32_t on) { _safetyOverride = on != 0 ? 1 : 0; }
+  std::int32_t flirZoom() const { return _flirZoom; }
+  CEntity* overlayWeapon() const { return _overlayWeapon; }
+  const OverlayTarget& overlayTarget() const { return _overlayTarget; }
+  bool overlayHasTarget() const { return _overlayHasTarget; }
 
   // The cockpit type 0..8 and what it chose.
   std::int32_t cockpitType() const { return _cockpitType; }
@@ -394,11 +458,41 @@ class MCockpit : public CockpitSubsystem {
   OffViewContacts& offViewContacts() { return _offViewContacts; }
 
  private:
-  // The flight-model side of a command: false when the code is not one of them.
-  bool controlCommand(const Command& command, CEntity& aircraft, CockpitAircraft& link, const SimTime& t);
-  // Flips a switch and tells the flight model its new position.
-  void toggleSwitch(int& position, std::int32_t inputType, CEntity& aircraft, CockpitAircraft& link,
-                    const SimTime& t);
+  // The command handler's parts (cockpit_commands.cpp).
+  void sendMotionInput(const MotionInput& input);
+  void click() { playSound(kClickSound, 0); }
+  void sendCommandCopy(const Command& command, std::int32_t data0);
+  void ensureRadarPage();
+  void disengageAutopilot(const SimTime& t);
+  void commandStick(const Command& c, const SimTime& t);
+  void commandThrottle(const Command& c, const SimTime& t);
+  void commandFlaps(const Command& c, const SimTime& t);
+  void commandGear(const Command& c, const SimTime& t);
+  void commandAutopilot(const SimTime& t);
+  void commandSpeedBrakes(const Command& c, const SimTime& t);
+  void commandFire();
+  void commandEcm(const Command& c);
+  void commandOverlay(const Command& c, const SimTime& t);
+  void followTargetStep(const SimTime& t);
+  void stepWeaponSelection(bool airToAir, bool stepStore660);
+  void commandMfdPage(std::int32_t page);
+  void commandMfdPageOn(std::int32_t page, std::int32_t mfd);
+  void commandSystemMode(std::int32_t mode);
+  void commandNextSystemGroup();
+  void gunEffect(bool start);
+  // The navigation's steerpoint: its index, and one step forward or back.
+  std::int32_t steerpointIndex() const;
+  void stepSteerpoint(bool forward);
+  // The system modes' parts (system_modes.cpp).
+  std::int32_t selectedWeaponModel();
+  void putPageUp(std::int32_t page, std::int32_t* replaced);
+  void selectFlirOverlay();
+  void enterModeHandler(std::int32_t index);
+  void leaveModeHandler(std::int32_t index);
+  bool aimedPoint(Vector3* out) const;
+  std::int32_t overlayGuidanceState() const;
+  bool overlayLooksAtPoint() const;
+  static constexpr int kClickSound = 35;
   // The own aircraft's state into the display record, the first step of update.
   void publishDisplayState(const SimTime& t);
   // Reads the MFD count and the two values of the cockpit description of the type.
@@ -412,8 +506,6 @@ class MCockpit : public CockpitSubsystem {
   void holdSound(int slot, bool on, const SoundKey& key);
   void applyGearDamage();
   void stopMissileWarning();
-  // The gear legs and lamp at the gear switch's position, without the legs' travel time.
-  void showGearAtOnce();
 
   CEntity* _owner;
   std::int32_t _cockpitType = 1;
@@ -462,12 +554,19 @@ class MCockpit : public CockpitSubsystem {
   std::int32_t _safetyOverride = 0;
   std::int32_t _autopilotState = 0;
 
-  // The switches and triggers of the command path.
-  int _gearDown = 1;
-  int _flapsDown = 0;
-  int _brakesOn = 0;
-  int _hookDown = 0;
-  bool _gunHeld = false;
+  // The pages an overlay or the anti-radiation page replaced.
+  std::int32_t _pageBeforeAntiRadiation = 0;
+  std::int32_t _pageBeforeSeeker = 0;
+  std::int32_t _pageBeforeFlir = 0;
+  // What the active overlay looks through and at, and the FLIR pod's zoom.
+  CEntity* _overlayWeapon = nullptr;
+  OverlayTarget _overlayTarget;
+  bool _overlayHasTarget = false;
+  std::int32_t _overlayWeaponModel = 0;
+  std::int32_t _overlayTracking = 0;
+  std::int32_t _flirZoom = 0;
+  // The weapon model each bomb mode handler (5, 6) aims.
+  std::array<std::int32_t, 10> _modeHandlerWeapons{};
 
   CEntity* _designatedTarget = nullptr;
   int _stateWord = 0;

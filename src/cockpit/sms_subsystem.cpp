@@ -256,6 +256,13 @@ bool SmsSubsystem::hasFlirPod() {
   return false;
 }
 
+CEntity* SmsSubsystem::flirPod() {
+  for (int i = 0; !_flirPodWeapon && i < StoreStations::kWingStations; ++i)
+    if (StoreStation* s = _stations.station(i); s && s->currentWeapon() && nameHas(s->weaponName(), "FLIR"))
+      _flirPodWeapon = s->currentWeapon();
+  return _flirPodWeapon;
+}
+
 bool SmsSubsystem::hasEcm() {
   if (_ecmAvailable) return true;
   bool found = false;

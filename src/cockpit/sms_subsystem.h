@@ -68,6 +68,8 @@ class SmsSubsystem final : public CockpitSubsystem {
   }
   std::int32_t currentStationCount() { return _stations.currentGroupCount(); }
   bool hasFlirPod();
+  // The FLIR pod's entity on its station, found on first use; null without a pod.
+  CEntity* flirPod();
   // The kind of the current station's weapon, 0 for none.
   std::int32_t currentWeaponModel() {
     StoreStation* s = _stations.selectNext() ? _stations.currentStation() : nullptr;

@@ -135,7 +135,7 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int sende
       CEntity* locker = EntityDirectory::findByPackedId(message.lockerKey());
       const EntityNetReceiver* lockerReceiver = locker ? locker->netReceiver() : nullptr;
       if (!lockerReceiver || !lockerReceiver->isAuthority(sender)) return 1;
-      // The cockpit's threat list takes the lock when it has one.
+      if (MCockpit* cockpit = entity->cockpit()) cockpit->receiveNetworkLock(locker, message.lock() != 0);
       return 1;
     }
     case 9:
@@ -148,18 +148,14 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int sende
     case NetMsg::kCockpitCommand: {
       CockpitCommandMessage message;
       if (!isAuthority(sender) || !message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
-      if (message.code() < 1 || message.code() > GEV_LAST) return 1;
-      const std::int32_t data[2] = {message.argument(0), message.argument(1)};
-      MCockpit::handleCommand(entity->cockpit(), message.code(), data, message.commandFlag());
+      if (MCockpit* cockpit = entity->cockpit())
+        cockpit->receiveNetworkCommand(message.code(), message.argument(0), message.argument(1), message.commandFlag());
       return 1;
     }
     case NetMsg::kCockpitFailure: {
       CockpitFailureMessage message;
       if (!isAuthority(sender) || !message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
-      if (message.failure() < CockpitFailureMessage::kFirstFailure ||
-          message.failure() > CockpitFailureMessage::kLastFailure)
-        return 1;
-      // The cockpit applies the failure when it has failures.
+      if (MCockpit* cockpit = entity->cockpit()) cockpit->receiveNetworkFailure(message.failure());
       return 1;
     }
     case NetMsg::kAircraftPosition:

@@ -258,6 +258,9 @@ class WorldAircraftServices final : public AircraftServices {
   }
 };
 
+// The outside view the main camera takes of a target an overlay's weapon hit.
+constexpr int kOverlayHitViewMode = 19;
+
 // What the player's cockpit asks of its aircraft: the flight model's inputs and values and
 // the weapon stations.
 class WorldCockpitAircraft final : public CockpitAircraft {
@@ -346,6 +349,30 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   std::int32_t entityStatus(CEntity& entity) override { return entity.status() ? entity.status()->status() : -1; }
   std::uint32_t entityKey(const CEntity& entity) override { return entity.id().pack(); }
   bool localAuthority(const CEntity& aircraft) override { return hasAuthority(&aircraft); }
+  void readPlayerThrottle(CEntity& aircraft, const SimTime& t) override {
+    MMotion* motion = aircraft.motion();
+    if (auto* flight = dynamic_cast<AircraftMotion*>(motion ? motion->currentMotion() : nullptr))
+      flight->readPlayerThrottle(t);
+  }
+  void moveCamera(int camera, int command, const SimTime& t) override {
+    if (cameraSetPtr && (camera == 0 || camera == 1)) cameraSetPtr->camera(camera).moveCamera(&t, command);
+  }
+  void setFlyByView(CEntity& target, const SimTime& t) override {
+    if (cameraSetPtr) cameraSetPtr->main().setFlyByView(&t, &target, VIEW_FLY_BY);
+  }
+  void attachOutsideView(CEntity& target, const SimTime& t) override {
+    if (!cameraSetPtr) return;
+    // Ten degrees above and beside the target, 300 to 700 m out.
+    ChaseParams params;
+    params.offset[0] = 300.0f;
+    params.offset[1] = 700.0f;
+    params.elevation = 0.1745329f;
+    params.azimuth = 0.1745329f;
+    cameraSetPtr->main().attachToEntity(&t, &target, &params, 6.0f, kOverlayHitViewMode, true);
+  }
+  void setPlayerToTargetView(CEntity& target, const SimTime& t) override {
+    if (cameraSetPtr) cameraSetPtr->main().setPlayerToTargetView(&t, &target);
+  }
 
   PlayerWeaponStations stations;
 };

@@ -265,6 +265,36 @@ TEST(NetMessageTest, AircraftMessagesRoundTripWithTheirWidths) {
   CockpitFailureMessage failure;
   roundTrip(CockpitFailureMessage(7, 24), failure, 59);
   EXPECT_EQ(failure.failure(), 24);
+  // At the fields' limits: full keys, the widest code and data, the sign of the data.
+  struct CommandCase {
+    std::uint32_t key;
+    int code, d0, d1, flag;
+    int code_, d0_, d1_;
+  };
+  const CommandCase commands[] = {{0xFFFFFFFFu, 65535, 32767, -32768, 1, 65535, 32767, -32768},
+                                  {0u, 0, 0, 0, 0, 0, 0, 0},
+                                  {1u, 70000, 65536 + 5, -65536 - 7, 1, 70000 & 0xFFFF, 5, -7}};
+  for (const CommandCase& c : commands) {
+    CockpitCommandMessage back;
+    roundTrip(CockpitCommandMessage(c.key, c.code, c.d0, c.d1, c.flag), back, 92);
+    EXPECT_EQ(back.entityKey(), c.key);
+    EXPECT_EQ(back.code(), c.code_);
+    EXPECT_EQ(back.argument(0), c.d0_);
+    EXPECT_EQ(back.argument(1), c.d1_);
+    EXPECT_EQ(back.commandFlag(), c.flag);
+  }
+  for (std::uint32_t locker : {0u, 0xFFFFFFFFu}) {
+    RadarLockMessage back;
+    roundTrip(RadarLockMessage(0xFFFFFFFFu, locker, 0), back, 76);
+    EXPECT_EQ(back.entityKey(), 0xFFFFFFFFu);
+    EXPECT_EQ(back.lockerKey(), locker);
+    EXPECT_EQ(back.lock(), 0);
+  }
+  for (int code : {0, 1, 65535}) {
+    CockpitFailureMessage back;
+    roundTrip(CockpitFailureMessage(0xFFFFFFFFu, code), back, 59);
+    EXPECT_EQ(back.failure(), code);
+  }
   WingmanCommandMessage wingman;
   roundTrip(WingmanCommandMessage(7, 99, 5), wingman, 91);
   EXPECT_EQ(wingman.targetKey(), 99u);

@@ -117,15 +117,16 @@ TEST_F(ReplicationTest, TheAircraftFollowsOnlyItsAuthority) {
   aircraft.netReceiver()->disable(kAuthority);
   const std::uint32_t key = aircraft.id().pack();
 
-  // A cockpit command (type 16) is the authority's: an impostor's is dropped, a code out
-  // of range too.
-  EXPECT_EQ(deliver(CockpitCommandMessage(key, 64, 1, 2, 0), kImpostor), 1);
+  // A cockpit command (type 16) is the authority's: an impostor's is dropped, and so is
+  // every code but those the copies follow (fire, an MFD page, a code out of range).
+  EXPECT_EQ(deliver(CockpitCommandMessage(key, 12, 1, 2, 0), kImpostor), 1);
   EXPECT_TRUE(cockpit->commands().empty());
-  EXPECT_EQ(deliver(CockpitCommandMessage(key, 900, 1, 2, 0), kAuthority), 1);
+  for (int code : {900, 64, 91, 110, 115})
+    EXPECT_EQ(deliver(CockpitCommandMessage(key, code, 1, 2, 0), kAuthority), 1) << code;
   EXPECT_TRUE(cockpit->commands().empty());
-  EXPECT_EQ(deliver(CockpitCommandMessage(key, 64, 1, -2, 1), kAuthority), 1);
+  EXPECT_EQ(deliver(CockpitCommandMessage(key, 12, 1, -2, 1), kAuthority), 1);
   ASSERT_EQ(cockpit->commands().size(), 1u);
-  EXPECT_EQ(cockpit->commands()[0].code, 64);
+  EXPECT_EQ(cockpit->commands()[0].code, 12);
   EXPECT_EQ(cockpit->commands()[0].data1, -2);
   EXPECT_EQ(cockpit->commands()[0].flag, 1);
 
