@@ -478,11 +478,7 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   record->setSystemMode(_systemMode);
   record->setViewMode(link->viewMode(_overlayFullView ? 1 : 0));
   float angles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  SixDegFreedom camera;
-  if (link->cameraPose(0, t, &camera)) {
-    angles[0] = camera.angVec.pitch;
-    angles[1] = camera.angVec.yaw;
-  }
+  link->viewAngles(t, angles);
   record->setViewAngles(angles);
   Vector3 at;
   if (link->viewMode(0) == 22 && _viewTarget && entityPosition(*_viewTarget, &at)) {

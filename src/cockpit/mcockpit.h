@@ -100,6 +100,11 @@ class CockpitAircraft {
     (void)camera, (void)t, (void)out;
     return false;
   }
+  // The current camera's two view angles and two view offsets at t (zeros without one).
+  virtual void viewAngles(const SimTime& t, float out[4]) {
+    (void)t;
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+  }
   // The flight window's screen: whether a point lies in the cockpit's view rectangle, and
   // in the outside view a shown cockpit panel leaves (false while no panel shows), the
   // renderer's reference point and the cursor the panel keeps.

@@ -336,6 +336,13 @@ class WorldCockpitAircraft final : public CockpitAircraft {
     *out = cameraSetPtr->camera(camera).update(&t);
     return true;
   }
+  void viewAngles(const SimTime& t, float out[4]) override {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+    if (!cameraSetPtr) return;
+    CameraManager& camera = cameraSetPtr->current();
+    camera.getViewAngles(&t, &out[0], &out[1]);
+    camera.getViewOffsets(&t, &out[2], &out[3]);
+  }
   bool entityPosition(CEntity& entity, const SimTime& t, Vector3* out) override {
     MMotion* motion = entity.motion();
     if (!motion || !out) return false;

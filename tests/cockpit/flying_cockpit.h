@@ -15,11 +15,10 @@
 #include "autopilot/navigation_links.h"
 #include "cockpit/mcockpit.h"
 #include "entity/entity.h"
-#include "kernel/real_time_source.h"
+#include "kernel/kernel_fixture.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
-#include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 
@@ -126,14 +125,10 @@ class PinholeEngine final : public NullTerrainEngine {
   int IsPointVisible(float, float, float, float*, float*, float*) override { return 1; }
 };
 
-class FlyingCockpitTest : public ::testing::Test {
+class FlyingCockpitTest : public kernel_test::SimulationFixture {
  protected:
   void SetUp() override {
-    realTime = std::make_unique<RealTimeSource>();
-    realTimeSourcePtr = realTime.get();
-    realTime->start();
-    sim = std::make_unique<SimUnit>();
-    simUnitPtr = sim.get();
+    SimulationFixture::SetUp();
     sim->run();
     api.AddView();
     api.replaceEngine(std::make_unique<PinholeEngine>());
@@ -146,13 +141,12 @@ class FlyingCockpitTest : public ::testing::Test {
   void TearDown() override {
     cockpit.reset();
     setMotionTerrain(nullptr);
-    sim.reset();
-    simUnitPtr = nullptr;
-    realTimeSourcePtr = nullptr;
     *cockpitDisplayDataPtr = saved;
+    SimulationFixture::TearDown();
   }
+  // The clock moves and the scheduler runs what fell due.
   void advance(double seconds) {
-    clock.advanceMicroseconds(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
+    SimulationFixture::advance(seconds);
     sim->step();
   }
   // Level flight north at a height and speed (m, m/s).
@@ -165,10 +159,6 @@ class FlyingCockpitTest : public ::testing::Test {
   }
   CockpitDisplayData& record() { return *cockpitDisplayDataPtr; }
 
-  kov::platform::ManualTimeSource clock{1'000'000'000};
-  kov::platform::ScopedTimeSource scopedClock{clock};
-  std::unique_ptr<RealTimeSource> realTime;
-  std::unique_ptr<SimUnit> sim;
   BrixAPI api;
   FlyingAircraft aircraft;
   UpLink<CockpitAircraft>::Scope aircraftScope{&aircraft};

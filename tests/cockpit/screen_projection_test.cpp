@@ -7,49 +7,21 @@
 #include "cockpit/screen_projection.h"
 #include "entity/entity.h"
 #include "fake_store_weapons.h"
+#include "flying_cockpit.h"
 #include "kernel/uplink.h"
 #include "motion/motion_terrain.h"
 #include "terrain/brix_api.h"
-#include "terrain/null_engine.h"
 
 namespace {
-
-// An eye at the origin looking along +y onto the 640 x 480 screen: the clamped projection
-// puts a point behind the eye on the screen edge, the plain one reports it not visible.
-class PinholeEngine final : public NullTerrainEngine {
- public:
-  int ProjectClamped(float x, float y, float z, int* sx, int* sy, float*) override {
-    if (y > 0.0f) {
-      *sx = 320 + static_cast<int>(x / y * 320.0f);
-      *sy = 240 - static_cast<int>(z / y * 320.0f);
-      return 1;
-    }
-    *sx = x < 0.0f ? 0 : 639;
-    *sy = 240;
-    return 0;
-  }
-};
 
 class ScreenProjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     api.AddView();
-    api.replaceEngine(std::make_unique<BehindAwareEngine>());
+    api.replaceEngine(std::make_unique<PinholeEngine>());
     setMotionTerrain(&api);
   }
   void TearDown() override { setMotionTerrain(nullptr); }
-  // Project() of the pinhole: visible only in front of the eye.
-  class BehindAwareEngine final : public NullTerrainEngine {
-   public:
-    int Project(float x, float y, float z, int* sx, int* sy, float* depth) override {
-      if (y <= 0.0f) return 0;
-      return clamped.ProjectClamped(x, y, z, sx, sy, depth);
-    }
-    int ProjectClamped(float x, float y, float z, int* sx, int* sy, float* depth) override {
-      return clamped.ProjectClamped(x, y, z, sx, sy, depth);
-    }
-    PinholeEngine clamped;
-  };
   BrixAPI api;
 };
 

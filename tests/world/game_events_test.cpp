@@ -382,7 +382,7 @@ TEST_F(GameEventTest, ViewModeRequests) {
   CEntity* target = entities.add(0x14000002);
   request(25);
   EXPECT_NE(mainCameraCalls.calls().back(), "setTargetView");
-  playerCockpit->setDesignatedTarget(target);
+  playerCockpit->setSensorTarget(target);  // the cockpit's last target
   request(25);
   EXPECT_EQ(mainCameraCalls.calls().back(), "setTargetView");
   request(22);
