@@ -52,8 +52,8 @@ class RecordingAircraft final : public CockpitAircraft {
 
 class RecordingSounds final : public CockpitSounds {
  public:
-  std::uint32_t play(int category, int index) override {
-    played.push_back(category * 1000 + index);
+  std::uint32_t play(const SoundKey& key) override {
+    played.push_back(static_cast<int>(key.category * 1000 + key.index));
     return static_cast<std::uint32_t>(played.size());
   }
   std::uint32_t playCode(int) override { return 0; }
@@ -210,7 +210,7 @@ TEST_F(CockpitCommandsTest, TheAutopilotKeyStepsItsStatesAndReachesTheFlightMode
   EXPECT_FALSE(cockpit.lights().isOn(IndicatorLights::kAutopilot));
   // Failure 6 blocks the key.
   aircraft.onGround = 0.0f;
-  cockpit.failures().set(6, true);
+  cockpit.failures().set(6);
   aircraft.inputs.clear();
   send(16);
   EXPECT_TRUE(aircraft.inputs.empty());
@@ -235,7 +235,7 @@ TEST_F(CockpitCommandsTest, ThrottleRestartsACutEngineOnlyFromIdleAndWhenItCan) 
   };
   for (const Case& c : cases) {
     cockpit.failures().reset();
-    for (int f : c.failures) cockpit.failures().set(f, true);
+    for (int f : c.failures) cockpit.failures().set(f);
     aircraft.inputs.clear();
     send(9, c.position);
     EXPECT_EQ(aircraft.inputs.size(), c.handedOn ? 1u : 0u) << c.what;
@@ -244,8 +244,8 @@ TEST_F(CockpitCommandsTest, ThrottleRestartsACutEngineOnlyFromIdleAndWhenItCan) 
   }
   // The steps clear a cut-out with its afterburner failure; on the route they reach nothing.
   cockpit.failures().reset();
-  cockpit.failures().set(2, true);
-  cockpit.failures().set(8, true);
+  cockpit.failures().set(2);
+  cockpit.failures().set(8);
   aircraft.inputs.clear();
   send(5);
   EXPECT_FALSE(cockpit.failures().isSet(2));
@@ -274,14 +274,14 @@ TEST_F(CockpitCommandsTest, FlapsMoveForThePlayerAndFollowTheForcedValueOtherwis
   // A copy (not the local player) sets the state it is given at once; the same state twice
   // forced does nothing.
   playerCockpitPtr = nullptr;
-  ind.set(3, 0);
+  ind.setPosition(3, 0);
   aircraft.inputs.clear();
   send(12, 1, 0, 1);
   EXPECT_EQ(ind.position(3), 2);
   send(12, 1, 0, 1);
   ASSERT_EQ(aircraft.inputs.size(), 1u);
   EXPECT_EQ(aircraft.inputs[0].word1, 1);
-  cockpit.failures().set(4, true);
+  cockpit.failures().set(4);
   send(12, 0, 0, 1);
   EXPECT_EQ(ind.position(3), 2) << "failure 4 holds the flaps";
 }
@@ -305,7 +305,7 @@ TEST_F(CockpitCommandsTest, TheGearRisesOnlyInTheAirAndComesDownOnlyBelow300Knot
   EXPECT_EQ(cockpit.specialIndicators().position(0), 1) << "the legs take their time";
   EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), 30000), 1);
   // Lowering it fast moves no leg: nothing changes.
-  for (int leg = 0; leg < 3; ++leg) cockpit.specialIndicators().set(leg, 0);
+  for (int leg = 0; leg < 3; ++leg) cockpit.specialIndicators().setPosition(leg, 0);
   aircraft.airspeed = 310.0f / 1.9427955f;
   aircraft.inputs.clear();
   send(14);
@@ -315,7 +315,7 @@ TEST_F(CockpitCommandsTest, TheGearRisesOnlyInTheAirAndComesDownOnlyBelow300Knot
   send(14);
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kGearDown));
   // Failure 7 holds the gear, forced or not.
-  cockpit.failures().set(7, true);
+  cockpit.failures().set(7);
   send(14, 0, 0, 1);
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kGearDown));
 }
@@ -334,7 +334,7 @@ TEST_F(CockpitCommandsTest, SpeedBrakesToggleForThePlayerAndFollowTheForcedValue
   EXPECT_FALSE(cockpit.lights().isOn(IndicatorLights::kSpeedBrakes));
   send(17, 1, 0, 1);
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kSpeedBrakes));
-  cockpit.failures().set(5, true);
+  cockpit.failures().set(5);
   send(17, 0, 0, 1);
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kSpeedBrakes));
 }
@@ -371,7 +371,7 @@ TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndTheGunIsSafeWithTheGearDownUn
     for (int i = 0; i < c.presses; ++i) MCockpit::handleCommand(&fresh, c.step, data, 0);
     fresh.lights().set(IndicatorLights::kGearDown, c.gearDown);
     fresh.setSafetyOverride(c.override_ ? 1 : 0);
-    if (c.failure) fresh.failures().set(c.failure, true);
+    if (c.failure) fresh.failures().set(c.failure);
     weapons.launches.clear();
     MCockpit::handleCommand(&fresh, 64, data, 0);
     // Rockets leave in a ripple of scheduled releases: a running release counts.
@@ -557,7 +557,7 @@ TEST_F(CockpitCommandsTest, SmallCommandsAndTheirClicks) {
       {"select weapon", 57, 0, [](MCockpit&) { return true; }, true},
       {"ripple quantity up", 74, 1, [](MCockpit& c) { return c.sms().rippleQuantity() == 3; }, true},
       {"ripple spacing down, clamped", 75, 0, [](MCockpit& c) { return c.sms().rippleSpacing() == 10; }, true},
-      {"next steerpoint", 101, 0, [](MCockpit& c) { return c.navigation().steerpoint() == 1; }, true},
+      {"next steerpoint", 101, 0, [](MCockpit& c) { return c.navigation().steerpointIndex() == 1; }, true},
       {"radar range up puts the radar page up", 33, 0, [](MCockpit& c) { return c.isPageShown(2); }, true},
   };
   for (const Case& c : cases) {
@@ -586,7 +586,7 @@ TEST_F(CockpitCommandsTest, CommandsThePeersMustSeeTravelOnlyFromTheDecidingMach
   RecordingCommunicator communicator;
   netCommunicatorPtr = &communicator;
   netGameActive = 1;
-  for (int leg = 0; leg < 3; ++leg) cockpit.specialIndicators().set(leg, 0);
+  for (int leg = 0; leg < 3; ++leg) cockpit.specialIndicators().setPosition(leg, 0);
   send(14);  // the gear comes down
   send(12);
   send(17);
