@@ -320,7 +320,7 @@ void WorldBrainLink::sayPhrase(const std::string& templateKey, const std::string
   args.addStringValue(argument);
   RadioPhrase phrase;
   phrase.build(templateKey.c_str(), args);
-  postPlayerCockpitMessage(phrase.text().c_str());
+  if (!phrase.text().empty()) postPlayerCockpitMessage(phrase.text().c_str());
   if (simSoundManagerPtr) simSoundManagerPtr->sayPhrase(phrase);
 }
 

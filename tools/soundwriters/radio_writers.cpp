@@ -165,7 +165,9 @@ std::string phraseTemplatesText() {
          "ACFT_GO_AROUND_RUNWAY %S1 , RUNWAY_OCCUPIED_GO_AROUND\n"
          "ACFT_TAXI_TO_PARK %S1 , TAXI_TO_PARKING\n"
          "ACFT_GEARS_NOT_OPEN %S1 , CHECK_GEAR_DOWN\n"
-         "ACFT_ROGER ROGER\n";
+         "ACFT_ROGER ROGER\n"
+         "WINGMAN_COMMAND %S1\n"
+         "WINGMAN_REPLY_NEGATIVE %S1\n";
 }
 
 const std::vector<RadioParticleLine>& radioParticles() {
@@ -221,6 +223,13 @@ const std::vector<RadioParticleLine>& radioParticles() {
                                     {"TAXI_TO_PARKING", "taxi to parking"},
                                     {"CHECK_GEAR_DOWN", "check gear down"},
                                     {"ROGER", "roger"},
+                                    {"WINGMAN_PROTECTME", "protect me"},
+                                    {"WINGMAN_BUGOUT", "bug out"},
+                                    {"WINGMAN_ENGAGEDESIGNATETARGET", "engage my target"},
+                                    {"WINGMAN_ENGAGEANYTARGETIMNOT", "engage any target"},
+                                    {"WINGMAN_TACTICALFORMATION", "tactical formation"},
+                                    {"WINGMAN_CLOSEFORMATION", "close formation"},
+                                    {"NEGATIVE", "negative"},
                                     {"MULTITARGET", "multiple targets"},
                                     {"F16", "F-16"},
                                     {"F15", "F-15"},
