@@ -107,7 +107,7 @@ class SpecialIndicators final : public CockpitSubsystem {
  private:
   void cancelEvent(int indicator);
 
-  // The legs start extended, as the cockpit's gear switch starts down.
-  std::array<std::int32_t, kIndicators> _positions{kExtended, kExtended, kExtended, kRetracted};
+  // Retracted until the flight model's configuration sets them (a forced gear command).
+  std::array<std::int32_t, kIndicators> _positions{kRetracted, kRetracted, kRetracted, kRetracted};
   std::array<std::uint32_t, kIndicators> _pendingEvents{};
 };

@@ -13,6 +13,7 @@
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
+#include "mission/mission_roster.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -1001,6 +1002,7 @@ bool CMenuWnd::launchMission(int id) {
   s->loadAircraft();
   gameSettings().applyPreferences();
   gameSettings().resetMapView();
+  MissionRoster::instance().reset();
   showProgress(30);
   s->postGameEvent(GEV_LOADMISSION, id, 0);
   showProgress(80);
@@ -1012,9 +1014,11 @@ bool CMenuWnd::launchMission(int id) {
   }
   stopMusic(6000);
   s->postGameEvent(SIM_START, id, 1);
+  MissionRoster::instance().refresh();
   showProgress(100);
   s->postGameEvent(SIM_FREEZE, 0, 0);
-  if (!s->networked()) resetChatHistory();
+  if (s->networked()) MissionRoster::instance().sendSeatAssignments();
+  else resetChatHistory();
   endProgress();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "mission/formation_manager.h"
 #include "mission/mission_entity_facts.h"
 #include "mission/scenario_manager.h"
+#include "net/multiplayer_session.h"
 #include "net/net_game.h"
 
 namespace {
@@ -259,6 +260,17 @@ void MissionRoster::focusMapObject(const RecordEntityId& id) {
   if (playerAircraftPtr && playerAircraftPtr != entity && facts->factsOf(*playerAircraftPtr).active())
     cameras->showExterior(*playerAircraftPtr);
   _suspended = nullptr;
+}
+
+void MissionRoster::sendSeatAssignments() {
+  if (!multiplayerSessionPtr || !multiplayerSessionPtr->isNetworked()) return;
+  for (std::size_t slot = 1; slot <= 8; ++slot) {
+    const RosterFormation& f = _formations[slot];
+    if (!f.used) continue;
+    const int seat = 2 * static_cast<int>(slot) - 2;
+    if (const std::uint32_t key = packedKey(f.leader)) multiplayerSessionPtr->bindSeatEntity(seat, key);
+    if (const std::uint32_t key = packedKey(f.wingman)) multiplayerSessionPtr->bindSeatEntity(seat + 1, key);
+  }
 }
 
 void MissionRoster::focusFlight(int flightNumber) {

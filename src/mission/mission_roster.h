@@ -77,6 +77,9 @@ class MissionRoster {
   void focusMapObject(const RecordEntityId& id);
   // focusMapObject of the flight's active member, when there is one.
   void focusFlight(int flightNumber);
+  // In a network game the leader and wingman of every used formation slot 1 to 8 take the
+  // session's seats 2 x slot - 2 and 2 x slot - 1.
+  void sendSeatAssignments();
   // The previous player aircraft remembered by takeSeat; null when none.
   CEntity* previousPlayerAircraft() const { return _previous; }
   // Index of the first map object with that stored key, else -1.

@@ -16,8 +16,10 @@
 #include "mission/aircraft_database.h"
 #include "mission/aircraft_store.h"
 #include "mission/mission_entity_facts.h"
+#include "mission/mission_roster.h"
 #include "mission/scenario_manager.h"
 #include "missionwriters/demo_missions.h"
+#include "net/multiplayer_session.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/time.h"
@@ -701,4 +703,22 @@ TEST_F(RosterSeatTest, FocusingAMapObjectFliesByItAndShowsItAndThePlayerFromOuts
   EXPECT_EQ(cameras.exteriors, (std::vector<CEntity*>{player}));
   roster.focusFlight(42);  // no such flight
   EXPECT_EQ(cameras.flownBy, player);
+}
+
+// In a network game the used formation slots hand their leader and wingman to the
+// session's seats, slot 1's leader to seat 0; outside one nothing is bound.
+TEST_F(RosterSeatTest, ANetworkGameSeatsTheFormationsLeaders) {
+  MultiplayerSession session;
+  multiplayerSessionPtr = &session;
+  MissionRoster& roster = MissionRoster::instance();
+  roster.refresh();
+  roster.sendSeatAssignments();
+  EXPECT_EQ(session.seat(0).aircraftKey, 0u);
+  session.setNetworked(true);
+  roster.sendSeatAssignments();
+  const RecordEntityId& id = world.facts[player].id;
+  EXPECT_EQ(session.seat(0).aircraftKey, (id.ObjTyp << 26) | (id.SeqNm << 16) | (id.PrntTyp << 10) | id.PrntNum);
+  EXPECT_EQ(session.seat(1).aircraftKey, 0u);  // the flight has no wingman
+  session.setNetworked(false);
+  multiplayerSessionPtr = nullptr;
 }
