@@ -43,7 +43,7 @@ constexpr std::int32_t kMainCamera = 0;
 
 // The codes the player cockpit's command handler takes as they stand (the table of them).
 bool isCockpitCode(int code) {
-  return (code >= 1 && code <= 17) || code == 19 || (code >= 31 && code <= 57) || code == 77 || code == 60 || code == 62 ||
+  return (code >= 1 && code <= 17) || code == 19 || (code >= 32 && code <= 57) || code == 60 || code == 62 ||
          (code >= 64 && code <= 76) || code == 87 || (code >= 90 && code <= 103) || code == 105 || code == 106 ||
          code == 111 || code == 123 || code == 124 || code == 138;
 }

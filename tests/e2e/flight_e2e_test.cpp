@@ -204,6 +204,9 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
   // The rocket run's taxi, with the air-to-air step (from the gun to the wing-tip missile)
   // in place of the air-to-ground one.
   std::string script = inputwriters::demoRocketScript();
+  // One step only: from navigation the first ] steps to the missile and enters its mode.
+  const std::string second = "566 key LBracket down\n568 key LBracket up\n";
+  if (const std::size_t at = script.find(second); at != std::string::npos) script.erase(at, second.size());
   for (std::size_t at = script.find("LBracket"); at != std::string::npos; at = script.find("LBracket", at))
     script.replace(at, 8, "RBracket");
   int missiles = -1;

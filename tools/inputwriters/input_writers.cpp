@@ -244,8 +244,10 @@ std::string demoRocketScript() {
          "502 key B up\n"
          "530 key F1 down\n"        // the cockpit view, the convoy ahead
          "532 key F1 up\n"
-         "560 key LBracket down\n"  // the air-to-ground step: from the gun to the rocket pods
+         "560 key LBracket down\n"  // the gun's air-to-ground mode...
          "562 key LBracket up\n"
+         "566 key LBracket down\n"  // ...and the step from the gun to the rocket pods
+         "568 key LBracket up\n"
          "580 key Space down\n"     // a salvo of rockets
          "630 key Space up\n";
 }
@@ -275,8 +277,9 @@ std::string keyboardFlightScript() {
          "800 key Down down\n"     // rotate at about 85 m/s
          "840 key Down up\n" +
          tap(960, "G") + tap(P::kChase, "F10") + tap(P::kFlyBy, "F9") + tap(P::kCockpit, "F1") +
-         // The air-to-ground step from the gun to the rocket pods, then a salvo.
-         tap(P::kRocket - 10, "LBracket") + tap(P::kRocket, "Space") + tap(P::kWeaponCamera, "F11") +
+         // The gun's air-to-ground mode, the step to the rocket pods, then a salvo.
+         tap(P::kRocket - 10, "LBracket") + tap(P::kRocket - 5, "LBracket") + tap(P::kRocket, "Space") +
+         tap(P::kWeaponCamera, "F11") +
          tap(P::kPause, "P", "LCtrl") +
          tap(P::kResume, "P", "LCtrl") + tap(P::kScreenshot, "PrintScreen") + tap(P::kEndFlight, "Q", "LCtrl");
 }
