@@ -446,6 +446,17 @@ struct CockpitDisplayData {
   void copyMapObjects(const MapObjectDisplay* objects, const std::int32_t* kinds, std::int32_t count);
   // The target pilot's name, cut to 20 characters; null empties it.
   void setTargetPilotName(const char* name);
+
+  // The score list. addPlayer appends (at most kPlayers entries, a further one is not
+  // kept); findPlayer gives the index, -1 for an id not in the list; a kills update moves
+  // the entry up past those with a smaller kills minus deaths and returns its new index
+  // (-1 for an unknown id), a deaths update moves it down.
+  void addPlayer(const char* name, std::int32_t playerId);
+  int findPlayer(std::int32_t playerId) const;
+  int setPlayerKills(std::int32_t playerId, std::int32_t kills);
+  void setPlayerDeaths(std::int32_t playerId, std::int32_t deaths);
+  void swapPlayers(int i, int j);
+  void clearPlayers() { _playerCount = 0; }
   void setLaser(std::int32_t on, float rangeMetres, std::int32_t spot) {
     _laserOn = on;
     _laserRange = rangeMetres;

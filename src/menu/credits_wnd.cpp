@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "menu/game_settings.h"
+#include "menu/rich_text.h"
 #include "menu/skin_wnd.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/app_loop.h"
@@ -26,18 +27,8 @@ constexpr pf::Rgb kTextColour{255, 173, 0};
 // The music's fade toward the end happens once in a run of the program.
 bool musicFadeStarted = false;
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The character of a code 0..255 (Latin-1) in the fonts' UTF-8.
-std::string latin1(int code) {
-  if (code < 0x80) return std::string(1, static_cast<char>(code));
-  return {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
-}
+using rtf::hexDigit;
+using rtf::latin1;
 
 std::string replaceEscapes(const std::string& line) {
   std::string out;
@@ -48,19 +39,17 @@ std::string replaceEscapes(const std::string& line) {
       i += 4;
       continue;
     }
-    bool replaced = false;
-    for (const auto& [word, with] : {std::pair{"\\ldblquote", '"'}, std::pair{"\\rdblquote", '"'},
-                                     std::pair{"\\lquote", '\''}, std::pair{"\\rquote", '\''}}) {
-      const std::string_view w(word);
-      if (line.compare(i, w.size(), w) == 0) {
+    if (line[i] == '\\') {
+      std::size_t end = i + 1;
+      while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
+      // A quote word goes with its delimiter.
+      if (const char with = rtf::quoteCharacter(std::string_view(line).substr(i + 1, end - i - 1))) {
         out += with;
-        // The word's delimiter goes with it.
-        i = std::min(line.size(), i + w.size() + 1);
-        replaced = true;
-        break;
+        i = std::min(line.size(), end + 1);
+        continue;
       }
     }
-    if (!replaced) out += line[i++];
+    out += line[i++];
   }
   return out;
 }

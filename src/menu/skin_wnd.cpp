@@ -147,7 +147,7 @@ void paintWindowTree(kov::platform::Surface& target, kov::platform::Window& root
     bool shown = true;
     for (kov::platform::Window* a = w; a && a != &root; a = a->parent())
       if (!a->isVisible() || !(a->style() & kov::platform::WS_CHILD)) shown = false;
-    auto* skin = dynamic_cast<SkinWnd*>(w);
+    auto* skin = dynamic_cast<PaintedWindow*>(w);
     if (!shown || !skin) continue;
     int wx = 0, wy = 0;
     ws.clientOrigin(h, &wx, &wy);

@@ -64,10 +64,17 @@ void copyPicture(kov::platform::Surface& target, int x, int y, const kov::platfo
 inline constexpr kov::platform::Rgb kMenuGreen{0, 255, 0};
 inline constexpr kov::platform::Rgb kMenuDimGreen{0, 200, 0};
 
-class SkinWnd : public kov::platform::Window {
+// A window the menu draws onto its picture (paintWindowTree).
+class PaintedWindow {
  public:
-  // Draws the control at (x, y) of the target (its client origin there).
-  virtual void paint(kov::platform::Surface& /*target*/, int /*x*/, int /*y*/) {}
+  virtual ~PaintedWindow() = default;
+  // Draws the window at (x, y) of the target (its client origin there).
+  virtual void paint(kov::platform::Surface& target, int x, int y) = 0;
+};
+
+class SkinWnd : public kov::platform::Window, public PaintedWindow {
+ public:
+  void paint(kov::platform::Surface& /*target*/, int /*x*/, int /*y*/) override {}
 
   // The control's WM_COMMAND to its notify window (the parent when none is set).
   void notify(int code, int low = 0);
@@ -85,7 +92,7 @@ class SkinWnd : public kov::platform::Window {
   kov::platform::Window* _notifyWindow = nullptr;
 };
 
-// Paints every visible skinned window below root (root not included, nor the children of a
+// Paints every visible painted window below root (root not included, nor the children of a
 // hidden window) in window order, each at its place relative to root's client area at
 // (x, y) of the target.
 void paintWindowTree(kov::platform::Surface& target, kov::platform::Window& root, int x = 0, int y = 0);

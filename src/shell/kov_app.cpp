@@ -5,9 +5,10 @@
 #include <fstream>
 
 #include "kernel/uplink.h"
+#include "menu/avi_player_wnd.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
-#include "net/chat_line.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
@@ -15,7 +16,6 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/main_window.h"
@@ -222,11 +222,12 @@ bool CKOVApp::OnIdle(long count) {
   if (!mainWindowPtr || !_mainFrame || !_mainFrame->exists()) return false;
   SimulationLink& link = _mainFrame->link();
   if (inputMngrPtr) inputMngrPtr->update();
-  if (link.netManagerExists() && link.sessionRefreshOn()) link.tickSessionRefresh();
-  if (link.sessionExists()) {
-    link.pollDisconnect();
-    if (link.sessionExists() && link.networked()) link.pumpPeers();
+  // The network runs on every pass: a client is not networked until the host accepts it.
+  if (link.netManagerExists()) {
+    link.pumpPeers();
+    link.tickSessionRefresh();
   }
+  if (link.sessionExists()) link.pollDisconnect();
   if (link.simUnitExists()) link.stepSimulation();
   // Headless, the program's clock pulls the mixer into its capture sink.
   if (soundMngrPtr) soundMngrPtr->followProgramClock();

@@ -8,13 +8,14 @@
 #include "entity/effect_terrain_brix.h"
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/avi_player_wnd.h"
+#include "menu/chat_line.h"
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
 #include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
-#include "net/chat_line.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
@@ -22,15 +23,14 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "shell/avi_player_wnd.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
 #include "shell/message_box.h"
 #include "shell/overlay_style.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_services.h"
-#include "shell/window_message_relay.h"
 #include "shell/text_table.h"
+#include "shell/window_message_relay.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
 using kov::platform::LPARAM;
@@ -68,6 +68,21 @@ class MainWindowClickSounds final : public SkinClickSounds {
   CMainWindow& _main;
 };
 
+// The chat line holds the game input while it types. The network chat's sending is not in
+// the session yet: the lines go to the trace.
+class MainWindowChatHost final : public ChatLineHost {
+ public:
+  void enableGameInput(int delta) override {
+    if (inputMngrPtr) inputMngrPtr->enableInput(delta);
+  }
+  void sendChatText(std::string_view text, int mode) override {
+    kov::platform::traceFormat("chat to %d: %.*s", mode, static_cast<int>(text.size()), text.data());
+  }
+  void sendPredefinedChat(int index, int mode) override {
+    kov::platform::traceFormat("chat to %d: pre-defined text %d", mode, index);
+  }
+};
+
 class MainWindowMenuShell final : public MenuShell {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
@@ -90,10 +105,34 @@ class MainWindowMenuShell final : public MenuShell {
     return showMsgBox(boxId, &answer, BoxMode::kFlightOpening, buttons >= 3 ? BoxType::kYesNoCancel : BoxType::kYesNo) !=
            CMsgBoxHolder::kNotCreated;
   }
+  void setSoundMuted(bool muted) override { _link.setMuted(muted); }
+  void setCategoryVolume(int category, float volume) override { _link.setCategoryVolume(category, volumePercent(volume)); }
+  void setClickVolume(float volume) override {
+    if (mainWindowPtr) mainWindowPtr->setInterfaceClickVolume(volume);
+  }
+  void enableAxes(bool stick, bool throttle, bool rudder) override {
+    if (inputMngrPtr) inputMngrPtr->enableAxes(stick, throttle, rudder);
+  }
+  int maxTerrainDetail() const override {
+    const int max = mainWindowPtr ? mainWindowPtr->maxTerrainDetail() : 0;
+    return max > 0 ? max : 5;
+  }
+  bool keyboardState(std::array<std::uint8_t, 256>* state) override {
+    return inputMngrPtr && inputMngrPtr->getKeyboardState(state);
+  }
+  std::string keyActionName(int entry) const override {
+    return entry >= 0 ? keyNameTable().line(static_cast<std::size_t>(entry)) : std::string();
+  }
+  int askBox(int boxId, int type) override {
+    // Over the menu a single-player box runs modally and returns its answer.
+    const int answer = showMsgBox(boxId, nullptr, 0, type);
+    return answer > 0 ? answer : 0;
+  }
   void askEndFlight(int exitState) override {
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }
   bool paused() const override { return isFlightPaused(); }
+  bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
 
  private:
   SimulationLink& _link;
@@ -128,6 +167,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   UpLink<SkinClickSounds>::install(_clickSounds.get());
   _netMessages = std::make_unique<MainWindowNetMessages>();
   UpLink<NetWindowReceiver>::install(_netMessages.get());
+  _sessionEvents = std::make_unique<MainWindowSessionEvents>();
+  UpLink<NetSessionEvents>::install(_sessionEvents.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -146,6 +187,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   kov::platform::traceMessage("Creating chat line...");
   _chat = std::make_unique<CChatInputEdit>();
   chatLinePtr = _chat.get();
+  _chatHost = std::make_unique<MainWindowChatHost>();
+  UpLink<ChatLineHost>::install(_chatHost.get());
 
   // 4. The text tables.
   messageTable().load(underMenuRoot("\\Txt\\msgs.trx"));
@@ -214,6 +257,8 @@ CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());
+  UpLink<NetSessionEvents>::remove(_sessionEvents.get());
+  UpLink<ChatLineHost>::remove(_chatHost.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
   mainWindowPtr = nullptr;
@@ -398,6 +443,10 @@ float CMainWindow::interfaceClickSeconds(bool in) const {
   return seconds > 0.0 ? static_cast<float>(seconds) : 0.0f;
 }
 
+void CMainWindow::setInterfaceClickVolume(float volume) { _clickParams.volume = volumePercent(volume); }
+
+int CMainWindow::maxTerrainDetail() const { return _terrain ? _terrain->GetMaxTerrainDetail() : 0; }
+
 void CMainWindow::playInterfaceClick(bool in) {
   const int sample = in ? _clickIn : _clickOut;
   if (!_sound || !sample) return;
@@ -418,6 +467,7 @@ void CMainWindow::endFlight() {
 
 void CMainWindow::leaveGame() {
   if (!_flight->exists()) {
+    _menu->deleteChatFrame();
     _menu->pendingState = 38;
   } else {
     _flight->exitState = 7;

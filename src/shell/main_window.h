@@ -20,11 +20,13 @@ class CDirectInput;
 class CFlightWnd;
 class BrixAPI;
 class CChatInputEdit;
+class ChatLineHost;
 class BrixEffectTerrain;
 class CAVIPlayerWnd;
 class CMovieWnd;
 class MenuShell;
 class MainWindowNetMessages;
+class MainWindowSessionEvents;
 
 // The play parameters the shell fills for interface sounds (the clicks); they are turned
 // into the sound unit's own when a click plays.
@@ -61,6 +63,9 @@ class CMainWindow : public kov::platform::Window {
   void sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2);
   // The press click (in) or the release click, and how long it lasts.
   void playInterfaceClick(bool in = true);
+  void setInterfaceClickVolume(float volume);
+  // The terrain engine's detail ceiling (0 without the engine).
+  int maxTerrainDetail() const;
   float interfaceClickSeconds(bool in) const;
 
   // Handles a window message relayed by a peer: only the messages of the network game,
@@ -107,11 +112,13 @@ class CMainWindow : public kov::platform::Window {
   // The entities' effects and terrain queries reach the facade through this.
   std::unique_ptr<BrixEffectTerrain> _effectTerrain;
   std::unique_ptr<CChatInputEdit> _chat;
+  std::unique_ptr<ChatLineHost> _chatHost;
   std::unique_ptr<CMovieWnd> _movie;
   // What the menu asks of the shell (installed for the menu while this window lives).
   std::unique_ptr<MenuShell> _menuShell;
   std::unique_ptr<class SkinClickSounds> _clickSounds;
   std::unique_ptr<MainWindowNetMessages> _netMessages;
+  std::unique_ptr<MainWindowSessionEvents> _sessionEvents;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

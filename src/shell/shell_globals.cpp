@@ -8,7 +8,6 @@ CMenuWnd* menuWndPtr = nullptr;
 CDirectInput* inputMngrPtr = nullptr;
 CFlightWnd* renderWndPtr = nullptr;
 BrixAPI* trnMngrPtr = nullptr;
-CChatInputEdit* chatLinePtr = nullptr;
 
 TextTable& messageTable() {
   static TextTable table(57, 300);

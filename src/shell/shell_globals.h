@@ -11,7 +11,6 @@ class CDirectInput;
 class SoundUnit;
 class CFlightWnd;
 class BrixAPI;
-class CChatInputEdit;
 class TextTable;
 
 extern CMainWindow* mainWindowPtr;
@@ -21,7 +20,6 @@ extern CDirectInput* inputMngrPtr;
 extern SoundUnit* soundMngrPtr;
 extern CFlightWnd* renderWndPtr;
 extern BrixAPI* trnMngrPtr;
-extern CChatInputEdit* chatLinePtr;
 
 // The message table (57 lines of at most 300 characters) and the key-name table (117 lines
 // of at most 100 characters).

@@ -1,18 +1,18 @@
 #include <unistd.h>
 
 #include "entity/effect_terrain_brix.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/sync.h"
+#include "shell/direct_input.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/text_table.h"
-#include "shellwriters/shell_writers.h"
-#include "net/chat_line.h"
-#include "shell/direct_input.h"
 #include "shell_fixture.h"
+#include "shellwriters/shell_writers.h"
 
 namespace {
 using shelltest::ShellTest;

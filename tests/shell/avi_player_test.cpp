@@ -1,4 +1,4 @@
-#include "shell/avi_player_wnd.h"
+#include "menu/avi_player_wnd.h"
 
 #include <gtest/gtest.h>
 

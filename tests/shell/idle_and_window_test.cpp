@@ -1,10 +1,10 @@
 #include <algorithm>
 
 #include "kernel/game_events.h"
+#include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
-#include "net/chat_line.h"
 #include "platform/app_loop.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
@@ -434,11 +434,17 @@ TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
   // The chat line opens only in a network session.
   ASSERT_NE(chatLinePtr, nullptr);
   main->sendMessage(MSG_GAME_EVENT, GEV_OPEN_CHAT, kov::platform::makeLParam(2, 0));
-  EXPECT_FALSE(chatLinePtr->isOpen());
+  EXPECT_FALSE(chatLinePtr->isActive());
   setSession(true, false);
   main->sendMessage(MSG_GAME_EVENT, GEV_OPEN_CHAT, kov::platform::makeLParam(2, 0));
-  EXPECT_TRUE(chatLinePtr->isOpen());
-  EXPECT_EQ(chatLinePtr->mode(), 2);
+  EXPECT_TRUE(chatLinePtr->isActive());
+  EXPECT_EQ(chatLinePtr->mode(), CChatInputEdit::kOtherSide);
+  // The menu opens its chat window for the same event; giving the game up closes both.
+  menuWndPtr->sendMessage(MSG_GAME_EVENT, GEV_OPEN_CHAT, kov::platform::makeLParam(2, 0));
+  ASSERT_NE(menuWndPtr->chatFrame(), nullptr);
+  main->sendMessage(MSG_LEAVE_ANSWER, 0, BoxAnswer::kYes);
+  EXPECT_EQ(menuWndPtr->chatFrame(), nullptr);
+  EXPECT_FALSE(chatLinePtr->isActive());
 }
 
 TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {

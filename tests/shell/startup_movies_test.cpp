@@ -1,10 +1,10 @@
 #include <algorithm>
 
+#include "menu/avi_player_wnd.h"
 #include "menu/menu_wnd.h"
 #include "moviewriters/movie_writer.h"
 #include "platform/app_loop.h"
 #include "platform/notice.h"
-#include "shell/avi_player_wnd.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"

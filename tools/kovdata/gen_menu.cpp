@@ -1,13 +1,16 @@
 // The front end's files of the demo world under the menu data root: the menu state files,
-// the skinned kit's pictures, the progress bar's pictures and the key-label font; and the
+// the skinned kit's pictures, the progress bar's pictures and the key-label font; the
+// briefing documents with their link tables; and the
 // player's preferences prefs.dat, next to brix.ini.
 #include "kovdata/generator.h"
+#include "menuwriters/briefing_writers.h"
 #include "menuwriters/menu_writers.h"
 
 namespace {
 
 bool writeFrontEndFiles(const kovdata::WorldContext& world) {
   if (!menuwriters::writeMenuFiles(world.out / "Menu")) return false;
+  if (!menuwriters::writeBriefingFiles(world.out / "Briefing", world.out / "Resource")) return false;
   // prefs.dat is the player's: written only when missing (or forced).
   const std::filesystem::path prefs = world.out / "prefs.dat";
   if (std::filesystem::exists(prefs) && !world.force) return true;
@@ -17,4 +20,4 @@ bool writeFrontEndFiles(const kovdata::WorldContext& world) {
 
 }  // namespace
 
-KOVDATA_GENERATOR("menu", 11, writeFrontEndFiles);
+KOVDATA_GENERATOR("menu", 12, writeFrontEndFiles);

@@ -1,4 +1,4 @@
-#include "shell/avi_player_wnd.h"
+#include "menu/avi_player_wnd.h"
 
 #include <filesystem>
 #include <system_error>
@@ -101,7 +101,7 @@ bool CAVIPlayerWnd::openHead() {
   _destination = {x, y, x + width, y + height};
   // The window's own background is black.
   if (_screen.back) {
-    const kov::platform::Rect area = rect();
+    const kov::platform::Rect area = _screen.ownArea ? clientRect() : rect();
     const kov::platform::Rect inside{std::max(area.left, 0), std::max(area.top, 0),
                                      std::min(area.right, _screen.back->width()),
                                      std::min(area.bottom, _screen.back->height())};
@@ -200,7 +200,7 @@ void CAVIPlayerWnd::endPlay() {
 
 void CAVIPlayerWnd::drawPicture() {
   if (!_screen.back || !_movie) return;
-  const kov::platform::Rect area = rect();
+  const kov::platform::Rect area = _screen.ownArea ? clientRect() : rect();
   _screen.back->bltFast(area.left + _destination.left, area.top + _destination.top, _movie->picture(), nullptr);
 }
 

@@ -50,6 +50,7 @@ struct MovieScreen {
   std::function<void()> present;           // shows the back surface (empty: never shown)
   bool paced = false;                      // pictures at the movie's frame rate on the clock; else one per idle pass
   bool sound = false;                      // the sound track plays through an audio device of its own
+  bool ownArea = false;                    // back holds the window's own client area, not its parent's
 };
 
 class CAVIPlayerWnd : public kov::platform::Window {
