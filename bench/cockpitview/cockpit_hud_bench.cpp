@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench_cockpit_folder.h"
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_render.h"
 #include "cockpitview/tactical_map_units.h"
@@ -24,22 +25,9 @@ namespace {
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
-struct HudFolder {
-  HudFolder() {
-    path = std::filesystem::temp_directory_path() / ("kov-hud-bench-" + std::to_string(::getpid()));
-    kov::platform::PathService::instance().setRoot(path);
-    cockpitwriters::writeCockpitFolder((path / "Cockpits").string());
-  }
-  ~HudFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 // Range 0: the panel view; 1: view 5, the display alone at twice the size.
 void BM_CockpitFrameGunMode(benchmark::State& state) {
-  HudFolder folder;
+  BenchCockpitFolder folder("kov-hud-bench-");
   auto screen = Surface::create(640, 480, PixelFormat::RGB565, true);
   CockpitRender render(nullptr, 0);
   render.setTargetSurface(screen.get());
@@ -87,7 +75,7 @@ BENCHMARK(BM_CockpitFrameGunMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 void BM_TacticalMapPolygons(benchmark::State& state) {
   const auto bytes = emfwriters::demoTacticalMap();
   const auto picture = kov::platform::parseEmf(bytes);
-  HudFolder folder;
+  BenchCockpitFolder folder("kov-hud-bench-");
   const auto file = folder.path / "map.emf";
   kov::platform::writeFileBytes(file, bytes);
   cockpitview::VectorMap map;

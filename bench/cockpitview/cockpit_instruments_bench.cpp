@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bench_cockpit_folder.h"
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_render.h"
 #include "cockpitview/lens_horizon.h"
@@ -21,21 +22,8 @@ namespace {
 using kov::platform::PixelFormat;
 using kov::platform::Surface;
 
-struct InstrumentFolder {
-  InstrumentFolder() {
-    path = std::filesystem::temp_directory_path() / ("kov-instrument-bench-" + std::to_string(::getpid()));
-    kov::platform::PathService::instance().setRoot(path);
-    cockpitwriters::writeCockpitFolder((path / "Cockpits").string());
-  }
-  ~InstrumentFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 void BM_BusyDisplaysFrame(benchmark::State& state) {
-  InstrumentFolder folder;
+  BenchCockpitFolder folder("kov-instrument-bench-");
   auto screen = Surface::create(640, 480, PixelFormat::RGB565, true);
   CockpitRender render(nullptr, 0);
   render.setTargetSurface(screen.get());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bench_cockpit_folder.h"
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_render.h"
 #include "cockpitwriters/cockpit_writers.h"
@@ -20,21 +21,8 @@ using kov::platform::PixelFormat;
 using kov::platform::Rect;
 using kov::platform::Surface;
 
-struct Folder {
-  Folder() {
-    path = std::filesystem::temp_directory_path() / ("kov-cockpit-bench-" + std::to_string(::getpid()));
-    kov::platform::PathService::instance().setRoot(path);
-    cockpitwriters::writeCockpitFolder((path / "Cockpits").string());
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 void BM_PanelFrame(benchmark::State& state) {
-  Folder folder;
+  BenchCockpitFolder folder("kov-cockpit-bench-");
   auto screen = Surface::create(640, 480, PixelFormat::RGB565, true);
   CockpitRender render(nullptr, 0);
   render.setTargetSurface(screen.get());

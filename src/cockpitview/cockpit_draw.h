@@ -35,6 +35,18 @@ inline void drawSegment(kov::platform::DeviceContext& dc, int x0, int y0, int x1
   dc.lineTo(x1, y1);
 }
 
+// A folder name as the cockpit keeps it: "NULL" empties it (false); any other text gets a
+// trailing backslash.
+inline bool setFolderName(std::string& folder, const std::string& name) {
+  if (name == "NULL") {
+    folder.clear();
+    return false;
+  }
+  folder = name;
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return true;
+}
+
 // A state that flips each time more than the period has passed since its last flip,
 // counted in the frame times handed to step.
 class BlinkState {

@@ -22,18 +22,6 @@ constexpr int kMfdSize = 132;
 constexpr int kGameEventMfdPage = 91;
 
 
-int truncToInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
-}
-
-// Bitmap text with printf formatting.
-template <typename... Args>
-std::string format(const char* f, Args... args) {
-  char text[64];
-  std::snprintf(text, sizeof text, f, args...);
-  return text;
-}
 
 void textLeft(CockpitRender& render, Surface& target, int x, int y, const std::string& s) {
   render.drawTextLeft(x, y, target, s.c_str(), static_cast<int>(s.size()));
@@ -65,7 +53,7 @@ constexpr StationPlace kStationPlaces[] = {{2, 4, 22, 4, 32, false},    {1, 4, 4
 
 }  // namespace
 
-int wholeDegrees(float radians) { return truncToInt(static_cast<double>(radians) * kDegreesPerRadian) % 360; }
+int wholeDegrees(float radians) { return wholePixels(static_cast<double>(radians) * kDegreesPerRadian) % 360; }
 
 FoldedAttitude foldAttitude(int pitch, int roll) {
   if (pitch < 0) pitch += 360;
@@ -99,11 +87,11 @@ int tapeTop(int panelHeight, int windowHeight, int shift) {
 }
 
 int varioShift(float feetPerMinute, int panelHeight) {
-  return -truncToInt(static_cast<double>(feetPerMinute) * panelHeight * 1.6666666666666667e-5);
+  return -wholePixels(static_cast<double>(feetPerMinute) * panelHeight * 1.6666666666666667e-5);
 }
 
 int aoaShift(float radians, int panelHeight) {
-  return truncToInt(panelHeight * 0.02 * static_cast<double>(radians) * kDegreesPerRadian);
+  return wholePixels(panelHeight * 0.02 * static_cast<double>(radians) * kDegreesPerRadian);
 }
 
 int radarRangeNm(int rangeIndex) {
@@ -148,11 +136,11 @@ std::vector<DamageLine> damageLines(const std::array<int, 25>& d, int engines, b
   const bool two = engines == 2;
   const char* side = two ? "L" : "";
   std::vector<DamageLine> out;
-  out.push_back({format("ENG %s %s", side, go({0, 1, 2})), 12, 10});
-  out.push_back({format("AB %s %s", side, go({6})), 72, 10});
+  out.push_back({printText("ENG %s %s", side, go({0, 1, 2})), 12, 10});
+  out.push_back({printText("AB %s %s", side, go({6})), 72, 10});
   if (two) {
-    out.push_back({format("ENG R %s", go({3, 4, 5})), 12, 19});
-    out.push_back({format("AB R %s", go({7})), 72, 19});
+    out.push_back({printText("ENG R %s", go({3, 4, 5})), 12, 19});
+    out.push_back({printText("AB R %s", go({7})), 72, 19});
   }
   struct Line {
     const char* f;
@@ -166,7 +154,7 @@ std::vector<DamageLine> damageLines(const std::array<int, 25>& d, int engines, b
   for (const Line& l : kLines) {
     const int w = word++;
     if (l.y == 79 && l.x == 72 && !ecm) continue;
-    out.push_back({format(l.f, go({w})), l.x, l.y});
+    out.push_back({printText(l.f, go({w})), l.x, l.y});
   }
   return out;
 }
@@ -226,7 +214,7 @@ bool CockpitInstrumentSet::load(CockpitRender& render) {
     for (std::size_t i = 0; i < 4; ++i) {
       _hudPieces[i] = maker.create(pieces[i].width(), pieces[i].height(), kKeyCyan, false);
       if (!_hudPieces[i]) {
-        kov::platform::traceMessage(format("can't create surface %d", static_cast<int>(i)).c_str());
+        kov::platform::traceMessage(printText("can't create surface %d", static_cast<int>(i)).c_str());
         return false;
       }
       copyRect(*_hudPieces[i], 0, 0, *frame, pieces[i], false);
@@ -259,9 +247,9 @@ void CockpitInstrumentSet::drawDial(CockpitRender& render, DeviceContext& dc, in
   const FoldedAttitude a = foldAttitude(wholeDegrees(v.pitch), wholeDegrees(v.roll));
   const double angle = a.roll * 0.017453292;
   const double s = std::sin(angle) * scale, c = std::cos(angle) * scale;
-  const int dx = truncToInt(s * a.pitch * 0.5), dy = truncToInt(c * a.pitch * 0.5);
+  const int dx = wholePixels(s * a.pitch * 0.5), dy = wholePixels(c * a.pitch * 0.5);
   auto at = [&](int u, int w) {
-    return GdiPoint{cx + dx + truncToInt(s * w + c * u), cy + dy + truncToInt(c * w - s * u)};
+    return GdiPoint{cx + dx + wholePixels(s * w + c * u), cy + dy + wholePixels(c * w - s * u)};
   };
   dc.setClip(Rect{cx - r, cy - r, cx + r, cy + r});
   dc.fillRect(Rect{cx - r, cy - r, cx + r, cy + r}, rgbOfColour(d.groundColour));
@@ -340,7 +328,7 @@ void CockpitInstrumentSet::drawGauges(CockpitRender& render, int pass, DeviceCon
     const int cx = panelXOf(g) + ox, cy = g.centreY + oy;
     dc->selectPen(kov::platform::Pen::solid(rgbOfColour(g.needleColour), g.needleWidth));
     dc->moveTo(cx, cy);
-    dc->lineTo(cx + truncToInt(std::cos(angle) * length), cy + truncToInt(std::sin(angle) * length));
+    dc->lineTo(cx + wholePixels(std::cos(angle) * length), cy + wholePixels(std::sin(angle) * length));
   };
   // The altimeter's face is on the screen when pass 2 restored it or the whole panel was
   // drawn this frame; on an old face the needles would smear.
@@ -536,7 +524,7 @@ void CockpitInstrumentSet::buildNavPage(CockpitRender& render, Surface& pic) {
   for (int r = 0; r < 3 && _listScroll + r < count; ++r) {
     const int i = _listScroll + r;
     const int y = 42 + 20 * r;
-    textRight(render, pic, 8, y, format("%1d", i + 1));
+    textRight(render, pic, 8, y, printText("%1d", i + 1));
     textLeft(render, pic, 12, y + 1, v.steerpoints[static_cast<std::size_t>(i)].name.substr(0, 12));
   }
   if (Surface* sheet = render.mfdSheet()) {
@@ -549,7 +537,7 @@ void CockpitInstrumentSet::buildStoresPage(CockpitRender& render, Surface& pic) 
   const CockpitViewState& v = render.viewState();
   for (const StationPlace& p : kStationPlaces) {
     const CockpitViewStation& st = v.stations[static_cast<std::size_t>(p.station)];
-    const std::string count = format("%d", st.count);
+    const std::string count = printText("%d", st.count);
     if (p.right) {
       textRight(render, pic, p.countX, p.countY, count);
       textRight(render, pic, p.nameX, p.nameY, st.name);
@@ -563,8 +551,8 @@ void CockpitInstrumentSet::buildStoresPage(CockpitRender& render, Surface& pic) 
     if (st.id == 600 || st.id == 610) missiles += st.count;
     if (st.id == 570 || st.id == 580) bombs += st.count;
   }
-  textRight(render, pic, 59, 53, format("%d", missiles));
-  textRight(render, pic, 59, 63, format("%d", bombs));
+  textRight(render, pic, 59, 53, printText("%d", missiles));
+  textRight(render, pic, 59, 63, printText("%d", bombs));
 }
 
 void CockpitInstrumentSet::buildDamagePage(CockpitRender& render, Surface& pic) {
@@ -599,14 +587,14 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
     case 0: {
       const double t = std::clamp(v.timeToSteerpoint, 0.0, 359999.0);
       const int hours = static_cast<int>(t / 3600), minutes = static_cast<int>((t - 3600.0 * hours) / 60);
-      textRight(render, *screen, x + 117, y + 124, format("%02d %02d", hours, minutes));
+      textRight(render, *screen, x + 117, y + 124, printText("%02d %02d", hours, minutes));
       const int count = std::clamp(v.steerpointCount, 0, CockpitViewState::kSteerpoints);
       for (int r = 0; r < 3 && _listScroll + r < count; ++r) {
         const CockpitViewSteerpoint& s = v.steerpoints[static_cast<std::size_t>(_listScroll + r)];
-        textLeft(render, *screen, x + 77, y + 43 + 20 * r, format("% 3dM", truncToInt(s.distance * 0.0005396654074473826)));
+        textLeft(render, *screen, x + 77, y + 43 + 20 * r, printText("% 3dM", wholePixels(s.distance * 0.0005396654074473826)));
         double bearing = s.bearing * kDegreesPerRadian;
         if (bearing < 0) bearing += 360.0;
-        textLeft(render, *screen, x + 102, y + 43 + 20 * r, format("%03d", truncToInt(bearing)));
+        textLeft(render, *screen, x + 102, y + 43 + 20 * r, printText("%03d", wholePixels(bearing)));
       }
       bool renamed = false;
       for (std::size_t i = 0; i < v.steerpoints.size(); ++i) renamed = renamed || v.steerpoints[i].name != prev.steerpoints[i].name;
@@ -615,10 +603,10 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
     }
     case 1: {
       if (v.stations != prev.stations) buildMfdPage(render, mfd, true);
-      textLeft(render, *screen, x + 1, y + 94, format("%dQnt", v.releaseQuantity));
-      textRight(render, *screen, x + 131, y + 94, format("int%d", v.releaseInterval));
-      textLeft(render, *screen, x + 68, y + 85, format("%03d", v.stations[9].count));
-      textLeft(render, *screen, x + 55, y + 124, format("Fuel : %5dLB", truncToInt(v.internalFuel)));
+      textLeft(render, *screen, x + 1, y + 94, printText("%dQnt", v.releaseQuantity));
+      textRight(render, *screen, x + 131, y + 94, printText("int%d", v.releaseInterval));
+      textLeft(render, *screen, x + 68, y + 85, printText("%03d", v.stations[9].count));
+      textLeft(render, *screen, x + 55, y + 124, printText("Fuel : %5dLB", wholePixels(v.internalFuel)));
       break;
     }
     case 2:
@@ -632,7 +620,7 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
     case 5: {
       if (v.seekerState != 0) {
         textRight(render, *screen, x + 11, y + 33, seekerZoomText(v.seekerZoom));
-        textRight(render, *screen, x + 111, y + 110, format("%3d", truncToInt(v.seekerValue)));
+        textRight(render, *screen, x + 111, y + 110, printText("%3d", wholePixels(v.seekerValue)));
       }
       constexpr const char* kStates[] = {"NO SOURCE", "RDY", "TRA", "TER"};
       textRight(render, *screen, x + 114, y + 3, kStates[v.seekerState >= 1 && v.seekerState <= 3 ? v.seekerState : 0]);
@@ -672,7 +660,7 @@ void CockpitInstrumentSet::drawHorizonBar(CockpitRender& render, DeviceContext& 
   const double r = a.roll * 0.017453292;
   const double cs = std::cos(r), sn = std::sin(r);
   auto at = [&](int u, int w) {
-    return GdiPoint{c.x + 66 + truncToInt(u * cs + w * sn), c.y + 66 + p + truncToInt(w * cs - u * sn)};
+    return GdiPoint{c.x + 66 + wholePixels(u * cs + w * sn), c.y + 66 + p + wholePixels(w * cs - u * sn)};
   };
   const GdiPoint left[3] = {at(-31, 4), at(-31, 0), at(-5, 0)};
   const GdiPoint right[3] = {at(31, 4), at(31, 0), at(5, 0)};
@@ -705,8 +693,8 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
     case 10: drawHarmLines(render, dc, mfd, c); break;
     case 5:
       if (v.seekerState != 0) {
-        const int X = x + 66 - truncToInt(56.0 * v.seekerAzimuth);
-        const int Y = y + 66 + truncToInt(56.0 * v.seekerElevation);
+        const int X = x + 66 - wholePixels(56.0 * v.seekerAzimuth);
+        const int Y = y + 66 + wholePixels(56.0 * v.seekerElevation);
         dc.moveTo(X, y + 64);
         dc.lineTo(X, y + 69);
         dc.moveTo(x + 63, Y);
@@ -721,11 +709,11 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
         dc.setBkColor({0, 0, 0});
         dc.setTextColor({255, 255, 255});
         dc.setTextAlign(kov::platform::TA_RIGHT | kov::platform::TA_BASELINE);
-        dc.textOut(x + 31, y + 27, format("%03d", std::clamp(truncToInt(v.speeds[3]), -99, 999)));
-        int heading = truncToInt(v.heading * kDegreesPerRadian) % 360;
+        dc.textOut(x + 31, y + 27, printText("%03d", std::clamp(wholePixels(v.speeds[3]), -99, 999)));
+        int heading = wholePixels(v.heading * kDegreesPerRadian) % 360;
         if (heading < 0) heading += 360;
-        dc.textOut(x + 74, y + 12, format("%03d", heading));
-        dc.textOut(x + 124, y + 27, format("%05d", std::clamp(truncToInt(v.altitude * 3.2808398544653277), -9999, 99999)));
+        dc.textOut(x + 74, y + 12, printText("%03d", heading));
+        dc.textOut(x + 124, y + 27, printText("%05d", std::clamp(wholePixels(v.altitude * 3.2808398544653277), -9999, 99999)));
         dc.setTextColor({0, 255, 0});
         if (_adiCounter[static_cast<std::size_t>(mfd)] > 0) --_adiCounter[static_cast<std::size_t>(mfd)];
       }

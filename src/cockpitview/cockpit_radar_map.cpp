@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cockpitview/cockpit_draw.h"
 #include "cockpitview/cockpit_instruments.h"
 #include "platform/trace.h"
 
@@ -22,15 +23,7 @@ constexpr int kGameEventMapMode = 48;
 // World metres to the map frame's metres.
 constexpr double kMapOffsetX = 166828.0, kMapOffsetY = 21164.0;
 
-int truncToInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
-}
 
-void line(DeviceContext& dc, int x0, int y0, int x1, int y1) {
-  dc.moveTo(x0, y0);
-  dc.lineTo(x1, y1);
-}
 
 }  // namespace
 
@@ -86,14 +79,14 @@ void CockpitInstrumentSet::drawRadarMap(CockpitRender& render, int pass, DeviceC
       const double m = nm * 19.712767;
       const double hs = std::sin(heading), hc = std::cos(heading);
       if (on) {
-        line(*dc, mx - 3, my, x, my);
-        line(*dc, mx + 3, my, x + 132, my);
-        line(*dc, mx, my - 3, mx, y);
-        line(*dc, mx, my + 3, mx, y + 132);
+        drawSegment(*dc, mx - 3, my, x, my);
+        drawSegment(*dc, mx + 3, my, x + 132, my);
+        drawSegment(*dc, mx, my - 3, mx, y);
+        drawSegment(*dc, mx, my + 3, mx, y + 132);
         if (!expanded)
           for (const int k : {-31, 31}) {
-            line(*dc, mx + k, my - 2, mx + k, my + 3);
-            line(*dc, mx - 2, my + k, mx + 3, my + k);
+            drawSegment(*dc, mx + k, my - 2, mx + k, my + 3);
+            drawSegment(*dc, mx - 2, my + k, mx + 3, my + k);
           }
       }
       bool groundPicked = false;
@@ -113,8 +106,8 @@ void CockpitInstrumentSet::drawRadarMap(CockpitRender& render, int pass, DeviceC
       for (int i = 0; i < count; ++i) {
         const CockpitViewContact& k = v.radarContacts[static_cast<std::size_t>(i)];
         const double dx = k.x - centreX, dy = centreY - k.y;
-        const int sx = x + 66 + truncToInt((hc * dx + hs * dy) / m);
-        const int sy = y + y0 + truncToInt((hc * dy - hs * dx) / m);
+        const int sx = x + 66 + wholePixels((hc * dx + hs * dy) / m);
+        const int sy = y + y0 + wholePixels((hc * dy - hs * dx) / m);
         if (pick && !k.locked && mx >= sx - 4 && mx < sx + 4 && my >= sy - 4 && my < sy + 4) {
           _pickedX = std::trunc(k.x);
           _pickedY = std::trunc(k.y);
@@ -122,8 +115,8 @@ void CockpitInstrumentSet::drawRadarMap(CockpitRender& render, int pass, DeviceC
           contactPicked = true;
         }
         if (k.locked) {
-          line(*dc, sx - 10, sy, sx + 11, sy);
-          line(*dc, sx, sy - 10, sx, sy + 11);
+          drawSegment(*dc, sx - 10, sy, sx + 11, sy);
+          drawSegment(*dc, sx, sy - 10, sx, sy + 11);
         }
         const GdiPoint box[5] = {{sx - 1, sy - 1}, {sx + 1, sy - 1}, {sx + 1, sy + 1}, {sx - 1, sy + 1}, {sx - 1, sy - 1}};
         dc->polyline(box, 5);
@@ -135,13 +128,13 @@ void CockpitInstrumentSet::drawRadarMap(CockpitRender& render, int pass, DeviceC
       } else {
         // In the frozen map the aircraft moves: it is placed like a contact.
         const double dx = v.ownX - centreX, dy = centreY - v.ownY;
-        const int sx = x + 66 + truncToInt((hc * dx + hs * dy) / m);
-        const int sy = y + y0 + truncToInt((hc * dy - hs * dx) / m);
+        const int sx = x + 66 + wholePixels((hc * dx + hs * dy) / m);
+        const int sy = y + y0 + wholePixels((hc * dy - hs * dx) / m);
         const GdiPoint own[4] = {{sx - 3, sy + 3}, {sx, sy - 3}, {sx + 3, sy + 3}, {sx - 3, sy + 3}};
         dc->polyline(own, 4);
       }
       if (contactPicked) render.sendGameEvent(kGameEventLockContact, pickedTrack, 0);
-      else if (groundPicked) render.sendGameEvent(kGameEventGroundPoint, truncToInt(_pickedX), truncToInt(_pickedY));
+      else if (groundPicked) render.sendGameEvent(kGameEventGroundPoint, wholePixels(_pickedX), wholePixels(_pickedY));
       dc->setClip(Rect{x, y, x + 132, y + 132});
       drawHorizonBar(render, *dc, c);
       drawAntennaMarks(render, *dc, c);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "cockpit/mcockpit.h"
+#include "cockpitview/cockpit_draw.h"
 #include "cockpitview/cockpit_instruments.h"
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
@@ -103,15 +104,7 @@ void CockpitRender::setTargetSurface(Surface* surface) {
   fullRedraw = true;
 }
 
-bool CockpitRender::setCockpitDir(const std::string& dir) {
-  if (dir == "NULL") {
-    _cockpitDir.clear();
-    return false;
-  }
-  _cockpitDir = dir;
-  if (!_cockpitDir.empty() && _cockpitDir.back() != '\\' && _cockpitDir.back() != '/') _cockpitDir += '\\';
-  return true;
-}
+bool CockpitRender::setCockpitDir(const std::string& dir) { return cockpitview::setFolderName(_cockpitDir, dir); }
 
 void CockpitRender::releaseSurfaces() {
   for (auto& s : _strips) s.reset();

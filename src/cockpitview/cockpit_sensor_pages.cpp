@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cockpitview/cockpit_draw.h"
 #include "cockpitview/cockpit_instruments.h"
 #include "platform/trace.h"
 
@@ -16,26 +17,18 @@ namespace {
 
 constexpr int kGameEventTargetEmitter = 55;
 
-int truncToInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
-}
 
-void line(DeviceContext& dc, int x0, int y0, int x1, int y1) {
-  dc.moveTo(x0, y0);
-  dc.lineTo(x1, y1);
-}
 
 // The seeker or pod point: 56 pixels a radian off the middle.
 CockpitPoint podPoint(const CockpitViewState& v, int x, int y) {
-  return {x + 66 - truncToInt(56.0 * v.seekerAzimuth), y + 66 + truncToInt(56.0 * v.seekerElevation)};
+  return {x + 66 - wholePixels(56.0 * v.seekerAzimuth), y + 66 + wholePixels(56.0 * v.seekerElevation)};
 }
 
 }  // namespace
 
 std::string seekerZoomText(float zoom) {
   char text[8];
-  std::snprintf(text, sizeof text, "%1d", std::clamp(truncToInt(zoom), 1, 10));
+  std::snprintf(text, sizeof text, "%1d", std::clamp(wholePixels(zoom), 1, 10));
   return text;
 }
 
@@ -68,8 +61,8 @@ std::optional<CockpitPoint> emitterPoint(int x, int y, float azimuthOffset, floa
   // A field of no width places nothing.
   if (!std::isfinite(fieldWidth) || fieldWidth == 0.0f) return std::nullopt;
   const double k = 112.0 / fieldWidth;
-  const int sx = x + 66 + truncToInt((static_cast<double>(azimuthOffset) + azimuth) * k);
-  const int sy = y + 66 + truncToInt(-(static_cast<double>(elevationOffset) + elevation) * k);
+  const int sx = x + 66 + wholePixels((static_cast<double>(azimuthOffset) + azimuth) * k);
+  const int sy = y + 66 + wholePixels(-(static_cast<double>(elevationOffset) + elevation) * k);
   if (!(x + 8 < sx && sx < x + 124 && y + 8 < sy && sy < y + 124)) return std::nullopt;
   return CockpitPoint{sx, sy};
 }
@@ -115,10 +108,10 @@ void CockpitInstrumentSet::drawHarmLines(CockpitRender& render, DeviceContext& d
   const CockpitViewState& v = render.viewState();
   if (cursorOn(render, mfd)) {
     const int mx = render.mouseX(), my = render.mouseY();
-    line(dc, mx - 3, my, c.x, my);
-    line(dc, mx + 3, my, c.x + 132, my);
-    line(dc, mx, my - 3, mx, c.y);
-    line(dc, mx, my + 3, mx, c.y + 132);
+    drawSegment(dc, mx - 3, my, c.x, my);
+    drawSegment(dc, mx + 3, my, c.x + 132, my);
+    drawSegment(dc, mx, my - 3, mx, c.y);
+    drawSegment(dc, mx, my + 3, mx, c.y + 132);
   }
   const int count = std::clamp(v.emitterCount, 0, 15);
   for (int i = 0; i < count; ++i) {

@@ -45,15 +45,7 @@ std::string fullScreenSteerpointLabel(const CockpitViewState& v) {
   return printText("%d", index + 1);
 }
 
-bool FullScreenRender::setDirectory(const std::string& dir) {
-  if (dir == "NULL") {
-    _dir.clear();
-    return false;
-  }
-  _dir = dir;
-  if (!_dir.empty() && _dir.back() != '\\' && _dir.back() != '/') _dir += '\\';
-  return true;
-}
+bool FullScreenRender::setDirectory(const std::string& dir) { return setFolderName(_dir, dir); }
 
 bool FullScreenRender::load(SurfaceMaker& maker, int mfd) {
   release();

@@ -65,7 +65,6 @@ class HeadUpDisplay {
  private:
   void text(kov::platform::DeviceContext& dc, int x, int y, std::string s, bool right);
   void printTexts(CockpitRender& render);
-  void dataLines(const CockpitViewState& v, kov::platform::DeviceContext& dc);
   void speedTape(const CockpitViewState& v, kov::platform::DeviceContext& dc);
   void altitudeTape(const CockpitViewState& v, kov::platform::DeviceContext& dc);
   void headingTape(const CockpitViewState& v, kov::platform::DeviceContext& dc);
@@ -86,7 +85,7 @@ class HeadUpDisplay {
   CockpitPoint _pipper;
   CockpitPoint _reticle;  // top-left corner of the gun reticle, kept for pass 3
   bool _reticleShown = false;
-  BlinkState _pipperBlink, _dotBlink, _reducedBlink{301}, _pitchBlink;
+  BlinkState _pipperBlink, _dotBlink, _reducedBlink{301};
   bool _pipperShown = false;
   bool _dotShown = false;
   bool _targetHeld = false;
