@@ -116,9 +116,8 @@ void NetGameManager::beginKeepAliveAll() {
   if (_comm) _comm->beginGame();
 }
 
-void NetGameManager::onSocketMessage(void*, unsigned, std::uintptr_t, std::uintptr_t) {
-  // The transport's sockets are polled by its own step (or its thread); no window
-  // notification reaches this program.
+void NetGameManager::onSocketMessage(void*, unsigned message, std::uintptr_t socket, std::uintptr_t event) {
+  if (_comm) _comm->onSocketMessage(message, socket, static_cast<std::intptr_t>(event));
 }
 
 void NetGameManager::tickSessionRefresh() {
@@ -232,4 +231,3 @@ void NetPeerGroup::sendToPeer(int peer, std::span<const std::uint8_t> bytes, int
   SentMessage message{peer, transportClass, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   appendBounded(_sentMessages, std::move(message));
 }
-
