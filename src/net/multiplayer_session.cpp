@@ -16,7 +16,8 @@
 std::uint8_t netGameActive = 0;
 std::uint8_t netHostFlag = 0;
 std::int32_t localPlayerNumber = 0;
-std::int32_t defaultAuthorityPeer = -1;
+// A client names the host until the session says otherwise.
+std::int32_t defaultAuthorityPeer = NetMsg::kHostPlayer;
 
 MultiplayerSession* multiplayerSessionPtr = nullptr;
 

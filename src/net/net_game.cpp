@@ -122,6 +122,9 @@ void NetGameManager::onSocketMessage(void*, unsigned message, std::uintptr_t soc
 
 void NetGameManager::tickSessionRefresh() {
   if (!_comm) return;
+  // The idle pass pumps the peers of a network game; until the host accepts this copy the
+  // transport's sockets are handled here.
+  if (!_networked) _peers.pump();
   const std::uint32_t now = kov::platform::timeGetTime();
   const std::uint32_t interval = _comm->gameBegun() || _comm->started() ? 1200 : 600;
   if (_lastRefresh != 0 && now - _lastRefresh < interval) return;

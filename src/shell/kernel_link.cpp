@@ -65,7 +65,10 @@ class KernelLink final : public SimulationLink {
   bool simulationRunning() const override { return simUnitPtr && simUnitPtr->state() == SimUnit::kRunning; }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
-  bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }
+  // The session step runs while the front end lists sessions and while a transport is open.
+  bool sessionRefreshOn() const override {
+    return netGameManagerPtr && (netGameManagerPtr->sessionListRefresh() || netGameManagerPtr->transport());
+  }
   void tickSessionRefresh() override {
     if (netGameManagerPtr) netGameManagerPtr->tickSessionRefresh();
   }
