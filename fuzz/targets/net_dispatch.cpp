@@ -30,6 +30,7 @@
 #include "net/aircraft_messages.h"
 #include "net/net_communicator.h"
 #include "net/net_game.h"
+#include "net/session_messages.h"
 #include "simulation.h"
 
 namespace netfuzz {
@@ -65,15 +66,6 @@ class WindowFields : public NetMessageBase {
   std::uint32_t _f[5];
 };
 
-// A header and a few value fields, for the session's types.
-class SessionFields : public NetMessageBase {
- public:
-  explicit SessionFields(int type) : NetMessageBase(type, NetMsg::kAllPlayers) {}
-
- protected:
-  void packFields(NetBitStream& s) const override { s.put4(3).put16(1).put16(2).put16(3); }
-};
-
 }  // namespace netfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   netHostFlag = host ? 1 : 0;
   {
     NetCommunicator communicator;
+    // The session the session's types reach, set up as the transport does.
+    MultiplayerSession session;
+    communicator.setSession(&session);
+    session.setCommunicator(&communicator);
+    session.setNetworked(true);
+    session.setHost(host);
     communicator.setLocalPlayer(host ? 1 : 2);
     for (int p = 1; p <= 4; ++p) communicator.addPlayer(p);
     communicator.setEntityMessagesEnabled((route & 32) == 0);
@@ -157,9 +155,9 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   const std::uint8_t fromHost = 0, toHost = 8 | 1;
   const std::uint32_t aircraftKey = kAircraft.pack();
   const float position[3] = {10.0f, -20.0f, 30.0f};
-  seed("session_state", toHost, SessionFields(NetMsg::kSessionState));
-  seed("session_value", fromHost, SessionFields(NetMsg::kSessionValue));
-  seed("chat", fromHost, SessionFields(NetMsg::kChatText));
+  seed("session_state", toHost, SessionStateMessage(1, 11, 2, 3));
+  seed("session_value", fromHost, SessionValueMessage(2, 3, aircraftKey));
+  seed("chat", fromHost, ChatTextMessage(2, kChatPlayerName, "Iceman", 2));
   seed("loadout_station", toHost, WindowFields(kNetLoadoutStationMessage, 3 | 2 << 8, 565, 4, 0));
   seed("screen_message", fromHost, WindowFields(kNetScreenMessage, 1, 0, 2, 0));
   seed("launch", fromHost, WeaponLaunchNetMessage(weaponId(), kTarget.pack(), {100.0f, 200.0f, 50.0f}));

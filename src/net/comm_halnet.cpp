@@ -33,7 +33,8 @@ void ThreadMessageQueue::post(ThreadMessage message) {
 
 std::optional<ThreadMessage> ThreadMessageQueue::wait(int timeoutMs) {
   std::unique_lock guard(_lock);
-  if (!_posted.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return !_messages.empty(); })) return std::nullopt;
+  if (!_posted.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return !_messages.empty(); }))
+    return std::nullopt;
   ThreadMessage message = std::move(_messages.front());
   _messages.pop_front();
   return message;
@@ -96,8 +97,10 @@ void CommHalnet::threadLoop() {
 }
 
 void CommHalnet::post(ThreadMessage message) {
-  if (_thread.joinable()) _inbox.post(std::move(message));
-  else handle(message);
+  if (_thread.joinable())
+    _inbox.post(std::move(message));
+  else
+    handle(message);
 }
 
 void CommHalnet::handle(const ThreadMessage& message) {
@@ -113,8 +116,10 @@ void CommHalnet::handle(const ThreadMessage& message) {
     }
     case kThreadSocket:
     case kThreadTimer:
-      if (message.id == kThreadSocket) _library.processSocketEvent(kSocketMessage, message.wParam, message.lParam);
-      else _library.processSocketEvent(kTimerMessage, kLibraryTimerId, 0);
+      if (message.id == kThreadSocket)
+        _library.processSocketEvent(kSocketMessage, message.wParam, message.lParam);
+      else
+        _library.processSocketEvent(kTimerMessage, kLibraryTimerId, 0);
       ++(_thread.joinable() && std::this_thread::get_id() == _thread.get_id() ? _passesOnThread : _passesInline);
       postReads();
       break;
@@ -145,9 +150,8 @@ void CommHalnet::readPlayer(int player) {
   }
   if (carry.empty()) return;
   const std::uint32_t now = platform::timeGetTime();
-  const auto used = splitFramedMessages(carry, [&](std::span<const std::uint8_t> message) {
-    _queue.push(message, player + 1, now);
-  });
+  const auto used =
+      splitFramedMessages(carry, [&](std::span<const std::uint8_t> message) { _queue.push(message, player + 1, now); });
   if (!used) {
     // The stream is out of step: nothing more from it can be framed.
     carry.clear();
@@ -194,7 +198,9 @@ bool CommHalnet::joinDirect(platform::Ipv4 host, std::string_view sessionName, s
   return true;
 }
 
-bool CommHalnet::joinSessionDirect(platform::Ipv4 address) { return joinSessionDirect(address, platform::timeGetTime()); }
+bool CommHalnet::joinSessionDirect(platform::Ipv4 address) {
+  return joinSessionDirect(address, platform::timeGetTime());
+}
 
 bool CommHalnet::joinSessionDirect(platform::Ipv4 address, std::uint32_t nowMs) {
   platform::CriticalSectionGuard guard(_library.criticalSection());
@@ -286,6 +292,16 @@ void CommHalnet::step(int timeoutMs) {
   _library.step(timeoutMs);
   ++_passesInline;
   postReads();
+}
+
+void CommHalnet::onSocketMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  const bool timer = message == kTimerMessage && wParam == kLibraryTimerId;
+  if (message != kSocketMessage && !timer) return;
+  ThreadMessage m{timer ? kThreadTimer : kThreadSocket, wParam, lParam, {}};
+  if (_settings.commEventsByThread != 0 && _thread.joinable())
+    _inbox.post(std::move(m));
+  else
+    handle(m);
 }
 
 void CommHalnet::sessionStep(std::uint32_t nowMs) {

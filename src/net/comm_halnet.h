@@ -105,6 +105,9 @@ class CommHalnet {
   void sessionStep(std::uint32_t nowMs);
   // Sends one message (at most 64 bytes) to player 1..8; false when it cannot go.
   bool send(std::span<const std::uint8_t> message, int destination);
+  // A socket message (1225) or the library timer's message handed on by a window: handled
+  // at once, or on the communication thread when it handles the socket events.
+  void onSocketMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
   // The player left: its stream is closed.
   void removePlayer(int player);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 
 #include "kernel/settings.h"
 #include "kernel/uplink.h"
@@ -15,7 +16,8 @@
 std::uint8_t netGameActive = 0;
 std::uint8_t netHostFlag = 0;
 std::int32_t localPlayerNumber = 0;
-std::int32_t defaultAuthorityPeer = -1;
+// A client names the host until the session says otherwise.
+std::int32_t defaultAuthorityPeer = NetMsg::kHostPlayer;
 
 MultiplayerSession* multiplayerSessionPtr = nullptr;
 
@@ -55,22 +57,16 @@ enum Opcode : std::uint32_t {
   kOpRedLimit = 38,
 };
 
+constexpr std::uint64_t opcodeSet(std::initializer_list<int> opcodes) {
+  std::uint64_t set = 0;
+  for (const int op : opcodes) set |= std::uint64_t(1) << op;
+  return set;
+}
 // Opcodes only the host sends; a client's message carrying one is somebody posing as it.
-bool hostOnly(std::uint32_t op) {
-  switch (op) {
-    case 0: case 1: case 4: case 7: case 8: case 10: case 12: case 13: case 15: case 19: case 25: case 28: case 29:
-    case 31: case 34: case 36: case 37: case 38: return true;
-    default: return false;
-  }
-}
-
+constexpr std::uint64_t kHostOnly = opcodeSet({0, 1, 4, 7, 8, 10, 12, 13, 15, 19, 25, 28, 29, 31, 34, 36, 37, 38});
 // Opcodes addressed to the host; a client receiving one ignores it.
-bool hostBound(std::uint32_t op) {
-  switch (op) {
-    case 2: case 3: case 6: case 11: case 24: case 26: case 30: case 33: return true;
-    default: return false;
-  }
-}
+constexpr std::uint64_t kHostBound = opcodeSet({2, 3, 6, 11, 24, 26, 30, 33});
+bool inSet(std::uint64_t set, std::uint32_t op) { return op < 64 && ((set >> op) & 1) != 0; }
 
 constexpr int kHost = NetMsg::kHostPlayer;
 constexpr int kAll = NetMsg::kAllPlayers;
@@ -83,7 +79,8 @@ std::uint32_t packedPair(std::uint32_t high, std::uint32_t low) { return (high &
 
 MultiplayerSession::MultiplayerSession() {
   reset();
-  if (const std::string settings = profileFilePath(kProfileFileKov); !settings.empty()) loadPredefinedMessages(settings);
+  if (const std::string settings = profileFilePath(kProfileFileKov); !settings.empty())
+    loadPredefinedMessages(settings);
 }
 
 MultiplayerSession::~MultiplayerSession() {
@@ -205,8 +202,8 @@ int MultiplayerSession::receive(NetBitStream& stream, int type, int sender) {
 
 void MultiplayerSession::dispatchMessage(const SessionStateMessage& m, int sender) {
   if (!validPlayer(sender)) return;
-  if (hostOnly(m.opcode) && sender != kHost) return;
-  if (hostBound(m.opcode) && !isHost()) return;
+  if (inSet(kHostOnly, m.opcode) && sender != kHost) return;
+  if (inSet(kHostBound, m.opcode) && !isHost()) return;
   const int a = int(m.a), b = int(m.b);
   switch (m.opcode) {
     case kOpFrontEndState: event(kEventFrontEndState, m.a); break;
@@ -286,25 +283,33 @@ void MultiplayerSession::broadcastMenuState(int state) {
   if (isHost()) sendState(kAll, kOpFrontEndState, std::uint32_t(state));
 }
 
-void MultiplayerSession::broadcastStartMission(int missionId) { sendState(kAll, kOpStartMission, std::uint32_t(missionId)); }
+void MultiplayerSession::broadcastStartMission(int missionId) {
+  sendState(kAll, kOpStartMission, std::uint32_t(missionId));
+}
 
 void MultiplayerSession::reportMissionLoaded() {
-  if (isHost()) markBarrier(kBarrierMissionLoaded, kHost);
-  else sendState(kHost, kOpMissionLoaded);
+  if (isHost())
+    markBarrier(kBarrierMissionLoaded, kHost);
+  else
+    sendState(kHost, kOpMissionLoaded);
   sendPredefinedChat(kTextMissionLoaded, kChatAll);
 }
 
 void MultiplayerSession::reportNextMission() {
-  if (isHost()) markBarrier(kBarrierNextMission, kHost);
-  else sendState(kHost, kOpNextMission);
+  if (isHost())
+    markBarrier(kBarrierNextMission, kHost);
+  else
+    sendState(kHost, kOpNextMission);
   sendPredefinedChat(kTextNextMission, kChatAll);
 }
 
 void MultiplayerSession::reportReadyToFly() {
   if (_readyToFly) return;
   _readyToFly = 1;
-  if (isHost()) markBarrier(kBarrierReadyToFly, kHost);
-  else sendState(kHost, kOpReadyToFly);
+  if (isHost())
+    markBarrier(kBarrierReadyToFly, kHost);
+  else
+    sendState(kHost, kOpReadyToFly);
   sendPredefinedChat(kTextReadyToFly, kChatAll);
 }
 
@@ -326,16 +331,20 @@ void MultiplayerSession::restartSelection() {
 
 void MultiplayerSession::leaveSession() {
   if (isNetworked()) {
-    if (isHost()) sendState(kAll, kOpHostLeaving);
-    else sendState(kHost, kOpLeaving);
+    if (isHost())
+      sendState(kAll, kOpHostLeaving);
+    else
+      sendState(kHost, kOpLeaving);
   }
   endSession();
 }
 
 bool MultiplayerSession::requestSide(int side) {
   if ((side == kSideBlue && blueCount >= blueLimit) || (side == kSideRed && redCount >= redLimit)) return false;
-  if (isHost()) onSideRequest(side, _localPlayer);
-  else sendState(kHost, kOpSideRequest, std::uint32_t(side));
+  if (isHost())
+    onSideRequest(side, _localPlayer);
+  else
+    sendState(kHost, kOpSideRequest, std::uint32_t(side));
   return true;
 }
 
@@ -358,14 +367,18 @@ void MultiplayerSession::setRedLimit(int n) {
 
 bool MultiplayerSession::requestSeat(int seat) {
   if (!validSeat(seat) || _seats[std::size_t(seat)].owner != 0) return false;
-  if (isHost()) onSeatRequest(_localPlayer, seat, _localPlayer);
-  else sendState(kHost, kOpSeatRequest, std::uint32_t(_localPlayer), std::uint32_t(seat));
+  if (isHost())
+    onSeatRequest(_localPlayer, seat, _localPlayer);
+  else
+    sendState(kHost, kOpSeatRequest, std::uint32_t(_localPlayer), std::uint32_t(seat));
   return true;
 }
 
 void MultiplayerSession::requestAircraftType(int type) {
-  if (isHost()) onAircraftTypeRequest(type, _localPlayer);
-  else sendState(kHost, kOpAircraftTypeRequest, std::uint32_t(type));
+  if (isHost())
+    onAircraftTypeRequest(type, _localPlayer);
+  else
+    sendState(kHost, kOpAircraftTypeRequest, std::uint32_t(type));
 }
 
 void MultiplayerSession::acquireLocalAircraft() {
@@ -421,8 +434,10 @@ void MultiplayerSession::releaseBarrierMarks(int p) {
 void MultiplayerSession::startFlight() {
   event(kEventFlightStartsFirst, 1);
   event(kEventFlightStarts, 1);
-  if (isHost()) markBarrier(kBarrierFlying, kHost);
-  else sendState(kHost, kOpFlying);
+  if (isHost())
+    markBarrier(kBarrierFlying, kHost);
+  else
+    sendState(kHost, kOpFlying);
 }
 
 // ---- sides and aircraft types ----
@@ -507,8 +522,10 @@ void MultiplayerSession::acquireSeatAircraft(int i) {
   std::uint32_t key = 0;
   if (!aircraftOf(i, key)) return;
   SessionWorld* w = world();
-  if (!w->hasLocalAuthority(key)) sendState(w->authorityPeer(key), kOpHandOverRequest, std::uint32_t(i));
-  else if (seat.owner == _localPlayer) event(kEventSeat, 1);
+  if (!w->hasLocalAuthority(key))
+    sendState(w->authorityPeer(key), kOpHandOverRequest, std::uint32_t(i));
+  else if (seat.owner == _localPlayer)
+    event(kEventSeat, 1);
 }
 
 void MultiplayerSession::onHandOverRequest(int seat, int sender) {
@@ -639,7 +656,9 @@ void MultiplayerSession::reset() {
 
 // ---- queries ----
 
-int MultiplayerSession::getPlayerSide(int p) const { return validPlayer(p) ? _players[std::size_t(p - 1)].side : kSideNone; }
+int MultiplayerSession::getPlayerSide(int p) const {
+  return validPlayer(p) ? _players[std::size_t(p - 1)].side : kSideNone;
+}
 
 const std::string& MultiplayerSession::getPlayerName(int p) const {
   return validPlayer(p) ? _players[std::size_t(p - 1)].name : kEmpty;
@@ -661,20 +680,34 @@ int MultiplayerSession::getSeatOwner(std::uint32_t key) const {
 // ---- chat ----
 
 void MultiplayerSession::loadPredefinedMessages(const std::string& settingsFile) {
-  static constexpr const char* kKeys[kPredefinedTexts] = {
-      "PRE_DEF_CODE_F1",          "PRE_DEF_CODE_F2",           "PRE_DEF_CODE_F3",
-      "PRE_DEF_CODE_F4",          "PRE_DEF_CODE_F5",           "PRE_DEF_CODE_F6",
-      "PRE_DEF_CODE_F7",          "PRE_DEF_CODE_F8",           "PRE_DEF_CODE_F9",
-      "PRE_DEF_CODE_F10",         "PRE_DEF_CODE_F11",          "PRE_DEF_CODE_F12",
-      "PRE_DEF_JOIN_MSG",         "PRE_DEF_LEAVE_MSG",         "PRE_DEF_MISSION_LOADED_MSG",
-      "PRE_DEF_NEXT_MISSION_MSG", "PRE_DEF_READY_TO_FLY_MSG",  "PRE_DEF_PLANE_CHOSEN_MSG",
-      "PRE_DEF_JOIN_RED_SIDE_MSG", "PRE_DEF_JOIN_BLUE_SIDE_MSG", "PRE_DEF_NO_TARGET_MSG"};
+  static constexpr const char* kKeys[kPredefinedTexts] = {"PRE_DEF_CODE_F1",
+                                                          "PRE_DEF_CODE_F2",
+                                                          "PRE_DEF_CODE_F3",
+                                                          "PRE_DEF_CODE_F4",
+                                                          "PRE_DEF_CODE_F5",
+                                                          "PRE_DEF_CODE_F6",
+                                                          "PRE_DEF_CODE_F7",
+                                                          "PRE_DEF_CODE_F8",
+                                                          "PRE_DEF_CODE_F9",
+                                                          "PRE_DEF_CODE_F10",
+                                                          "PRE_DEF_CODE_F11",
+                                                          "PRE_DEF_CODE_F12",
+                                                          "PRE_DEF_JOIN_MSG",
+                                                          "PRE_DEF_LEAVE_MSG",
+                                                          "PRE_DEF_MISSION_LOADED_MSG",
+                                                          "PRE_DEF_NEXT_MISSION_MSG",
+                                                          "PRE_DEF_READY_TO_FLY_MSG",
+                                                          "PRE_DEF_PLANE_CHOSEN_MSG",
+                                                          "PRE_DEF_JOIN_RED_SIDE_MSG",
+                                                          "PRE_DEF_JOIN_BLUE_SIDE_MSG",
+                                                          "PRE_DEF_NO_TARGET_MSG"};
   std::string file = kov::platform::profileString("Communication", "ChatMsgsFile", "", settingsFile).substr(0, 255);
   // A relative name is beside the settings file.
   if (!file.empty() && std::filesystem::path(kov::platform::resolvePath(file)).is_relative())
     file = (std::filesystem::path(settingsFile).parent_path() / file).string();
   for (int i = 0; i < kPredefinedTexts; ++i)
-    setPredefinedText(i, file.empty() ? std::string() : kov::platform::profileString("pre def msgs", kKeys[i], "", file));
+    setPredefinedText(i,
+                      file.empty() ? std::string() : kov::platform::profileString("pre def msgs", kKeys[i], "", file));
 }
 
 void MultiplayerSession::setPredefinedText(int index, std::string_view text) {
@@ -696,7 +729,8 @@ bool MultiplayerSession::sendByMode(Message& message, int mode) {
       if (ownSide == kSideNone) return false;
       for (int p = 1; p <= kPlayers; ++p) {
         const int side = getPlayerSide(p);
-        const bool to = mode == kChatOwnSide ? side == ownSide && p != _localPlayer : side != ownSide && side != kSideNone;
+        const bool to =
+            mode == kChatOwnSide ? side == ownSide && p != _localPlayer : side != ownSide && side != kSideNone;
         if (to) sendTo(message, p);
       }
       return true;
@@ -738,13 +772,17 @@ void MultiplayerSession::setLocalPlayerName(std::string_view callSign) {
 
 void MultiplayerSession::announceLocalName() {
   ChatTextMessage message(kHost, kChatNameToHost, _callSign, 0);
-  if (isHost()) onNameAnnounced(message, kHost);
-  else sendTo(message, kHost);
+  if (isHost())
+    onNameAnnounced(message, kHost);
+  else
+    sendTo(message, kHost);
 }
 
 void MultiplayerSession::requestPlayerName(int p) {
-  if (p == kHost) announceLocalName();
-  else if (validPlayer(p)) sendState(p, kOpAskName);
+  if (p == kHost)
+    announceLocalName();
+  else if (validPlayer(p))
+    sendState(p, kOpAskName);
 }
 
 void MultiplayerSession::dispatchChat(const ChatTextMessage& message, int sender) {
@@ -787,12 +825,14 @@ void MultiplayerSession::onPlayerName(std::string_view name, int p) {
 void MultiplayerSession::showPredefinedChat(const SessionValueMessage& message, int sender) {
   if (message.opcode >= std::uint32_t(kPredefinedTexts)) return;
   const std::string& text = predefinedText(int(message.opcode));
-  const std::string line = message.opcode == kTextTargetReport ? expandTargetText(text, message.a)
-                                                               : expandPlayerNames(text, {message.a, message.b, message.c});
+  const std::string line = message.opcode == kTextTargetReport
+                               ? expandTargetText(text, message.a)
+                               : expandPlayerNames(text, {message.a, message.b, message.c});
   addChatLine(line, sender);
 }
 
-std::string MultiplayerSession::expandPlayerNames(std::string_view text, const std::array<std::uint32_t, 3>& values) const {
+std::string MultiplayerSession::expandPlayerNames(std::string_view text,
+                                                  const std::array<std::uint32_t, 3>& values) const {
   std::string out;
   for (const std::uint32_t value : values) {
     const std::size_t marker = text.find('%');

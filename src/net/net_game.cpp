@@ -116,13 +116,15 @@ void NetGameManager::beginKeepAliveAll() {
   if (_comm) _comm->beginGame();
 }
 
-void NetGameManager::onSocketMessage(void*, unsigned, std::uintptr_t, std::uintptr_t) {
-  // The transport's sockets are polled by its own step (or its thread); no window
-  // notification reaches this program.
+void NetGameManager::onSocketMessage(void*, unsigned message, std::uintptr_t socket, std::uintptr_t event) {
+  if (_comm) _comm->onSocketMessage(message, socket, static_cast<std::intptr_t>(event));
 }
 
 void NetGameManager::tickSessionRefresh() {
   if (!_comm) return;
+  // The idle pass pumps the peers of a network game; until the host accepts this copy the
+  // transport's sockets are handled here.
+  if (!_networked) _peers.pump();
   const std::uint32_t now = kov::platform::timeGetTime();
   const std::uint32_t interval = _comm->gameBegun() || _comm->started() ? 1200 : 600;
   if (_lastRefresh != 0 && now - _lastRefresh < interval) return;
@@ -232,4 +234,3 @@ void NetPeerGroup::sendToPeer(int peer, std::span<const std::uint8_t> bytes, int
   SentMessage message{peer, transportClass, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   appendBounded(_sentMessages, std::move(message));
 }
-

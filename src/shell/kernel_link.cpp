@@ -66,7 +66,10 @@ class KernelLink final : public SimulationLink {
   bool viewedEntityIsFlyable() const override { return scnMngrPtr && scnMngrPtr->viewedEntityIsFlyable() == 1; }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
-  bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }
+  // The session step runs while the front end lists sessions and while a transport is open.
+  bool sessionRefreshOn() const override {
+    return netGameManagerPtr && (netGameManagerPtr->sessionListRefresh() || netGameManagerPtr->transport());
+  }
   void tickSessionRefresh() override {
     if (netGameManagerPtr) netGameManagerPtr->tickSessionRefresh();
   }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "net/net_communicator.h"
 #include "net/multiplayer_session.h"
+#include "net/net_communicator.h"
 #include "net/net_message.h"
 #include "platform/window.h"
 

@@ -49,7 +49,8 @@ void WorldSessionLink::setMotionControlSource(std::uint32_t key) {
 }
 
 void WorldSessionLink::switchControlStatus(std::uint32_t key, int mode) {
-  if (CEntity* aircraft = aircraftOf(key); aircraft && aircraft->status()) aircraft->status()->switchControlStatus(mode);
+  if (CEntity* aircraft = aircraftOf(key); aircraft && aircraft->status())
+    aircraft->status()->switchControlStatus(mode);
 }
 
 std::uint32_t WorldSessionLink::chatTarget(std::uint32_t aircraftKey) {

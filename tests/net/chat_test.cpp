@@ -126,8 +126,10 @@ TEST_F(ChatTest, ANewcomerLearnsEveryNameAndAnUnchangedNameAddsNoLine) {
   std::vector<std::tuple<int, std::uint32_t, std::string, std::uint32_t>> toThree;
   for (const auto& m : chatSent(net))
     if (std::get<0>(m) == 3 && std::get<1>(m) == kChatPlayerName) toThree.push_back(m);
-  EXPECT_EQ(toThree, (std::vector<std::tuple<int, std::uint32_t, std::string, std::uint32_t>>{
-                         {3, kChatPlayerName, "pilot3", 3}, {3, kChatPlayerName, "pilot1", 1}, {3, kChatPlayerName, "pilot2", 2}}));
+  EXPECT_EQ(
+      toThree,
+      (std::vector<std::tuple<int, std::uint32_t, std::string, std::uint32_t>>{
+          {3, kChatPlayerName, "pilot3", 3}, {3, kChatPlayerName, "pilot1", 1}, {3, kChatPlayerName, "pilot2", 2}}));
   for (auto& n : net.nodes) EXPECT_TRUE(n->world.chat.empty()) << "every name was known already";
 
   net.session(3).setLocalPlayerName("iceman");
@@ -175,8 +177,8 @@ TEST_F(ChatTest, ThePredefinedTextsComeFromTheChatFile) {
   TestFolder folder;
   const std::string ibx = (folder.path() / "KOV.ibx").string();
   std::ofstream(ibx) << "[Communication]\nChatMsgsFile=chat.ini\n";
-  std::ofstream(folder.path() / "chat.ini") << "[pre def msgs]\nPRE_DEF_CODE_F1=Engaging\nPRE_DEF_NO_TARGET_MSG="
-                                            << std::string(80, 'n') << "\n";
+  std::ofstream(folder.path() / "chat.ini")
+      << "[pre def msgs]\nPRE_DEF_CODE_F1=Engaging\nPRE_DEF_NO_TARGET_MSG=" << std::string(80, 'n') << "\n";
   MultiplayerSession session;
   session.loadPredefinedMessages(ibx);
   EXPECT_EQ(session.predefinedText(0), "Engaging");

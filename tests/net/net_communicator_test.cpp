@@ -219,7 +219,8 @@ TEST_F(NetCommunicatorTest, ScenarioEventsComeFromTheHostAndSessionMessagesGoToT
   SessionValueMessage value(2, 12);
   ChatTextMessage chat(2, 39, "hello");
   NetMessageBase bare(NetMsg::kSessionState, 2);  // no fields: refused whole
-  for (NetMessageBase* m : std::initializer_list<NetMessageBase*>{&state, &value, &chat, &bare}) wire.node(3).send(m, nullptr);
+  for (NetMessageBase* m : std::initializer_list<NetMessageBase*>{&state, &value, &chat, &bare})
+    wire.node(3).send(m, nullptr);
   EXPECT_EQ(wire.deliver(), 3);
   multiplayerSessionPtr = nullptr;
 }

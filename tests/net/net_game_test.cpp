@@ -97,7 +97,8 @@ TEST_F(NetGameTest, AClientJoinsByAddressTakesItsNumberAndLeaves) {
   EXPECT_FALSE(client.manager.hostTcpGame("Again")) << "hosting while joined";
 
   host.session.beginGame();
-  ASSERT_TRUE(idleUntil([&] { return host.session.getPlayerName(2) == "Goose" && client.session.getPlayerName(1) == "Maverick"; }));
+  ASSERT_TRUE(idleUntil(
+      [&] { return host.session.getPlayerName(2) == "Goose" && client.session.getPlayerName(1) == "Maverick"; }));
   EXPECT_EQ(client.session.localPlayer(), 2);
   EXPECT_TRUE(host.manager.controlLinks().hasLink(2));
   EXPECT_TRUE(client.manager.controlLinks().hasLink(1));
@@ -124,7 +125,8 @@ TEST_F(NetGameTest, ADirectJoinWithoutAnswerRetriesOnceThenTimesOut) {
     bool pending;
     bool timedOut;
   };
-  for (const Step s : {Step{2499, true, false}, Step{2500, true, false}, Step{4999, true, false}, Step{5000, false, true}}) {
+  for (const Step s :
+       {Step{2499, true, false}, Step{2500, true, false}, Step{4999, true, false}, Step{5000, false, true}}) {
     comm.sessionStep(start + s.at);
     EXPECT_EQ(comm.joinPending(), s.pending) << s.at;
     EXPECT_EQ(client.manager.takeJoinTimedOut(), s.timedOut) << s.at;

@@ -37,7 +37,9 @@ class FakeSessionWorld final : public SessionWorld {
   bool hasLocalAuthority(std::uint32_t key) override { return aircraft[key].local; }
   int authorityPeer(std::uint32_t key) override { return aircraft[key].peer; }
   void enableAuthority(std::uint32_t key) override { aircraft[key].local = true; }
-  void disableAuthority(std::uint32_t key, int peer) override { aircraft[key] = {false, peer, aircraft[key].controlStatus, -1}; }
+  void disableAuthority(std::uint32_t key, int peer) override {
+    aircraft[key] = {false, peer, aircraft[key].controlStatus, -1};
+  }
   void setMotionControlSource(std::uint32_t key) override {
     Aircraft& a = aircraft[key];
     a.source = a.controlStatus == 3 ? (a.local ? 0 : 1) : 2;

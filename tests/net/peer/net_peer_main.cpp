@@ -98,7 +98,8 @@ class Peer {
     }
     if (!until("every name", [&] { return namesKnown(); })) return 1;
     const int me = s.localPlayer();
-    if (!s.requestSide(me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed)) return fail("a side");
+    if (!s.requestSide(me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed))
+      return fail("a side");
     if (host) {
       if (!until("every side accepted", [&] { return _events.count(kEventSidesAccepted) == 1; })) return 1;
       s.broadcastStartMission(1);
@@ -114,7 +115,8 @@ class Peer {
     if (s.blueCount != _players / 2 || s.redCount != _players - _players / 2) return fail("the sides' counts");
     s.reportReadyToFly();
     if (!until("everybody flying", [&] { return _events.count(kEventAllFlying) == 1; })) return 1;
-    if (_events.count(kEventFlightStarts) != 1 || _events.count(kEventFlightStartsFirst) != 1) return fail("one flight start");
+    if (_events.count(kEventFlightStarts) != 1 || _events.count(kEventFlightStartsFirst) != 1)
+      return fail("one flight start");
     if (me == _players) sendMalformed();
     s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
     if (!until("every hello", [&] { return hellos() == _players - 1; })) return 1;
