@@ -837,3 +837,59 @@ TEST_F(DemoMissionTest, TheSamSiteLocksThePlayerAndThePlayersRadarListsTheBandit
              static_cast<std::uint32_t>(shown._airTracks[static_cast<std::size_t>(i)].entityKey) == enemy->id().pack();
   EXPECT_TRUE(listed);
 }
+
+namespace {
+
+// The cockpit's sounds, kept for the test in place of the sound manager's.
+class HeardCockpitSounds final : public CockpitSounds {
+ public:
+  std::uint32_t play(int category, int index) override {
+    heard.emplace_back(category, index);
+    return static_cast<std::uint32_t>(heard.size());
+  }
+  std::uint32_t playCode(int) override { return 0; }
+  void stop(std::uint32_t) override {}
+  bool played(int category, int index) const {
+    return std::find(heard.begin(), heard.end(), std::pair{category, index}) != heard.end();
+  }
+  std::vector<std::pair<int, int>> heard;
+};
+
+}  // namespace
+
+// The SAM locks and shoots at the player: the cockpit record shows the threat lamp, the
+// warnings sound, and a hit by the missile shows its failure in the record.
+TEST_F(DemoMissionTest, TheSamsLockAndMissileLightTheThreatLampAndItsHitShowsAFailure) {
+  HeardCockpitSounds sounds;
+  UpLink<CockpitSounds>::Scope soundsLink{&sounds};
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = only(Role::kPlayer);
+  CEntity* sam = only(Role::kSam);
+  ASSERT_TRUE(player && sam && playerCockpitPtr);
+  MCockpit& cockpit = *playerCockpitPtr;
+  placePlayer(player, where(sam) + Vector3(0.0f, -3000.0f, 400.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+  const CockpitDisplayData& shown = *cockpitDisplayDataPtr;
+  bool lamp = false;
+  for (int i = 0; i < 400 && !cockpit.contacts().nearestMissileRecord(); ++i) {
+    fly(0.05);
+    cockpit.update();
+    lamp = lamp || shown._lights[IndicatorLights::kWeaponThreat] != 0;
+  }
+  EXPECT_TRUE(lamp);
+  EXPECT_TRUE(sounds.played(24, 2)) << "the lock warning";
+  const IncomingMissile* incoming = cockpit.contacts().nearestMissileRecord();
+  ASSERT_NE(incoming, nullptr) << "the SAM fires at the player";
+  EXPECT_TRUE(cockpit.contacts().hasMissiles());
+  EXPECT_TRUE(sounds.played(24, 3)) << "the missile warning";
+
+  // The missile's hit, short of destroying the aircraft, breaks something.
+  player->status()->applyDamage(incoming->missile->id(), 0, 0.4f);
+  cockpit.update();
+  EXPECT_EQ(cockpit.hits(), 1);
+  bool failure = false;
+  for (int bit = 1; bit < CockpitDisplayData::kFailureFlags; ++bit)
+    failure = failure || shown._failureFlags[static_cast<std::size_t>(bit)] != 0;
+  EXPECT_TRUE(failure);
+  EXPECT_EQ(shown._lights[IndicatorLights::kMasterCaution], 1);
+}
