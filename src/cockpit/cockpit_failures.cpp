@@ -99,35 +99,35 @@ struct FailureRow {
 
 constexpr int kNoText = -1;
 constexpr int kNoVoice = -1;
-constexpr int T(DamageText t) { return static_cast<int>(t); }
+constexpr int textIndex(DamageText t) { return static_cast<int>(t); }
 
 using DT = DamageText;
 constexpr FailureRow kFailureRows[FailureFlags::kLastCode + 1] = {
     {kNoText, kNoText, {}, kNoVoice},
-    {T(DT::kEcmDamage), T(DT::kEcmDamage), {}, kNoVoice},
-    {T(DT::kEngineCutout), T(DT::kLeftEngineCutout), {8}, 5},
-    {T(DT::kEngineCutout), T(DT::kRightEngineCutout), {9}, 5},
-    {T(DT::kFlapsDamage), T(DT::kFlapsDamage), {}, kNoVoice},
-    {T(DT::kAirBrakesDamage), T(DT::kAirBrakesDamage), {}, kNoVoice},
+    {textIndex(DT::kEcmDamage), textIndex(DT::kEcmDamage), {}, kNoVoice},
+    {textIndex(DT::kEngineCutout), textIndex(DT::kLeftEngineCutout), {8}, 5},
+    {textIndex(DT::kEngineCutout), textIndex(DT::kRightEngineCutout), {9}, 5},
+    {textIndex(DT::kFlapsDamage), textIndex(DT::kFlapsDamage), {}, kNoVoice},
+    {textIndex(DT::kAirBrakesDamage), textIndex(DT::kAirBrakesDamage), {}, kNoVoice},
     {kNoText, kNoText, {}, kNoVoice},
-    {T(DT::kGearDamage), T(DT::kGearDamage), {}, kNoVoice},
-    {T(DT::kAfterBurnerDamage), T(DT::kLeftAfterBurnerDamage), {}, kNoVoice},
-    {T(DT::kAfterBurnerDamage), T(DT::kRightAfterBurnerDamage), {}, kNoVoice},
-    {T(DT::kFuelLeak), T(DT::kFuelLeak), {}, kNoVoice},
-    {T(DT::kInstrumentsDamage), T(DT::kInstrumentsDamage), {}, kNoVoice},
-    {T(DT::kHudDamage), T(DT::kHudDamage), {}, kNoVoice},
-    {T(DT::kGunDamage), T(DT::kGunDamage), {}, kNoVoice},
-    {T(DT::kRwrDamage), T(DT::kRwrDamage), {}, kNoVoice},
-    {T(DT::kRadarDamage), T(DT::kRadarDamage), {}, kNoVoice},
-    {T(DT::kEngineOnFire), T(DT::kLeftEngineOnFire), {8}, 4},
-    {T(DT::kEngineOnFire), T(DT::kRightEngineOnFire), {9}, 4},
-    {T(DT::kHydraulicControl), T(DT::kHydraulicControl), {}, kNoVoice},
-    {T(DT::kMainGeneratorFailure), T(DT::kMainGeneratorFailure), {15, 14}, kNoVoice},
-    {T(DT::kWeaponSystemsDamage), T(DT::kWeaponSystemsDamage), {}, kNoVoice},
-    {T(DT::kTotalGeneratorFailure), T(DT::kTotalGeneratorFailure), {15, 20, 14, 1, 11, 12}, kNoVoice},
-    {T(DT::kEnginePermanentDamage), T(DT::kLeftEnginePermanentDamage), {8}, 5},
-    {T(DT::kEnginePermanentDamage), T(DT::kRightEnginePermanentDamage), {9}, 5},
-    {T(DT::kTotalFlightControl), T(DT::kTotalFlightControl), {}, kNoVoice},
+    {textIndex(DT::kGearDamage), textIndex(DT::kGearDamage), {}, kNoVoice},
+    {textIndex(DT::kAfterBurnerDamage), textIndex(DT::kLeftAfterBurnerDamage), {}, kNoVoice},
+    {textIndex(DT::kAfterBurnerDamage), textIndex(DT::kRightAfterBurnerDamage), {}, kNoVoice},
+    {textIndex(DT::kFuelLeak), textIndex(DT::kFuelLeak), {}, kNoVoice},
+    {textIndex(DT::kInstrumentsDamage), textIndex(DT::kInstrumentsDamage), {}, kNoVoice},
+    {textIndex(DT::kHudDamage), textIndex(DT::kHudDamage), {}, kNoVoice},
+    {textIndex(DT::kGunDamage), textIndex(DT::kGunDamage), {}, kNoVoice},
+    {textIndex(DT::kRwrDamage), textIndex(DT::kRwrDamage), {}, kNoVoice},
+    {textIndex(DT::kRadarDamage), textIndex(DT::kRadarDamage), {}, kNoVoice},
+    {textIndex(DT::kEngineOnFire), textIndex(DT::kLeftEngineOnFire), {8}, 4},
+    {textIndex(DT::kEngineOnFire), textIndex(DT::kRightEngineOnFire), {9}, 4},
+    {textIndex(DT::kHydraulicControl), textIndex(DT::kHydraulicControl), {}, kNoVoice},
+    {textIndex(DT::kMainGeneratorFailure), textIndex(DT::kMainGeneratorFailure), {15, 14}, kNoVoice},
+    {textIndex(DT::kWeaponSystemsDamage), textIndex(DT::kWeaponSystemsDamage), {}, kNoVoice},
+    {textIndex(DT::kTotalGeneratorFailure), textIndex(DT::kTotalGeneratorFailure), {15, 20, 14, 1, 11, 12}, kNoVoice},
+    {textIndex(DT::kEnginePermanentDamage), textIndex(DT::kLeftEnginePermanentDamage), {8}, 5},
+    {textIndex(DT::kEnginePermanentDamage), textIndex(DT::kRightEnginePermanentDamage), {9}, 5},
+    {textIndex(DT::kTotalFlightControl), textIndex(DT::kTotalFlightControl), {}, kNoVoice},
 };
 
 // The sounds: the hit of a weapon and of a gun round, the generator's loss, the failure

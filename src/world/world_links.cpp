@@ -159,10 +159,10 @@ class WorldSceneObjects final : public GraphicObjectLibrary, public AnimationObj
 };
 
 
-// What the fixed-wing flight model asks of its entity and cockpit. The cockpit keeps no
-// failures, gauges or stores yet and the towers have no places: those answer as for an
-// intact aircraft without stores far from any airbase. Route point types come from the
-// mission's formations.
+// What the fixed-wing flight model asks of its entity and cockpit: the failures and engine
+// count come from the aircraft's cockpit (an aircraft without one is intact, single-engine);
+// the towers have no places, so every aircraft is far from any airbase. Route point types
+// come from the mission's formations.
 class WorldAircraftServices final : public AircraftServices {
  public:
   bool failureSet(const CEntity& aircraft, int failure) override {
