@@ -300,3 +300,9 @@ void CockpitDisplayData::copyMapObjects(const MapObjectDisplay* objects, const s
 }
 
 void CockpitDisplayData::setTargetPilotName(const char* name) { copyDisplayText(_targetPilotName, name); }
+
+void CockpitDisplayData::setSamSites(const SamSiteDisplay* sites, std::int32_t count) {
+  const int n = sites ? entriesToCopy(count, kSamSites) : 0;
+  std::copy_n(sites, n, _samSites.begin());
+  _samSiteCount = n;
+}

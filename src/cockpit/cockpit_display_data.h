@@ -87,6 +87,34 @@ struct MapObjectDisplay {
   std::int32_t word25 = 0;
 };
 
+// A SAM site's threat circle on the tactical page.
+struct SamSiteDisplay {
+  float x = 0.0f;
+  float y = 0.0f;
+  float radius = 0.0f;  // m
+  std::int32_t valid = 0;
+};
+
+// The head-up display's values that no other field carries: screen points are 640 x 480
+// pixels, each with the flag that shows its symbol.
+struct HudSymbolsDisplay {
+  std::int32_t failed = 0;
+  std::int32_t selection = 0;  // radar altitude and true airspeed on the scales, approach bars
+  std::int32_t audio = 0;
+  std::int32_t weaponTimeShown = 0;  // cockpit mode 5: the weapon time on the last data line
+  std::array<char, 20> targetLabel{};
+  std::int32_t targetExtra = 0;
+  float allowableSteering = 0.0f;
+  std::int32_t breakAway = 0;
+  std::int32_t releaseCue = 0;
+  std::array<std::int32_t, 2> diamond{};
+  std::int32_t diamondShown = 0;
+  std::array<std::int32_t, 2> marked{};
+  std::array<char, 48> markedText{};
+  std::int32_t markedShown = 0;
+  std::array<std::int32_t, 2> pointer{};
+};
+
 struct PlayerScoreEntry {
   std::int32_t playerId = 0;
   std::array<char, 20> name{};
@@ -306,6 +334,19 @@ struct CockpitDisplayData {
   std::array<std::int32_t, 2> _targetScreen{};
   std::int32_t _storesBusy = 0;
 
+  // Laser pod, radar map mode, threat receiver, SAM circles and the head-up display's own
+  // symbols.
+  std::int32_t _laserOn = 0;
+  float _laserRange = 0.0f;  // m
+  std::int32_t _laserSpot = 0;
+  std::int32_t _radarMapExpanded = 0;
+  std::int32_t _radarMapTargetShown = 0;
+  std::int32_t _threatFailed = 0;
+  static constexpr int kSamSites = 16;
+  std::array<SamSiteDisplay, kSamSites> _samSites{};
+  std::int32_t _samSiteCount = 0;
+  HudSymbolsDisplay _hudSymbols;
+
   // --- Setters, in the order of the fields they fill. None checks its arguments beyond
   // keeping every copy inside its field.
 
@@ -405,6 +446,29 @@ struct CockpitDisplayData {
   void copyMapObjects(const MapObjectDisplay* objects, const std::int32_t* kinds, std::int32_t count);
   // The target pilot's name, cut to 20 characters; null empties it.
   void setTargetPilotName(const char* name);
+
+  // The score list. addPlayer appends (at most kPlayers entries, a further one is not
+  // kept); findPlayer gives the index, -1 for an id not in the list; a kills update moves
+  // the entry up past those with a smaller kills minus deaths and returns its new index
+  // (-1 for an unknown id), a deaths update moves it down.
+  void addPlayer(const char* name, std::int32_t playerId);
+  int findPlayer(std::int32_t playerId) const;
+  int setPlayerKills(std::int32_t playerId, std::int32_t kills);
+  void setPlayerDeaths(std::int32_t playerId, std::int32_t deaths);
+  void swapPlayers(int i, int j);
+  void clearPlayers() { _playerCount = 0; }
+  void setLaser(std::int32_t on, float rangeMetres, std::int32_t spot) {
+    _laserOn = on;
+    _laserRange = rangeMetres;
+    _laserSpot = spot;
+  }
+  void setRadarMapMode(std::int32_t expanded, std::int32_t targetShown) {
+    _radarMapExpanded = expanded;
+    _radarMapTargetShown = targetShown;
+  }
+  void setThreatFailed(std::int32_t v) { _threatFailed = v; }
+  // Takes at most kSamSites sites.
+  void setSamSites(const SamSiteDisplay* sites, std::int32_t count);
 };
 
 // The global record and the pointer every writer reaches it through.

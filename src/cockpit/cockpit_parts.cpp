@@ -106,9 +106,3 @@ std::int32_t ContactList::update() {
   if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setContacts(nullptr, 0);
   return 1;
 }
-
-std::int32_t OffViewContacts::update() {
-  if (!takeChange()) return 0;
-  if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setOffViewContacts(nullptr, 0);
-  return 1;
-}

@@ -17,17 +17,6 @@
 
 class CEntity;
 
-// Navigation along the own route; publishes only after a change.
-class NavigationSubsystem final : public CockpitSubsystem {
- public:
-  std::int32_t update() override { return takeChange() ? 1 : 0; }
-  // The steerpoint capture step of the slow update.
-  void checkCapture(const Vector3& position) { _lastCheck = position; }
-
- private:
-  Vector3 _lastCheck;
-};
-
 // The 25 failure flags; publishes only after a change.
 class FailureFlags final : public CockpitSubsystem {
  public:
@@ -130,10 +119,4 @@ class ContactList final : public CockpitSubsystem {
   CEntity* _nearest = nullptr;
   int _missiles = 0;
   std::vector<CEntity*> _incoming;
-};
-
-// The contacts outside the view, drawn at the screen edge; publishes after a change.
-class OffViewContacts final : public CockpitSubsystem {
- public:
-  std::int32_t update() override;
 };

@@ -13,6 +13,7 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "net/net_game.h"
 #include "platform/kov_assert.h"
 
 CockpitMessageList* cockpitMessageListPtr = nullptr;
@@ -184,7 +185,6 @@ MCockpit::MCockpit(CEntity* owner) : _owner(owner) {
   CockpitSubsystem* parts[] = {&_sensors,           &_sms,          &_navigation, &_failures, &_lights,
                                &_specialIndicators, &_engineGauges, &_contacts,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->setCockpit(this);
-  _targetMarker.setCockpit(this);
   _radar.bind(this);
   _mfdPages = {kRadarPage, kStoresPage, kPage9};
   _modeIndex = 0;
@@ -195,6 +195,8 @@ MCockpit::MCockpit(CEntity* owner) : _owner(owner) {
 
 MCockpit::~MCockpit() {
   cancelPeriodicEvents();
+  cancelCall(_lowAltitudeCall);
+  cancelCall(_diveCall);
   for (std::uint32_t& id : _eventIds)
     if (id) cancelSimEvent(id);
   if (playerCockpitPtr == this) playerCockpitPtr = nullptr;
@@ -264,6 +266,7 @@ void MCockpit::reset() {
   CockpitSubsystem* parts[] = {&_sms,   &_navigation,        &_failures, &_engineGauges,  &_contacts,
                                &_radar, &_specialIndicators, &_lights,   &_offViewContacts};
   for (CockpitSubsystem* part : parts) part->reset();
+  _modeHandlers.resetAll();
   _aircraftName.clear();
   setState(kReset);
   _damageAccumulator = 0.0f;
@@ -331,6 +334,7 @@ void MCockpit::start() {
   _radar.setChanged();
   _offViewContacts.start();
   _offViewContacts.setChanged();
+  _modeHandlers.startAll();
   // A start over a running start replaces its periodic events.
   cancelPeriodicEvents();
   quickUpdate();
@@ -385,6 +389,9 @@ void MCockpit::stop() {
   _savedSensorMode = mode == 0 || mode == 1 ? mode : (_sensors.inAirBand() ? _sensors.airMode() : _sensors.groundMode());
   _sensors.stop();
   _offViewContacts.stop();
+  _modeHandlers.stopAll();
+  cancelCall(_lowAltitudeCall);
+  cancelCall(_diveCall);
   cancelPeriodicEvents();
   _offViewDisplay = 0;
   if (cockpitDisplayDataPtr) {
@@ -402,7 +409,7 @@ std::int32_t MCockpit::update() {
   _navigation.update();
   _sms.update();
   _sensors.update();
-  _targetMarker.update();
+  if (CockpitModeHandler* handler = _modeHandlers.handler(_modeIndex)) handler->update();
   _contacts.update();
   _radar.update();
   _engineGauges.update();
@@ -428,37 +435,251 @@ void MCockpit::slowUpdate() {
   _radar.scanNow();
 }
 
+void MCockpit::holdSound(int slot, bool on, const SoundKey& key) {
+  int& held = _sounds[static_cast<std::size_t>(slot)];
+  if (on && held == 0) {
+    held = static_cast<int>(playSound(key));
+  } else if (!on && held != 0) {
+    stopSound(static_cast<std::uint32_t>(held));
+    held = 0;
+  }
+}
+
 void MCockpit::publishDisplayState(const SimTime& t) {
   CockpitDisplayData* record = cockpitDisplayDataPtr;
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   if (!record || !link || !_owner) return;
   CEntity& aircraft = *_owner;
-  record->setTargetPilotName("");
-  SixDegFreedom pose;
-  if (link->pose(aircraft, t, &pose)) {
-    const float values[6] = {pose.linVec.x,          pose.linVec.y,         pose.linVec.z,
-                             pose.angVec.pitch.value(), pose.angVec.roll.value(), pose.angVec.yaw.value()};
-    record->setOwnState(values, link->terrainHeight(pose.linVec.x, pose.linVec.y), std::fabs(link->modelSize(aircraft)));
-  }
   auto value = [&](int parameter) {
     const float v = link->motionParameter(aircraft, parameter, t);
     return std::isfinite(v) ? v : 0.0f;
   };
+  record->setTargetPilotName("");
+  const OwnFlightState& own = ownFlight(t);
+  const SixDegFreedom& pose = own.pose;
+  const float terrain = own.valid ? link->terrainHeight(pose.linVec.x, pose.linVec.y) : 0.0f;
+  if (own.valid) {
+    // The flight-path marker: 200 velocity units ahead of the point a third of the way up.
+    const Vector3 base(pose.linVec.x, pose.linVec.y, pose.linVec.z > 0.0f ? pose.linVec.z / 3.0f : 0.0f);
+    const bool moving = own.velocity.lengthSquared() > 0.0f;
+    const Vector3 ahead = base + (moving ? own.velocity : ImpactPredictor::noseDirection(pose.angVec)).scaled(200.0f);
+    ScreenPoint fpm;
+    projectClamped(ahead, &fpm);
+    record->setFlightPathMarker(fpm.x, fpm.y);
+    const float values[6] = {pose.linVec.x,          pose.linVec.y,         pose.linVec.z,
+                             pose.angVec.pitch.value(), pose.angVec.roll.value(), pose.angVec.yaw.value()};
+    record->setOwnState(values, terrain, std::fabs(link->modelSize(aircraft)));
+  }
+  // Gear overspeed: above 450 kt with the gear down the gear is damaged, once.
+  constexpr float kGearOverspeedKt = 450.0f;
+  constexpr int kGearDamage = 7;
+  // The preferences may exempt the gear, except in a network game whose preferences do not apply.
+  const bool exempt = (!isNetworkSession() || preferencesApply != 0) && SimPreferences::instance().word(7) != 0;
+  if (own.trueAirspeed * 1.9427955f > kGearOverspeedKt && !exempt &&
+      _lights.isOn(IndicatorLights::kGearDown) && !_failures.isSet(kGearDamage) && _specialIndicators.position(1) == 2)
+    applyGearDamage();
   record->setSpeeds(value(5), value(6), value(7), value(16));
-  record->setTargetBearing(0.0f);
-  record->setClosureRate(0.0f);
+  CEntity* target = _sensors.hasTarget() ? sensorTarget() : nullptr;
+  record->setTargetBearing(target ? relativeBearing(target, nullptr) : 0.0f);
+  record->setClosureRate(target ? closureRate(target) : 0.0f);
   record->setFlightValueB(value(8));
   record->setFlightValueA(value(8));
   record->setFrameZeroWord(0);
   record->setFlightValue4(value(4));
+  const bool inAir = airborne(t);
+  // The warning tone (slot 0) while flight value 18 passes 0.5 in the air.
+  holdSound(0, value(18) > 0.5f && inAir, SoundKey{24, 17, 0});
+  int enable = _lights.isOn(IndicatorLights::kGearDown) ? 0 : 1;
+  record->setWarningCue(own.valid ? updateCues(pose, terrain, t, &enable) : 0);
   record->setMfdPages(_mfdPages.data());
   record->setSystemMode(_systemMode);
-  record->setViewMode(link->viewMode(0));
-  record->setLoadFactor(value(0));
+  record->setViewMode(link->viewMode(_overlayFullView ? 1 : 0));
+  float angles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  SixDegFreedom camera;
+  if (link->cameraPose(0, t, &camera)) {
+    angles[0] = camera.angVec.pitch;
+    angles[1] = camera.angVec.yaw;
+  }
+  record->setViewAngles(angles);
+  Vector3 at;
+  if (link->viewMode(0) == 22 && _viewTarget && entityPosition(*_viewTarget, &at)) {
+    ScreenPoint screen;
+    projectClamped(at, &screen);
+    record->setWeaponCameraScreen(screen.x, screen.y);
+  }
+  const float g = value(0);
+  record->setLoadFactor(g);
   record->setAutopilotState(_autopilotState);
+  // The over-g call every 4 s past the aircraft's limit, the high-g sound every 17 s past 6 g.
+  if (g > value(27)) {
+    if (_overGTimer.due(t)) {
+      if (_sounds[5] == 0) _sounds[5] = static_cast<int>(playSound(SoundKey{44, 9, 0}));
+    } else {
+      _sounds[5] = 0;
+    }
+  }
+  if (g > 6.0f) {
+    if (_highGTimer.due(t)) {
+      if (_sounds[6] == 0) _sounds[6] = static_cast<int>(playSound(SoundKey{19, 0, 0}));
+    } else {
+      _sounds[6] = 0;
+    }
+  }
+  if (_lights.isOn(IndicatorLights::kSpeedBrakes)) holdSound(2, inAir, SoundKey{28, 0, 0});
   record->setFrameTime(t);
   record->setAircraftName(_aircraftName.c_str());
+  if (_offViewDisplay) _offViewContacts.update();
+  if (_contacts.empty()) {
+    _lights.set(IndicatorLights::kThreatA, false);
+    _lights.set(IndicatorLights::kThreatB, false);
+  }
+  const std::int32_t noPoint[2] = {0, 0};
+  record->setWeaponCameraPoint(noPoint, 0);
   record->setTimeCompression(static_cast<float>(link->timeCompression()));
+  record->setWeaponModeFlag(isWeaponMode() ? 1 : 0);
+}
+
+void MCockpit::applyGearDamage() { _failures.set(7, true); }
+
+std::uint32_t MCockpit::ownerKey() const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link && _owner ? link->entityKey(*_owner) : 0;
+}
+
+const OwnFlightState& MCockpit::ownFlight(const SimTime& t) {
+  _own = OwnFlightState{};
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  if (!link || !_owner || !link->pose(*_owner, t, &_own.pose)) return _own;
+  const Vector3& p = _own.pose.linVec;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return _own;
+  Vector3 v;
+  if (link->velocity(*_owner, t, &v) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) _own.velocity = v;
+  auto value = [&](int parameter, float fallback) {
+    const float x = link->motionParameter(*_owner, parameter, t);
+    return std::isfinite(x) ? x : fallback;
+  };
+  _own.trueAirspeed = value(5, 0.0f);
+  _own.groundSpeed = value(6, 0.0f);
+  _own.loadFactor = value(0, 1.0f);
+  _own.angleOfAttack = value(4, 0.0f);
+  _own.valid = true;
+  return _own;
+}
+
+int MCockpit::viewMode() const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link ? link->viewMode(0) : 0;
+}
+
+bool MCockpit::cameraPose(SixDegFreedom* out) const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link && out && link->cameraPose(0, currentSimTime(), out);
+}
+
+bool MCockpit::screenPointInView(std::int32_t x, std::int32_t y) const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link ? link->screenPointInView(x, y) : true;
+}
+
+bool MCockpit::pointInOutsideView(std::int32_t x, std::int32_t y) const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link && link->pointInOutsideView(x, y);
+}
+
+ScreenPoint MCockpit::referenceScreenPoint() const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link ? link->referenceScreenPoint() : ScreenPoint{320, 240};
+}
+
+ScreenPoint MCockpit::panelCursor() const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link ? link->panelCursor() : ScreenPoint{};
+}
+
+Vector3 MCockpit::lookPoint() {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  const int mode = viewMode();
+  Vector3 aim;
+  if ((mode == 1 || mode == 22 || mode == 18 || _overlayFullView) && link && link->aimPoint(&aim)) return aim;
+  SixDegFreedom camera;
+  if (!cameraPose(&camera)) {
+    const OwnFlightState& own = ownFlight(currentSimTime());
+    camera = own.pose;
+  }
+  return camera.linVec + ImpactPredictor::noseDirection(camera.angVec).scaled(1.0e7f);
+}
+
+bool MCockpit::weaponEnvelope(CEntity* target, WeaponEnvelope* out) {
+  StoreWeapons* link = UpLink<StoreWeapons>::get();
+  CEntity* weapon = _sms.stations().selectNext();
+  if (!link || !weapon || !out) return false;
+  float e[3] = {0.0f, 0.0f, 0.0f};
+  if (!link->envelope(*weapon, target, e) || !std::isfinite(e[0]) || !std::isfinite(e[1]) || !std::isfinite(e[2]))
+    return false;
+  *out = {e[0], e[1], e[2]};
+  return true;
+}
+
+bool MCockpit::entityPosition(CEntity& entity, Vector3* out) const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  return link && out && link->entityPosition(entity, currentSimTime(), out) && std::isfinite(out->x) &&
+         std::isfinite(out->y) && std::isfinite(out->z);
+}
+
+Vector3 MCockpit::entityVelocity(CEntity& entity) const {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  const Vector3 v = link ? link->entityVelocity(entity, currentSimTime()) : Vector3();
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Vector3();
+}
+
+void MCockpit::setCurrentMode(std::int32_t mode) {
+  CockpitModeHandler* handler = _modeHandlers.handler(mode);
+  if (!handler) return;
+  _modeIndex = mode;
+  handler->restart();
+}
+
+CEntity* MCockpit::pickEntityUnderCursor(CEntity* exclude) {
+  const int mode = viewMode();
+  SensorWorld* world = sensorWorld();
+  SixDegFreedom camera;
+  if ((mode != 1 && mode != 18 && mode != 22 && mode != 5) || !world || !cameraPose(&camera)) return nullptr;
+  constexpr float kHalfRange = 4635.0f;
+  const Vector3 centre = camera.linVec + ImpactPredictor::noseDirection(camera.angVec).scaled(kHalfRange);
+  std::vector<CEntity*> near;
+  world->entitiesNear(centre, kHalfRange, near);
+  const ScreenPoint cursor = panelCursor();
+  std::int64_t best = 2147483647;
+  CEntity* picked = nullptr;
+  std::vector<CEntity*> seen;
+  for (CEntity* e : near) {
+    if (!e || e == exclude || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+    seen.push_back(e);
+    const std::int32_t type = world->objectType(*e);
+    const bool pickable = type == 1 || type == 2 || type == 3 || type == 5 || type == 6 || (type >= 8 && type <= 13) ||
+                          type == 15 || type == 16 || type == 28 || type == 29 || type == 30;
+    Vector3 at;
+    ScreenPoint screen;
+    if (!pickable || !entityPosition(*e, &at) || !projectPoint(at, &screen)) continue;
+    const std::int64_t dx = screen.x - cursor.x, dy = screen.y - cursor.y;
+    if (dx * dx + dy * dy < best) {
+      best = dx * dx + dy * dy;
+      picked = e;
+    }
+  }
+  return picked;
+}
+
+CEntity* MCockpit::designatedTarget() {
+  if (CEntity* t = _sensors.hasTarget() ? sensorTarget() : nullptr) return t;
+  if (_modeIndex == 1 || _modeIndex == 8) {
+    auto* designation = dynamic_cast<DesignationHandler*>(_modeHandlers.handler(_modeIndex));
+    if (CEntity* t = designation ? designation->target() : nullptr) return t;
+  }
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  if (!_target) return nullptr;
+  const std::int32_t status = link ? link->entityStatus(*_target) : -1;
+  return status == 4 || status == 5 ? nullptr : _target;
 }
 
 void MCockpit::toggleSwitch(int& position, std::int32_t inputType, CEntity& aircraft, CockpitAircraft& link,
@@ -631,8 +852,6 @@ void MCockpit::receiveCommand(const Command& c) {
       return;
   }
 }
-
-void MCockpit::receiveCheat(const Command&) {}
 
 void MCockpit::motionValueForView(float* value, int* applies) const {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();

@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "cockpit/cockpit_display_data.h"
+#include "cockpit/cockpit_messages.h"
 #include "cockpit/cockpit_parts.h"
 #include "cockpit/cockpit_subsystem.h"
+#include "cockpit/designation.h"
+#include "cockpit/hud_modes.h"
+#include "cockpit/navigation.h"
+#include "cockpit/off_view.h"
 #include "cockpit/screen_projection.h"
 #include "cockpit/sensor_radar.h"
 #include "cockpit/sensor_suite.h"
@@ -85,6 +90,49 @@ class CockpitAircraft {
   }
   // The clock's time-compression factor (0 with a network game's clock).
   virtual int timeCompression() { return 1; }
+  // The aircraft's velocity at t; false when it has no motion.
+  virtual bool velocity(CEntity& aircraft, const SimTime& t, Vector3* out) {
+    (void)aircraft, (void)t, (void)out;
+    return false;
+  }
+  // The pose of a camera (0 the main one) at t; false without cameras.
+  virtual bool cameraPose(int camera, const SimTime& t, SixDegFreedom* out) {
+    (void)camera, (void)t, (void)out;
+    return false;
+  }
+  // The flight window's screen: whether a point lies in the cockpit's view rectangle, and
+  // in the outside view a shown cockpit panel leaves (false while no panel shows), the
+  // renderer's reference point and the cursor the panel keeps.
+  virtual bool screenPointInView(std::int32_t x, std::int32_t y) { return x >= 0 && x < 640 && y >= 0 && y < 480; }
+  virtual bool pointInOutsideView(std::int32_t x, std::int32_t y) {
+    (void)x, (void)y;
+    return false;
+  }
+  virtual ScreenPoint referenceScreenPoint() { return ScreenPoint{320, 240}; }
+  virtual ScreenPoint panelCursor() { return ScreenPoint{320, 240}; }
+  // The point the flight window aims at; false when it keeps none.
+  virtual bool aimPoint(Vector3* out) {
+    (void)out;
+    return false;
+  }
+  // An entity's position and velocity at t, and its life status (-1 without one).
+  virtual bool entityPosition(CEntity& entity, const SimTime& t, Vector3* out) {
+    (void)entity, (void)t, (void)out;
+    return false;
+  }
+  virtual Vector3 entityVelocity(CEntity& entity, const SimTime& t) {
+    (void)entity, (void)t;
+    return {};
+  }
+  virtual std::int32_t entityStatus(CEntity& entity) {
+    (void)entity;
+    return -1;
+  }
+  // The aircraft's packed identity key (0 without one).
+  virtual std::uint32_t entityKey(const CEntity& entity) {
+    (void)entity;
+    return 0;
+  }
 };
 
 // The cockpit descriptions of the cockpit renderer: the number of MFDs (1..3) of a cockpit
@@ -189,7 +237,6 @@ class MCockpit : public CockpitSubsystem {
   // Flight-model parameter 0 of the own aircraft and whether it applies to the view.
   void motionValueForView(float* value, int* applies) const;
   void clearDisplayToggle() { _overlayFullView = 0; }
-  CEntity* designatedTarget() const { return _designatedTarget; }
   // The sensors' target, kept as the cockpit's target; without one, the target kept last.
   CEntity* sensorTarget();
   // Where the target is: the sensors' target, else the cockpit's target or designated
@@ -207,7 +254,52 @@ class MCockpit : public CockpitSubsystem {
   void onMissileGone() { _incomingLauncher = nullptr; }
 
   CEntity* owner() const { return _owner; }
+  std::uint32_t ownerKey() const;
   int stateWord() const { return _stateWord; }
+
+  // The own aircraft's pose, velocity and flight values at t.
+  const OwnFlightState& ownFlight(const SimTime& t);
+  // The main camera's view mode and pose.
+  int viewMode() const;
+  bool cameraPose(SixDegFreedom* out) const;
+  // The flight window's screen (see CockpitAircraft).
+  bool screenPointInView(std::int32_t x, std::int32_t y) const;
+  bool pointInOutsideView(std::int32_t x, std::int32_t y) const;
+  ScreenPoint referenceScreenPoint() const;
+  ScreenPoint panelCursor() const;
+  // The point the cockpit aims at: far along the camera's view outside the cockpit views,
+  // else the flight window's aim point.
+  Vector3 lookPoint();
+  // The selected weapon's envelope against the target; false when it has none.
+  bool weaponEnvelope(CEntity* target, WeaponEnvelope* out);
+  bool entityPosition(CEntity& entity, Vector3* out) const;
+  Vector3 entityVelocity(CEntity& entity) const;
+  // The seeker class of the selected weapon (0: none known).
+  int selectedSeekerClass() const { return 0; }
+  // The speed the selected weapon loses at release (m/s).
+  float selectedWeaponSpeedLoss() const { return 0.0f; }
+
+  // The cockpit's own sounds, only for the local player's aircraft while started.
+  std::uint32_t playSound(const SoundKey& key);
+  void stopSound(std::uint32_t playId);
+  bool isPlayerAircraft() const;
+  // The warning cue of the frame: low altitude, dive, or the target inside the minimum
+  // range (1); enable is cleared when none holds.
+  std::int32_t updateCues(const SixDegFreedom& pose, float terrainHeight, const SimTime& t, int* enable);
+  // A cheat sub-command.
+  void cheat(int code);
+  bool safetyOverride() const { return _safetyOverride != 0; }
+
+  // The HUD mode (0..9) and its handlers.
+  std::int32_t currentMode() const { return _modeIndex; }
+  // Selects the mode and restarts its handler; a mode outside 0..9 is ignored.
+  void setCurrentMode(std::int32_t mode);
+  bool isWeaponMode() const { return _modeIndex == 0 || (_modeIndex >= 4 && _modeIndex <= 8); }
+  ModeHandlerSet& modeHandlers() { return _modeHandlers; }
+  CEntity* pickEntityUnderCursor(CEntity* exclude);
+  // The target the cockpit offers to others: the sensors' target, else the seeker's or the
+  // radar's ground target in modes 1 and 8, else the last target while it is not destroyed.
+  CEntity* designatedTarget();
 
   // The sensors' side of the cockpit. A radar of another entity locks or releases this
   // aircraft (fromNetwork: the lock came as a network message); the entities whose radars
@@ -266,6 +358,8 @@ class MCockpit : public CockpitSubsystem {
   // The embedded subsystems.
   SensorSuite& sensors() { return _sensors; }
   SmsSubsystem& sms() { return _sms; }
+  // Arms one station of the aircraft with a mission's stores record.
+  bool armStation(const StoresRecord& record, int index) { return _sms.armStation(record, index); }
   NavigationSubsystem& navigation() { return _navigation; }
   FailureFlags& failures() { return _failures; }
   RadarSubsystem& radar() { return _radar; }
@@ -274,7 +368,6 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges& engineGauges() { return _engineGauges; }
   ContactList& contacts() { return _contacts; }
   OffViewContacts& offViewContacts() { return _offViewContacts; }
-  ScreenPointElement& targetMarker() { return _targetMarker; }
 
  private:
   // The flight-model side of a command: false when the code is not one of them.
@@ -289,6 +382,11 @@ class MCockpit : public CockpitSubsystem {
   // True while a flight model flies the aircraft clear of the ground.
   bool airborne(const SimTime& t) const;
   void cancelPeriodicEvents();
+  void startCall(std::uint32_t& eventId, std::uint32_t callIndex);
+  void cancelCall(std::uint32_t& eventId);
+  // The sound in a slot plays (started once) or stops.
+  void holdSound(int slot, bool on, const SoundKey& key);
+  void applyGearDamage();
 
   CEntity* _owner;
   std::int32_t _cockpitType = 1;
@@ -314,7 +412,6 @@ class MCockpit : public CockpitSubsystem {
   EngineGauges _engineGauges;
   ContactList _contacts;
   OffViewContacts _offViewContacts;
-  ScreenPointElement _targetMarker;
   std::int32_t _overlayIndex = 0;
   std::uint32_t _quickEventId = 0;
   std::uint32_t _slowEventId = 0;
@@ -355,6 +452,12 @@ class MCockpit : public CockpitSubsystem {
   int _quickUpdates = 0;
   int _slowUpdates = 0;
   std::vector<CEntity*> _radarLocks;
+
+  ModeHandlerSet _modeHandlers{this};
+  OwnFlightState _own;
+  std::uint32_t _lowAltitudeCall = 0;
+  std::uint32_t _diveCall = 0;
+  WeaponEnvelope _cueEnvelope{};
 };
 
 // The colour step carried from one cockpit to the next (0..10).

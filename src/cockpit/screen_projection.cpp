@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "cockpit/mcockpit.h"
 #include "motion/motion_terrain.h"
 #include "terrain/brix_api.h"
 
@@ -51,18 +50,4 @@ void EngineTerrainView::projectClamped(float x, float y, float z, float depth, s
 CockpitTerrainView* EngineTerrainView::get() {
   static EngineTerrainView view;
   return motionTerrain() ? &view : nullptr;
-}
-
-std::int32_t ScreenPointElement::update() {
-  MCockpit* cp = cockpit();
-  Vector3 target;
-  const bool hasTarget = cp && cp->targetPosition(&target);
-  if (hasTarget) projectClamped(target, &_point);
-  // Firm tracks come with the sensors' track table; without one the flag is clear.
-  const std::int32_t flag = 0;
-  if (cockpitDisplayDataPtr && cp)
-    cockpitDisplayDataPtr->setTargetMarker(cp->sensors().mode(), _point.x, _point.y,
-                                           markerValue(_point.x, _point.y, flag), EngineTerrainView::get());
-  setState(kPublished);
-  return 1;
 }

@@ -1,12 +1,10 @@
 // Screen positions of world points: the cockpit places its head-up symbols and contact cues
-// by projecting them through the terrain engine's main view (view 0), and the display-mode
-// handlers publish the target marker from the projected target position.
+// by projecting them through the terrain engine's main view (view 0).
 #pragma once
 
 #include <cstdint>
 
 #include "cockpit/cockpit_display_data.h"
-#include "cockpit/cockpit_subsystem.h"
 #include "kernel/math_types.h"
 
 // A point of the 640 x 480 screen.
@@ -29,22 +27,4 @@ class EngineTerrainView final : public CockpitTerrainView {
   void projectClamped(float x, float y, float z, float depth, std::int32_t* sx, std::int32_t* sy) override;
   // Null without a terrain facade.
   static CockpitTerrainView* get();
-};
-
-// The target marker of the display-mode handlers: the target position's screen point and
-// whether the sensors hold a firm track of it.
-class ScreenPointElement : public CockpitSubsystem {
- public:
-  std::int32_t update() override;
-  const ScreenPoint& lastPoint() const { return _point; }
-
- protected:
-  // The marker value a handler derives from the screen point: by default the track flag.
-  virtual std::int32_t markerValue(std::int32_t x, std::int32_t y, std::int32_t flag) {
-    (void)x, (void)y;
-    return flag;
-  }
-
- private:
-  ScreenPoint _point;
 };

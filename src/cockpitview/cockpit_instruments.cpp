@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cockpitview/cockpit_draw.h"
+#include "cockpit/cockpit_display_data.h"
 #include "kernel/game_events.h"
 #include "platform/trace.h"
 
@@ -19,7 +21,6 @@ constexpr double kDegreesPerRadian = 57.29577995691645;
 constexpr int kMfdSize = 132;
 constexpr int kGameEventMfdPage = 91;
 
-Rgb rgbOfColour(std::uint32_t c) { return {colourRed(c), colourGreen(c), colourBlue(c)}; }
 
 int truncToInt(double v) {
   if (!std::isfinite(v)) return 0;
@@ -441,10 +442,9 @@ bool CockpitInstrumentSet::paintMfdIntoPanel(CockpitRender& render, int mfd, con
   return ok;
 }
 
-void CockpitInstrumentSet::blitRangeLabel(CockpitRender& render, Surface& pic) {
+void CockpitInstrumentSet::blitRangeLabel(CockpitRender& render, Surface& pic, int nm) {
   Surface* sheet = render.mfdSheet();
   if (!sheet) return;
-  const int nm = radarRangeNm(render.viewState().radarRangeIndex);
   int k = 0;
   while (k < 5 && (5 << k) != nm) ++k;
   copyRect(pic, 1, 33, *sheet, Rect{132 + 8 * k, 845, 140 + 8 * k, 850}, false);
@@ -468,7 +468,7 @@ bool CockpitInstrumentSet::buildMfdPage(CockpitRender& render, int mfd, bool for
   if (page == 5 && (v.seekerState != 0) != (prev.seekerState != 0)) changed = true;
   if (!changed && page == 2 && v.radarMode > 1 && v.radarRangeIndex != prev.radarRangeIndex) {
     // Only the range label is new.
-    blitRangeLabel(render, *pic);
+    blitRangeLabel(render, *pic, radarRangeNm(v.radarRangeIndex));
     paintMfdIntoPanel(render, mfd, Rect{1, 33, 9, 38});
     ++_rangeLabels[m];
   }
@@ -484,9 +484,13 @@ bool CockpitInstrumentSet::buildMfdPage(CockpitRender& render, int mfd, bool for
       case 2:
         resetRadarLatches();
         if (v.radarMode >= 2 && v.radarMode <= 8) {
-          blitRangeLabel(render, *pic);
+          blitRangeLabel(render, *pic, radarRangeNm(v.radarRangeIndex));
           ++_rangeLabels[m];
         }
+        break;
+      case 3:
+        loadTacticalMap(render);
+        blitRangeLabel(render, *pic, _tacticalZoom);
         break;
       case 4: buildDamagePage(render, *pic); break;
       case 10: _harmLatch = false; break;
@@ -621,6 +625,8 @@ void CockpitInstrumentSet::drawMfdTexts(CockpitRender& render, int mfd, Corner c
       if (v.radarMode == 8) drawRadarMap(render, 3, nullptr, mfd, c);
       else drawRadarTexts(render, mfd, c);
       break;
+    case 3: drawTacticalTexts(render, c); break;
+    case 7: drawThreatPage(render, c); break;
     case 6: drawLaserTexts(render, c); break;
     case 10: drawHarmTexts(render, mfd, c); break;
     case 5: {
@@ -694,6 +700,7 @@ void CockpitInstrumentSet::drawMfdLines(CockpitRender& render, DeviceContext& dc
       if (v.radarMode == 8) drawRadarMap(render, 4, &dc, mfd, c);
       else drawRadarLines(render, dc, mfd, c);
       break;
+    case 3: drawTacticalLines(render, dc, c); break;
     case 6: drawLaserLines(render, dc, c); break;
     case 10: drawHarmLines(render, dc, mfd, c); break;
     case 5:
@@ -796,6 +803,11 @@ void CockpitInstrumentSet::pressMfdButton(CockpitRender& render, int mfd, int bu
       if (button == 12) post(GEV_PREV_RDR_RANGE, 0, 0);
       if (button == 1) post(36, 0, 0);
       break;
+    case 3:
+      if (button >= 16 && button <= 19) _filters[static_cast<std::size_t>(button - 16)] = !_filters[static_cast<std::size_t>(button - 16)];
+      if (button == 11) stepTacticalZoom(render, mfd, true);
+      if (button == 12) stepTacticalZoom(render, mfd, false);
+      break;
     case 5:
     case 6:
       if (button == 11) post(GEV_ZOOMIN, 0, 11);
@@ -815,6 +827,53 @@ void CockpitInstrumentSet::pressMfdButton(CockpitRender& render, int mfd, int bu
       break;
     default: break;
   }
+}
+
+// The head-up display and the full-screen display.
+
+void CockpitInstrumentSet::drawHud(CockpitRender& render, int pass, DeviceContext* dc) {
+  if (_fullScreen.loaded() && render.viewState().viewMode != CockpitDisplayData::kFullScreenViewMode) _fullScreen.release();
+  _hud.draw(render, pass, dc);
+}
+
+void CockpitInstrumentSet::drawHudPointer(CockpitRender& render, DeviceContext& dc) { _hud.drawPointer(render, dc); }
+
+Rect CockpitInstrumentSet::hudRect(const CockpitRender& render) const {
+  const HudPlacement p = hudPlacement(render);
+  if (!p.shown) return CockpitInstruments::hudRect(render);
+  return p.window;
+}
+
+CockpitPoint CockpitInstrumentSet::hudCentre(const CockpitRender& render) const {
+  const HudPlacement p = hudPlacement(render);
+  return p.shown ? p.centre : CockpitInstruments::hudCentre(render);
+}
+
+bool CockpitInstrumentSet::fullScreenPictureRect(Rect& out) const {
+  if (!_fullScreen.loaded()) return false;
+  out = _fullScreen.pictureRect();
+  return true;
+}
+
+void CockpitInstrumentSet::drawFullScreenMfd(CockpitRender& render) {
+  const CockpitViewState& v = render.viewState();
+  const bool entering = render.previousViewState().viewMode != CockpitDisplayData::kFullScreenViewMode;
+  if (entering || !_fullScreen.loaded()) {
+    // The display with the weapon camera's picture: the last one showing the TV or FLIR page.
+    int mfd = 0;
+    for (int m = 0; m < 3; ++m)
+      if (v.mfdPage[static_cast<std::size_t>(m)] == 5 || v.mfdPage[static_cast<std::size_t>(m)] == 6) mfd = m;
+    _fullScreen.setDirectory(render.cockpitDir() + "FsMfd");
+    _fullScreen.load(render.surfaceMaker(), mfd);
+  } else if (render.redraw || render.fullRedraw || render.mouseMode()) {
+    _fullScreen.reload(render.surfaceMaker());
+  }
+  Surface* target = render.targetSurface();
+  if (!target) return;
+  _fullScreen.draw(*target);
+  if (!_fullScreen.loaded() || target->isLost() || target->locked()) return;
+  DeviceContext dc(*target);
+  _fullScreen.drawTexts(dc, v, render.frameTime());
 }
 
 }  // namespace cockpitview

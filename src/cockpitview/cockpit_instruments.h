@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cockpitview/cockpit_draw.h"
 #include "cockpitview/cockpit_render.h"
+#include "cockpitview/full_screen_mfd.h"
+#include "cockpitview/head_up_display.h"
 #include "cockpitview/lens_horizon.h"
+#include "cockpitview/vector_map.h"
 
 namespace cockpitview {
 
@@ -79,6 +83,15 @@ char emitterSymbol(int typeCode);
 std::optional<CockpitPoint> emitterPoint(int x, int y, float azimuthOffset, float elevationOffset, float azimuth,
                                          float elevation, float fieldWidth);
 
+// The tactical page's zoom after a step forward (10, 20, 40, 80, 10) or back (80, 40, 20,
+// 10, 80); any other zoom becomes 20.
+int tacticalZoomAfter(int zoom, bool next);
+// The threat symbol's column in the symbol sheet, -1 for a type that is not shown.
+int threatSymbolColumn(int typeCode);
+// A threat's place around (cx, cy): heading up, 20 nautical miles at the radius, farther
+// threats held on the edge.
+CockpitPoint threatPoint(const CockpitViewState& v, const CockpitViewThreat& t, int cx, int cy, int radius);
+
 class CockpitInstrumentSet : public CockpitInstruments {
  public:
   bool load(CockpitRender& render) override;
@@ -90,6 +103,17 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void drawPanelHorizon(CockpitRender& render, int pass, kov::platform::DeviceContext* dc) override;
   void drawHudFrame(CockpitRender& render) override;
   void pressMfdButton(CockpitRender& render, int mfd, int button) override;
+  void drawPanelThreats(CockpitRender& render, int pass) override;
+  void drawHud(CockpitRender& render, int pass, kov::platform::DeviceContext* dc) override;
+  void drawHudPointer(CockpitRender& render, kov::platform::DeviceContext& dc) override;
+  bool hasFullScreenMfd() const override { return true; }
+  void drawFullScreenMfd(CockpitRender& render) override;
+  int hitFullScreenMfd(int x, int y) override { return _fullScreen.hitTest(x, y); }
+  int fullScreenMfd() const override { return _fullScreen.mfd(); }
+  bool fullScreenPictureRect(kov::platform::Rect& out) const override;
+  kov::platform::Rect hudRect(const CockpitRender& render) const override;
+  CockpitPoint hudCentre(const CockpitRender& render) const override;
+  CockpitPoint bombingPipper() const override { return _hud.bombingPipper(); }
 
   // What tests look at.
   int listScroll() const { return _listScroll; }
@@ -100,6 +124,13 @@ class CockpitInstrumentSet : public CockpitInstruments {
   bool radarClickLatched() const { return _radar.clickLatch; }
   bool radarMapLoaded() const { return _radarMap.loaded(); }
   std::pair<double, double> radarMapCentre() const { return {_frozenX, _frozenY}; }
+  const HeadUpDisplay& hud() const { return _hud; }
+  const FullScreenRender& fullScreen() const { return _fullScreen; }
+  int tacticalZoom() const { return _tacticalZoom; }
+  bool tacticalFilter(int k) const { return k >= 0 && k < 4 && _filters[static_cast<std::size_t>(k)]; }
+  bool tacticalMapLoaded() const { return _map.loaded(); }
+  int threatsDrawn() const { return _threatsDrawn; }
+  int samRingsDrawn() const { return _samRingsDrawn; }
 
  private:
   struct Corner {
@@ -112,7 +143,13 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void buildStoresPage(CockpitRender& render, kov::platform::Surface& pic);
   void buildDamagePage(CockpitRender& render, kov::platform::Surface& pic);
   void buildMenuPage(CockpitRender& render, kov::platform::Surface& pic);
-  void blitRangeLabel(CockpitRender& render, kov::platform::Surface& pic);
+  void blitRangeLabel(CockpitRender& render, kov::platform::Surface& pic, int rangeNm);
+  void drawThreats(CockpitRender& render, int cx, int cy, int radius);
+  void drawThreatPage(CockpitRender& render, Corner c);
+  void stepTacticalZoom(CockpitRender& render, int mfd, bool next);
+  void drawTacticalTexts(CockpitRender& render, Corner c);
+  void drawTacticalLines(CockpitRender& render, kov::platform::DeviceContext& dc, Corner c);
+  void loadTacticalMap(CockpitRender& render);
   void drawMfdTexts(CockpitRender& render, int mfd, Corner c);
   void drawMfdLines(CockpitRender& render, kov::platform::DeviceContext& dc, int mfd, Corner c);
   void drawDial(CockpitRender& render, kov::platform::DeviceContext& dc, int cx, int cy);
@@ -175,6 +212,17 @@ class CockpitInstrumentSet : public CockpitInstruments {
   std::unique_ptr<kov::platform::Surface> _horizonMask, _lensSurface, _varioTape, _aoaTape;
   std::array<std::unique_ptr<kov::platform::Surface>, 4> _hudPieces;
   LensHorizon _lens;
+  HeadUpDisplay _hud;
+  FullScreenRender _fullScreen;
+  // The tactical page: the map, the "sa", "wp", "ma", "sc" filters and the zoom, shared by
+  // the displays and kept over page changes.
+  VectorMap _map;
+  bool _mapTried = false;
+  std::array<bool, 4> _filters{true, true, true, true};
+  int _tacticalZoom = 40;
+  BlinkState _threatBlink;
+  int _threatsDrawn = 0;
+  int _samRingsDrawn = 0;
 };
 
 }  // namespace cockpitview

@@ -38,7 +38,7 @@ void CockpitRender::onMouseMove(int x, int y) {
       _hovered = 4;
     } else if (hit >= 2 && hit <= 21) {
       _hovered = 5;
-      _pressedButton[0] = hit - 1;
+      _pressedButton[static_cast<std::size_t>(std::clamp(_instruments->fullScreenMfd(), 0, 2))] = hit - 1;
     }
   } else {
     return;
@@ -171,6 +171,7 @@ bool CockpitRender::getViewRect(Rect& out) const {
 
 bool CockpitRender::getMfdRect(Rect& out) const {
   out = Rect{};
+  if (fullScreenMfdView() && _loaded) return _instruments->fullScreenPictureRect(out);
   if (!panelView() || !_loaded) return false;
   for (int m = 0; m < 3; ++m) {
     const std::size_t i = static_cast<std::size_t>(m);

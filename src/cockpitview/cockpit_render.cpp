@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_instruments.h"
@@ -297,6 +298,17 @@ float checked(float v, float limit, float fallback = 0.0f) {
   return std::isfinite(v) ? std::clamp(v, -limit, limit) : fallback;
 }
 double checked(double v, double limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0; }
+// A value the head-up display prints: held within +-limit, but a value that is not finite
+// stays so, and its text is left out.
+float printed(double v, double limit) {
+  return std::isfinite(v) ? static_cast<float>(std::clamp(v, -limit, limit)) : std::numeric_limits<float>::quiet_NaN();
+}
+// A screen point of the record, held far enough inside the int range for any arithmetic.
+CockpitViewPoint screenPoint(std::int32_t x, std::int32_t y) {
+  constexpr std::int32_t kFar = 100000;
+  return {std::clamp(x, -kFar, kFar), std::clamp(y, -kFar, kFar)};
+}
+CockpitViewPoint screenPoint(const std::array<std::int32_t, 2>& p) { return screenPoint(p[0], p[1]); }
 
 template <std::size_t N>
 std::string recordText(const std::array<char, N>& text) {
@@ -340,6 +352,7 @@ void CockpitRender::fillViewState(const CockpitDisplayData& s) {
     v.engines[i].temperature = checked(engines[i]->gaugeA, kBig);
     v.engines[i].throttle = checked(engines[i]->gaugeB, kBig);
     v.engines[i].fuel = checked(engines[i]->fuelLb, kBig);
+    v.engines[i].afterburner = engines[i]->afterburnerStage;
   }
   v.internalFuel = checked(s._engine1.fuelLb, kBig);
 
@@ -379,6 +392,90 @@ void CockpitRender::fillViewState(const CockpitDisplayData& s) {
   v.ownY = checked(s._position[1], kBig);
   v.steerpointX = checked(s._steerpointPosition[0], kBig);
   v.steerpointY = checked(s._steerpointPosition[1], kBig);
+  for (std::size_t i = 0; i < v.steerpointXs.size(); ++i) {
+    v.steerpointXs[i] = checked(s._waypoints[i].x, kBig);
+    v.steerpointYs[i] = checked(s._waypoints[i].y, kBig);
+  }
+
+  // The ground-emitter sensor's tracks are the anti-radiation page's emitters.
+  v.emitterCount = std::clamp(s._groundTrackCount, 0, CockpitDisplayData::kTracks);
+  for (std::size_t i = 0; i < v.emitters.size(); ++i) {
+    const TrackDisplayEntry& t = s._groundTracks[i];
+    v.emitters[i] = {t.modelNumber, t.designated != 0 || t.locked != 0 ? 1 : 0, t.entityKey, checked(t.azimuth, 100.0f),
+                     checked(t.elevation, 100.0f)};
+  }
+  v.emitterAzimuthOffset = checked(s._groundYawChange, 100.0f);
+  v.emitterElevationOffset = checked(s._groundPitchChange, 100.0f);
+  v.emitterFieldWidth = checked(s._groundSectorWidth, 100.0f);
+  v.emitterInRange = s._groundTargetInRange;
+  v.emitterNoSource = s._groundPictureHidden;
+  v.laserOn = s._laserOn;
+  v.laserSpot = s._laserSpot;
+  v.laserRange = checked(s._laserRange, kBig);
+  v.radarMapExpanded = s._radarMapExpanded;
+  v.radarMapTargetShown = s._radarMapTargetShown;
+
+  v.threatFailed = s._threatFailed;
+  const int threats = std::clamp(s._contactCount, 0, CockpitDisplayData::kContacts);
+  for (std::size_t i = 0; i < v.threats.size(); ++i) {
+    const ContactDisplayEntry& c = s._contacts[i];
+    v.threats[i] = {c.typeCode, checked(c.position[0], kBig), checked(c.position[1], kBig), c.missileInFlight,
+                    static_cast<int>(i) < threats ? 1 : 0};
+  }
+  v.samSiteCount = std::clamp(s._samSiteCount, 0, CockpitDisplayData::kSamSites);
+  for (std::size_t i = 0; i < v.samSites.size(); ++i) {
+    const SamSiteDisplay& site = s._samSites[i];
+    v.samSites[i] = {checked(site.x, kBig), checked(site.y, kBig), checked(site.radius, kBig),
+                     static_cast<int>(i) < v.samSiteCount ? site.valid : 0};
+  }
+
+  CockpitViewHud& h = v.hud;
+  const HudSymbolsDisplay& hs = s._hudSymbols;
+  h.failed = hs.failed;
+  h.selection = hs.selection;
+  h.cockpitMode = s._systemMode;
+  h.autopilotMode = s._autopilotState;
+  h.gLoad = printed(s._loadFactor, 1.0e6);
+  h.weaponCount = s._currentWeaponCount;
+  h.weaponName = recordText(s._currentWeaponName);
+  h.weaponReady = s._weaponReady;
+  h.targetPresent = s._targetMarkerFlag != 0 || s._airHasTarget != 0 ? 1 : 0;
+  h.targetAngle = checked(s._targetBearing, 100.0f);
+  h.targetRangeNm = printed(s._targetRangeNm, 1.0e6);
+  h.audio = hs.audio;
+  h.weaponTime = printed(s._weaponTimeToImpact, 1.0e6);
+  h.weaponTimeShown = hs.weaponTimeShown;
+  h.radarAltitude = printed(s._radarAltitude, 1.0e7);
+  h.steerpointBearing = checked(s._steerpointBearing, 100.0f);
+  h.waypointDistanceNm = printed(s._steerpointDistanceNm, 1.0e6);
+  h.waypointTimeMin = printed(s._steerpointTimeToGo, 1.0e7);
+  h.flightPath = screenPoint(s._flightPathMarker);
+  h.target = screenPoint(s._targetMarker);
+  h.rawTarget = screenPoint(s._targetScreen);
+  h.targetLabel = recordText(hs.targetLabel);
+  h.targetExtra = hs.targetExtra;
+  h.seeker = screenPoint(s._weaponCameraPoint);
+  h.seekerShown = s._weaponCameraOn;
+  h.steerpoint = screenPoint(s._steerpointScreen);
+  h.steerpointShown = v.steerpointCount > 0 ? 1 : 0;
+  h.approachLateral = checked(s._approachCourseDeviation, 100.0f);
+  h.approachVertical = checked(s._approachGlideDeviation, 100.0f);
+  h.gunPipper = screenPoint(s._ballisticScreen);
+  h.gunLeadAzimuth = checked(s._gunsightAzimuthLead, 100.0f);
+  h.gunLeadElevation = checked(s._gunsightElevationLead, 100.0f);
+  h.allowableSteering = checked(hs.allowableSteering, 1.0e4f);
+  h.breakAway = hs.breakAway;
+  h.pipper = screenPoint(s._pipperScreen);
+  h.bombingSubMode = s._pipperMode;
+  h.pipperBlink = s._pipperBlink;
+  h.releaseCue = hs.releaseCue;
+  h.timeToRelease = checked(static_cast<float>(s._timeToImpact), 1.0e6f);
+  h.diamond = screenPoint(hs.diamond);
+  h.diamondShown = hs.diamondShown;
+  h.marked = screenPoint(hs.marked);
+  h.markedText = recordText(hs.markedText);
+  h.markedShown = hs.markedShown;
+  h.pointer = screenPoint(hs.pointer);
 }
 
 void CockpitRender::setCockpitState(const CockpitDisplayData* state) {

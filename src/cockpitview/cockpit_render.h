@@ -84,6 +84,12 @@ class CockpitInstruments {
     (void)x, (void)y;
     return 0;
   }
+  // The display the full-screen mode shows and its picture rectangle (false while not loaded).
+  virtual int fullScreenMfd() const { return 0; }
+  virtual bool fullScreenPictureRect(kov::platform::Rect& out) const {
+    (void)out;
+    return false;
+  }
   // The bezel button action of an MFD page (button 1..20).
   virtual void pressMfdButton(CockpitRender& render, int mfd, int button) { (void)render, (void)mfd, (void)button; }
   // The head-up display's clickable rectangle and centre on the screen this frame.

@@ -27,6 +27,7 @@ struct CockpitViewEngine {
   float temperature = 0.0f;
   float throttle = 0.0f;
   float fuel = 0.0f;  // the fuel gauge's value (engine 1)
+  int afterburner = 0;  // stage 0, 1 or 2
   bool operator==(const CockpitViewEngine&) const = default;
 };
 
@@ -49,6 +50,72 @@ struct CockpitViewEmitter {
   int emitterId = 0;
   float azimuth = 0.0f, elevation = 0.0f;  // radians
   bool operator==(const CockpitViewEmitter&) const = default;
+};
+
+struct CockpitViewThreat {
+  int typeCode = 0;
+  float x = 0.0f, y = 0.0f;  // metres
+  int launch = 0;
+  int valid = 0;
+  bool operator==(const CockpitViewThreat&) const = default;
+};
+
+struct CockpitViewSamSite {
+  float x = 0.0f, y = 0.0f, radius = 0.0f;  // metres
+  int valid = 0;
+  bool operator==(const CockpitViewSamSite&) const = default;
+};
+
+struct CockpitViewPoint {
+  int x = 0, y = 0;  // screen pixels
+  bool operator==(const CockpitViewPoint&) const = default;
+};
+
+// What the head-up display reads.
+struct CockpitViewHud {
+  int failed = 0;
+  int selection = 0;
+  int cockpitMode = 0;  // the master mode, 0..9
+  int autopilotMode = 0;
+  float gLoad = 0.0f;
+  int weaponCount = 0;
+  std::string weaponName;
+  int weaponReady = 0;
+  int targetPresent = 0;
+  float targetAngle = 0.0f;    // radians
+  float targetRangeNm = 0.0f;  // nautical miles
+  int audio = 0;
+  float weaponTime = 0.0f;  // seconds
+  int weaponTimeShown = 0;
+  float radarAltitude = 0.0f;  // feet
+  float steerpointBearing = 0.0f;  // radians
+  float waypointDistanceNm = 0.0f;
+  float waypointTimeMin = 0.0f;
+  CockpitViewPoint flightPath;
+  CockpitViewPoint target, rawTarget;
+  std::string targetLabel;
+  int targetExtra = 0;
+  CockpitViewPoint seeker;
+  int seekerShown = 0;
+  CockpitViewPoint steerpoint;
+  int steerpointShown = 0;
+  float approachLateral = 0.0f, approachVertical = 0.0f;  // radians
+  CockpitViewPoint gunPipper;
+  float gunLeadAzimuth = 0.0f, gunLeadElevation = 0.0f;  // radians
+  float allowableSteering = 0.0f;
+  int breakAway = 0;
+  CockpitViewPoint pipper;
+  int bombingSubMode = 0;
+  int pipperBlink = 0;
+  int releaseCue = 0;
+  float timeToRelease = 0.0f;  // seconds
+  CockpitViewPoint diamond;
+  int diamondShown = 0;
+  CockpitViewPoint marked;
+  std::string markedText;
+  int markedShown = 0;
+  CockpitViewPoint pointer;
+  bool operator==(const CockpitViewHud&) const = default;
 };
 
 struct CockpitViewState {
@@ -109,8 +176,8 @@ struct CockpitViewState {
   float radarAzimuthOffset = 0.0f, radarScanWidth = 0.0f;  // radians
   float closureRate = 0.0f;                                // metres per second
   std::array<float, 3> launchRanges{};                     // metres
-  // The anti-radiation sensor's emitters and the laser pod (no cockpit part publishes them
-  // yet: they stay as set here).
+  // The anti-radiation sensor's emitters (the ground-emitter sensor's tracks) and the laser
+  // pod.
   int emitterCount = 0;
   std::array<CockpitViewEmitter, 15> emitters{};
   float emitterAzimuthOffset = 0.0f, emitterElevationOffset = 0.0f, emitterFieldWidth = 0.0f;
@@ -120,6 +187,13 @@ struct CockpitViewState {
   int radarMapExpanded = 0;
   float ownX = 0.0f, ownY = 0.0f;
   float steerpointX = 0.0f, steerpointY = 0.0f;
+  std::array<float, kSteerpoints> steerpointXs{}, steerpointYs{};  // metres
+  int radarMapTargetShown = 0;
+  std::array<CockpitViewThreat, 15> threats{};
+  int threatFailed = 0;
+  int samSiteCount = 0;
+  std::array<CockpitViewSamSite, 16> samSites{};
+  CockpitViewHud hud;
 
   bool operator==(const CockpitViewState&) const = default;
 };

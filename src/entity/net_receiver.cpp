@@ -16,6 +16,7 @@
 #include "kernel/game_events.h"
 #include "kernel/sim_unit.h"
 #include "mission/formation_manager.h"
+#include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "net/aircraft_messages.h"
 #include "net/net_game.h"
@@ -200,13 +201,14 @@ int AircraftNetReceiver::handleMessage(NetBitStream& stream, int type, int sende
       const EntityNetReceiver* speaker = leader && leader != entity ? leader->netReceiver() : this;
       if (!speaker || !speaker->isAuthority(sender)) return 1;
       if (!knownOrNone(message.targetKey())) return 1;
-      // The brain takes the command when it has wingman commands.
+      CEntity* target = message.targetKey() == 0 ? nullptr : EntityDirectory::findByPackedId(message.targetKey());
+      if (MBrain* brain = entity->brain()) brain->setWingmanCommand(message.command(), target);
       return 1;
     }
     case NetMsg::kMissionAudio: {
       MissionAudioMessage message;
       if (!isAuthority(sender) || !message.unpack(stream) || !namesOwner(message.entityKey())) return 1;
-      // The scenario plays the item when it has mission audio.
+      if (scnMngrPtr) scnMngrPtr->playAudioItem(message.item());
       return 1;
     }
     default:

@@ -65,7 +65,7 @@ int EntityScript::jumpToEntry(int32_t entryId) {
     announce(0, entryId, _startTime);
     scheduleEntryTimer(target->delay());
   }
-  target->start(_owner);
+  target->execute(_owner);
   return 1;
 }
 
@@ -91,7 +91,7 @@ void EntityScript::advance() {
     announce(1, fromId, _startTime);
     scheduleEntryTimer(next->delay());
   }
-  next->start(_owner);
+  next->execute(_owner);
 }
 
 void EntityScript::scheduleEntryTimer(SimTime delay) {

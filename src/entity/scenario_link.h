@@ -14,34 +14,10 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_time.h"
+#include "mission/script_entry.h"
 
 class CEntity;
 
-// One entry of a mission script; the mission's entry classes derive from it.
-class ScriptEntry {
- public:
-  ScriptEntry(int32_t entryId, SimTime delay, int32_t nextId) : _entryId(entryId), _delay(delay), _nextId(nextId) {}
-  virtual ~ScriptEntry() = default;
-  virtual void start(CEntity* owner) = 0;
-  virtual void interrupt(CEntity* owner) { (void)owner; }
-  virtual void resume(CEntity* owner) { (void)owner; }
-  // The timer that advances the script when the entry's delay has passed.
-  virtual std::unique_ptr<SimEvent> makeTimer(CEntity* owner) = 0;
-
-  int32_t entryId() const { return _entryId; }
-  // -1.0: the entry has no timer.
-  SimTime delay() const { return _delay; }
-  void setDelay(SimTime delay) { _delay = delay; }
-  // 0 or -1 ends the script.
-  int32_t nextId() const { return _nextId; }
-
- private:
-  int32_t _entryId;
-  SimTime _delay;
-  int32_t _nextId;
-};
-
-inline constexpr SimTime kNoEntryTimer = -1.0;
 
 class EntityScript {
  public:

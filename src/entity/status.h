@@ -66,6 +66,9 @@ class MStatus {
   void setDamage(float damage) { _damage = damage; }
   int controlMode() const { return _controlMode; }
   int32_t missionWord(int i) const { return _missionWords[i & 1]; }
+  // The mode value the mission's trigger scripts set (0 to 3; 3 at creation).
+  int32_t modeValue() const { return _modeValue; }
+  void setModeValue(int32_t value) { _modeValue = value; }
   void setMissionWord(int i, int32_t value) { _missionWords[i & 1] = value; }
   int deaths() const { return _deaths; }
   int kills() const { return _kills; }
@@ -99,6 +102,7 @@ class MStatus {
   float _damage = 0.0f;
   int32_t _controlMode = UNCONTROLLED;
   int32_t _missionWords[2] = {2, 3};
+  int32_t _modeValue = 3;
   int32_t _deaths = 0;
   int32_t _kills = 0;
   int32_t _requestedStatus;

@@ -10,6 +10,9 @@
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
+#include "menu/pilot_log_screen.h"
+#include "menu/pilot_records.h"
+#include "menu/preferences_screen.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -50,13 +53,6 @@ int postEvent(int code, std::int32_t a = 0, std::int32_t b = 0) {
 
 // The menu music's play id, shared with the sound preferences and the credits.
 std::uint32_t menuMusic = 0;
-
-// The scramble choice reads no pilot history until the pilot records come.
-class NoHistory final : public MissionHistoryView {
- public:
-  bool flown(int) const override { return false; }
-  bool passed(int) const override { return false; }
-};
 
 }  // namespace
 
@@ -140,6 +136,7 @@ bool CMenuWnd::createWindow(int state, pf::Window* mainWindow) {
     pf::traceFormat("CMenuWnd::create() -- no data for this state : %d", state);
     return false;
   }
+  if (state >= 34 && state <= 38) recordFlight();
   endOfFlightState = kNoState;
   _state = kNoState;
   _entry = state;
@@ -190,6 +187,15 @@ bool CMenuWnd::createWindow(int state, pf::Window* mainWindow) {
   const bool plain = state == 0 || state == 1 || (state >= 34 && state <= 39);
   _back.setDisabled(plain || (networked() && !hosting() && state != 31));
   return true;
+}
+
+void CMenuWnd::recordFlight() {
+  CGameSettings& settings = gameSettings();
+  // No pilot logged in (a start from the command line): nobody's history to add to.
+  if (settings.pilotId == 0) return;
+  settings.updateScoreFactor(settings.isNetMission() || networked());
+  pilotRecords().recordMission(settings.pilotId, settings.missionId);
+  settings.updateScoreFactor(false);
 }
 
 bool CMenuWnd::create(int state) {
@@ -267,6 +273,11 @@ bool CMenuWnd::readStateData() {
 void CMenuWnd::createScreen(const MenuStateRecord& r) {
   _screen.reset();
   switch (_state) {
+    case 0: _screen = std::make_unique<CPilotLogScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 3:
+    case 33:
+      _screen = std::make_unique<CPreferencesScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 33);
+      break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
@@ -698,7 +709,7 @@ void CMenuWnd::jumpIn() {
     }
     settings.missionId = chosen;
   } else {
-    settings.missionId = settings.pickScrambleMission(NoHistory());
+    settings.missionId = settings.pickScrambleMission(pilotRecords());
   }
   if (!launchMission()) return;
   exitCode = 1;
@@ -910,6 +921,9 @@ void CMenuWnd::onGameEvent(int code) {
       }
       return;
     case 136: takeScreenshot(); return;
+    case 135:
+      if (_screen && _screen->exists()) _screen->sendMessage(kGameEventMessage, 135);
+      return;
     case 137:
       if (networked() && !_chatFrame) openChatFrame();
       return;
@@ -1003,6 +1017,10 @@ bool CMenuWnd::launchMission(int id) {
   if (!s->networked()) resetChatHistory();
   endProgress();
   return true;
+}
+
+void CMenuWnd::setMusicVolume(float volume) {
+  if (soundMngrPtr && menuMusic) soundMngrPtr->setVolume(menuMusic, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void CMenuWnd::startMusic() {

@@ -46,6 +46,24 @@ class MenuShell {
                        kov::platform::WPARAM /*param*/) {
     return false;
   }
+  // The box types and answers of askBox.
+  static constexpr int kOkBox = 0, kYesNoCancelBox = 3, kYesNoBox = 4;
+  static constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
+  // A message box of the message table answered before the call returns (kYes, kNo,
+  // kCancel or kOk); 0 when none could be shown.
+  virtual int askBox(int /*boxId*/, int /*type*/) { return 0; }
+  // The sound settings heard at once (the preferences): the simulation's mute, its
+  // category volumes 1 engine, 2 effects, 3 speech (0..1), the interface click volume.
+  virtual void setSoundMuted(bool /*muted*/) {}
+  virtual void setCategoryVolume(int /*category*/, float /*volume*/) {}
+  virtual void setClickVolume(float /*volume*/) {}
+  virtual void enableAxes(bool /*stick*/, bool /*throttle*/, bool /*rudder*/) {}
+  // The terrain detail ceiling of the machine, 1..5.
+  virtual int maxTerrainDetail() const { return 5; }
+  // The keyboard's state by scan code; false without an input device.
+  virtual bool keyboardState(std::array<std::uint8_t, 256>* /*state*/) { return false; }
+  // The action name of a key-table entry (line i of Txt\keys.trx).
+  virtual std::string keyActionName(int /*entry*/) const { return {}; }
   // A yes/no question answered before the call returns: 6 Yes, 7 No.
   virtual int askYesNo(const std::string& /*caption*/, const std::string& /*text*/) { return 7; }
   // The end-flight question of the main window.
@@ -147,6 +165,8 @@ class CMenuWnd : public kov::platform::Window {
   static std::string stateDataName(int state, bool networked);
   // Where Back leads from a state (kNoState: nowhere).
   static int backTarget(int state, int previous, bool networked, int missionId);
+  // The menu music's volume (0..1) while it plays.
+  static void setMusicVolume(float volume);
   // The window's drawing copied to the display and presented.
   void present();
   void invalidate() { _dirty = true; }
@@ -158,6 +178,8 @@ class CMenuWnd : public kov::platform::Window {
   bool networked() const;
   bool hosting() const;
   bool readStateData();
+  // The flight just ended goes into the logged-in pilot's history.
+  void recordFlight();
   void createScreen(const MenuStateRecord& record);
   void slidePalettes(bool out);
   void slideLeft(bool in);

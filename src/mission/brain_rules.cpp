@@ -126,6 +126,13 @@ std::uint32_t scheduleBrainEvent(std::unique_ptr<SimEvent> event, SimTime time) 
   return id;
 }
 
+std::uint32_t scheduleRepeatingBrainEvent(std::unique_ptr<SimEvent> event, SimTime time, SimTime period) {
+  if (!simUnitPtr || !event) return 0;
+  const std::uint32_t id = scheduleSimEvent(std::move(event), time, period);
+  if (id != 0) pendingBrainEvents().insert(id);
+  return id;
+}
+
 void forgetBrainEvent(std::uint32_t id) { pendingBrainEvents().erase(id); }
 
 void cancelBrainEvents() {

@@ -98,5 +98,7 @@ class ActionTimer final : public SimEvent {
 // Brain events that hold pointers into the mission (audio timers, fire-target clearing):
 // scheduled through here so that the mission's end cancels every one still pending.
 std::uint32_t scheduleBrainEvent(std::unique_ptr<SimEvent> event, SimTime time);
+// An event that repeats every period until it cancels itself (and forgets its id).
+std::uint32_t scheduleRepeatingBrainEvent(std::unique_ptr<SimEvent> event, SimTime time, SimTime period);
 void forgetBrainEvent(std::uint32_t id);
 void cancelBrainEvents();

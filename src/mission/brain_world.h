@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/sim_time.h"
 
@@ -89,4 +90,33 @@ class BrainWorld {
   // the leader.
   virtual bool networkGame() { return false; }
   virtual void sendBrainAudio(CEntity& /*leader*/, std::int32_t /*audioId*/) {}
+
+  // What the trigger conditions read of an entity; each answers false, 0 or null when the
+  // entity lacks the component.
+  virtual bool velocityOf(const CEntity& /*entity*/, std::array<float, 3>& /*out*/) { return false; }
+  // The current motion's parameter at the current time (0 the flight model's state value,
+  // 26 its ground state).
+  virtual float motionParameter(CEntity& /*entity*/, int /*index*/) { return 0.0f; }
+  virtual bool dogChasing(CEntity& /*entity*/) { return false; }
+  virtual int controlModeOf(const CEntity& /*entity*/) { return 0; }
+  virtual float damageFraction(const CEntity& /*entity*/) { return 0.0f; }
+  virtual float modelSize(const CEntity& /*entity*/) { return 0.0f; }
+  virtual float terrainHeight(float /*x*/, float /*y*/) { return 0.0f; }
+  // The cockpit's values; hasCockpit tells whether they mean anything.
+  virtual bool noStoresLeft(CEntity& /*owner*/) { return false; }
+  virtual int currentStationCount(CEntity& /*owner*/) { return 0; }
+  virtual float closureRate(CEntity& /*owner*/, CEntity& /*target*/) { return 0.0f; }
+  virtual bool hasThreats(CEntity& /*owner*/) { return false; }
+  virtual bool hasMissiles(CEntity& /*owner*/) { return false; }
+  virtual float bingoRatio(CEntity& /*owner*/) { return 0.0f; }
+
+  // Wingman commands: the player's radar target (null without a lock), friend and enemy
+  // tests of two entities' sides, the entities whose shapes meet a sphere round the owner,
+  // the radio phrase spoken and shown in the cockpit, and message 33 to the wingman's peer.
+  virtual CEntity* radarTarget(CEntity& /*owner*/) { return nullptr; }
+  virtual bool isFriend(const CEntity& /*a*/, const CEntity& /*b*/) { return false; }
+  virtual bool isEnemy(const CEntity& /*a*/, const CEntity& /*b*/) { return false; }
+  virtual std::vector<CEntity*> entitiesNear(CEntity& /*owner*/, float /*radius*/) { return {}; }
+  virtual void sayPhrase(const std::string& /*templateKey*/, const std::string& /*argument*/) {}
+  virtual void sendWingmanCommand(CEntity& /*wingman*/, CEntity* /*target*/, int /*command*/) {}
 };

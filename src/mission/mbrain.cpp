@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "kernel/bounded_log.h"
@@ -296,6 +298,159 @@ void MBrain::syncWingmanToFormationWaypoint() {
     partner->setWaypointIndex(static_cast<std::int32_t>(formation->getWaypointCount() - 1));
 }
 
+namespace {
+
+constexpr float kProtectRange = 18540.0f;
+constexpr float kSearchRadius = 9270.0f;
+
+const char* commandWord(int command) {
+  static constexpr const char* kWords[] = {"WINGMAN_PROTECTME", "WINGMAN_BUGOUT", "WINGMAN_ENGAGEDESIGNATETARGET",
+                                           "WINGMAN_ENGAGEANYTARGETIMNOT", "WINGMAN_TACTICALFORMATION",
+                                           "WINGMAN_CLOSEFORMATION"};
+  return command >= 1 && command <= 6 ? kWords[command - 1] : nullptr;
+}
+
+// The player's command spoken over the radio and shown in the cockpit.
+class WingmanCmdEvent final : public SimEvent {
+ public:
+  explicit WingmanCmdEvent(std::int32_t command) : _command(command) {}
+  void execute() override {
+    const char* word = commandWord(_command);
+    if (BrainWorld* w = world(); w && word) w->sayPhrase("WINGMAN_COMMAND", word);
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<WingmanCmdEvent>(_command); }
+  std::string describe() const override {
+    return describeEventClass("..\\GlobalSimIncludes\\brn.WingmanCommand", "WingmanCmdEvent");
+  }
+
+ private:
+  std::int32_t _command;
+};
+
+// The wingman's answer; 0, the negative reply, is the only one.
+class WingmanReplyEvent final : public SimEvent {
+ public:
+  explicit WingmanReplyEvent(std::int32_t reply) : _reply(reply) {}
+  void execute() override {
+    if (BrainWorld* w = world(); w && _reply == 0) w->sayPhrase("WINGMAN_REPLY_NEGATIVE", "NEGATIVE");
+  }
+  std::unique_ptr<SimEvent> clone() const override { return std::make_unique<WingmanReplyEvent>(_reply); }
+  std::string describe() const override {
+    return describeEventClass("..\\GlobalSimIncludes\\brn.WingmanCommand", "WingmanReplyEvent");
+  }
+
+ private:
+  std::int32_t _reply;
+};
+
+bool destroyedStatus(int status) { return status == 4 || status == 5; }
+
+float distanceBetween(BrainWorld& w, const CEntity& a, const CEntity& b) {
+  BrainPose pa{}, pb{};
+  if (!w.poseOf(a, pa) || !w.poseOf(b, pb)) return -1.0f;
+  const float dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool searchableType(int type) {
+  static constexpr int kTypes[] = {1, 2, 3, 5, 6, 8, 9, 10, 11, 13, 15, 16, 28, 29, 30};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+}  // namespace
+
 void MBrain::issueWingmanCommand(MBrain* brain, int command) {
-  if (brain) appendBounded(brain->_commands, command);
+  if (brain) brain->issueWingmanCommand(command);
+}
+
+void MBrain::issueWingmanCommand(int command) {
+  appendBounded(_commands, command);
+  BrainWorld* w = world();
+  if (!w || !_owner) return;
+  if (!_partner) _partner = findPartner();
+  if (!_partner || destroyedStatus(w->statusOf(*_partner)) || w->controlModeOf(*_partner) == 0) return;
+  const SimTime now = currentSimTime();
+  const bool speak = _commandGate.due(now) != 0;
+  if (speak) WingmanCmdEvent(command).execute();
+  // A wingman on the ground obeys nothing, whether or not the command was spoken.
+  bool accepted = static_cast<int>(w->motionParameter(*_partner, 26)) == 0;
+  CEntity* target = nullptr;
+  if (accepted) {
+    switch (command) {
+      case 1: {
+        target = w->nearestThreat(*_owner);
+        const int type = target ? w->objectTypeOf(*target) : 0;
+        const float d = target ? distanceBetween(*w, *target, *_owner) : -1.0f;
+        accepted = target && d >= 0.0f && d <= kProtectRange && (type == 2 || type == 3 || type == 28);
+        break;
+      }
+      case 3:
+        target = w->radarTarget(*_owner);
+        accepted = target && !w->isFriend(*target, *_owner);
+        break;
+      case 4:
+        target = findWingmanTarget(*_owner);
+        accepted = target != nullptr;
+        break;
+      default: break;
+    }
+  }
+  if (!accepted) {
+    if (speak) scheduleBrainEvent(std::make_unique<WingmanReplyEvent>(0), now + 3.0);
+    return;
+  }
+  if (w->networkGame() && !w->hasLocalAuthority(*_partner)) {
+    if (w->controlModeOf(*_partner) == 1 && w->hasLocalAuthority(*_owner))
+      w->sendWingmanCommand(*_partner, target, command);
+    return;
+  }
+  if (MBrain* partnerBrain = w->brainOf(*_partner)) partnerBrain->setWingmanCommand(command, target);
+}
+
+void MBrain::setWingmanCommand(int command, CEntity* target) {
+  BrainWorld* w = world();
+  if ((command == 1 || command == 3 || command == 4) && target) {
+    const bool sensor = w && _owner && w->hasSensor(*_owner);
+    if (sensor) w->notifyUnlocked(*_owner, _commandTarget);
+    _commandTarget = target;
+    if (sensor) w->notifyLocked(*_owner, target);
+  }
+  if (command >= 1 && command <= 6) _wingmanCommand = command;
+}
+
+CEntity* MBrain::findWingmanTarget(CEntity& owner) {
+  BrainWorld* w = world();
+  if (!w) return nullptr;
+  CEntity* designated = w->radarTarget(owner);
+  int filter = designated ? w->objectTypeOf(*designated) : 0;
+  if (designated && filter == 28 && frmtnMngrPtr) {
+    // The designated aircraft's formation partner comes first.
+    CEntity* other = frmtnMngrPtr->getWingman(designated);
+    if (!other) {
+      const Formation* formation = frmtnMngrPtr->getFormationOf(designated);
+      other = formation ? formation->leader() : nullptr;
+    }
+    if (other && !destroyedStatus(w->statusOf(*other))) return other;
+  }
+  BrainPose own{};
+  if (!w->poseOf(owner, own)) return nullptr;
+  float best = kProtectRange * kProtectRange;
+  CEntity* chosen = nullptr;
+  for (CEntity* e : w->entitiesNear(owner, kSearchRadius)) {
+    if (!e || e == &owner || e == _partner) continue;
+    const int status = w->statusOf(*e);
+    if (status == 0 || destroyedStatus(status)) continue;
+    const int type = w->objectTypeOf(*e);
+    if (!searchableType(type)) continue;
+    if (filter != 0 && (type != filter || e == designated)) continue;
+    BrainPose at{};
+    if (!w->poseOf(*e, at)) continue;
+    const float dx = at[0] - own[0], dy = at[1] - own[1], dz = at[2] - own[2];
+    const float s = dx * dx + dy * dy + dz * dz;
+    if (s < best && w->isEnemy(owner, *e)) {
+      best = s;
+      chosen = e;
+    }
+  }
+  return chosen;
 }

@@ -46,4 +46,24 @@ class MissionEntityFacts {
   virtual void reportNotDestroyed(CEntity& /*entity*/) {}
   // The game settings' revival limit of team games; 4: no limit.
   virtual int revivalLimit() { return 4; }
+  // The entity's status module switches its control mode (0 uncontrolled, 1 brain, 3 player).
+  virtual void switchControl(CEntity& /*entity*/, int /*mode*/) {}
+};
+
+// What the mission side asks of the program's cameras (answered by the world,
+// UpLink<MissionCameras>); without it there are no cameras.
+class MissionCameras {
+ public:
+  virtual ~MissionCameras() = default;
+  // False while the camera set does not exist.
+  virtual bool exist() = 0;
+  // The entity the current camera follows; null when it follows nothing.
+  virtual CEntity* viewedEntity() = 0;
+  // The main camera looks from the cockpit (view mode 1) of the player aircraft, now.
+  virtual void viewFromCockpit() = 0;
+  // The main camera flies by the entity (mode 9), now.
+  virtual void flyByView(CEntity& entity) = 0;
+  // The entity is drawn from outside: its visuals show their levels of detail and, for an
+  // entity with a cockpit, its sub-part display flag is cleared.
+  virtual void showExterior(CEntity& entity) = 0;
 };

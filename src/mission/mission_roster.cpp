@@ -189,7 +189,83 @@ void MissionRoster::resumePlayerControl() {
   _suspended = nullptr;
 }
 
-void MissionRoster::reset() { _suspended = nullptr; }
+void MissionRoster::reset() {
+  _suspended = nullptr;
+  _previous = nullptr;
+}
+
+namespace {
+
+constexpr int kBrainControlled = 1;
+constexpr int kPlayerControlled = 3;
+
+CEntity* findById(const RecordEntityId& id) {
+  FormationEntities* entities = UpLink<FormationEntities>::get();
+  return entities ? entities->findEntity(id) : nullptr;
+}
+
+// The flight's active member: its leader when active, else its wingman when active.
+CEntity* activeMemberOf(int flightNumber, MissionEntityFacts& facts) {
+  if (!frmtnMngrPtr) return nullptr;
+  CEntity* leader = frmtnMngrPtr->getFormationLeader(frmtnMngrPtr->getFormationIdByNumber(flightNumber));
+  if (!leader) return nullptr;
+  if (facts.factsOf(*leader).active()) return leader;
+  CEntity* wingman = frmtnMngrPtr->getWingman(leader);
+  return wingman && facts.factsOf(*wingman).active() ? wingman : nullptr;
+}
+
+}  // namespace
+
+void MissionRoster::takeSeat(const RecordEntityId& id) {
+  MissionCameras* cameras = UpLink<MissionCameras>::get();
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!cameras || !cameras->exist() || !facts) return;
+  CEntity* chosen = findById(id);
+  if (!chosen || !facts->factsOf(*chosen).hasStatus) return;
+  if (multiplayerSessionPtr && multiplayerSessionPtr->isNetworked()) {
+    multiplayerSessionPtr->setAircraftControl(facts->factsOf(*chosen).id.key, kPlayerControlled);
+    cameras->viewFromCockpit();
+    _suspended = nullptr;
+    return;
+  }
+  if (playerAircraftPtr && playerAircraftPtr != chosen) {
+    const EntityFacts player = facts->factsOf(*playerAircraftPtr);
+    _previous = player.active() && player.controlMode != kBrainControlled ? playerAircraftPtr : nullptr;
+  }
+  if (facts->factsOf(*chosen).controlMode == kBrainControlled) {
+    facts->switchControl(*chosen, kPlayerControlled);
+    if (_previous && _previous != chosen) {
+      if (!facts->factsOf(*_previous).active()) return;
+      facts->switchControl(*_previous, kBrainControlled);
+    }
+  }
+  if (facts->factsOf(*chosen).active()) cameras->viewFromCockpit();
+}
+
+void MissionRoster::takeSeatOfEntry(int flightNumber) {
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!facts) return;
+  if (CEntity* member = activeMemberOf(flightNumber, *facts)) takeSeat(facts->factsOf(*member).id);
+}
+
+void MissionRoster::focusMapObject(const RecordEntityId& id) {
+  MissionCameras* cameras = UpLink<MissionCameras>::get();
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!cameras || !cameras->exist() || !facts) return;
+  CEntity* entity = findById(id);
+  if (!entity) return;
+  cameras->flyByView(*entity);
+  cameras->showExterior(*entity);
+  if (playerAircraftPtr && playerAircraftPtr != entity && facts->factsOf(*playerAircraftPtr).active())
+    cameras->showExterior(*playerAircraftPtr);
+  _suspended = nullptr;
+}
+
+void MissionRoster::focusFlight(int flightNumber) {
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!facts) return;
+  if (CEntity* member = activeMemberOf(flightNumber, *facts)) focusMapObject(facts->factsOf(*member).id);
+}
 
 int MissionRoster::findMapObject(std::uint32_t key) const {
   for (int i = 0; i < _objectCount; ++i)

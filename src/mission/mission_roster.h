@@ -67,6 +67,18 @@ class MissionRoster {
   void suspendPlayerControl();
   void resumePlayerControl();
   void reset();
+  // Flies the aircraft with that identity: a networked game asks the session for it; alone,
+  // the player's previous aircraft goes to its brain. The main camera then looks from its
+  // cockpit.
+  void takeSeat(const RecordEntityId& id);
+  // takeSeat of the flight's active member (its leader, else its wingman), when there is one.
+  void takeSeatOfEntry(int flightNumber);
+  // The main camera flies by the entity, which (and the player aircraft) is drawn from outside.
+  void focusMapObject(const RecordEntityId& id);
+  // focusMapObject of the flight's active member, when there is one.
+  void focusFlight(int flightNumber);
+  // The previous player aircraft remembered by takeSeat; null when none.
+  CEntity* previousPlayerAircraft() const { return _previous; }
   // Index of the first map object with that stored key, else -1.
   int findMapObject(std::uint32_t key) const;
 
@@ -90,4 +102,5 @@ class MissionRoster {
   int _missionTime = 0;
   std::array<char, 256> _missionName{};
   CEntity* _suspended = nullptr;
+  CEntity* _previous = nullptr;
 };

@@ -28,6 +28,8 @@ struct RecordEntityId {
 
   static constexpr std::uint32_t kMaxSeqNm = 1023;  // SeqNm has 10 bits
   static RecordEntityId make(std::uint32_t objTyp, std::uint32_t seqNm);
+  // The packed key of the four words, as the entity framework packs its ids.
+  std::uint32_t packed() const { return (ObjTyp << 26) | (SeqNm << 16) | (PrntTyp << 10) | PrntNum; }
   bool operator==(const RecordEntityId& o) const {
     return ObjTyp == o.ObjTyp && SeqNm == o.SeqNm && PrntTyp == o.PrntTyp && PrntNum == o.PrntNum;
   }

@@ -1,16 +1,25 @@
 #include "mission/scenario_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel/settings.h"
+#include "kernel/simulation_clock.h"
 #include "kernel/uplink.h"
 #include "mission/aircraft_database.h"
+#include "mission/brain_loading.h"
+#include "mission/brain_world.h"
+#include "mission/mission_entity_facts.h"
+#include "mission/script_entries.h"
+#include "mission/trigger_values.h"
+#include "platform/random.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 
 ScenarioManager* scnMngrPtr = nullptr;
+const GameSettingsBlock* gameSettingsBlockPtr = nullptr;
 CEntity* playerEntityPtr = nullptr;
 CEntity* playerAircraftPtr = nullptr;
 
@@ -19,6 +28,8 @@ namespace {
 int missionGameKind = 0;
 int teamA = 0;
 int teamB = 0;
+bool numberedMission = false;
+bool teamScoreDecision = false;
 
 // The readers' shares of the loading bar (percent); with the start at 20 they end at 97.
 constexpr float kObjectsWeight = 5.0f;
@@ -65,10 +76,6 @@ class DocumentPathPoints final : public MotionPathPointSource {
   bool _first = true;
 };
 
-std::uint32_t packedKey(const RecordEntityId& id) {
-  return (id.ObjTyp << 26) | (id.SeqNm << 16) | (id.PrntTyp << 10) | id.PrntNum;
-}
-
 }  // namespace
 
 MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
@@ -105,6 +112,7 @@ MissionStartResult ScenarioManager::startMission(int number) {
   noteMissionLoad(number);
   setMissionGameKind(number);
   teamA = teamB = 0;
+  numberedMission = false;
   if (const AircraftDataResult prepared = prepareAircraftDatabase(); !prepared.ok)
     kov::platform::userNotice("Could not open flight model files" +
                               (prepared.file.empty() ? std::string() : ": " + prepared.file) + ": " + prepared.cause);
@@ -118,6 +126,9 @@ MissionStartResult ScenarioManager::startMission(int number) {
   int listNumber = number;
   readMissionSettings(listNumber);
   _document = std::make_unique<ScenarioDocument>(DocumentSettings::fromSettingsFile(missionsFolder()));
+  _document->setGameSettings(gameSettingsBlockPtr);
+  // The random percentages of this mission follow the program's seed.
+  seedTriggerPercentages(static_cast<std::uint32_t>(kov::platform::randomNext()));
 
   MissionLoader* loader = UpLink<MissionLoader>::get();
   const std::string list = loader ? loader->missionListPath() : std::string();
@@ -158,9 +169,10 @@ MissionStartResult ScenarioManager::startMission(int number) {
     if (!_worldBuilt) loadPaths();
     loadAudioItems();
     loadActionRecords();
-    advanceLoadingProgress(kBrainsWeight);
+    loadBrains();
     if (!_worldBuilt) loadEntities();
     loadFormations();
+    _events.load(*_document);
     _debriefing->loadRecords(*_document, _entities);
     applyMiscSettings();
   } else {
@@ -259,9 +271,31 @@ void ScenarioManager::loadEntities() {
       [&](EntityInfo& e) {
         const ObjectInfo* object = _objects.find(static_cast<std::uint32_t>(e.objectId));
         if (!object || !loader) return;  // an entity of no known object is skipped
-        if (CEntity* entity = loader->createMissionEntity(e, *object, _weapons))
-          _entities.setAt(packedKey(e.entityId), entity);
+        if (CEntity* entity = loader->createMissionEntity(e, *object, _weapons)) {
+          _entities.setAt(e.entityId.packed(), entity);
+          attachBrainAndScripts(e, *entity);
+        }
       });
+}
+
+void ScenarioManager::loadBrains() {
+  const float before = _progress;
+  RuleSetMap sets =
+      loadBrainRuleSets(*_document, _actions, [this](float percent) { advanceLoadingProgress(percent); });
+  // A mission without brains still moves the bar by the brains' share.
+  if (_progress == before) advanceLoadingProgress(kBrainsWeight);
+  for (auto& [id, set] : sets) _ruleSets[id] = std::move(set);
+}
+
+void ScenarioManager::attachBrainAndScripts(const EntityInfo& info, CEntity& entity) {
+  BrainWorld* brains = UpLink<BrainWorld>::get();
+  if (MBrain* brain = brains ? brains->brainOf(entity) : nullptr)
+    if (BrainRuleSet* set = ruleSet(info.brainId)) brain->setRuleList(set, 0);
+  MissionLoader* loader = UpLink<MissionLoader>::get();
+  if (!loader) return;
+  for (int kind = 0; kind < 2; ++kind)
+    for (auto& entry : buildScriptEntries(*_document, info, kind == 1, _paths))
+      loader->addScriptEntry(entity, kind, std::move(entry));
 }
 
 void ScenarioManager::loadFormations() { _formations->fillFrom(*_document); }
@@ -272,6 +306,7 @@ void ScenarioManager::applyMiscSettings() {
   if (std::isfinite(misc.timeOfDay) && misc.timeOfDay >= 0.0f && misc.timeOfDay < 86400.0f)
     _missionStartTime = static_cast<SimTime>(misc.timeOfDay);
   _missionName = misc.missionName;
+  if (MissionLoader* loader = UpLink<MissionLoader>::get()) loader->setTowersWind(misc.windCode());
 }
 
 void ScenarioManager::resetForFlight() {
@@ -296,6 +331,7 @@ void ScenarioManager::endMission() {
   _paths.deletePaths();
   // The brains that pointed at the rule sets went with the entities.
   _ruleSets.clear();
+  _events.clear();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
 }
@@ -316,8 +352,120 @@ void ScenarioManager::releaseMissionObjects() {
 
 void ScenarioManager::releaseDbInterface() { _document.reset(); }
 
-void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int) {
-  if (eventId) appendBounded(_evoked, *eventId);
+namespace {
+
+// Where a run of a scenario event reaches out: the audio, the debriefing and the scripts.
+class ManagerEventSink final : public ScenarioEventSink {
+ public:
+  explicit ManagerEventSink(ScenarioManager& manager) : _manager(manager) {}
+  void playAudio(std::int32_t audioId) override { _manager.playAudioItem(audioId); }
+  void creditDebriefing(std::int32_t recordId) override { DebriefingUnit::instance().recordScenarioEvent(recordId); }
+  void jump(const ScriptJump& jump) override {
+    ScriptWorld* scripts = UpLink<ScriptWorld>::get();
+    CEntity* entity = scripts ? scripts->findEntity(jump.target.packed()) : nullptr;
+    if (entity) scripts->jumpScripts(*entity, jump.motionEntryId, jump.triggerEntryId);
+  }
+
+ private:
+  ScenarioManager& _manager;
+};
+
+}  // namespace
+
+void ScenarioManager::evokeScenarioEvent(const std::int32_t* eventId, int received) {
+  if (!eventId || *eventId == 0) return;
+  appendBounded(_evoked, *eventId);
+  ScriptWorld* scripts = UpLink<ScriptWorld>::get();
+  const bool networked = scripts && scripts->networkSession();
+  ManagerEventSink sink(*this);
+  // A client leaves the jumps to the host, whose scripts announce them.
+  if (!_events.run(*eventId, !networked || scripts->sessionHost(), sink)) return;
+  if (networked && received == 0) scripts->announceScenarioEvent(*eventId);
+}
+
+MissionStartResult ScenarioManager::startTeamGame(const GameSettingsBlock& block) {
+  gameSettingsBlockPtr = &block;
+  teamScoreDecision = block.aiPlayers == 0;
+  const MissionStartResult result = startMission(666);
+  BrainWorld* brains = UpLink<BrainWorld>::get();
+  for (int flight = 1; flight <= 4 && result.ok && frmtnMngrPtr; ++flight) {
+    const int id = frmtnMngrPtr->getFormationIdByNumber(flight);
+    Formation* formation = frmtnMngrPtr->hasFormation(id) ? frmtnMngrPtr->getFormation(id) : nullptr;
+    if (!formation) continue;
+    CEntity* leader = formation->leader();
+    CEntity* target = nullptr;
+    const std::int32_t role = block.slots[static_cast<std::size_t>(flight - 1)].role;
+    if (role == 2 || role == 3) {
+      // Bombers and kamikaze flights attack the first hostile object named as a target.
+      static constexpr int kTargetTypes[] = {5, 6, 8, 9, 10, 11, 12, 13, 15, 16};
+      _entities.forEach([&](std::uint32_t, CEntity* candidate) {
+        if (target || !candidate || !leader || !brains) return;
+        if (!isFreeForAllGame() && !brains->isEnemy(*leader, *candidate)) return;
+        const int type = brains->objectTypeOf(*candidate);
+        if (std::find(std::begin(kTargetTypes), std::end(kTargetTypes), type) == std::end(kTargetTypes)) return;
+        if (brains->nameOf(*candidate).substr(0, 19).find("target") != std::string::npos) target = candidate;
+      });
+    } else {
+      const int first = flight <= 2 ? 3 : 1;
+      int opposing = frmtnMngrPtr->getFormationIdByNumber(first);
+      if (!frmtnMngrPtr->hasFormation(opposing)) opposing = frmtnMngrPtr->getFormationIdByNumber(first + 1);
+      if (const Formation* other = frmtnMngrPtr->hasFormation(opposing) ? frmtnMngrPtr->getFormation(opposing) : nullptr)
+        target = other->leader();
+    }
+    RecordEntityId targetId;
+    if (target)
+      _entities.forEach([&](std::uint32_t key, CEntity* entity) {
+        if (entity != target) return;
+        targetId.ObjTyp = key >> 26;
+        targetId.SeqNm = (key >> 16) & 1023u;
+        targetId.PrntTyp = (key >> 10) & 63u;
+        targetId.PrntNum = key & 1023u;
+        targetId.key = key;
+      });
+    formation->setTargetId(1, targetId);
+    formation->setTargetId(0, targetId);
+    for (CEntity* member : {leader, formation->wingman()})
+      if (MBrain* brain = member && brains ? brains->brainOf(*member) : nullptr) brain->setAssignedTarget(target);
+  }
+  finishGameStart();
+  gameSettingsBlockPtr = nullptr;
+  return result;
+}
+
+MissionStartResult ScenarioManager::startFreeForAllGame(const GameSettingsBlock& block) {
+  gameSettingsBlockPtr = &block;
+  const MissionStartResult result = startMission(777);
+  finishGameStart();
+  gameSettingsBlockPtr = nullptr;
+  return result;
+}
+
+MissionStartResult ScenarioManager::startMissionByNumber(int number, int aircraftType) {
+  playerAircraftType = aircraftType;
+  const MissionStartResult result = startMission(number);
+  numberedMission = true;
+  finishGameStart();
+  playerAircraftType = 99;
+  return result;
+}
+
+void ScenarioManager::finishGameStart() {
+  selectSimulationClock();
+  setMissionStartTime(_missionStartTime);
+}
+
+int ScenarioManager::viewedEntityIsFlyable() const {
+  MissionCameras* cameras = UpLink<MissionCameras>::get();
+  if (!cameras || !cameras->exist()) return 0;
+  CEntity* viewed = cameras->viewedEntity();
+  if (!viewed) return 1;
+  MissionEntityFacts* facts = UpLink<MissionEntityFacts>::get();
+  if (!facts) return 0;
+  constexpr std::uint32_t kParachute = 4;
+  constexpr std::uint32_t kCrater = 31;
+  const EntityFacts f = facts->factsOf(*viewed);
+  if (!f.active() || f.objectClass == kCrater || f.objectClass == kParachute || !playerAircraftPtr) return 0;
+  return 1;
 }
 
 void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
@@ -393,6 +541,9 @@ void ScenarioManager::addRuleSet(std::int32_t id, std::unique_ptr<BrainRuleSet> 
   if (set) _ruleSets[id] = std::move(set);
 }
 
+bool hasGameSettings() { return gameSettingsBlockPtr != nullptr; }
+bool isNumberedMission() { return numberedMission; }
+bool teamScoreDecides() { return teamScoreDecision; }
 bool isTeamGame() { return missionGameKind == 666; }
 bool isFreeForAllGame() { return missionGameKind == 777; }
 void setMissionGameKind(int missionId) { missionGameKind = missionId; }

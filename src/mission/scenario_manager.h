@@ -19,6 +19,8 @@
 #include "mission/mission_roster.h"
 #include "mission/number_keyed_map.h"
 #include "mission/scenario_document.h"
+#include "mission/scenario_events.h"
+#include "mission/script_entry.h"
 #include "motion/motion_path_table.h"
 
 class CEntity;
@@ -62,6 +64,10 @@ class MissionLoader {
   virtual std::string missionListPath() { return {}; }
   // The player aircraft was bound: it is flown by the player from now on.
   virtual void playerBound(CEntity* /*aircraft*/) {}
+  // The mission's wind code for the airbase towers (0 to 3 a fixed strength, others random).
+  virtual void setTowersWind(std::int32_t /*windCode*/) {}
+  // An entry of the entity's motion script (kind 0) or trigger script (kind 1).
+  virtual void addScriptEntry(CEntity& /*entity*/, int /*kind*/, std::unique_ptr<ScriptEntry> /*entry*/) {}
 };
 
 // Where a mission audio item is heard: its message among the player's cockpit messages and
@@ -110,6 +116,14 @@ class ScenarioManager {
   // A mission whose main file cannot be loaded (and that the world does not build itself)
   // is refused: nothing stays loaded and the result says why.
   MissionStartResult startMission(int number);
+  // A team game (mission 666): each of flights 1 to 4 gets a target, bombers and kamikaze
+  // flights a hostile object named with "target", the others the leader of an opposing
+  // flight. The block is read while the mission loads.
+  MissionStartResult startTeamGame(const GameSettingsBlock& block);
+  // A free-for-all game (mission 777): nobody is a friend.
+  MissionStartResult startFreeForAllGame(const GameSettingsBlock& block);
+  // A mission with the aircraft type the front end chose for its "Player" entities.
+  MissionStartResult startMissionByNumber(int number, int aircraftType);
   // [Scenario] "MISSION" replaces the number when set; always 1.
   static int readMissionSettings(int& missionNumber);
   // The missions folder: [Scenario] "MissionsDirectory" (default "missions").
@@ -122,13 +136,19 @@ class ScenarioManager {
   // Deletes the mission document (the flight window opens).
   void releaseDbInterface();
   DbInterface* getDbInterface() const { return _document.get(); }
-  // Raises a scenario event; received 1 means it came from the network and is not sent on.
+  // Runs a scenario event; received 1 means it came from the network and is not sent on.
+  // A locally raised event of a network game is announced to every peer.
   void evokeScenarioEvent(const std::int32_t* eventId, int received);
+  const ScenarioEvents& scenarioEvents() const { return _events; }
   // Sets the player globals to the player aircraft.
   void bindPlayerAircraft(CEntity* playerAircraft);
   // Binds the leader of formation 1, else of formations 2 to 4; false (and the globals
   // null) when none has a leader: the mission cannot be flown.
   bool bindPlayerAircraft();
+  // 1 when the flight may go on from the menus: the current camera follows nothing, or an
+  // intact, controlled entity that is no crater or parachute while a player aircraft exists.
+  // 0 without cameras.
+  int viewedEntityIsFlyable() const;
   // Plays an audio item: its text to the cockpit messages and its sound; 0, -1 and unknown
   // ids play nothing.
   void playAudioItem(std::int32_t audioId);
@@ -188,8 +208,11 @@ class ScenarioManager {
   void loadPaths();
   void loadAudioItems();
   void loadActionRecords();
+  void loadBrains();
   void loadEntities();
+  void attachBrainAndScripts(const EntityInfo& info, CEntity& entity);
   void loadFormations();
+  void finishGameStart();
   void applyMiscSettings();
   void releaseMissionObjects();
 
@@ -211,6 +234,7 @@ class ScenarioManager {
   NumberKeyedMap<AudioInfo> _audio;
   NumberKeyedMap<CEntity*> _entities;
   std::vector<std::int32_t> _evoked;
+  ScenarioEvents _events;
   std::map<std::int32_t, std::unique_ptr<BrainRuleSet>> _ruleSets;
   MotionPathTable _paths;
   std::array<CEntity*, kFormations> _formationLeaders{};
@@ -262,8 +286,16 @@ class MBrain {
   void expireChaffLockout(SimTime now);
   void syncWingmanWaypoint();
   void syncWingmanToFormationWaypoint();
-  // The player's wingman command 1..6.
+  // The player's wingman command 1..6, on the player aircraft's brain: spoken at most once
+  // per 1.5 s, refused (NEGATIVE 3 s later, when spoken) when the wingman is on the ground
+  // or the command finds no suitable target, otherwise handed to the wingman's brain.
   static void issueWingmanCommand(MBrain* brain, int command);
+  void issueWingmanCommand(int command);
+  // The wingman's side: stores the command and, for 1, 3 and 4, its target.
+  void setWingmanCommand(int command, CEntity* target);
+  // The target of command 4: the partner of the radar's aircraft, else the nearest hostile
+  // entity within 18540 m among those near the owner.
+  CEntity* findWingmanTarget(CEntity& owner);
 
   // The entity the brain works against, else its last attacker (the weapon handler's fire).
   CEntity* currentTarget() const { return _commandTarget ? _commandTarget : _fireTarget; }
@@ -278,6 +310,7 @@ class MBrain {
   BrainRuleSet* currentRules() const { return _currentRules; }
   BrainRuleSet* defaultRules() const { return _defaultRules; }
   bool done(int category) const { return category >= 0 && category < kCategories && _doneFlags[static_cast<std::size_t>(category)] != 0; }
+  void setAssignedTarget(CEntity* target) { _assignedTarget = target; }
   void setDone(int category) {
     if (category >= 0 && category < kCategories) _doneFlags[static_cast<std::size_t>(category)] = 1;
   }
@@ -288,6 +321,7 @@ class MBrain {
   void setCommandTarget(CEntity* target) { _commandTarget = target; }
   CEntity* fireTarget() const { return _fireTarget; }
   CEntity* partner() const { return _partner; }
+  void setPartner(CEntity* partner) { _partner = partner; }
   CEntity* lockedBy() const { return _lockedBy; }
   void setLockedBy(CEntity* entity) { _lockedBy = entity; }
   CEntity* assignedTarget() const { return _assignedTarget; }
@@ -341,6 +375,15 @@ class MBrain {
   int _transfers = 0;
   std::vector<int> _commands;
 };
+
+// The front end's game-settings block, attached only while a team or free-for-all game
+// starts; hasGameSettings is true exactly then.
+extern const GameSettingsBlock* gameSettingsBlockPtr;
+bool hasGameSettings();
+// The last start was startMissionByNumber (cleared by every mission start).
+bool isNumberedMission();
+// A team game decided by the team counters (no AI players in the game settings).
+bool teamScoreDecides();
 
 // Team game (mission 666) and free-for-all (777) state and scores.
 bool isTeamGame();

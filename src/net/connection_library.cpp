@@ -933,6 +933,13 @@ int ConnectionLibrary::streamCount() {
   return int(std::count_if(_players.begin(), _players.end(),
                            [](const Player& p) { return p.used && p.linked && p.connection && !p.connection->closing; }));
 }
+bool ConnectionLibrary::hasStream(int player) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (player < 0 || player >= kMaxPlayers) return false;
+  const Player& p = _players[std::size_t(player)];
+  return p.used && p.linked && p.connection && !p.connection->closing;
+}
+
 std::string ConnectionLibrary::playerName(int player) {
   platform::CriticalSectionGuard guard(_lock);
   return player >= 0 && player < kMaxPlayers ? _players[std::size_t(player)].name : std::string();

@@ -169,6 +169,11 @@ class ConnectionLibrary {
   bool started();
   // Players this copy holds a working stream with.
   int streamCount();
+  // Whether this copy holds a working stream with the player.
+  bool hasStream(int player);
+  // The lock that guards the library; its owner takes it for its own state the library's
+  // events change, so both are taken in one order.
+  platform::CriticalSection& criticalSection() { return _lock; }
   std::string playerName(int player);
   std::uint16_t port() const { return _port; }
 

@@ -102,8 +102,10 @@ int NetCommunicator::dispatch(NetBitStream& stream, int sender) {
   stream.resetCursor();
   const NetRoutingRow& row = (*netRoutingTable)[static_cast<std::size_t>(header.type)];
   switch (row.routing) {
-    case NETROUTE_SESSION:
-      return multiplayerSessionPtr ? multiplayerSessionPtr->receive(stream, header.type, sender) : 0;
+    case NETROUTE_SESSION: {
+      MultiplayerSession* session = _session ? _session : multiplayerSessionPtr;
+      return session ? session->receive(stream, header.type, sender) : 0;
+    }
     case NETROUTE_ENTITY: {
       if (_entityMessages == 0) return 0;
       NetEntityReceivers* receivers = UpLink<NetEntityReceivers>::get();
@@ -138,13 +140,16 @@ int NetCommunicator::routeWindowMessage(NetBitStream& stream, int sender) {
 
 void NetCommunicator::addPlayer(int player) {
   if (!validPlayer(player)) return;
+  if (_slots[static_cast<std::size_t>(player)].player == player) return;
   _slots[static_cast<std::size_t>(player)].player = player;
-  if (multiplayerSessionPtr) multiplayerSessionPtr->playerArrived(player);
+  MultiplayerSession* session = _session ? _session : multiplayerSessionPtr;
+  if (session && player != _localPlayer) session->addPlayer(player);
 }
 
 void NetCommunicator::setLocalPlayer(int player) {
   _localPlayer = validPlayer(player) ? player : 0;
-  if (multiplayerSessionPtr) multiplayerSessionPtr->setLocalPlayerNumber(_localPlayer);
+  MultiplayerSession* session = _session ? _session : multiplayerSessionPtr;
+  if (session) session->setLocalPlayer(_localPlayer);
 }
 
 void NetCommunicator::removePlayer(int player) {

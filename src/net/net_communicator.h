@@ -14,6 +14,8 @@
 #include "kernel/sim_time.h"
 #include "net/net_message.h"
 
+class MultiplayerSession;
+
 // Where a received message of each type goes.
 enum NetRouting : std::int32_t {
   NETROUTE_SESSION = 0,
@@ -102,6 +104,8 @@ class NetCommunicator : public CommunicatorInterface {
   int receive(const std::uint8_t* bytes, std::size_t size, int sender);
 
   void setPeerSender(NetPeerSender* sender) { _peerSender = sender; }
+  // The session the session messages go to; by default the program's.
+  void setSession(MultiplayerSession* session) { _session = session; }
   // Set between SIM_START and SIM_STOP of a network game; entity messages are dropped
   // while it is clear.
   void setEntityMessagesEnabled(bool on) { _entityMessages = on ? 1 : 0; }
@@ -123,6 +127,7 @@ class NetCommunicator : public CommunicatorInterface {
   std::int32_t _localPlayer = 0;
   std::int32_t _entityMessages = 0;
   NetPeerSender* _peerSender = nullptr;
+  MultiplayerSession* _session = nullptr;
   int _sent = 0;
 };
 

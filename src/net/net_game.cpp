@@ -7,15 +7,10 @@
 #include "platform/net_socket.h"
 #include "platform/time.h"
 
-std::uint8_t netGameActive = 0;
-std::uint8_t netHostFlag = 0;
-std::int32_t localPlayerNumber = 0;
-std::int32_t defaultAuthorityPeer = NetMsg::kHostPlayer;
-
 NetGameManager* netGameManagerPtr = nullptr;
-MultiplayerSession* multiplayerSessionPtr = nullptr;
 
 bool isNetworkSession() { return multiplayerSessionPtr && multiplayerSessionPtr->isNetworked(); }
+
 
 NetGameManager::NetGameManager()
     : _settings(std::make_unique<kov::net::CommSettings>()),
@@ -46,15 +41,13 @@ bool NetGameManager::openTransport() {
     local = addresses.front();
   }
   _comm = std::make_unique<kov::net::CommHalnet>(local, *_settings, *_queue);
-  _comm->onPlayerAdded = [this](int player) {
-    _links->addLink(player);
-    if (netCommunicatorPtr) netCommunicatorPtr->addPlayer(player);
-  };
-  _comm->onPlayerLost = [this](int player) {
-    _links->removeLink(player);
-    if (netCommunicatorPtr) netCommunicatorPtr->removePlayer(player);
-  };
-  _comm->onPlayGame = [this] { _links->beginKeepAliveAll(); };
+  _comm->onPlayerAdded = [this](int player) { note(Note::kAdded, player); };
+  _comm->onPlayerLost = [this](int player) { note(Note::kLost, player); };
+  _comm->onPlayGame = [this] { note(Note::kPlayGame, 0); };
+  _comm->onJoinFailed = [this] { note(Note::kJoinFailed, 0); };
+  _comm->startThread();
+  _commThread = true;
+  _localSeen = 0;
   return true;
 }
 
@@ -68,54 +61,137 @@ NetGameManager::~NetGameManager() {
 }
 
 bool NetGameManager::hostTcpGame(std::string_view playerName) {
-  _commThread = true;
   // A host while joined changes nothing.
   if (_comm && _comm->connected() && !_comm->hosting()) return false;
   _sessionName = kov::net::announcedSessionName({}, kov::platform::timeGetTime());
   if (!openTransport() || !_comm->hostSession(_sessionName, playerName)) {
-    _comm.reset();
+    stopCommThread();
     return false;
   }
   _links->setLocal(1, true);
-  if (multiplayerSessionPtr) {
-    multiplayerSessionPtr->open(true);
-    multiplayerSessionPtr->setLocalPlayerName(playerName);
+  _links->addLink(1);  // the local slot is known so that no control is taken from it
+  _localSeen = 1;
+  if (MultiplayerSession* s = session()) {
+    s->setNetworked(true);
+    s->setHost(true);
   }
+  if (NetCommunicator* c = communicator()) c->setLocalPlayer(1);
+  if (MultiplayerSession* s = session()) s->setLocalPlayerName(playerName);
   return true;
 }
 
 bool NetGameManager::joinTcpGame(std::string_view hostAddress) {
-  _commThread = true;
   _hostAddress = std::string(hostAddress.substr(0, 255));
+  if (!openTransport()) return false;
+  refreshSessions(kov::platform::timeGetTime());
   // An address that is none, or a host that does not answer, ends in the join's time-out.
-  if (const auto host = kov::platform::parseIpv4(_hostAddress); host && openTransport()) {
-    _comm->joinDirect(*host, {}, multiplayerSessionPtr ? multiplayerSessionPtr->localPlayerName() : std::string());
-  }
-  _links->setLocal(0, false);
-  if (multiplayerSessionPtr) multiplayerSessionPtr->open(false);
+  const auto host = kov::platform::parseIpv4(_hostAddress);
+  if (host) _comm->joinSessionDirect(*host);
+  _directJoinPending = true;
   return true;
 }
 
 void NetGameManager::stopCommThread() {
-  if (_comm) _comm->shutdown();
+  if (_comm) {
+    _comm->shutdown();
+    _comm->stopThread();
+  }
   _comm.reset();
   _links->reset();
   _commThread = false;
+  _localSeen = 0;
+  std::lock_guard guard(_notesLock);
+  _notes.clear();
 }
 
-void NetGameManager::onSocketMessage(void*, unsigned, std::uintptr_t, std::uintptr_t) {}
+void NetGameManager::dropLink(int player) {
+  _links->removeLink(player);
+  if (_comm) _comm->removePlayer(player);
+}
 
-void NetGameManager::tickSessionRefresh() {}
+void NetGameManager::setHostFlag(bool on) { _links->setHost(on); }
+
+void NetGameManager::beginKeepAliveAll() {
+  _links->beginKeepAliveAll();
+  if (_comm) _comm->beginGame();
+}
+
+void NetGameManager::onSocketMessage(void*, unsigned, std::uintptr_t, std::uintptr_t) {
+  // The transport's sockets are polled by its own step (or its thread); no window
+  // notification reaches this program.
+}
+
+void NetGameManager::tickSessionRefresh() {
+  if (!_comm) return;
+  const std::uint32_t now = kov::platform::timeGetTime();
+  const std::uint32_t interval = _comm->gameBegun() || _comm->started() ? 1200 : 600;
+  if (_lastRefresh != 0 && now - _lastRefresh < interval) return;
+  refreshSessions(now);
+}
+
+void NetGameManager::refreshSessions(std::uint32_t nowMs) {
+  _lastRefresh = nowMs == 0 ? 1 : nowMs;
+  if (!_comm) return;
+  // The library knows the player by the call sign once it is set.
+  if (const MultiplayerSession* s = session()) _comm->setLocalName(s->localPlayerName());
+  _comm->sessionStep(nowMs);
+}
+
+void NetGameManager::note(Note::Kind kind, int player) {
+  std::lock_guard guard(_notesLock);
+  _notes.push_back(Note{kind, player});
+}
+
+void NetGameManager::applyNotes() {
+  std::vector<Note> notes;
+  {
+    std::lock_guard guard(_notesLock);
+    notes.swap(_notes);
+  }
+  MultiplayerSession* s = session();
+  NetCommunicator* c = communicator();
+  for (const Note& n : notes) {
+    switch (n.kind) {
+      case Note::kAdded:
+        // The host's acceptance makes a client part of the network game.
+        if (n.player == NetMsg::kHostPlayer && _comm && !_comm->hosting() && s && !s->isNetworked()) {
+          s->setNetworked(true);
+          s->setHost(false);
+        }
+        _links->addLink(n.player);
+        if (c) c->addPlayer(n.player);
+        break;
+      case Note::kLost:
+        if (!s) break;
+        if (_comm && _comm->hosting()) {
+          s->noteLostPlayer(n.player);
+        } else {
+          s->noteLostHost(false);
+          if (_comm) _comm->shutdown();
+          _links->reset();
+          _localSeen = 0;
+        }
+        break;
+      case Note::kPlayGame: _links->beginKeepAliveAll(); break;
+      case Note::kJoinFailed:
+        if (s) s->noteLostHost(true);
+        if (_comm) _comm->shutdown();
+        break;
+    }
+  }
+}
 
 void NetGameManager::poll() {
   ++_polls;
   if (!_comm) return;
   _comm->step(0);
+  applyNotes();
   const int local = _comm->localPlayer();
-  if (local != 0 && !_links->hasLink(local)) {
+  if (local != 0 && local != _localSeen) {
+    _localSeen = local;
     _links->setLocal(local, _comm->hosting());
     _links->addLink(local);  // the local slot is known so that no control is taken from it
-    if (netCommunicatorPtr) netCommunicatorPtr->setLocalPlayer(local);
+    if (NetCommunicator* c = communicator()) c->setLocalPlayer(local);
   }
 }
 
@@ -128,10 +204,10 @@ void NetGameManager::drain() {
       return;
     }
     ++_gameMessages;
-    if (netCommunicatorPtr) {
+    if (NetCommunicator* c = communicator()) {
       NetBitStream stream = record.stream;
       stream.resetCursor();
-      netCommunicatorPtr->dispatch(stream, record.sender);
+      c->dispatch(stream, record.sender);
     }
   });
   if (_comm) _links->poll(now);
@@ -144,6 +220,11 @@ void NetPeerGroup::pump() {
   _owner->drain();
 }
 
+void NetPeerGroup::dropPeer(int peer) {
+  if (!_owner) return;
+  _owner->dropLink(peer);
+}
+
 void NetPeerGroup::sendToPeer(int peer, std::span<const std::uint8_t> bytes, int transportClass) {
   // Six bytes of overhead for a stream message, 28 for the other class.
   _bytesSent += bytes.size() + (transportClass == 1 ? 6u : 28u);
@@ -152,42 +233,3 @@ void NetPeerGroup::sendToPeer(int peer, std::span<const std::uint8_t> bytes, int
   appendBounded(_sentMessages, std::move(message));
 }
 
-MultiplayerSession::MultiplayerSession() = default;
-
-MultiplayerSession::~MultiplayerSession() {
-  if (multiplayerSessionPtr == this) multiplayerSessionPtr = nullptr;
-}
-
-void MultiplayerSession::open(bool host) {
-  _host = host ? 1 : 0;
-  _networked = 1;
-  netGameActive = 1;
-  netHostFlag = host ? 1 : 0;
-  localPlayerNumber = host ? 0 : 1;
-}
-
-void MultiplayerSession::leaveSession() {
-  _host = 0;
-  _networked = 0;
-  netGameActive = 0;
-  netHostFlag = 0;
-  localPlayerNumber = 0;
-}
-
-void MultiplayerSession::setLocalPlayerName(std::string_view name) {
-  _playerName = std::string(name.substr(0, kMaxPlayerName));
-}
-
-void MultiplayerSession::setAircraftControl(std::uint32_t, int) {}
-
-int MultiplayerSession::receive(NetBitStream&, int type, int) {
-  if (type != NetMsg::kSessionState && type != NetMsg::kSessionValue && type != NetMsg::kChatText) return 0;
-  ++_sessionMessages;
-  return 1;
-}
-
-void MultiplayerSession::playerArrived(int) {}
-
-void MultiplayerSession::setLocalPlayerNumber(int player) {
-  if (_networked != 0) localPlayerNumber = player;
-}

@@ -1,12 +1,13 @@
 // The game-level network objects the simulation and the shell call: the network
-// manager with its peer group and clock hooks, the communication object that sends game
-// messages, the multiplayer session, and the program-wide network state. The transport
-// comes with the networking subsystem; for now a session is only bookkeeping.
+// manager with its peer group, the transport and its communication thread, the clock
+// hooks, and the multiplayer session (net/multiplayer_session.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,23 +15,11 @@
 
 #include "kernel/bounded_log.h"
 #include "kernel/sim_time.h"
+#include "net/multiplayer_session.h"
 #include "net/net_communicator.h"
 
-namespace kov::net {
-class CommHalnet;
-class NetMessageQueue;
-class NetControlLinks;
-struct CommSettings;
-}  // namespace kov::net
+#include "net/comm_halnet.h"
 class NetGameManager;
-
-// Program-wide network state: 1 while a network game is set up, the host flag and the
-// local player's number.
-extern std::uint8_t netGameActive;
-extern std::uint8_t netHostFlag;
-extern std::int32_t localPlayerNumber;
-// The player whose machine decides for a new entity on a client: the host.
-extern std::int32_t defaultAuthorityPeer;
 
 class NetPeerGroup final : public NetPeerSender {
  public:
@@ -39,9 +28,11 @@ class NetPeerGroup final : public NetPeerSender {
     int transportClass = 0;
     std::vector<std::uint8_t> bytes;
   };
-  // Takes one packed message for a peer; the transport is not there yet, so the group
-  // keeps the latest messages and counts the bytes with their overhead.
+  // Takes one packed message for a peer, counts its bytes with their overhead, keeps the
+  // latest messages and hands it to the transport.
   void sendToPeer(int peer, std::span<const std::uint8_t> bytes, int transportClass) override;
+  // A player left: its link and its stream are closed.
+  void dropPeer(int peer) override;
   std::uint64_t bytesSent() const { return _bytesSent; }
   const std::vector<SentMessage>& sent() const { return _sentMessages; }
 
@@ -79,11 +70,30 @@ class NetGameManager {
   bool hostTcpGame(std::string_view playerName);
   // Starts the communication thread, opens TCP and joins that address.
   bool joinTcpGame(std::string_view hostAddress);
-  // Closes the session and stops the communication thread.
+  // Closes the session, then asks the communication thread to end and waits for it.
   void stopCommThread();
+  // The objects this manager feeds; by default the program's. Tests and benchmarks that
+  // run several peers in one process give each its own.
+  void setSession(MultiplayerSession* session) { _session = session; }
+  void setCommunicator(NetCommunicator* communicator) { _communicator = communicator; }
+  MultiplayerSession* session() const { return _session ? _session : multiplayerSessionPtr; }
+  NetCommunicator* communicator() const { return _communicator ? _communicator : netCommunicatorPtr; }
+  // The session's flags as the peer group keeps them.
+  void setNetworkedFlag(bool on) { _networked = on; }
+  void setHostFlag(bool on);
+  bool networkedFlag() const { return _networked; }
+  // The host began the game: every link pings, the session closes to newcomers and the
+  // players connect to each other.
+  void beginKeepAliveAll();
+  // One session step of the transport (the list, the direct join and its retry).
+  void refreshSessions(std::uint32_t nowMs);
+  // Read and cleared by the front end.
+  bool takeJoinTimedOut() { return _comm && _comm->takeJoinTimedOut(); }
+  bool takeDirectJoinPending() { return std::exchange(_directJoinPending, false); }
   // A socket notification (window message 1225).
   void onSocketMessage(void* window, unsigned message, std::uintptr_t socket, std::uintptr_t event);
-  // Refreshes the session list while the refresh flag is set.
+  // Every idle pass: the session step every 600 ms while the transport is open, every
+  // 1,200 ms once the game has begun.
   void tickSessionRefresh();
   bool sessionListRefresh() const { return _sessionListRefresh; }
   void setSessionListRefresh(bool on) { _sessionListRefresh = on; }
@@ -115,6 +125,23 @@ class NetGameManager {
 
  private:
   bool openTransport();
+  friend class NetPeerGroup;
+  void dropLink(int player);
+  struct Note {
+    enum Kind { kAdded, kLost, kPlayGame, kJoinFailed } kind;
+    int player;
+  };
+  void note(Note::Kind kind, int player);
+  void applyNotes();
+  MultiplayerSession* _session = nullptr;
+  NetCommunicator* _communicator = nullptr;
+  bool _networked = false;
+  bool _directJoinPending = false;
+  int _localSeen = 0;
+  std::uint32_t _lastRefresh = 0;
+  // Noted on whichever thread handles socket events, applied on the game thread.
+  std::mutex _notesLock;
+  std::vector<Note> _notes;
   std::unique_ptr<kov::net::CommSettings> _settings;
   std::uint32_t _localAddress = 0;
   std::unique_ptr<kov::net::NetMessageQueue> _queue;
@@ -132,49 +159,8 @@ class NetGameManager {
   int _drains = 0;
 };
 
-class MultiplayerSession {
- public:
-  static constexpr std::size_t kMaxPlayerName = 28;
-
-  MultiplayerSession();
-  ~MultiplayerSession();
-  MultiplayerSession(const MultiplayerSession&) = delete;
-  MultiplayerSession& operator=(const MultiplayerSession&) = delete;
-
-  // 1 when this machine hosts; non-zero networked word while a network session exists.
-  std::int32_t _host = 0;
-  std::int32_t _networked = 0;
-
-  bool isHost() const { return _host == 1; }
-  bool isNetworked() const { return _networked != 0; }
-  void pollDisconnect() { ++_disconnectPolls; }
-  // A client tells the host, the host tells all; the session is reset.
-  void leaveSession();
-  // Stores and announces the call sign (cut to 28 characters).
-  void setLocalPlayerName(std::string_view name);
-  const std::string& localPlayerName() const { return _playerName; }
-  // Broadcasts the change of an aircraft's controller.
-  void setAircraftControl(std::uint32_t entityKey, int controlMode);
-  // A session message (types 0, 1 and 4) from player sender; 1 when used.
-  int receive(NetBitStream& stream, int type, int sender);
-  // The communicator registered a player, or learnt the local player's number.
-  void playerArrived(int player);
-  void setLocalPlayerNumber(int player);
-  int sessionMessages() const { return _sessionMessages; }
-  // Opens the session bookkeeping (host or client).
-  void open(bool host);
-
-  int disconnectPolls() const { return _disconnectPolls; }
-
- private:
-  std::string _playerName;
-  int _disconnectPolls = 0;
-  int _sessionMessages = 0;
-};
-
 // Program pointers (created by ManageUnit); null when the object does not exist.
 extern NetGameManager* netGameManagerPtr;
-extern MultiplayerSession* multiplayerSessionPtr;
 
 // True when a multiplayer session exists and is a network session.
 bool isNetworkSession();

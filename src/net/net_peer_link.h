@@ -109,6 +109,7 @@ class NetControlLinks {
   ReadClock readMasterTime;
 
   void setLocal(int player, bool host);
+  void setHost(bool host) { _host = host; }
   void addLink(int player);
   void removeLink(int player);
   void reset();

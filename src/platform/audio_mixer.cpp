@@ -329,9 +329,10 @@ void AudioMixer::mix(std::int16_t* out, std::size_t frames) {
       }
     }
   }
+  const float master = masterVolume();
   for (std::size_t i = 0; i < frames; ++i) {
-    const float l = std::clamp(sum[2 * i], -1.0f, 1.0f);
-    const float r = std::clamp(sum[2 * i + 1], -1.0f, 1.0f);
+    const float l = std::clamp(sum[2 * i] * master, -1.0f, 1.0f);
+    const float r = std::clamp(sum[2 * i + 1] * master, -1.0f, 1.0f);
     if (_outputChannels == 2) {
       out[2 * i] = static_cast<std::int16_t>(l * 32767.0f);
       out[2 * i + 1] = static_cast<std::int16_t>(r * 32767.0f);
@@ -340,6 +341,16 @@ void AudioMixer::mix(std::int16_t* out, std::size_t frames) {
     }
   }
   for (auto& s : signals) s();
+}
+
+void AudioMixer::setMasterVolume(float volume) {
+  std::lock_guard lock(_mutex);
+  _master = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
+float AudioMixer::masterVolume() const {
+  std::lock_guard lock(_mutex);
+  return _master;
 }
 
 namespace {

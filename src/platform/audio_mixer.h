@@ -95,6 +95,11 @@ class AudioMixer {
   // Mixes frames of output (outputChannels samples each) into out.
   void mix(std::int16_t* out, std::size_t frames);
 
+  // The master volume every mixed frame is scaled by, 0..1 (the speakers' level of the
+  // sound preferences; nothing outside the program changes).
+  void setMasterVolume(float volume);
+  float masterVolume() const;
+
  private:
   struct Voice {
     bool used = false;
@@ -122,6 +127,7 @@ class AudioMixer {
   const int _outputRate;
   const int _outputChannels;
   mutable std::mutex _mutex;
+  float _master = 1.0f;
   std::array<Voice, kVoices> _voices{};
   AudioVector _listener;
   AudioVector _front{0.0f, 0.0f, 1.0f};

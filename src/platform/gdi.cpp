@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace kov::platform {
@@ -204,8 +205,20 @@ bool insideEllipse(double cx, double cy, double rx, double ry, int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// Circles and arcs keep to the 16-bit coordinates of the drawing interface they stand in
+// for: twice every coordinate must stay below 32760 in size, else nothing is drawn.
+bool withinCoordinateLimit(std::initializer_list<int> values) {
+  for (int v : values)
+    if (2LL * v >= 32760 || 2LL * v <= -32760) return false;
+  return true;
+}
+
+}  // namespace
+
 void DeviceContext::ellipse(int left, int top, int right, int bottom) {
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top || !withinCoordinateLimit({left, top, right, bottom})) return;
   const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
   const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
   const int penWidth = _pen.null ? 0 : std::max(_pen.width, 1);
@@ -223,6 +236,7 @@ void DeviceContext::ellipse(int left, int top, int right, int bottom) {
 
 void DeviceContext::arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
   if (_pen.null || right <= left || bottom <= top) return;
+  if (!withinCoordinateLimit({left, top, right, bottom, xStart, yStart, xEnd, yEnd})) return;
   const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
   const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
   const double irx = rx - std::max(_pen.width, 1), iry = ry - std::max(_pen.width, 1);

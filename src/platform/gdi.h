@@ -92,7 +92,8 @@ class DeviceContext {
   // A closed polygon: the inside (even-odd rule) with the brush, the outline with the pen.
   void polygon(const GdiPoint* points, int count);
   // The ellipse inside the rectangle (right and bottom exclusive): inside with the brush,
-  // outline with the pen.
+  // outline with the pen. Circles and arcs with a coordinate whose double reaches 32760 in
+  // size are not drawn.
   void ellipse(int left, int top, int right, int bottom);
   // The part of the ellipse's outline from the ray toward (xStart, yStart) counter-clockwise
   // (on the screen) to the ray toward (xEnd, yEnd).

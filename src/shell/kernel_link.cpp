@@ -63,6 +63,7 @@ class KernelLink final : public SimulationLink {
     return playerAircraftPtr != nullptr;
   }
   bool simulationRunning() const override { return simUnitPtr && simUnitPtr->state() == SimUnit::kRunning; }
+  bool viewedEntityIsFlyable() const override { return scnMngrPtr && scnMngrPtr->viewedEntityIsFlyable() == 1; }
 
   bool netManagerExists() const override { return netGameManagerPtr != nullptr; }
   bool sessionRefreshOn() const override { return netGameManagerPtr && netGameManagerPtr->sessionListRefresh(); }

@@ -222,11 +222,12 @@ bool CKOVApp::OnIdle(long count) {
   if (!mainWindowPtr || !_mainFrame || !_mainFrame->exists()) return false;
   SimulationLink& link = _mainFrame->link();
   if (inputMngrPtr) inputMngrPtr->update();
-  if (link.netManagerExists() && link.sessionRefreshOn()) link.tickSessionRefresh();
-  if (link.sessionExists()) {
-    link.pollDisconnect();
-    if (link.sessionExists() && link.networked()) link.pumpPeers();
+  // The network runs on every pass: a client is not networked until the host accepts it.
+  if (link.netManagerExists()) {
+    link.pumpPeers();
+    link.tickSessionRefresh();
   }
+  if (link.sessionExists()) link.pollDisconnect();
   if (link.simUnitExists()) link.stepSimulation();
   // Headless, the program's clock pulls the mixer into its capture sink.
   if (soundMngrPtr) soundMngrPtr->followProgramClock();

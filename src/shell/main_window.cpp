@@ -105,10 +105,34 @@ class MainWindowMenuShell final : public MenuShell {
     return showMsgBox(boxId, &answer, BoxMode::kFlightOpening, buttons >= 3 ? BoxType::kYesNoCancel : BoxType::kYesNo) !=
            CMsgBoxHolder::kNotCreated;
   }
+  void setSoundMuted(bool muted) override { _link.setMuted(muted); }
+  void setCategoryVolume(int category, float volume) override { _link.setCategoryVolume(category, volumePercent(volume)); }
+  void setClickVolume(float volume) override {
+    if (mainWindowPtr) mainWindowPtr->setInterfaceClickVolume(volume);
+  }
+  void enableAxes(bool stick, bool throttle, bool rudder) override {
+    if (inputMngrPtr) inputMngrPtr->enableAxes(stick, throttle, rudder);
+  }
+  int maxTerrainDetail() const override {
+    const int max = mainWindowPtr ? mainWindowPtr->maxTerrainDetail() : 0;
+    return max > 0 ? max : 5;
+  }
+  bool keyboardState(std::array<std::uint8_t, 256>* state) override {
+    return inputMngrPtr && inputMngrPtr->getKeyboardState(state);
+  }
+  std::string keyActionName(int entry) const override {
+    return entry >= 0 ? keyNameTable().line(static_cast<std::size_t>(entry)) : std::string();
+  }
+  int askBox(int boxId, int type) override {
+    // Over the menu a single-player box runs modally and returns its answer.
+    const int answer = showMsgBox(boxId, nullptr, 0, type);
+    return answer > 0 ? answer : 0;
+  }
   void askEndFlight(int exitState) override {
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }
   bool paused() const override { return isFlightPaused(); }
+  bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
 
  private:
   SimulationLink& _link;
@@ -143,6 +167,8 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   UpLink<SkinClickSounds>::install(_clickSounds.get());
   _netMessages = std::make_unique<MainWindowNetMessages>();
   UpLink<NetWindowReceiver>::install(_netMessages.get());
+  _sessionEvents = std::make_unique<MainWindowSessionEvents>();
+  UpLink<NetSessionEvents>::install(_sessionEvents.get());
   kov::platform::traceMessage("Creating inputMngrPtr...");
   _input = std::make_unique<CDirectInput>();
   inputMngrPtr = _input.get();
@@ -231,6 +257,7 @@ CMainWindow::~CMainWindow() {
   UpLink<MenuShell>::remove(_menuShell.get());
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());
+  UpLink<NetSessionEvents>::remove(_sessionEvents.get());
   UpLink<ChatLineHost>::remove(_chatHost.get());
   // The boxes are children of this window and reach it while they go.
   msgBoxHolder().reset();
@@ -415,6 +442,10 @@ float CMainWindow::interfaceClickSeconds(bool in) const {
   const double seconds = _sound->getSampleLength(static_cast<std::uint32_t>(sample));
   return seconds > 0.0 ? static_cast<float>(seconds) : 0.0f;
 }
+
+void CMainWindow::setInterfaceClickVolume(float volume) { _clickParams.volume = volumePercent(volume); }
+
+int CMainWindow::maxTerrainDetail() const { return _terrain ? _terrain->GetMaxTerrainDetail() : 0; }
 
 void CMainWindow::playInterfaceClick(bool in) {
   const int sample = in ? _clickIn : _clickOut;

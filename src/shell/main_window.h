@@ -26,6 +26,7 @@ class CAVIPlayerWnd;
 class CMovieWnd;
 class MenuShell;
 class MainWindowNetMessages;
+class MainWindowSessionEvents;
 
 // The play parameters the shell fills for interface sounds (the clicks); they are turned
 // into the sound unit's own when a click plays.
@@ -62,6 +63,9 @@ class CMainWindow : public kov::platform::Window {
   void sendGameEvent(int code, const std::int32_t* word1, const std::int32_t* word2);
   // The press click (in) or the release click, and how long it lasts.
   void playInterfaceClick(bool in = true);
+  void setInterfaceClickVolume(float volume);
+  // The terrain engine's detail ceiling (0 without the engine).
+  int maxTerrainDetail() const;
   float interfaceClickSeconds(bool in) const;
 
   // Handles a window message relayed by a peer: only the messages of the network game,
@@ -114,6 +118,7 @@ class CMainWindow : public kov::platform::Window {
   std::unique_ptr<MenuShell> _menuShell;
   std::unique_ptr<class SkinClickSounds> _clickSounds;
   std::unique_ptr<MainWindowNetMessages> _netMessages;
+  std::unique_ptr<MainWindowSessionEvents> _sessionEvents;
   bool _startedUp = false;
   int _mainView = -1;
   int _secondView = -1;

@@ -26,6 +26,8 @@ class SimulationLink {
   virtual bool simulationStopped() const = 0;
   // The loaded mission's player aircraft bound as the player's; false when there is none.
   virtual bool bindPlayerAircraft() { return false; }
+  // The flight may go on from the menus (the camera's entity is intact and flyable).
+  virtual bool viewedEntityIsFlyable() const { return false; }
   // True while the simulation runs (neither stopped nor frozen).
   virtual bool simulationRunning() const { return !simulationStopped(); }
 

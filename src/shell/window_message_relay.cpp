@@ -2,6 +2,7 @@
 
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
+#include "shell/window_messages.h"
 
 WindowMessageRelay::WindowMessageRelay() : NetMessageBase(kType, NetMsg::kAllPlayers) {}
 
@@ -31,4 +32,10 @@ bool receiveWindowMessageRelay(NetBitStream& stream) {
 
 bool MainWindowNetMessages::receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
   return mainWindowPtr && mainWindowPtr->deliverRelayedMessage(message, wParam, static_cast<kov::platform::LPARAM>(lParam));
+}
+
+void MainWindowSessionEvents::sessionEvent(int code, std::uint32_t argument) {
+  if (mainWindowPtr)
+    mainWindowPtr->sendMessage(MSG_SESSION_EVENT, static_cast<kov::platform::WPARAM>(code),
+                               static_cast<kov::platform::LPARAM>(static_cast<std::int32_t>(argument)));
 }

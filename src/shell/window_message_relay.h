@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "net/net_communicator.h"
+#include "net/multiplayer_session.h"
 #include "net/net_message.h"
 #include "platform/window.h"
 
@@ -41,4 +42,10 @@ bool receiveWindowMessageRelay(NetBitStream& stream);
 class MainWindowNetMessages final : public NetWindowReceiver {
  public:
   bool receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
+};
+
+// The session's events go to the main window as window message 1226, sent at once.
+class MainWindowSessionEvents final : public NetSessionEvents {
+ public:
+  void sessionEvent(int code, std::uint32_t argument) override;
 };

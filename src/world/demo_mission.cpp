@@ -5,8 +5,10 @@
 #include <string>
 
 #include "autopilot/airbase_towers.h"
+#include "sound/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
+#include "entity/scenario_link.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity_kinds.h"
@@ -744,6 +746,18 @@ void DemoMissionLoader::playerBound(CEntity* aircraft) {
   // The player flies the aircraft of a file's mission; the demo's player flies already.
   MStatus* status = aircraft ? aircraft->status() : nullptr;
   if (status && status->controlMode() != PLAYER_CONTROLLED) status->switchControlStatus(PLAYER_CONTROLLED);
+}
+
+void DemoMissionLoader::setTowersWind(std::int32_t windCode) {
+  // Codes 0 to 3 are the towers' fixed strengths in knots; any other asks for a random one.
+  static constexpr int kKnots[4] = {0, 10, 15, 20};
+  if (towersManagerPtr) towersManagerPtr->setWind(windCode >= 0 && windCode < 4 ? kKnots[windCode] : -1);
+}
+
+void DemoMissionLoader::addScriptEntry(CEntity& entity, int kind, std::unique_ptr<ScriptEntry> entry) {
+  EntityScenarioLink* link = entity.scenarioLink();
+  if (!link) return;
+  (kind == EntityScript::kMotion ? link->motionScript() : link->triggerScript()).addEntry(std::move(entry));
 }
 
 void DemoMissionLoader::startMission() {

@@ -115,6 +115,8 @@ class DemoMissionLoader final : public MissionLoader {
   void loadGraphicRep(const GraphicRepInfo& rep) override { MissionEntityBuilder::loadGraphicRep(rep); }
   std::string missionListPath() override { return MissionEntityBuilder::missionListPath(); }
   void playerBound(CEntity* aircraft) override;
+  void setTowersWind(std::int32_t windCode) override;
+  void addScriptEntry(CEntity& entity, int kind, std::unique_ptr<ScriptEntry> entry) override;
   // The entities of a mission built from its file.
   const MissionEntityBuilder& fileEntities() const { return _fileEntities; }
 

@@ -1,8 +1,10 @@
 #include "world/mission_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "cockpit/mcockpit.h"
 #include "entity/collision_participant.h"
 #include "entity/crater_pool.h"
 #include "entity/damage_assessment.h"
@@ -23,6 +25,8 @@
 #include "motion/motion_terrain.h"
 #include "platform/paths.h"
 #include "terrain/brix_api.h"
+#include "entity/subpart_motion.h"
+#include "view/camera_manager.h"
 #include "view/scene.h"
 #include "world/sim_services.h"
 
@@ -81,7 +85,23 @@ void armEntity(const EntityInfo& info, CEntity& entity, const ObjectInfo& object
     const WeaponInfo* weapon = weapons.find(station.weaponId);
     // An unknown weapon ends the arming (a mission without a game-settings block).
     if (!weapon) return;
-    if (object.objectType == kControlledAircraftType) continue;  // the cockpit's stores arm an aircraft
+    if (object.objectType == kControlledAircraftType) {
+      // An aircraft's stations are its cockpit's stores.
+      if (MCockpit* cockpit = entity.cockpit()) {
+        StoresRecord record;
+        record.kind = weapon->kind;
+        record.blastPower = weapon->value1860;
+        record.blastRadius = weapon->value1870;
+        record.weightLb = weapon->value1880;
+        record.lateralLoad = static_cast<float>(weapon->field1850);
+        record.spare = weapon->field1890;
+        record.modelId = weapon->representation;
+        record.rounds = static_cast<std::int32_t>(std::min<std::uint32_t>(station.count, 0x7FFFFFFF));
+        record.name = weapon->name;
+        cockpit->armStation(record, station.station);
+      }
+      continue;
+    }
     MWeaponHandler* handler = entity.weaponHandler();
     if (!handler || racks >= 2) continue;
     ++racks;
@@ -238,4 +258,31 @@ void WorldMissionEntityFacts::reportNotDestroyed(CEntity& entity) {
 int WorldMissionEntityFacts::revivalLimit() {
   const ShellServices* shell = UpLink<ShellServices>::get();
   return shell ? shell->revivalLimit() : 4;
+}
+
+void WorldMissionEntityFacts::switchControl(CEntity& entity, int mode) {
+  if (MStatus* status = entity.status()) status->switchControlStatus(mode);
+}
+
+bool WorldMissionCameras::exist() { return cameraSetPtr != nullptr; }
+
+CEntity* WorldMissionCameras::viewedEntity() {
+  return cameraSetPtr ? cameraSetPtr->current().getEntity() : nullptr;
+}
+
+void WorldMissionCameras::viewFromCockpit() {
+  if (!cameraSetPtr) return;
+  const SimTime now = currentSimTime();
+  cameraSetPtr->main().setViewMode(&now, VIEW_COCKPIT, playerAircraftPtr);
+}
+
+void WorldMissionCameras::flyByView(CEntity& entity) {
+  if (!cameraSetPtr) return;
+  const SimTime now = currentSimTime();
+  cameraSetPtr->main().setFlyByView(&now, &entity, VIEW_FLY_BY);
+}
+
+void WorldMissionCameras::showExterior(CEntity& entity) {
+  if (EntityVisuals* visuals = entity.visuals()) visuals->setDisplayState(1);
+  if (entity.cockpit() && entity.subpartMotion()) entity.subpartMotion()->setFlag(0);
 }

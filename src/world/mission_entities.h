@@ -44,4 +44,15 @@ class WorldMissionEntityFacts final : public MissionEntityFacts {
   std::vector<CEntity*> registeredEntities() override;
   void reportNotDestroyed(CEntity& entity) override;
   int revivalLimit() override;
+  void switchControl(CEntity& entity, int mode) override;
+};
+
+// The mission side's view of the program's cameras: the camera set's main camera.
+class WorldMissionCameras final : public MissionCameras {
+ public:
+  bool exist() override;
+  CEntity* viewedEntity() override;
+  void viewFromCockpit() override;
+  void flyByView(CEntity& entity) override;
+  void showExterior(CEntity& entity) override;
 };

@@ -43,9 +43,11 @@
 #include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
 #include "net/net_clock_link.h"
+#include "world/session_world_link.h"
 #include "platform/trace.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
+#include "sound/sound_property.h"
 #include "sound/sound_region.h"
 #include "terrain/brix_api.h"
 #include "view/camera_manager.h"
@@ -53,6 +55,7 @@
 #include "world/demo_mission.h"
 #include "world/entity_services.h"
 #include "world/world_brain.h"
+#include "world/world_scripts.h"
 #include "world/game_event_routing.h"
 #include "world/motion_services_link.h"
 #include "world/network_links.h"
@@ -313,8 +316,43 @@ class WorldCockpitAircraft final : public CockpitAircraft {
     SimulationClock* clock = simulationClock();
     return clock ? clock->intScale() : 0;
   }
+  bool velocity(CEntity& aircraft, const SimTime& t, Vector3* out) override {
+    MMotion* motion = aircraft.motion();
+    if (!motion || !out) return false;
+    *out = motion->linVelocity(t);
+    return true;
+  }
+  bool cameraPose(int camera, const SimTime& t, SixDegFreedom* out) override {
+    if (!cameraSetPtr || !out || camera < 0 || camera > 1) return false;
+    *out = cameraSetPtr->camera(camera).update(&t);
+    return true;
+  }
+  bool entityPosition(CEntity& entity, const SimTime& t, Vector3* out) override {
+    MMotion* motion = entity.motion();
+    if (!motion || !out) return false;
+    *out = motion->position(t);
+    return true;
+  }
+  Vector3 entityVelocity(CEntity& entity, const SimTime& t) override {
+    MMotion* motion = entity.motion();
+    return motion ? motion->linVelocity(t) : Vector3();
+  }
+  std::int32_t entityStatus(CEntity& entity) override { return entity.status() ? entity.status()->status() : -1; }
+  std::uint32_t entityKey(const CEntity& entity) override { return entity.id().pack(); }
 
   PlayerWeaponStations stations;
+};
+
+// The cockpit's sounds play through the simulation's sound manager.
+class WorldCockpitSounds final : public CockpitSoundOutput {
+ public:
+  std::uint32_t play(const SoundKey& key) override {
+    return simSoundManagerPtr ? simSoundManagerPtr->playSound(SoundId(key.category, key.index, key.variant).key(), nullptr)
+                              : 0;
+  }
+  void stop(std::uint32_t playId) override {
+    if (simSoundManagerPtr) simSoundManagerPtr->stopSound(playId);
+  }
 };
 
 // The simulation's sound follows the cameras' view mode.
@@ -447,6 +485,7 @@ struct WorldLinks::Implementations {
   EntityWeaponMotionHost weaponMotionHost;
   WorldMotionServices motionServices;
   WorldCockpitAircraft cockpitAircraft;
+  WorldCockpitSounds cockpitSounds;
   EntitySensorWorld sensors;
   DemoMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
@@ -456,13 +495,16 @@ struct WorldLinks::Implementations {
   WorldStrikeServices strike;
   WorldSound sound;
   WorldMissionEntityFacts missionEntityFacts;
+  WorldMissionCameras missionCameras;
   WorldMissionAudio missionAudio;
   WorldBrainLink brains;
+  WorldScriptLink scripts;
   EntityNetRouting entityNetRouting;
   WorldFlightStateNetwork flightStateNetwork;
   WorldLoopMessageNetwork loopMessageNetwork;
   AirbaseTowerTable towers;
   WorldRadio radio;
+  WorldSessionLink session;
 };
 
 WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>()) {
@@ -487,6 +529,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<WeaponMotionHost>(links.weaponMotionHost);
   installLink<MotionServices>(links.motionServices);
   installLink<CockpitAircraft>(links.cockpitAircraft);
+  installLink<CockpitSoundOutput>(links.cockpitSounds);
   installLink<SensorWorld>(links.sensors);
   installLink<WeaponStations>(links.cockpitAircraft.stations);
   installLink<StoreWeapons>(links.cockpitAircraft.stations);
@@ -497,12 +540,15 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<AutopilotNavigation>(links.navigation);
   installLink<StrikeServices>(links.strike);
   installLink<MissionEntityFacts>(links.missionEntityFacts);
+  installLink<MissionCameras>(links.missionCameras);
   installLink<MissionAudio>(links.missionAudio);
   installLink<BrainWorld>(links.brains);
+  installLink<ScriptWorld>(links.scripts);
   installLink<NetEntityReceivers>(links.entityNetRouting);
   installLink<FlightStateNetwork>(links.flightStateNetwork);
   installLink<LoopMessageNetwork>(links.loopMessageNetwork);
   installLink<AirbaseTowerDirectory>(links.towers);
+  installLink<SessionWorld>(links.session);
 }
 
 WorldLinks::~WorldLinks() {
@@ -510,14 +556,18 @@ WorldLinks::~WorldLinks() {
   removeLink<StoreWeapons>(links.cockpitAircraft.stations);
   removeLink<WeaponStations>(links.cockpitAircraft.stations);
   removeLink<CockpitAircraft>(links.cockpitAircraft);
+  removeLink<CockpitSoundOutput>(links.cockpitSounds);
   removeLink<SensorWorld>(links.sensors);
   removeLink<MissionLoader>(links.missionLoader);
   removeLink<EjectionEntry>(links.ejection);
   removeLink<AirbaseTowerDirectory>(links.towers);
+  removeLink<SessionWorld>(links.session);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
+  removeLink<ScriptWorld>(links.scripts);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);
+  removeLink<MissionCameras>(links.missionCameras);
   removeLink<FormationEntities>(links.formationEntities);
   removeLink<StrikeServices>(links.strike);
   removeLink<NetEntityReceivers>(links.entityNetRouting);

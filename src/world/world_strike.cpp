@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cockpit/hud_modes.h"
 #include "entity/entity.h"
 #include "entity/fire_request.h"
 #include "entity/weapon_handler.h"
@@ -21,12 +22,24 @@ float groundHeight(float x, float y) {
 
 bool finitePoint(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The ground the impact predictor falls onto.
+class StrikeTerrain final : public ImpactTerrain {
+ public:
+  float height(float x, float y) override { return groundHeight(x, y); }
+  bool clearPath(const Vector3&, const Vector3&, Vector3*) override { return true; }
+};
+
 }  // namespace
 
 bool WorldStrikeServices::impactPoint(CEntity& aircraft, SimTime now, Vector3& impact) {
   MMotion* motion = aircraft.motion();
   if (!motion || !motion->currentMotion()) return false;
-  return ballisticImpact(motion->position(now), motion->linVelocity(now), groundHeight, impact);
+  const SixDegFreedom pose = motion->location(now);
+  const Vector3 velocity = motion->linVelocity(now);
+  if (!finitePoint(pose.linVec) || !finitePoint(velocity)) return false;
+  StrikeTerrain terrain;
+  impact = ImpactPredictor::impactPoint(pose, velocity, ImpactPredictor::kNoLimit, 0.0f, terrain);
+  return finitePoint(impact);
 }
 
 bool WorldStrikeServices::fireWhenReady(CEntity& aircraft, SimTime, const Vector3& aim) {

@@ -76,9 +76,11 @@ TEST_F(ScreenProjectionTest, TheTargetMarkerFollowsTheSensorTarget) {
   weapons.positions[&target] = Vector3(20.0f, 100.0f, 10.0f);
   cockpit.setSensorTarget(&target);
   const CockpitDisplayData saved = *cockpitDisplayDataPtr;
-  EXPECT_EQ(cockpit.targetMarker().update(), 1);
-  EXPECT_EQ(cockpit.targetMarker().lastPoint().x, 384);
-  EXPECT_EQ(cockpit.targetMarker().lastPoint().y, 208);
+  CockpitModeHandler* marker = cockpit.modeHandlers().handler(7);
+  EXPECT_EQ(marker->update(), 1);
+  EXPECT_EQ(marker->lastMarker().x, 384);
+  EXPECT_EQ(marker->lastMarker().y, 208);
+  EXPECT_EQ(cockpitDisplayDataPtr->_handlerSensorMode, 7);
   EXPECT_EQ(cockpitDisplayDataPtr->_targetMarker[0], 384);
   EXPECT_EQ(cockpitDisplayDataPtr->_targetMarker[1], 208);
   *cockpitDisplayDataPtr = saved;

@@ -7,6 +7,12 @@
 #include <string>
 
 #include "cockpit/mcockpit.h"
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "cockpitview/cockpit_instruments.h"
 #include "cockpitview/cockpit_render.h"
 #include "cockpitwriters/cockpit_writers.h"
 #include "platform/paths.h"
@@ -69,8 +75,74 @@ inline void fillFlight(CockpitDisplayData& r) {
   r._seekerZoom = 4.0f;
 }
 
+// The head-up display's values of a master mode: a target ahead and to the right, a
+// steerpoint, the gun lead, a bombing pipper below the nose, the approach deviations.
+inline void fillHud(CockpitDisplayData& r, int mode) {
+  r._systemMode = mode;
+  r._flightPathMarker = {326, 150};
+  r._targetMarkerFlag = 1;
+  r._targetMarker = {360, 120};
+  r._targetRangeNm = 1.2f;
+  r._targetBearing = 0.3f;
+  r._closureRate = 120.0f;
+  r._weaponEnvelope = {9000.0f, 5000.0f, 1500.0f};
+  r._steerpointScreen = {300, 160};
+  r._steerpointDistanceNm = 12.5f;
+  r._steerpointTimeToGo = 3.2;
+  r._steerpointBearing = 1.4f;
+  r._loadFactor = 2.5f;
+  r._currentWeaponCount = 2;
+  std::snprintf(r._currentWeaponName.data(), r._currentWeaponName.size(), "AIM9");
+  r._weaponReady = 1;
+  r._weaponTimeToImpact = 24.0;
+  r._ballisticScreen = {330, 150};
+  r._gunsightAzimuthLead = 0.01f;
+  r._gunsightElevationLead = 0.02f;
+  r._pipperMode = 0;
+  r._pipperScreen = {322, 200};
+  r._timeToImpact = 6.0;
+  r._approachCourseDeviation = 0.02f;
+  r._approachGlideDeviation = -0.01f;
+  r._hudSymbols.selection = mode == 0 ? 1 : 0;
+  r._hudSymbols.allowableSteering = 3.0f;
+  r._hudSymbols.diamond = {340, 110};
+  r._hudSymbols.diamondShown = 1;
+  r._radarAltitude = 4200.0f;
+}
+
 inline std::unique_ptr<kov::platform::Surface> makeScreen() {
   auto s = kov::platform::Surface::create(640, 480, kov::platform::PixelFormat::RGB565, true);
   s->fill(nullptr, kSky565);
   return s;
 }
+
+inline constexpr std::int64_t kFixtureNoon = 12LL * 3600 * 1000;
+
+// A demo cockpit loaded with the instrument set, a recording event sink and a scripted
+// record.
+class CockpitPagesTest : public testing::Test {
+ protected:
+  void load(int type) {
+    ASSERT_TRUE(folder.ok());
+    render.setTargetSurface(screen.get());
+    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+    auto set = std::make_unique<cockpitview::CockpitInstrumentSet>();
+    instruments = set.get();
+    render.setInstruments(std::move(set));
+    render.setGameEventSink([this](int code, int a, int b) { events.emplace_back(code, a, b); });
+    ASSERT_TRUE(render.load(type, kFixtureNoon));
+    record._cockpitType = type;
+    fillFlight(record);
+    render.viewState().viewMode = 1;
+  }
+  void frame() {
+    render.setCockpitState(&record);
+    ASSERT_EQ(render.renderFrame(kFixtureNoon, 320, 100), 1);
+  }
+  CockpitFolder folder;
+  std::unique_ptr<kov::platform::Surface> screen = makeScreen();
+  CockpitRender render{nullptr, 0};
+  CockpitDisplayData record;
+  cockpitview::CockpitInstrumentSet* instruments = nullptr;
+  std::vector<std::tuple<int, int, int>> events;
+};

@@ -123,4 +123,55 @@ TEST(CockpitFramesTest, EveryPageShowsOnEveryDisplay) {
   }
 }
 
+// The head-up display in every master mode the record shows, over the panel (view 1) and
+// alone at twice the size (view 5), and the full-screen display over the weapon camera.
+TEST(CockpitFramesTest, TheHeadUpDisplayShowsEveryMasterModeAndTheFullScreenDisplayItsPage) {
+  CockpitFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* out = std::getenv("KOV_COCKPIT_FRAMES");
+  for (int viewMode : {1, 5, 11}) {
+    for (int mode = 0; mode <= 8; ++mode) {
+      if (viewMode == 11 && mode > 1) break;
+      SCOPED_TRACE(viewMode * 100 + mode);
+      auto screen = makeScreen();
+      CockpitRender render(nullptr, 0);
+      render.setTargetSurface(screen.get());
+      ASSERT_TRUE(render.setCockpitDir(folder.dir()));
+      ASSERT_TRUE(render.load(0, kNoon));
+      CockpitDisplayData record;
+      fillFlight(record);
+      fillHud(record, mode);
+      // Over the first airfield, where the tactical map shows the demo terrain.
+      const auto& field = demoterrain::airfields()[0];
+      record._position = {static_cast<float>(field.x), static_cast<float>(field.y), 1500.0f};
+      record._mfdPages = {3, viewMode == 11 ? (mode == 0 ? 5 : 6) : 7, 0};
+      record._contactCount = 2;
+      record._contacts[0] = {300, {record._position[0] + 3000.0f, record._position[1] + 12000.0f, 0.0f}, 0, 1};
+      record._contacts[1] = {150, {record._position[0] - 9000.0f, record._position[1] - 4000.0f, 0.0f}, 1, 1};
+      record._samSiteCount = 1;
+      record._samSites[0] = {record._position[0] + 6000.0f, record._position[1] + 15000.0f, 9000.0f, 1};
+      for (int i = 0; i < 6; ++i) {
+        auto& w = record._waypoints[static_cast<std::size_t>(i)];
+        w.x = record._position[0] + 8000.0f * static_cast<float>(i);
+        w.y = record._position[1] + 12000.0f * static_cast<float>(i % 3);
+      }
+      record._waypoints[3].kind = 5;
+      record._laserOn = 1;
+      record._laserRange = 9000.0f;
+      record._steerpointScreen = viewMode == 11 ? std::array<std::int32_t, 2>{400, 200} : record._steerpointScreen;
+      render.viewState().viewMode = viewMode;
+      for (int i = 0; i < 4; ++i) {
+        screen->fill(nullptr, kSky565);
+        render.setCockpitState(&record);
+        ASSERT_EQ(render.renderFrame(kNoon, 320, 100), 1);
+      }
+      if (out) {
+        std::filesystem::create_directories(out);
+        const std::string name = "hud_" + std::to_string(viewMode) + "_" + std::to_string(mode) + ".bmp";
+        kov::platform::writeBmp((std::filesystem::path(out) / name).string(), kov::platform::surfaceToBmp(*screen));
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -85,34 +85,6 @@ TEST(CockpitInstrumentsTest, PageLooksAndDamageLines) {
   for (const auto& l : one) EXPECT_EQ(l.find("ENG R"), std::string::npos);
 }
 
-// A demo cockpit loaded with the instrument set, a recording event sink and a scripted
-// record.
-class CockpitPagesTest : public testing::Test {
- protected:
-  void load(int type) {
-    ASSERT_TRUE(folder.ok());
-    render.setTargetSurface(screen.get());
-    ASSERT_TRUE(render.setCockpitDir(folder.dir()));
-    auto set = std::make_unique<CockpitInstrumentSet>();
-    instruments = set.get();
-    render.setInstruments(std::move(set));
-    render.setGameEventSink([this](int code, int a, int b) { events.emplace_back(code, a, b); });
-    ASSERT_TRUE(render.load(type, kNoon));
-    record._cockpitType = type;
-    fillFlight(record);
-    render.viewState().viewMode = 1;
-  }
-  void frame() {
-    render.setCockpitState(&record);
-    ASSERT_EQ(render.renderFrame(kNoon, 320, 100), 1);
-  }
-  CockpitFolder folder;
-  std::unique_ptr<kov::platform::Surface> screen = makeScreen();
-  CockpitRender render{nullptr, 0};
-  CockpitDisplayData record;
-  CockpitInstrumentSet* instruments = nullptr;
-  std::vector<std::tuple<int, int, int>> events;
-};
 
 TEST_F(CockpitPagesTest, APageIsBuiltOnceWhenItChangesAndARangeChangeRenewsOnlyTheLabel) {
   load(0);

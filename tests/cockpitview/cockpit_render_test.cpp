@@ -192,9 +192,13 @@ TEST_F(CockpitRenderTest, ViewRectanglesAndQueriesFollowTheViewMode) {
   EXPECT_EQ(rect, (Rect{723 - 630, 65 + 220 + 10, 723 - 630 + 112, 65 + 220 + 122}));
   render.viewState().mfdPage = {5, 0, 0};
   EXPECT_FALSE(render.getMfdRect(rect));
-  // View mode 11 is the full-screen display once there is one; until then a view.
+  // View mode 11 is the full-screen display: no view rectangle; an instrument set without
+  // one draws the mode as a view.
   render.viewState().viewMode = 11;
   render.setCockpitState(&record);
+  EXPECT_FALSE(render.getViewRect(rect));
+  EXPECT_EQ(rect, (Rect{0, 0, 640, 400}));
+  render.setInstruments(std::make_unique<CockpitInstruments>());
   EXPECT_TRUE(render.getViewRect(rect));
   EXPECT_EQ(rect, (Rect{0, 0, 640, 480}));
   struct FullScreen : CockpitInstruments {

@@ -1,13 +1,18 @@
 // The missions built from their files alone fly in the whole program: the first training
-// mission's player stands where its file says, takes off and flies with finite values.
+// mission's player stands where its file says, takes off and flies with finite values, and
+// the dogfight's bandit fights by its brain.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
+#include "entity/entity.h"
+#include "entity/entity_name.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
+#include "mission/scenario_manager.h"
 #include "platform/ini.h"
 #include "world/demo_mission.h"
 
@@ -47,6 +52,37 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
     if (s.onGround == 0.0f && p.z > groundZ + 20.0f) airborne = true;
   }
   EXPECT_TRUE(airborne);
+}
+
+// The dogfight's bandit thinks by the fighter brain of its file: its brain sensor finds the
+// player taking off under it, the brain engages, and it fires through its stores.
+TEST_F(MissionFileFlightTest, TheDogfightsBanditFindsThePlayerAndFiresThroughItsStores) {
+  bool thinking = false, found = false, inCombat = false, armed = false, fired = false;
+  fly(inputwriters::demoTakeoffScript(), 6000, 3, [&](const FlightSample&) {
+    const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
+    if (!loader) return;
+    for (const auto& entity : loader->fileEntities().entities()) {
+      const EntityName* name = entity->entityName();
+      MBrain* brain = entity->brain();
+      if (!name || !name->name() || std::string(name->name()) != "Bandit 1" || !brain) continue;
+      thinking = thinking || brain->thinking();
+      found = found || (playerAircraftPtr && brain->commandTarget() == playerAircraftPtr);
+      inCombat = inCombat || brain->inCombat();
+      MCockpit* cockpit = entity->cockpit();
+      for (int i = 0; cockpit && i < StoreStations::kStations; ++i)
+        if (StoreStation* station = cockpit->sms().stations().station(i)) {
+          armed = true;
+          // The enemy's gun never runs out: a release shows as the station's last weapon.
+          fired = fired || station->lastReleased() != nullptr || station->rounds() < station->initialRounds();
+        }
+    }
+  }, 326);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(thinking);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(inCombat);
+  EXPECT_TRUE(armed);
+  EXPECT_TRUE(fired);
 }
 
 // Every mission of the world's mission list loads in the program, binds its player and flies

@@ -18,7 +18,7 @@ class NotingEntry : public ScriptEntry {
  public:
   NotingEntry(std::vector<std::string>& log, int32_t id, SimTime delay, int32_t next)
       : ScriptEntry(id, delay, next), _log(log) {}
-  void start(CEntity*) override { _log.push_back("start " + std::to_string(entryId())); }
+  void execute(CEntity*) override { _log.push_back("start " + std::to_string(entryId())); }
   void interrupt(CEntity*) override { _log.push_back("interrupt " + std::to_string(entryId())); }
   void resume(CEntity*) override { _log.push_back("resume " + std::to_string(entryId())); }
   std::unique_ptr<SimEvent> makeTimer(CEntity* owner) override {

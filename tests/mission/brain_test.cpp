@@ -15,6 +15,7 @@
 #include "kernel/uplink.h"
 #include "mission/brain_actions.h"
 #include "mission/brain_world.h"
+#include "brain_world_double.h"
 #include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "platform/time.h"
@@ -22,105 +23,7 @@
 
 namespace {
 
-// Entities the mission side only points at: stand-in addresses, never dereferenced.
-struct FakeEntities {
-  alignas(16) unsigned char storage[6][32]{};
-  CEntity* at(int i) { return reinterpret_cast<CEntity*>(storage[i]); }
-};
-
-struct Command {
-  int code;
-  CEntity* parameter;
-  BrainPose pose;
-};
-
-class RecordingBrainWorld : public BrainWorld {
- public:
-  MBrain* brainOf(const CEntity& e) override {
-    auto it = brains.find(&e);
-    return it == brains.end() ? nullptr : it->second;
-  }
-  void sendAiCommand(CEntity&, int command, CEntity* parameter, const BrainPose& pose) override {
-    commands.push_back({command, parameter, pose});
-  }
-  bool flownByFlightModel(const CEntity&) override { return true; }
-  bool poseOf(const CEntity& e, BrainPose& out) override {
-    auto it = poses.find(&e);
-    if (it == poses.end()) return false;
-    out = it->second;
-    return true;
-  }
-  int statusOf(const CEntity& e) override { return statuses.count(&e) ? statuses[&e] : 1; }
-  int objectTypeOf(const CEntity&) override { return objectType; }
-  bool hostileToPlayer(const CEntity&) override { return hostile; }
-  bool hasLocalAuthority(const CEntity& e) override { return remote.count(&e) == 0; }
-  std::string nameOf(const CEntity&) override { return "Bandit One With A Long Name"; }
-  bool hasCockpit(const CEntity&) override { return cockpit; }
-  BrainWeaponState currentWeapon(CEntity&, CEntity*) override { return weapon; }
-  float relativeBearing(CEntity&, CEntity&) override { return bearing; }
-  int fireForBrain(CEntity&, CEntity* target) override {
-    fired.push_back(target);
-    return 1;
-  }
-  void releaseCountermeasure(CEntity&, int kind) override { released.push_back(kind); }
-  bool selectStationGroup(CEntity&, int group, int quantity, int spacing) override {
-    selections.push_back(group * 10000 + quantity * 100 + spacing);
-    return rounds;
-  }
-  bool selectBrainWeapon(CEntity&, int weaponClass, int, int) override {
-    selections.push_back(weaponClass);
-    return rounds;
-  }
-  bool hasStoresToJettison(CEntity&) override { return storesLeft; }
-  void jettisonStores(CEntity&) override { ++jettisons; }
-  void setSteerpoint(CEntity&, int index) override { steerpoints.push_back(index); }
-  bool createSensor(CEntity&, const BrainSensorSizing& sizing) override {
-    sensorSizings.push_back(sizing);
-    sensor = true;
-    return true;
-  }
-  bool hasSensor(const CEntity&) override { return sensor; }
-  CEntity* acquireAirTarget(CEntity&) override {
-    searches.push_back(400);
-    return airTarget;
-  }
-  CEntity* acquireGroundTarget(CEntity&) override {
-    searches.push_back(410);
-    return groundTarget;
-  }
-  CEntity* takeLeaderTarget(CEntity&) override {
-    searches.push_back(420);
-    return leaderTarget;
-  }
-  CEntity* nearestThreat(CEntity&) override { return threat; }
-  void notifyLocked(CEntity&, CEntity* t) override { locks.push_back(t); }
-  void notifyUnlocked(CEntity&, CEntity* t) override { unlocks.push_back(t); }
-  bool hasWeaponHandler(const CEntity&) override { return weaponHandler; }
-  bool weaponHandlerSafe(const CEntity&) override { return safe; }
-  void setArmed(CEntity&, int state) override { armed.push_back(state); }
-  void enterCombat(CEntity&, CEntity* target, SimTime) override { combatTargets.push_back(target); }
-  void combatScripts(CEntity&, bool entering) override { scripts.push_back(entering); }
-  bool networkGame() override { return network; }
-  void sendBrainAudio(CEntity& leader, std::int32_t id) override { sentAudio.push_back({&leader, id}); }
-
-  std::map<const CEntity*, MBrain*> brains;
-  std::map<const CEntity*, BrainPose> poses;
-  std::map<const CEntity*, int> statuses;
-  std::map<const CEntity*, int> remote;
-  int objectType = 28;
-  bool hostile = true, cockpit = true, rounds = true, storesLeft = true, sensor = true;
-  bool weaponHandler = true, safe = false, network = false;
-  BrainWeaponState weapon{true, 600, 100.0f, 10000.0f};
-  float bearing = 0.0f;
-  CEntity *airTarget = nullptr, *groundTarget = nullptr, *leaderTarget = nullptr, *threat = nullptr;
-  std::vector<Command> commands;
-  std::vector<CEntity*> fired, locks, unlocks, combatTargets;
-  std::vector<int> released, selections, steerpoints, searches, armed;
-  std::vector<bool> scripts;
-  std::vector<BrainSensorSizing> sensorSizings;
-  std::vector<std::pair<CEntity*, std::int32_t>> sentAudio;
-  int jettisons = 0;
-};
+using namespace braintest;
 
 // Holds when the test says so; counts its tests.
 class SwitchCondition : public RuleCondition {

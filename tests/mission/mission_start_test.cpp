@@ -21,6 +21,8 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/time.h"
+#include "brain_world_double.h"
+#include "script_world_double.h"
 #include "test_folder.h"
 
 namespace {
@@ -70,6 +72,8 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   void unloadMission() override {
     ++unloads;
     facts.clear();
+    if (brains) brains->brains.clear();
+    _brains.clear();
     _storage.clear();
   }
   CEntity* createMissionEntity(const EntityInfo& info, const ObjectInfo& object,
@@ -94,10 +98,22 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
     facts[entity] = f;
     byName[info.name] = entity;
     order.push_back(entity);
+    if (brains) {
+      // The brain world knows each entity's brain, side, name and type.
+      _brains.push_back(std::make_unique<MBrain>(entity));
+      brains->brains[entity] = _brains.back().get();
+      brains->sides[entity] = info.field720;
+      brains->objectTypes[entity] = object.objectType;
+      brains->names[entity] = info.name;
+    }
     return entity;
+  }
+  void addScriptEntry(CEntity& entity, int kind, std::unique_ptr<ScriptEntry> entry) override {
+    scriptEntries[&entity].push_back(std::to_string(kind) + ":" + std::to_string(entry->entryId()));
   }
   std::string missionListPath() override { return list; }
   void playerBound(CEntity* aircraft) override { facts[aircraft].controlMode = 3; }
+  void setTowersWind(std::int32_t code) override { windCode = code; }
 
   EntityFacts factsOf(const CEntity& entity) override {
     EntityFacts f = facts[&entity];
@@ -112,14 +128,19 @@ class FakeWorld final : public MissionLoader, public MissionEntityFacts {
   }
   bool isFriend(std::int32_t a, std::int32_t b) override { return a == b; }
   std::vector<CEntity*> registeredEntities() override { return order; }
+  void switchControl(CEntity& entity, int mode) override { facts[&entity].controlMode = mode; }
 
   std::string list;
+  braintest::RecordingBrainWorld* brains = nullptr;
+  std::map<const CEntity*, std::vector<std::string>> scriptEntries;
   std::map<const CEntity*, EntityFacts> facts;
   std::map<std::string, CEntity*> byName;
   std::vector<CEntity*> order;
   int starts = 0, unloads = 0;
+  std::int32_t windCode = -99;
 
  private:
+  std::vector<std::unique_ptr<MBrain>> _brains;
   std::vector<std::unique_ptr<int>> _storage;
 };
 
@@ -149,7 +170,7 @@ class MissionStartTest : public ::testing::Test {
       ASSERT_TRUE(mw::writeMission(missions, mw::demoMissionFile(number), demo->mission, demo->database));
       list += "[" + std::to_string(number) + "]\nMISSION0=" + mw::demoMissionFile(number) + "\n";
     }
-    list += "[50]\nMISSION0=Gone.mis\n";
+    list += "[50]\nMISSION0=Gone.mis\n[666]\nMISSION0=Team.mis\n[777]\nMISSION0=Quick7.mis\n";
     ASSERT_TRUE(kov::platform::writeFileBytes(folder / "list.ini", list));
     ASSERT_TRUE(kov::platform::writeFileBytes(
         folder / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Missions\nScoreFile=score.ini\n")));
@@ -182,6 +203,7 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_GE(world.order.size(), 3u);
   EXPECT_EQ(manager->missionName(), "Take-off and circuit");
   EXPECT_EQ(manager->_missionStartTime, 36000.0);
+  EXPECT_EQ(world.windCode, 1);  // the towers hear the mission's wind
   ASSERT_NE(frmtnMngrPtr, nullptr);
   EXPECT_EQ(frmtnMngrPtr->getWaypointCount(1), 4u);
   const std::vector<int>& drawn = manager->progressDrawn();
@@ -189,8 +211,8 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_EQ(drawn.front(), 20);
   EXPECT_EQ(drawn.back(), 100);
   // The readers' weights add up to 97 when every record kind is there; the mission has no
-  // paths or actions.
-  EXPECT_EQ(drawn[drawn.size() - 2], 92);
+  // paths.
+  EXPECT_EQ(drawn[drawn.size() - 2], 94);
   for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]);
   // The player is the leader of formation 1, where the file puts it.
   ASSERT_TRUE(manager->bindPlayerAircraft());
@@ -250,6 +272,112 @@ TEST_F(MissionStartTest, EndingTwiceIsSafeAndTheNextMissionStartsFromNothing) {
   ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
   EXPECT_EQ(world.unloads, 2);  // the second start ended the first mission
   EXPECT_EQ(manager->missionName(), "Take-off and circuit");
+}
+
+// A mission start with brains: every entity gets its brain, and the brain world knows it.
+class BrainMissionStartTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    world.brains = &brains;
+  }
+  braintest::RecordingBrainWorld brains;
+  UpLink<BrainWorld>::Scope brainLink{&brains};
+};
+
+TEST_F(BrainMissionStartTest, ADemoMissionsBrainsAndRuleSetsComeFromItsFile) {
+  ASSERT_TRUE(manager->startMission(401).ok);  // patrol with a wingman against two bandits
+  for (int id = 1; id <= 4; ++id) EXPECT_NE(manager->ruleSet(id), nullptr) << id;
+  EXPECT_EQ(manager->ruleSet(5), nullptr);
+  const auto rulesOf = [&](const std::string& name) { return brains.brains.at(world.byName.at(name))->defaultRules(); };
+  EXPECT_EQ(rulesOf("Bandit 1"), manager->ruleSet(1));
+  EXPECT_EQ(rulesOf("Player2"), manager->ruleSet(4));
+  EXPECT_EQ(rulesOf("Player1"), nullptr);
+  // The fighter's rules in file order: find an aircraft (and go on), the gun, the missile,
+  // the route.
+  std::vector<std::int32_t> priorities;
+  for (const BrainRule* r = manager->ruleSet(1)->first.get(); r; r = r->next.get()) {
+    priorities.push_back(r->priority);
+    EXPECT_NE(r->condition, nullptr);
+    EXPECT_NE(r->actions, nullptr);
+  }
+  EXPECT_EQ(priorities, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(manager->ruleSet(1)->first->fallThrough, 1);
+}
+
+TEST_F(BrainMissionStartTest, AScenarioEventOfANetworkGameIsAnnouncedOnceAndNotPassedOn) {
+  braintest::RecordingScriptWorld scripts;
+  scripts.networked = true;
+  UpLink<ScriptWorld>::Scope scriptLink{&scripts};
+  ASSERT_TRUE(manager->startMission(323).ok);  // its convoy moves on event 1
+  const std::int32_t id = 1, unknown = 77;
+  manager->evokeScenarioEvent(&id, 0);
+  manager->evokeScenarioEvent(&id, 1);
+  manager->evokeScenarioEvent(&unknown, 0);
+  EXPECT_EQ(scripts.log, std::vector<std::string>{"announce 1"});
+}
+
+TEST_F(BrainMissionStartTest, NumberedAndFreeForAllStartsSetTheirFlags) {
+  ASSERT_TRUE(manager->startMissionByNumber(401, 6).ok);
+  EXPECT_TRUE(isNumberedMission());
+  EXPECT_EQ(manager->playerAircraftType, 99);
+  GameSettingsBlock block;
+  block.freeForAll = true;
+  for (auto& slot : block.slots) slot.state = 2;
+  ASSERT_TRUE(manager->startFreeForAllGame(block).ok);
+  EXPECT_FALSE(hasGameSettings());
+  EXPECT_TRUE(isFreeForAllGame());
+  EXPECT_FALSE(isNumberedMission());
+}
+
+mw::Object teamEntity(std::int32_t id, const std::string& name, std::int32_t object, std::int32_t side, float x) {
+  mw::Object e = mw::record(missionformat::classname::kEntitiesItem, id);
+  e.texts[{700, 0}] = name;
+  e.ints[{710, 0}] = object;
+  e.ints[{720, 0}] = side;
+  e.ints[{740, 0}] = static_cast<std::int32_t>(x);
+  e.ints[{750, 0}] = 500000;
+  e.ints[{760, 0}] = 1000;
+  return e;
+}
+
+TEST_F(BrainMissionStartTest, ATeamGameGivesEachFlightItsTarget) {
+  // Four one-ship flights, two a side, and two objects of side 1 for the bombers.
+  auto team = mw::demoMission(311);
+  ASSERT_TRUE(team);
+  // The flights the players lead; the game settings put each player at its flight's head.
+  team->mission.parts[mw::Part::kFormation].elements.clear();
+  for (std::int32_t flight = 1; flight <= 4; ++flight) {
+    mw::Object f = mw::record(missionformat::classname::kFormationItem, flight);
+    f.ints[{1010, 0}] = flight;
+    team->mission.parts[mw::Part::kFormation].elements.push_back(f);
+  }
+  team->mission.parts[mw::Part::kEntities].elements = {
+      teamEntity(1, "Player1", 1, 1, 300000), teamEntity(2, "Player2", 1, 1, 301000),
+      teamEntity(3, "Player3", 1, 2, 302000), teamEntity(4, "Player4", 1, 2, 303000),
+      teamEntity(5, "Target hangar", 6, 1, 304000), teamEntity(6, "a target truck", 2, 1, 305000)};
+  // The slots' aircraft type 1 is the object named "F16": the demo's Viper.
+  for (mw::Object& o : team->database.parts[mw::Part::kObjects].elements)
+    if (o.id == 1) o.texts[{1300, 0}] = "F16";
+  ASSERT_TRUE(mw::writeMission(folder / "Missions", "Team.mis", team->mission, team->database));
+  GameSettingsBlock block;
+  block.teamGame = true;
+  block.aiPlayers = 0;
+  for (int i = 0; i < 4; ++i) {
+    block.slots[static_cast<std::size_t>(i)].state = 1;
+    block.slots[static_cast<std::size_t>(i)].aircraftType = 1;
+  }
+  block.slots[3].role = 2;  // flight 4 bombs
+  ASSERT_TRUE(manager->startTeamGame(block).ok);
+  for (const char* name : {"Player1", "Player2", "Player3", "Player4", "a target truck"})
+    ASSERT_TRUE(world.byName.count(name)) << name;
+  EXPECT_FALSE(hasGameSettings());
+  EXPECT_TRUE(teamScoreDecides());
+  const auto assigned = [&](const std::string& name) { return brains.brains.at(world.byName.at(name))->assignedTarget(); };
+  EXPECT_EQ(assigned("Player1"), world.byName.at("Player3"));
+  EXPECT_EQ(assigned("Player2"), world.byName.at("Player3"));
+  EXPECT_EQ(assigned("Player3"), world.byName.at("Player1"));
+  EXPECT_EQ(assigned("Player4"), world.byName.at("a target truck"));
 }
 
 TEST(ScenarioManagerKinds, WeaponTypeCodesMapToTheirWeaponKinds) {
@@ -483,3 +611,94 @@ TEST(MissionRosterTables, ThreatRangesAndCategories) {
 }
 
 }  // namespace
+
+// The cameras as the mission side sees them: what the current camera follows, and every
+// request made of them.
+class FakeCameras final : public MissionCameras {
+ public:
+  bool exist() override { return true; }
+  CEntity* viewedEntity() override { return viewed; }
+  void viewFromCockpit() override { ++cockpitViews; }
+  void flyByView(CEntity& entity) override { flownBy = &entity; }
+  void showExterior(CEntity& entity) override { exteriors.push_back(&entity); }
+
+  CEntity* viewed = nullptr;
+  int cockpitViews = 0;
+  CEntity* flownBy = nullptr;
+  std::vector<CEntity*> exteriors;
+};
+
+class RosterSeatTest : public MissionStartTest {
+ protected:
+  void SetUp() override {
+    MissionStartTest::SetUp();
+    ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+    ASSERT_TRUE(manager->bindPlayerAircraft());
+    player = playerAircraftPtr;
+    // Another entity of the mission, flown by its brain.
+    for (CEntity* e : world.order)
+      if (e != player) other = e;
+    ASSERT_NE(other, nullptr);
+    world.facts[other].controlMode = 1;
+    MissionRoster::instance().reset();
+  }
+  FakeCameras cameras;
+  UpLink<MissionCameras>::Scope camerasLink{&cameras};
+  CEntity* player = nullptr;
+  CEntity* other = nullptr;
+};
+
+TEST_F(RosterSeatTest, TheFlightGoesOnOnlyFromAFlyableViewedEntity) {
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 1);  // the camera follows nothing
+  cameras.viewed = player;
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 1);
+  struct Case {
+    std::uint32_t objectClass;
+    int status, controlMode, flyable;
+  };
+  const Case cases[] = {{4, 1, 1, 0}, {31, 1, 1, 0}, {2, 4, 1, 0}, {2, 5, 1, 0}, {2, 1, 0, 0}, {2, 1, 1, 1}};
+  cameras.viewed = other;
+  for (const Case& c : cases) {
+    world.facts[other].objectClass = c.objectClass;
+    world.facts[other].status = c.status;
+    world.facts[other].controlMode = c.controlMode;
+    EXPECT_EQ(manager->viewedEntityIsFlyable(), c.flyable) << c.objectClass << " " << c.status << " " << c.controlMode;
+  }
+  playerAircraftPtr = nullptr;
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 0);
+  playerAircraftPtr = player;
+  UpLink<MissionCameras>::Scope none{nullptr};
+  EXPECT_EQ(manager->viewedEntityIsFlyable(), 0);
+}
+
+TEST_F(RosterSeatTest, TakingASeatHandsThePreviousAircraftToItsBrain) {
+  MissionRoster& roster = MissionRoster::instance();
+  // The player's own seat changes no control mode but still sets the view.
+  roster.takeSeat(world.facts[player].id);
+  EXPECT_EQ(world.facts[player].controlMode, 3);
+  EXPECT_EQ(cameras.cockpitViews, 1);
+  roster.takeSeat(world.facts[other].id);
+  EXPECT_EQ(world.facts[other].controlMode, 3);
+  EXPECT_EQ(world.facts[player].controlMode, 1);
+  EXPECT_EQ(roster.previousPlayerAircraft(), player);
+  EXPECT_EQ(cameras.cockpitViews, 2);
+  // An identity that names nothing does nothing.
+  RecordEntityId nobody;
+  nobody.SeqNm = 999;
+  roster.takeSeat(nobody);
+  EXPECT_EQ(cameras.cockpitViews, 2);
+}
+
+TEST_F(RosterSeatTest, FocusingAMapObjectFliesByItAndShowsItAndThePlayerFromOutside) {
+  MissionRoster& roster = MissionRoster::instance();
+  roster.focusMapObject(world.facts[other].id);
+  EXPECT_EQ(cameras.flownBy, other);
+  EXPECT_EQ(cameras.exteriors, (std::vector<CEntity*>{other, player}));
+  // The player's flight focuses its active member: the leader, here the player.
+  cameras.exteriors.clear();
+  roster.focusFlight(1);
+  EXPECT_EQ(cameras.flownBy, player);
+  EXPECT_EQ(cameras.exteriors, (std::vector<CEntity*>{player}));
+  roster.focusFlight(42);  // no such flight
+  EXPECT_EQ(cameras.flownBy, player);
+}

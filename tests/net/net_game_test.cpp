@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "net/comm_halnet.h"
+#include "platform/time.h"
+#include "session_net.h"
 
 namespace {
 
@@ -34,73 +38,122 @@ class NetGameTest : public ::testing::Test {
   }
 };
 
-TEST_F(NetGameTest, HostingAndJoiningOpenTheSessionAndSetTheProgramState) {
+// One copy of the program's network objects, at its own loopback address.
+struct Peer {
+  NetGameManager manager;
+  NetCommunicator communicator;
   MultiplayerSession session;
-  multiplayerSessionPtr = &session;
-  EXPECT_FALSE(isNetworkSession());
+  EventRecorder events;
+  FakeSessionWorld world;
+  Peer(const kov::net::CommSettings& settings, unsigned lastByte) {
+    manager.configureTransport(settings, ipv4(127, 0, 0, lastByte));
+    manager.setSession(&session);
+    manager.setCommunicator(&communicator);
+    communicator.setPeerSender(&manager.peerGroup());
+    communicator.setSession(&session);
+    session.setCommunicator(&communicator);
+    session.setManager(&manager);
+    session.setEvents(&events);
+    session.setWorld(&world);
+  }
+  // One idle pass of the program.
+  void idle() {
+    manager.tickSessionRefresh();
+    session.pollDisconnect();
+    manager.peerGroup().pump();
+  }
+};
 
-  kov::net::CommSettings settings;
-  settings.tcpPort = freeLoopbackPort();
-  NetGameManager host;
-  host.configureTransport(settings, ipv4(127, 0, 0, 1));
-  ASSERT_TRUE(host.hostTcpGame("Maverick"));
-  EXPECT_TRUE(host.commThreadRunning());
-  EXPECT_EQ(host.sessionName().rfind("Session", 0), 0u);
-  EXPECT_TRUE(isNetworkSession());
-  EXPECT_TRUE(session.isHost());
-  EXPECT_EQ(session.localPlayerName(), "Maverick");
-  EXPECT_EQ(netGameActive, 1);
-  EXPECT_EQ(netHostFlag, 1);
-  EXPECT_EQ(localPlayerNumber, 0);
-
-  session.leaveSession();
-  EXPECT_FALSE(isNetworkSession());
-  EXPECT_EQ(netGameActive, 0);
-
-  NetGameManager client;
-  client.configureTransport(settings, ipv4(127, 0, 0, 2));
-  ASSERT_TRUE(client.joinTcpGame(std::string(300, '1')));
-  EXPECT_EQ(client.hostAddress().size(), 255u);  // the address field holds 255 characters
-  EXPECT_FALSE(session.isHost());
-  EXPECT_EQ(netHostFlag, 0);
-  EXPECT_EQ(localPlayerNumber, 1);
-  client.stopCommThread();
-  EXPECT_FALSE(client.commThreadRunning());
-}
-
-TEST_F(NetGameTest, TwoManagersOnLoopbackCarryGameMessages) {
+TEST_F(NetGameTest, AClientJoinsByAddressTakesItsNumberAndLeaves) {
   kov::net::CommSettings settings;
   settings.tcpPort = freeLoopbackPort();
   ASSERT_NE(settings.tcpPort, 0);
-  NetGameManager host, client;
-  host.configureTransport(settings, ipv4(127, 0, 0, 1));
-  client.configureTransport(settings, ipv4(127, 0, 0, 2));
-  ASSERT_TRUE(host.hostTcpGame("Host"));
-  ASSERT_TRUE(client.joinTcpGame("127.0.0.1"));
-  const auto pumpUntil = [&](auto done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      host.peerGroup().pump();
-      client.peerGroup().pump();
+  Peer host(settings, 1), client(settings, 2);
+  ASSERT_TRUE(host.manager.hostTcpGame("Maverick"));
+  EXPECT_TRUE(host.manager.commThreadRunning());
+  EXPECT_EQ(host.manager.sessionName().rfind("Session", 0), 0u);
+  EXPECT_TRUE(host.session.isHost());
+  EXPECT_TRUE(host.session.isNetworked());
+  EXPECT_EQ(host.session.localPlayer(), 1);
+  EXPECT_EQ(host.session.getPlayerName(1), "Maverick");
+
+  client.session.setLocalPlayerName("Goose");
+  ASSERT_TRUE(client.manager.joinTcpGame("127.0.0.1"));
+  EXPECT_TRUE(client.manager.takeDirectJoinPending());
+  EXPECT_FALSE(client.manager.takeDirectJoinPending());
+  const auto idleUntil = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      host.idle();
+      client.idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   };
-  ASSERT_TRUE(pumpUntil([&] { return host.transport()->playerCount() == 2; }));
-  EXPECT_FALSE(client.hostTcpGame("Again")) << "hosting while joined";
-  EXPECT_FALSE(client.transport()->hosting());
-  host.transport()->beginGame();
-  ASSERT_TRUE(pumpUntil([&] { return client.transport() && client.transport()->started() && host.transport()->started(); }));
-  EXPECT_TRUE(host.controlLinks().hasLink(2));
-  EXPECT_TRUE(client.controlLinks().hasLink(1));
-  // A game message from player 2 reaches the host; one posing as the host is dropped.
-  const std::uint8_t fromTwo[] = {0x02 | 0x60, 1, 2, 3};
-  const std::uint8_t posing[] = {0x01 | 0x60, 1, 2, 3};
-  client.peerGroup().sendToPeer(1, posing, 1);
-  client.peerGroup().sendToPeer(1, fromTwo, 1);
-  ASSERT_TRUE(pumpUntil([&] { return host.gameMessages() >= 1; }));
-  for (int i = 0; i < 50; ++i) host.peerGroup().pump();
-  EXPECT_EQ(host.gameMessages(), 1);
-  host.stopCommThread();
-  EXPECT_EQ(host.transport(), nullptr);
+  ASSERT_TRUE(idleUntil([&] { return client.session.isNetworked() && host.session.playerCount() == 2; }));
+  EXPECT_FALSE(client.session.isHost());
+  EXPECT_EQ(client.session.playerCount(), 2);
+  EXPECT_EQ(client.session.localPlayer(), 0) << "a client learns its number when the game begins";
+  EXPECT_FALSE(client.manager.hostTcpGame("Again")) << "hosting while joined";
+
+  host.session.beginGame();
+  ASSERT_TRUE(idleUntil([&] { return host.session.getPlayerName(2) == "Goose" && client.session.getPlayerName(1) == "Maverick"; }));
+  EXPECT_EQ(client.session.localPlayer(), 2);
+  EXPECT_TRUE(host.manager.controlLinks().hasLink(2));
+  EXPECT_TRUE(client.manager.controlLinks().hasLink(1));
+
+  // The client leaves a started game of two: the host ends it.
+  client.session.leaveSession();
+  ASSERT_TRUE(idleUntil([&] { return !host.session.isNetworked(); }));
+  EXPECT_EQ(host.events.events.back(), (std::pair<int, std::uint32_t>{kEventGameTooSmall, 0}));
+  host.manager.stopCommThread();
+  EXPECT_FALSE(host.manager.commThreadRunning());
+  EXPECT_EQ(host.manager.transport(), nullptr);
+}
+
+TEST_F(NetGameTest, ADirectJoinWithoutAnswerRetriesOnceThenTimesOut) {
+  kov::net::CommSettings settings;
+  settings.tcpPort = freeLoopbackPort();
+  Peer client(settings, 3);
+  ASSERT_TRUE(client.manager.joinTcpGame("127.0.0.9"));
+  kov::net::CommHalnet& comm = *client.manager.transport();
+  const std::uint32_t start = 1000;
+  comm.joinSessionDirect(ipv4(127, 0, 0, 9), start);
+  struct Step {
+    std::uint32_t at;
+    bool pending;
+    bool timedOut;
+  };
+  for (const Step s : {Step{2499, true, false}, Step{2500, true, false}, Step{4999, true, false}, Step{5000, false, true}}) {
+    comm.sessionStep(start + s.at);
+    EXPECT_EQ(comm.joinPending(), s.pending) << s.at;
+    EXPECT_EQ(client.manager.takeJoinTimedOut(), s.timedOut) << s.at;
+  }
+  EXPECT_FALSE(client.manager.takeJoinTimedOut()) << "read once";
+  EXPECT_FALSE(comm.connected());
+}
+
+TEST_F(NetGameTest, WithEventsByThreadOnlyTheCommunicationThreadHandlesSockets) {
+  for (const int byThread : {0, 1}) {
+    kov::net::CommSettings settings;
+    settings.tcpPort = freeLoopbackPort();
+    settings.commEventsByThread = byThread;
+    Peer host(settings, 1);
+    ASSERT_TRUE(host.manager.hostTcpGame("Host"));
+    for (int i = 0; i < 20; ++i) {
+      host.idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kov::net::CommHalnet& comm = *host.manager.transport();
+    if (byThread) {
+      EXPECT_EQ(comm.socketPassesInline(), 0);
+      EXPECT_GT(comm.socketPassesOnThread(), 0);
+    } else {
+      EXPECT_GT(comm.socketPassesInline(), 0);
+      EXPECT_EQ(comm.socketPassesOnThread(), 0);
+    }
+    host.manager.stopCommThread();
+  }
 }
 
 TEST_F(NetGameTest, PlayerNamesAreCutToTheirField) {

@@ -116,4 +116,25 @@ TEST(GdiTest, PolygonsEllipsesArcsAndDashedLines) {
   dc.polygon(nullptr, 3);
 }
 
+TEST(GdiTest, CirclesAndArcsKeepToTheSixteenBitCoordinates) {
+  kov::platform::Surface s(40, 40, kov::platform::PixelFormat::RGB565);
+  kov::platform::DeviceContext dc(s);
+  dc.selectPen(kov::platform::Pen::solid({255, 0, 0}));
+  dc.selectBrush(kov::platform::Brush::solid({0, 0, 255}));
+  const kov::platform::Rect all{0, 0, 40, 40};
+  // Twice 16379 stays below 32760: drawn. Twice 16380 reaches it: nothing, on any side.
+  dc.ellipse(0, 0, 20, 16379);
+  EXPECT_GT(countPixels(s, 0x001F, all), 0);
+  const int corners[][4] = {{0, 0, 20, 16380}, {-16380, 0, 20, 20}, {0, -16380, 20, 20}, {0, 0, 16380, 20}};
+  for (const auto& c : corners) {
+    s.fill(nullptr, 0);
+    dc.ellipse(c[0], c[1], c[2], c[3]);
+    dc.arc(c[0], c[1], c[2], c[3], 20, 10, 10, 0);
+    EXPECT_EQ(countPixels(s, 0, all), 40 * 40) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  }
+  s.fill(nullptr, 0);
+  dc.arc(0, 0, 20, 20, 16380, 10, 10, 0);  // an end point past the limit
+  EXPECT_EQ(countPixels(s, 0, all), 40 * 40);
+}
+
 }  // namespace

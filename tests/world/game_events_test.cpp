@@ -285,7 +285,8 @@ TEST_F(GameEventTest, FreezeResumeAndPauseToggle) {
   EXPECT_EQ(sim->state(), SimUnit::kRunning);
   EXPECT_FALSE(simSoundManagerPtr->paused());
   // In a network game the pause toggle does nothing.
-  multiplayerSessionPtr->open(true);
+  multiplayerSessionPtr->setNetworked(true);
+  multiplayerSessionPtr->setHost(true);
   post(131);
   EXPECT_EQ(sim->state(), SimUnit::kRunning);
   multiplayerSessionPtr->leaveSession();
@@ -459,7 +460,8 @@ TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {
   handle(GEV_PLAYER_OUT, static_cast<std::int32_t>(0x0C000001));
   EXPECT_EQ(shell.calls.back(), "1330 127 0");
 
-  multiplayerSessionPtr->open(true);
+  multiplayerSessionPtr->setNetworked(true);
+  multiplayerSessionPtr->setHost(true);
   setMissionGameKind(666);
   CEntity* other = entities.add(0x0C000002);
   entities.of(other).destroyed = 2;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
@@ -129,6 +130,46 @@ TEST_F(MissionEntitiesTest, AnArmedObjectGetsRacksForItsFirstTwoKnownWeaponsOnly
   CEntity* other = builder.create(unknown, object(1, 9, 12), weapons);
   ASSERT_TRUE(other && other->weaponHandler());
   EXPECT_EQ(other->weaponHandler()->rackCount(), 0u);
+  builder.clear();
+  WeaponMotionTable::instance().loadFile((folder / "none").string());
+}
+
+// An aircraft's armament goes to its cockpit's stores, each station with its own count.
+TEST_F(MissionEntitiesTest, AnAircraftArmsItsCockpitStationsWithTheirCounts) {
+  WorldLinks links;
+  TestFolder folder("kov-aircraft-arming");
+  const auto table = folder / "Weapons.ibx";
+  ASSERT_TRUE(kov::platform::writeFileBytes(
+      table, weaponwriters::iniText(weaponwriters::numberedSections(
+                 {{{"type", "570"}, {"_maxNumInAir", "2"}}, {{"type", "500"}, {"_maxNumInAir", "2"}}}, {}))));
+  WeaponMotionTable::instance().loadFile(table.string());
+  MissionEntityBuilder builder;
+  NumberKeyedMap<WeaponInfo> weapons;
+  WeaponInfo missile;
+  missile.id = 2;
+  missile.name = "IR missile";
+  missile.kind = 570;
+  missile.value1880 = 190.0f;
+  weapons.setAt(2, missile);
+  WeaponInfo bomb = missile;
+  bomb.id = 3;
+  bomb.name = "Bomb";
+  bomb.kind = 500;
+  weapons.setAt(3, bomb);
+  EntityInfo info = record(28, 1, 1, 1);
+  info.stations[0] = {0, 2, 1};
+  info.stations[1] = {5, 3, 2};
+  CEntity* aircraft = builder.create(info, object(1, 28, 100), weapons);
+  ASSERT_TRUE(aircraft && aircraft->cockpit());
+  const StoreStations& stations = aircraft->cockpit()->sms().stations();
+  ASSERT_NE(stations.station(0), nullptr);
+  ASSERT_NE(stations.station(5), nullptr);
+  EXPECT_EQ(stations.station(0)->recordKind(), 570);
+  EXPECT_EQ(stations.station(0)->record().name, "IR missile");
+  EXPECT_EQ(stations.station(0)->rounds(), 1);
+  EXPECT_EQ(stations.station(5)->recordKind(), 500);
+  EXPECT_EQ(stations.station(5)->rounds(), 2);
+  EXPECT_EQ(stations.station(1), nullptr);
   builder.clear();
   WeaponMotionTable::instance().loadFile((folder / "none").string());
 }

@@ -40,7 +40,8 @@ class NetworkClockTest : public WorldSimulationFixture {
     netGameManagerPtr = netManager.get();
     session = std::make_unique<MultiplayerSession>();
     multiplayerSessionPtr = session.get();
-    session->open(host);
+    session->setNetworked(true);
+    session->setHost(host);
     selectSimulationClock();
   }
   void TearDown() override {

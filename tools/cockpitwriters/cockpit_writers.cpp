@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include "emfwriters/emf_writer.h"
 #include "streamwriter/demo_terrain.h"
 
 namespace cockpitwriters {
@@ -261,8 +262,8 @@ std::string cockpitDescriptionFile(const CockpitLayout& l) {
   s << "[PANELVARIO]\nActive=" << tapes << "\nOffsetX=1232\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=vario.bmp\n\n";
   s << "[PANELAOA]\nActive=" << tapes << "\nOffsetX=668\nOffsetY=70\nWidth=20\nPanelHeight=400\nHeight=100\nFileName=aoa.bmp\n\n";
   s << "[HUD]\nFileName=hud.bmp\nWidth=302\nHeight=183\nMaskOffsetX=37\nMaskOffsetY=17\nMaskOffsetY2=141\nCenterY=130\n"
-       "GunRetPositionY=150\nBorePositionY=150\nVertSclOffY=150\nTxtOffX=30\nTxtOffY=80\nLeftBorder=98\nTopBorder=70\n"
-       "RightBorder=98\nBottomBorder=70\nDash=0\nShowHorizon=1\nShowLRScales=1\n\n";
+       "GunRetPositionY=150\nBorePositionY=150\nVertSclOffY=150\nTxtOffX=50\nTxtOffY=40\nLeftBorder=98\nTopBorder=70\n"
+       "RightBorder=98\nBottomBorder=70\nDash=1\nShowHorizon=1\nShowLRScales=1\n\n";
   const auto corners = mfdCorners(l);
   s << "[MFD]\nLeftActive=1\nRightActive=" << (l.mfds >= 2 ? 1 : 0) << "\nMiddleActive=" << (l.mfds >= 3 ? 1 : 0)
     << "\nLeftOffsetX=" << corners[0].x << "\nLeftOffsetY=" << corners[0].y << "\nRightOffsetX=" << corners[1].x
@@ -666,6 +667,61 @@ std::vector<std::uint8_t> cursorFile(bool pointing) {
 
 namespace {
 
+// The bezel's layout: the four frame pieces around the picture and the four corner pieces
+// laid over the picture's corners.
+struct FsRect {
+  int left, top, right, bottom;
+};
+constexpr FsRect kFsPicture{120, 44, 518, 436};
+constexpr FsRect kFsFrames[4] = {{0, 0, 640, 44}, {0, 436, 640, 480}, {0, 44, 120, 436}, {518, 44, 640, 436}};
+constexpr FsRect kFsCorners[4] = {{120, 44, 136, 60}, {502, 44, 518, 60}, {120, 420, 136, 436}, {502, 420, 518, 436}};
+
+}  // namespace
+
+BmpImage fullScreenMfdPicture() {
+  constexpr std::uint32_t kBezel = 0x303438, kButton = 0x585C60, kWhite = 0xFFFFFF;
+  Canvas c(640, 480, kBezel);
+  c.fill(kFsPicture.left, kFsPicture.top, kFsPicture.right, kFsPicture.bottom, 0x000000);
+  for (int k = 0; k < 5; ++k) {
+    c.fill(193 + 57 * k, 12, 193 + 57 * k + 27, 39, kButton);
+    c.fill(192 + 57 * k, 441, 192 + 57 * k + 27, 470, kButton);
+    c.fill(88, 108 + 57 * k, 116, 108 + 57 * k + 27, kButton);
+    c.fill(522, 109 + 57 * k, 550, 109 + 57 * k + 27, kButton);
+  }
+  // The corner pieces: bezel outside a quarter circle, white (transparent) inside it.
+  for (const FsRect& r : kFsCorners) {
+    const int cx = r.left == kFsPicture.left ? r.right : r.left, cy = r.top == kFsPicture.top ? r.bottom : r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const int dx = x - cx, dy = y - cy;
+        c.set(x, y, dx * dx + dy * dy <= 16 * 16 ? kWhite : kBezel);
+      }
+  }
+  c.frame(kFsPicture.left - 2, kFsPicture.top - 2, kFsPicture.right + 2, kFsPicture.bottom + 2, 0x101010);
+  return c.image();
+}
+
+std::string fullScreenMfdLayout() {
+  std::string out;
+  auto section = [&](const std::string& name, const FsRect& r) {
+    out += "[" + name + "]\nleft=" + std::to_string(r.left) + "\ntop=" + std::to_string(r.top) +
+           "\nright=" + std::to_string(r.right) + "\nbottom=" + std::to_string(r.bottom) + "\n";
+  };
+  char name[24];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(name, sizeof name, "CORNER%03d", i);
+    section(name, kFsFrames[i]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(name, sizeof name, "RENDERCORNER%03d", i);
+    section(name, kFsCorners[i]);
+  }
+  section("RENDER_RECT", kFsPicture);
+  return out;
+}
+
+namespace {
+
 bool writeText(const std::filesystem::path& path, const std::string& text) {
   return kov::platform::writeFileBytes(path, text);
 }
@@ -690,6 +746,12 @@ bool writeCockpitFolder(const std::string& folder) {
       !writePicture(root / "isr.bmp", radarMapPicture()))
     return false;
   if (!writeBytes(root / "Normal.cur", cursorFile(false)) || !writeBytes(root / "point.cur", cursorFile(true))) return false;
+  fs::create_directories(root / "FsMfd", ec);
+  if (ec || !writeText(root / "FsMfd" / "Data.ibx", fullScreenMfdLayout()) ||
+      !writePicture(root / "FsMfd" / "FsMfd.bmp", fullScreenMfdPicture()))
+    return false;
+  fs::create_directories(root / "Emf", ec);
+  if (ec || !writeBytes(root / "Emf" / "map.emf", emfwriters::demoTacticalMap())) return false;
   for (const CockpitLayout& l : cockpits) {
     const fs::path dir = root / l.folder;
     fs::create_directories(dir, ec);

@@ -1,7 +1,8 @@
 // Writers of the cockpit folder: the cockpit list, each cockpit's description file, its
 // panel, head-up display frame, light sheet and tapes, the shared display symbol sheet
 // (with the 5 x 5 font and the cursor pictures), the threat symbol sheet and the two
-// cursor files. The pictures are drawn here by code.
+// cursor files, the full-screen display's bezel and the tactical page's map. The pictures
+// are drawn here by code.
 #pragma once
 
 #include <array>
@@ -73,6 +74,11 @@ struct RadarMapFrame {
 };
 RadarMapFrame demoRadarMapFrame();
 kov::platform::BmpImage radarMapPicture();
+// The full-screen display's bezel "FsMfd\FsMfd.bmp" (640 x 480, the picture's hole in the
+// middle, rounded in its corners by white-keyed overlay pieces, 20 buttons in four strips)
+// and its layout "FsMfd\Data.ibx".
+kov::platform::BmpImage fullScreenMfdPicture();
+std::string fullScreenMfdLayout();
 // A cursor file of our ".cur" subset: one 32 x 32 image, 1 bit AND mask and 32-bit colour.
 std::vector<std::uint8_t> cursorFile(bool pointing);
 

@@ -20,4 +20,4 @@ bool writeFrontEndFiles(const kovdata::WorldContext& world) {
 
 }  // namespace
 
-KOVDATA_GENERATOR("menu", 11, writeFrontEndFiles);
+KOVDATA_GENERATOR("menu", 12, writeFrontEndFiles);

@@ -78,6 +78,23 @@ bool putButton(const std::filesystem::path& folder, const std::string& base, int
 
 }  // namespace
 
+pf::BmpImage drawPicture(int width, int height, const std::function<void(pf::Surface&, pf::DeviceContext&)>& paint) {
+  return draw(width, height, paint);
+}
+bool putPicture(const std::filesystem::path& path, const pf::BmpImage& image) { return put(path, image); }
+bool putButtonSet(const std::filesystem::path& folder, const std::string& base, int width, int height,
+                  const std::string& label) {
+  return putButton(folder, base, width, height, label);
+}
+void drawLabel(pf::DeviceContext& dc, const std::string& text, pf::Rect rect, int height, pf::Rgb colour) {
+  if (auto font = labelFont(height)) {
+    dc.selectFont(font);
+    dc.setBkMode(pf::BackgroundMode::Transparent);
+    dc.setTextColor(colour);
+    dc.drawText(text, &rect, pf::DT_CENTER | pf::DT_VCENTER | pf::DT_SINGLELINE);
+  }
+}
+
 std::string menuStateTextWithPalettes(const MenuStateRecord& state, const std::vector<MenuPaletteRecord>& palettes,
                                       bool oneLine) {
   const std::string end = oneLine ? " " : "\r\n";
@@ -106,12 +123,14 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
     const char* name;
     std::vector<const char*> left;
     bool tabs = false;  // the buttons are one CheckGroup
+    std::vector<int> ys = {};  // the buttons' tops when not every 44 pixels from 48
   };
   const std::vector<Entry> entries = {
-      {"Log", {"Login"}},
+      // The roster window lies between Login and the two roster buttons.
+      {"Log", {"Login", "New_Pilot", "Remove_Pilot"}, false, {48, 340, 378}},
       {"Main",
        {"Training", "Campaigns", "Jump_In", "MultiPlayer", "MissionCreator", "Reference", "PilotRecords", "Preferences"}},
-      {"Pref", {"Graphics", "Sound", "Controls", "Gameplay"}, true},
+      {"Pref", {"Sound", "Graphics", "Controls", "Devices", "Gameplay"}, true},
       {"Ref", {"Aircraft", "Weapons"}, true},
       {"Training", {"Basic_Course", "Combat_Course"}},
       {"Basic", {"Mission_1", "Mission_2", "Mission_3"}},
@@ -158,7 +177,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       left.x = 0;
       left.y = 35;
       for (std::size_t i = 0; i < e.left.size(); ++i)
-        left.buttons.push_back({e.left[i], 10, 48 + 44 * static_cast<int>(i), 128, 36,
+        left.buttons.push_back({e.left[i], 10, i < e.ys.size() ? e.ys[i] : 48 + 44 * static_cast<int>(i), 128, 36,
                                 e.tabs ? MenuButtonType::CheckGroup : MenuButtonType::Push, e.tabs ? 1 : 0});
       s.palettes.push_back(left);
     }
@@ -539,7 +558,8 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   const fs::path mis = bmp / "Mis";
   return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
-         pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes);
+         pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
+         writePilotLogFiles(root) && writePreferenceFiles(root);
 }
 
 }  // namespace menuwriters

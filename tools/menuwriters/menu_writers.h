@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "menu/menu_state_format.h"
 #include "platform/bmp.h"
+#include "platform/gdi.h"
+#include "platform/surface.h"
 
 namespace menuwriters {
 
@@ -63,5 +66,21 @@ PrefsWords demoPrefsWords();
 
 // Writes every front-end file under the menu data root; false on the first failure.
 bool writeMenuFiles(const std::filesystem::path& menuRoot);
+
+// The drawing helpers the page writers share: a picture painted on a 32-bit surface, a
+// picture file (folders made), and a kit button's four state pictures "<base>_<0..3>.bmp".
+kov::platform::BmpImage drawPicture(int width, int height,
+                                    const std::function<void(kov::platform::Surface&, kov::platform::DeviceContext&)>& paint);
+bool putPicture(const std::filesystem::path& path, const kov::platform::BmpImage& image);
+bool putButtonSet(const std::filesystem::path& folder, const std::string& base, int width, int height,
+                  const std::string& label);
+// A label in the writers' bold Arial, centred in the rectangle.
+void drawLabel(kov::platform::DeviceContext& dc, const std::string& text, kov::platform::Rect rect, int height,
+               kov::platform::Rgb colour);
+
+// The pilot log's pictures (Bmp\Log with its stock photos), the preference pages (Bmp\Pref),
+// their test sounds (Wav\Pref) and the sums font Fnt\hud.fnt.
+bool writePilotLogFiles(const std::filesystem::path& menuRoot);
+bool writePreferenceFiles(const std::filesystem::path& menuRoot);
 
 }  // namespace menuwriters

@@ -34,6 +34,82 @@ Point runwayPoint(float x, float y, float z, float yawDegrees, float along, floa
   return {x + along * std::sin(h) + across * std::cos(h), y + along * std::cos(h) - across * std::sin(h), z};
 }
 
+// The action records the demo brains name, by id: the action code of each.
+enum ActionId : std::int32_t {
+  kFindAir = 1, kEnterCombat, kSelectGun, kDogChase, kFire, kFlyRoute, kFindGround, kDiveBomb, kSelectBombs,
+  kSelectMissile, kCloseFormation
+};
+
+std::vector<Object> demoActions() {
+  const std::pair<ActionId, std::int32_t> codes[] = {
+      {kFindAir, 400},  {kEnterCombat, 550}, {kSelectGun, 370},   {kDogChase, 140},
+      {kFire, 300},     {kFlyRoute, 240},    {kFindGround, 410},  {kDiveBomb, 290},
+      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}};
+  std::vector<Object> actions;
+  for (const auto& [id, code] : codes) {
+    Object a = record(cn::kActionItem, id);
+    a.ints[{190, 0}] = code;
+    a.ints[{130, 0}] = 1;   // one round a release
+    a.ints[{150, 0}] = 10;  // 10 m between bombs
+    a.ints[{140, 0}] = 1;   // a release at most every second
+    actions.push_back(a);
+  }
+  return actions;
+}
+
+// One condition of a rule: the condition code, the comparison (0 equal, 2 less) and the
+// constant.
+struct Test {
+  std::uint32_t code, op;
+  std::int32_t constant;
+};
+
+// A rule: its conditions (all must hold), its actions in order, and whether the rules
+// after it are tried too.
+Object rule(std::int32_t ordinal, std::vector<Test> tests, std::vector<ActionId> actions, bool fallThrough) {
+  Object r = record(cn::kBrainRule, ordinal);
+  r.ints[{430, 0}] = fallThrough ? 1 : 0;
+  for (const Test& t : tests) r.rows.push_back({0, t.code, t.op, static_cast<std::uint32_t>(t.constant)});
+  for (ActionId a : actions) r.rows2.push_back({0, 0, static_cast<std::uint32_t>(a), 0, 0});
+  return r;
+}
+
+constexpr Test kAlways{0, 0, 1};
+constexpr Test kTargetAlive{32, 0, 0};  // no target counts as alive: the distance test decides
+
+Object brainOf(std::int32_t id, const char* name, std::vector<Object> rules) {
+  Object b = named(cn::kBrainItem, id, 500, name);
+  b.ints[{520, 0}] = 1;  // the first rule list is the brain's
+  b.lists = {ObjectList{cn::kObList, true, std::move(rules)}, ObjectList{cn::kObList, true, {}}};
+  return b;
+}
+
+// The brains by id: 1 a fighter (finds an aircraft, closes with the gun inside 3 km and the
+// missile inside 12 km, else flies its route), 2 a striker (finds a ground target and
+// dive-bombs it), 3 a defended site (finds an aircraft and engages it inside 8 km), 4 the
+// player's wingman (fights like the fighter, else keeps close formation).
+std::vector<Object> demoBrains() {
+  const auto fight = [](std::int32_t first) {
+    return std::vector<Object>{
+        rule(first, {kAlways}, {kFindAir}, true),
+        rule(first + 1, {kTargetAlive, {13, 2, 3000}}, {kEnterCombat, kSelectGun, kDogChase, kFire}, false),
+        rule(first + 2, {kTargetAlive, {13, 2, 12000}}, {kEnterCombat, kSelectMissile, kDogChase, kFire}, false)};
+  };
+  std::vector<Object> fighter = fight(1);
+  fighter.push_back(rule(4, {kAlways}, {kFlyRoute}, false));
+  std::vector<Object> wingman = fight(1);
+  wingman.push_back(rule(4, {kAlways}, {kCloseFormation}, false));
+  return {brainOf(1, "Fighter", std::move(fighter)),
+          brainOf(2, "Striker",
+                  {rule(1, {kAlways}, {kFindGround}, true),
+                   rule(2, {kTargetAlive, {13, 2, 30000}}, {kSelectBombs, kDiveBomb, kFire}, false),
+                   rule(3, {kAlways}, {kFlyRoute}, false)}),
+          brainOf(3, "Site",
+                  {rule(1, {kAlways}, {kFindAir}, true),
+                   rule(2, {kTargetAlive, {13, 2, 8000}}, {kEnterCombat, kFire}, false)}),
+          brainOf(4, "Wingman", std::move(wingman))};
+}
+
 ObjectDatabase demoDatabase() {
   ObjectDatabase d = emptyDatabase();
   struct Type {
@@ -51,7 +127,7 @@ ObjectDatabase demoDatabase() {
                         {kAaa, "AAA site", 10, 13, "Vehicles\\AAA\\AAA_h.xfr"},
                         {kHangar, "Hangar", 12, 14, "Buildings\\Hangar.x"},
                         {kTower, "Tower", 12, 15, "Buildings\\Tower.x"},
-                        {kBandit, "Bandit", 3, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
+                        {kBandit, "Bandit", 28, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
                         {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
                         {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"}};
   for (const Type& t : types) {
@@ -88,10 +164,8 @@ ObjectDatabase demoDatabase() {
   passAudio.texts[{310, 0}] = "Sound\\Passed.wav";
   passAudio.texts[{320, 0}] = "All targets destroyed.";
   d.parts[Part::kAudio].elements = {failAudio, passAudio};
-  Object brain = named(cn::kBrainItem, 1, 500, "AA leader");
-  brain.ints[{520, 0}] = 1;
-  brain.lists = {ObjectList{cn::kObList, true, {}}, ObjectList{cn::kObList, true, {}}};
-  d.parts[Part::kBrain].elements = {brain};
+  d.parts[Part::kAction].elements = demoActions();
+  d.parts[Part::kBrain].elements = demoBrains();
   return d;
 }
 
@@ -187,6 +261,7 @@ MissionFile buildTakeOffAndCircuit() {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, "Take-off and circuit");
   misc.floats[{1120, 0}] = 36000.0f;
+  misc.ints[{1140, 0}] = 1;  // the towers report a 10-knot wind
   misc.texts[{1150, 0}] = "Circuit flown.";
   misc.texts[{1170, 0}] = "Training failed.";
   misc.texts[{1190, 0}] = "Well done.";
@@ -274,7 +349,7 @@ struct Group {
   float along, across, height;  // height above the field; 0: on the ground
   std::int32_t side;
   std::int32_t role;
-  bool brain;
+  std::int32_t brain;  // 0 none; else the brain record (sites always take the site's, 3)
 };
 
 struct MissionPlan {
@@ -318,8 +393,9 @@ const std::vector<MissionPlan>& missionPlans() {
       {325, "Combat5.mis", "Evading a SAM", 39600.0f, 0.0f, 0.0f, false,
        {{kSam, 1, 1, 0.0f, -1500.0f, 0.0f, 2, 2, true}, {kTower, 1, 0, 680.0f, 100.0f, 0.0f, 1, 0, false}}, false,
        false, "Home safe.", "Training failed."},
+      // The bandit waits over the far end of Alder's runway for the player to take off.
       {326, "Combat6.mis", "One-on-one dogfight", 43200.0f, 0.0f, 0.0f, false,
-       {{kBandit, 1, 2, -6000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
+       {{kBandit, 1, 0, 9000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
       {401, "Quick1.mis", "Patrol with a wingman", 36000.0f, 0.0f, 0.0f, true,
        {{kBandit, 2, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
       {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
@@ -329,7 +405,7 @@ const std::vector<MissionPlan>& missionPlans() {
        {{kSam, 2, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}, {kAaa, 2, 1, -1200.0f, -600.0f, 0.0f, 2, 1, true}}, false,
        false, "Defences suppressed.", "Suppression failed."},
       {404, "Quick4.mis", "Defence of Alder", 41400.0f, 0.0f, 0.0f, true,
-       {{kBandit, 3, 1, -6000.0f, 0.0f, 2000.0f, 2, 1, true}, {kHangar, 2, 0, 600.0f, 190.0f, 0.0f, 1, 0, false}},
+       {{kBandit, 3, 1, -6000.0f, 0.0f, 2000.0f, 2, 1, 2}, {kHangar, 2, 0, 600.0f, 190.0f, 0.0f, 1, 0, false}},
        true, false, "Alder held.", "Alder was hit."},
       {405, "Quick5.mis", "Escort", 43200.0f, 0.0f, 0.0f, true,
        {{kViper, 1, 0, 400.0f, 120.0f, 0.0f, 1, 0, true}, {kBandit, 2, 2, -7000.0f, 0.0f, 2500.0f, 2, 2, true}}, true,
@@ -388,6 +464,7 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
     Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
     wing.ints[{800, 0}] = 1;  // flown by its brain
+    wing.ints[{730, 0}] = 4;
     wing.ints[{810, 0}] = 2;
     entities.push_back(wing);
     wingmanId = id++;
@@ -401,7 +478,10 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
                         g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
       e.ints[{720, 0}] = g.side;
       e.ints[{810, 0}] = g.role;
-      if (g.brain) e.ints[{800, 0}] = 1;
+      if (g.brain != 0) {
+        e.ints[{800, 0}] = 1;
+        e.ints[{730, 0}] = g.object == kSam || g.object == kAaa ? 3 : g.brain;
+      }
       if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
       if ((g.object == kTruck || g.object == kTank) && firstGround == 0) firstGround = id;
       entities.push_back(e);

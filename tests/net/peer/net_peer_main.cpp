@@ -1,0 +1,250 @@
+// kov_net_peer: one copy of the program's network objects (the network manager with its
+// transport and communication thread, the communicator and the multiplayer session, each
+// at its program pointer) in a process of its own, driven through a whole session as the
+// front end's screens drive it. The network test starts a host and seven joiners, each at
+// its own loopback address, and a ninth process that sends the host garbage.
+//
+//   kov_net_peer host  <address> <port> <players>
+//   kov_net_peer join  <address> <port> <players> <host address>
+//   kov_net_peer noise <address> <port> <host address>
+//
+// Every player: joins; when all are named, takes a side (odd players blue, even red) and,
+// once the host has started the mission, reports it loaded, chooses an aircraft type (its
+// number) and reports ready when every player has chosen; once everybody flies, says
+// hello to all and waits for every other player's hello. The highest player leaves first,
+// each when every player above it has left; the host ends when the game falls below three
+// players. The exit status is 0 when every step came, 1 with the step that did not.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/uplink.h"
+#include "net/multiplayer_session.h"
+#include "net/net_communicator.h"
+#include "net/net_game.h"
+#include "net/session_messages.h"
+#include "platform/net_socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Recorder final : NetSessionEvents {
+  std::vector<std::pair<int, std::uint32_t>> events;
+  void sessionEvent(int code, std::uint32_t argument) override { events.emplace_back(code, argument); }
+  int count(int code) const {
+    int n = 0;
+    for (const auto& e : events) n += e.first == code;
+    return n;
+  }
+};
+
+// The chat history; no aircraft exist here.
+struct ChatWorld final : SessionWorld {
+  std::vector<std::string> lines;
+  bool aircraftExists(std::uint32_t) override { return false; }
+  bool hasLocalAuthority(std::uint32_t) override { return true; }
+  int authorityPeer(std::uint32_t) override { return 0; }
+  void enableAuthority(std::uint32_t) override {}
+  void disableAuthority(std::uint32_t, int) override {}
+  void setMotionControlSource(std::uint32_t) override {}
+  void switchControlStatus(std::uint32_t, int) override {}
+  std::uint32_t chatTarget(std::uint32_t) override { return 0; }
+  bool describeTarget(std::uint32_t, std::string&, int&, int&) override { return false; }
+  void addChatEntry(std::string_view line) override { lines.emplace_back(line); }
+  void addChatWrapped(std::string_view text, int) override {
+    if (!lines.empty()) lines.back() += text;
+  }
+};
+
+class Peer {
+ public:
+  Peer(kov::platform::Ipv4 local, int port, int players) : _players(players), _local(local) {
+    netGameManagerPtr = &_manager;
+    kov::net::CommSettings settings;
+    settings.tcpPort = port;
+    _manager.configureTransport(settings, local);
+    _communicator = std::make_unique<NetCommunicator>();
+    netCommunicatorPtr = _communicator.get();
+    _session = std::make_unique<MultiplayerSession>();
+    multiplayerSessionPtr = _session.get();
+    UpLink<NetSessionEvents>::install(&_events);
+    UpLink<SessionWorld>::install(&_world);
+  }
+  ~Peer() {
+    _manager.stopCommThread();
+    UpLink<NetSessionEvents>::remove(&_events);
+    UpLink<SessionWorld>::remove(&_world);
+  }
+
+  int run(bool host, const std::string& hostAddress) {
+    MultiplayerSession& s = *_session;
+    if (host) {
+      if (!_manager.hostTcpGame("P1")) return fail("hosting");
+      if (!until("every player joined", [&] { return s.playerCount() == _players; })) return 1;
+      s.beginGame();
+    } else {
+      if (!_manager.joinTcpGame(hostAddress)) return fail("joining");
+      // The command line names the player after the join starts.
+      _name = "j" + std::to_string(_local & 0xFF);
+      s.setLocalPlayerName(_name);
+      if (!until("the number", [&] { return s.localPlayer() != 0; })) return 1;
+    }
+    if (!until("every name", [&] { return namesKnown(); })) return 1;
+    const int me = s.localPlayer();
+    if (!s.requestSide(me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed)) return fail("a side");
+    if (host) {
+      if (!until("every side accepted", [&] { return _events.count(kEventSidesAccepted) == 1; })) return 1;
+      s.broadcastStartMission(1);
+    } else if (!until("the mission", [&] { return _events.count(kEventStartMission) == 1; })) {
+      return 1;
+    }
+    s.reportMissionLoaded();
+    s.requestAircraftType(me);
+    if (host && !until("every mission loaded", [&] { return _events.count(kEventMissionLoaded) == 1; })) return 1;
+    if (!until("every aircraft", [&] { return _events.count(kEventAircraftType) == _players; })) return 1;
+    for (int p = 1; p <= _players; ++p)
+      if (s.seat(2 * (p - 1)).owner != p) return fail("the seat of player " + std::to_string(p));
+    if (s.blueCount != _players / 2 || s.redCount != _players - _players / 2) return fail("the sides' counts");
+    s.reportReadyToFly();
+    if (!until("everybody flying", [&] { return _events.count(kEventAllFlying) == 1; })) return 1;
+    if (_events.count(kEventFlightStarts) != 1 || _events.count(kEventFlightStartsFirst) != 1) return fail("one flight start");
+    if (me == _players) sendMalformed();
+    s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
+    if (!until("every hello", [&] { return hellos() == _players - 1; })) return 1;
+    if (!namesKnown() || s.getPlayerName(1) != "P1") return fail("names after the malformed messages");
+    // Every hello reaches everybody before anyone leaves.
+    idleFor(1000);
+
+    if (host) {
+      if (!until("the end of the game", [&] { return _events.count(kEventGameTooSmall) == 1; })) return 1;
+      return 0;
+    }
+    if (!until("the players above leaving", [&] { return s.playerCount() == me; })) return 1;
+    s.leaveSession();
+    idleFor(300);  // the leaving message goes out
+    return 0;
+  }
+
+ private:
+  template <typename Done>
+  bool until(const char* what, Done done) {
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (Clock::now() > end) {
+        fail(std::string("waiting for ") + what);
+        return false;
+      }
+      idle();
+    }
+    return true;
+  }
+  void idle() {
+    _manager.peerGroup().pump();
+    _manager.tickSessionRefresh();
+    _session->pollDisconnect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void idleFor(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) idle();
+  }
+  int fail(const std::string& what) const {
+    std::fprintf(stderr, "kov_net_peer %s: %s (players %d, events %zu)\n", _name.c_str(), what.c_str(),
+                 _session->playerCount(), _events.events.size());
+    return 1;
+  }
+  bool namesKnown() const {
+    for (int p = 1; p <= _players; ++p)
+      if (_session->getPlayerName(p).empty()) return false;
+    return true;
+  }
+  int hellos() const {
+    int n = 0;
+    for (const std::string& line : _world.lines) n += line.find(" : hello from ") != std::string::npos;
+    return n;
+  }
+  // What a broken or hostile player sends: every one is dropped by the others.
+  void sendMalformed() {
+    std::mt19937 random(7);
+    NetPeerGroup& peers = _manager.peerGroup();
+    for (int i = 0; i < 300; ++i) {
+      const int kind = i % 3;
+      // Whole random messages posing as the host or as nobody; session messages of its own
+      // cut short; control messages of its own with random kinds and times.
+      std::vector<std::uint8_t> bytes(kind == 1 ? 1 + random() % 5 : 1 + random() % 64);
+      for (auto& b : bytes) b = std::uint8_t(random());
+      static constexpr std::uint8_t kSenders[] = {0, 1, 9, 15};
+      const std::uint32_t sender = kind == 0 ? kSenders[random() % 4] : std::uint32_t(_players);
+      const std::uint32_t types[] = {std::uint32_t(bytes[0] >> 5), std::uint32_t(random() % 2 ? 0 : 4), 3};
+      const std::uint32_t header = sender | (kind == 2 ? 16u : 0u) | types[kind] << 5;
+      bytes[0] = std::uint8_t(header);
+      if (bytes.size() > 1) bytes[1] = std::uint8_t((bytes[1] & 0xF8) | (header >> 8));
+      peers.sendToPeer(1 + int(random() % std::uint32_t(_players - 1)), bytes, 1);
+    }
+    // Well-formed messages a player may not send.
+    SessionStateMessage endAll(NetMsg::kAllPlayers, 31);
+    SessionStateMessage seatForOther(1, 11, 3, 9);
+    ChatTextMessage spoofName(NetMsg::kAllPlayers, kChatPlayerName, "spoofed", 1);
+    for (NetMessageBase* m : std::initializer_list<NetMessageBase*>{&endAll, &seatForOther, &spoofName})
+      sendNetMessage(m, nullptr);
+  }
+
+  int _players;
+  kov::platform::Ipv4 _local;
+  std::string _name = "?";
+  NetGameManager _manager;
+  std::unique_ptr<NetCommunicator> _communicator;
+  std::unique_ptr<MultiplayerSession> _session;
+  Recorder _events;
+  ChatWorld _world;
+};
+
+// Garbage to the host's TCP port and its announcement port for a few seconds.
+int noise(kov::platform::Ipv4 local, int port, kov::platform::Ipv4 host) {
+  std::mt19937 random(11);
+  int error = 0;
+  kov::platform::Socket udp = kov::platform::Socket::openUdp(local, std::uint16_t(port), &error);
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < end) {
+    std::vector<std::uint8_t> bytes(1 + random() % 600);
+    for (auto& b : bytes) b = std::uint8_t(random());
+    if (udp.valid()) (void)udp.sendTo(bytes.data(), bytes.size(), host, std::uint16_t(port));
+    kov::platform::Socket tcp = kov::platform::Socket::connectTcp(host, std::uint16_t(port), local, &error);
+    if (tcp.valid()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      (void)tcp.send(bytes.data(), bytes.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: kov_net_peer host|join|noise <address> <port> ...\n");
+    return 2;
+  }
+  const std::string role = argv[1];
+  const auto local = kov::platform::parseIpv4(argv[2]);
+  const int port = std::atoi(argv[3]);
+  if (!local || port <= 0 || port > 65535) return 2;
+  if (role == "noise") {
+    const auto host = argc > 4 ? kov::platform::parseIpv4(argv[4]) : std::nullopt;
+    return host ? noise(*local, port, *host) : 2;
+  }
+  const int players = argc > 4 ? std::atoi(argv[4]) : 0;
+  if (players < 2 || players > 8) return 2;
+  Peer peer(*local, port, players);
+  if (role == "host") return peer.run(true, {});
+  if (role == "join" && argc > 5) return peer.run(false, argv[5]);
+  return 2;
+}
