@@ -16,6 +16,7 @@
 #include "menu/mission_weapons.h"
 #include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
+#include "net/multiplayer_session.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
@@ -68,18 +69,17 @@ class MainWindowClickSounds final : public SkinClickSounds {
   CMainWindow& _main;
 };
 
-// The chat line holds the game input while it types. The network chat's sending is not in
-// the session yet: the lines go to the trace.
+// The chat line holds the game input while it types and hands its lines to the session.
 class MainWindowChatHost final : public ChatLineHost {
  public:
   void enableGameInput(int delta) override {
     if (inputMngrPtr) inputMngrPtr->enableInput(delta);
   }
   void sendChatText(std::string_view text, int mode) override {
-    kov::platform::traceFormat("chat to %d: %.*s", mode, static_cast<int>(text.size()), text.data());
+    if (multiplayerSessionPtr) multiplayerSessionPtr->sendChatText(text, mode);
   }
   void sendPredefinedChat(int index, int mode) override {
-    kov::platform::traceFormat("chat to %d: pre-defined text %d", mode, index);
+    if (multiplayerSessionPtr) multiplayerSessionPtr->sendPredefinedChat(index, mode);
   }
 };
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cockpit/mcockpit.h"
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/chat_line.h"
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
 #include "menu/menu_screen.h"
@@ -486,6 +488,42 @@ TEST_F(MenuWindowTest, AWalkThroughEveryStateShowsItsScreenTitleAndPalette) {
     const MenuButton& b = left->buttons[0];
     EXPECT_GT(pf::unpackColor(frame.format(), frame.pixel(b.left, (b.top + b.bottom) / 2)).g, 200) << state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuWindowTest, TheChatWindowOpensInANetworkGameAndGoesWithIt) {
+  CockpitMessageList ring;
+  cockpitMessageListPtr = &ring;
+  ring.addMessage("Earlier line");
+  ASSERT_TRUE(open(1));
+  menu.sendMessage(CMenuWnd::kGameEventMessage, 137);
+  EXPECT_EQ(menu.chatFrame(), nullptr);  // single player has no chat
+
+  shell.isNetworked = true;
+  menu.sendMessage(CMenuWnd::kGameEventMessage, 137);
+  CChatFrame* frame = menu.chatFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->parent(), menu.workArea());
+  EXPECT_EQ(frame->rect(), (pf::Rect{231, 0, 451, 107}));
+  EXPECT_EQ(frame->titleBar()->closeButton(), nullptr);
+  menu.sendMessage(CMenuWnd::kGameEventMessage, 137);
+  EXPECT_EQ(menu.chatFrame(), frame);  // one window at a time
+  menu.onIdle();
+  ASSERT_NE(frame->pane()->shown(), nullptr);
+
+  // Leaving the game deletes the window and empties the history.
+  menu.leaveMultiplayer();
+  EXPECT_EQ(menu.chatFrame(), nullptr);
+  EXPECT_EQ(ring.line(0), "");
+  // A chat window open when the menu goes goes with it.
+  menu.sendMessage(CMenuWnd::kGameEventMessage, 137);
+  ASSERT_NE(menu.chatFrame(), nullptr);
+  menu.destroy();
+  EXPECT_EQ(menu.chatFrame(), nullptr);
+  cockpitMessageListPtr = nullptr;
 }
 
 }  // namespace
