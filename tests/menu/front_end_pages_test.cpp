@@ -437,6 +437,34 @@ TEST(KeyNames, NamesAndTexts) {
   EXPECT_EQ(keyText(0x66u << 16 | 16), "Shift + Q");
 }
 
+TEST_F(FrontEndPagesTest, ANewPilotAndHisKeysHoldAcrossRuns) {
+  ASSERT_TRUE(menu.createWindow(0, &main));
+  click("New_Pilot");
+  log().dossier().nameEdit().setText("Cy");
+  log().dossier().callsignEdit().setText("Fox");
+  click("Login");
+  ASSERT_EQ(menu.getState(), 1);
+  click("Preferences");
+  click("Controls");
+  shell.keys.fill(0);
+  shell.keys[37] = 0x80;  // K for the first action
+  prefs().keyPage().list().sendMessage(pf::WM_KEYDOWN, 75, 0);
+  shell.answers = {MenuShell::kYes};
+  menu.sendMessage(pf::WM_COMMAND, static_cast<pf::WPARAM>(pf::makeLParam(0, SkinNotify::kClicked)),
+                   static_cast<pf::LPARAM>(menu.backButton().handle()));
+  ASSERT_EQ(menu.getState(), 1);
+  menu.destroy();
+  // The next run: the settings from prefs.dat, the roster from its file.
+  gameSettings() = CGameSettings{};
+  gameSettings().load((folder / "prefs.dat").string());
+  EXPECT_EQ(keyText(keyWordOf(gameSettings().keyTable[0])), "K");
+  ASSERT_TRUE(menu.createWindow(0, &main));
+  EXPECT_EQ(log().roster().current()->nameText(), "Cy");
+  EXPECT_EQ(log().roster().current()->id, 15u);
+  click("Login");
+  EXPECT_EQ(CGameSettings::text(gameSettings().callsign), "Fox");
+}
+
 // ---- the walk --------------------------------------------------------------------------
 
 TEST_F(FrontEndPagesTest, AWalkThroughEveryPageOfTheseScreens) {
