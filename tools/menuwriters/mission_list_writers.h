@@ -13,4 +13,10 @@ namespace menuwriters {
 // The list file's text: the count, then each entry's twenty tokens on a line of its own.
 std::string missionListText(const std::vector<MissionListRecord>& records);
 
+// The demo world's lists: the states with their own list screen (data name, screen name)
+// and every list file, mission text and list picture they read.
+bool isDemoListState(const std::string& dataName);
+std::vector<std::string> demoListButtons(const std::string& dataName);
+bool writeMissionListFiles(const std::filesystem::path& menuRoot);
+
 }  // namespace menuwriters
