@@ -311,3 +311,30 @@ TEST_F(MissionListScreenTest, JetCourseDisablesByMissionAndPicksTheAircraft) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo lists agree with the demo state files: every entry has its button, and the
+// campaign waits for each mission's predecessor.
+TEST_F(MissionListScreenTest, DemoListsMeetTheirButtons) {
+  struct Case {
+    int state;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {{7, {311, 312, 313, 314, 315}}, {8, {321, 322, 323, 324, 325, 326}},
+                        {17, {211, 212, 213, 214, 215, 216, 217}}};
+  passMission(211);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(menu.exists() ? menu.create(c.state) : menu.createWindow(c.state, &main));
+    const auto* screen = dynamic_cast<CMissionListScreen*>(menu.screen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->entries().size(), c.ids.size()) << c.state;
+    for (std::size_t k = 0; k < c.ids.size(); ++k) {
+      const CMissionListScreen::Entry& e = screen->entries()[k];
+      EXPECT_EQ(e.missionId, c.ids[k]);
+      EXPECT_EQ(disabled(e.button), c.state == 17 && k > 1) << c.state << " " << k;
+    }
+  }
+}
+
+}  // namespace
