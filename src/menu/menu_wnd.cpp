@@ -10,6 +10,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
+#include "menu/mission_list.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
@@ -281,6 +282,12 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
       break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 9:
+    case 10: _screen = std::make_unique<CJetCourseScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 6: case 7: case 8: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+    case 24: case 28:
+      _screen = std::make_unique<CMissionListScreen>(this, r.left, r.top, r.right, r.bottom, r.screen);
+      break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
   }
   _screen->setTitleText(r.title);

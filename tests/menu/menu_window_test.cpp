@@ -161,7 +161,7 @@ TEST_F(MenuWindowTest, PaletteButtonsMoveBetweenTheStates) {
       {1, "Reference", false, false, 1, 5},       {1, "MultiPlayer", false, false, 1, 21},
       {6, "Basic_Course", false, false, 1, 7},    {6, "Combat_Course", false, false, 1, 8},
       {7, "Mission_2", false, false, 1, 9},       {8, "Mission_1", false, false, 1, 10},
-      {9, "Fly", false, false, 1, 30},            {9, "Fly", true, true, 2, 9},
+      {9, "F15", false, false, 1, 30},            {9, "F15", true, true, 2, 9},
       {11, "Historical", false, false, 1, 12},    {11, "Future", true, false, 2, 11},
       {12, "Third_War", false, false, 1, 16},     {13, "West_Front", false, false, 1, 19},
       {20, "Fly", false, false, 1, 30},           {20, "Fly", true, true, 2, 29},

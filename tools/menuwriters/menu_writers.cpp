@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "menuwriters/mission_list_writers.h"
 #include "platform/file_io.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -133,16 +134,16 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Pref", {"Sound", "Graphics", "Controls", "Devices", "Gameplay"}, true},
       {"Ref", {"Aircraft", "Weapons"}, true},
       {"Training", {"Basic_Course", "Combat_Course"}},
-      {"Basic", {"Mission_1", "Mission_2", "Mission_3"}},
-      {"Combat", {"Mission_1", "Mission_2", "Mission_3"}},
-      {"Jet", {"Fly"}},
+      {"Basic", {}},
+      {"Combat", {}},
+      {"Jet", {}},
       {"Camp", {"Historical", "Future"}},
       {"His", {"First_War", "Second_War", "Third_War"}},
       {"Fut", {"North_Front", "East_Front", "West_Front"}},
       {"His1Mis", {"Mission_1", "Mission_2"}},
       {"His2Mis", {"Mission_1", "Mission_2"}},
       {"His3Mis", {"Mission_1", "Mission_2"}},
-      {"Fut1Mis", {"Mission_1", "Mission_2"}},
+      {"Fut1Mis", {}},
       {"Fut2Mis", {"Mission_1", "Mission_2"}},
       {"Fut3Mis", {"Mission_1", "Mission_2"}},
       {"MC", {"Fly"}},
@@ -162,9 +163,15 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Jump", {}},
   };
   std::vector<std::pair<std::string, MenuStateRecord>> out;
-  for (const Entry& e : entries) {
+  for (Entry e : entries) {
+    // The states with a mission list of their own name its screen and buttons.
+    const std::vector<std::string> listButtons = demoListButtons(e.name);
+    if (!listButtons.empty()) {
+      e.left.clear();
+      for (const std::string& b : listButtons) e.left.push_back(b.c_str());
+    }
     MenuStateRecord s;
-    s.screen = "Menu";
+    s.screen = listButtons.empty() ? "Menu" : std::string(e.name) + "List";
     s.title = e.name;
     s.left = 0;
     s.top = 0;
@@ -559,7 +566,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
          pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
-         writePilotLogFiles(root) && writePreferenceFiles(root);
+         writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root);
 }
 
 }  // namespace menuwriters
