@@ -413,6 +413,8 @@ void MCockpit::slowUpdate() {
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   SixDegFreedom pose;
   if (link && _owner && link->pose(*_owner, currentSimTime(), &pose)) _navigation.checkCapture(pose.linVec);
+  // The navigation's bingo figures compare the way home with the fuel's endurance.
+  _navigation.setEndurance(_engineGauges.endurance());
   _contacts.refresh();
   _sensors.scanNow();
   _radar.scanNow();

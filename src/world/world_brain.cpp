@@ -277,6 +277,11 @@ float WorldBrainLink::closureRate(CEntity& owner, CEntity& target) {
   return cockpit ? cockpit->closureRate(&target) : 0.0f;
 }
 
+float WorldBrainLink::bingoRatio(CEntity& owner) {
+  MCockpit* cockpit = owner.cockpit();
+  return cockpit ? cockpit->navigation().bingoRatio() : 0.0f;
+}
+
 bool WorldBrainLink::hasThreats(CEntity& owner) {
   MCockpit* cockpit = owner.cockpit();
   return cockpit && (cockpit->contacts().hasThreats() || cockpit->contacts().hasMissiles());

@@ -62,6 +62,7 @@ class WorldBrainLink final : public BrainWorld {
   bool noStoresLeft(CEntity& owner) override;
   int currentStationCount(CEntity& owner) override;
   float closureRate(CEntity& owner, CEntity& target) override;
+  float bingoRatio(CEntity& owner) override;
   bool hasThreats(CEntity& owner) override;
   bool hasMissiles(CEntity& owner) override;
   CEntity* radarTarget(CEntity& owner) override;

@@ -1,5 +1,6 @@
 #include "world/world_scripts.h"
 
+#include "cockpit/mcockpit.h"
 #include "entity/damage_assessment.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
@@ -54,8 +55,12 @@ void WorldScriptLink::destroyByScript(CEntity& entity) {
 
 void WorldScriptLink::postCockpitMessage(const std::string& text) { postPlayerCockpitMessage(text.c_str()); }
 
-// The cockpit takes no scripted failures yet: the deed finds nothing to fail.
-void WorldScriptLink::applyPlayerFailure(std::int32_t) {}
+// A scripted failure of the player's aircraft goes through its cockpit, as a hit's would;
+// codes outside the failure table fail nothing.
+void WorldScriptLink::applyPlayerFailure(std::int32_t code) {
+  if (code < FailureFlags::kFirstCode || code > FailureFlags::kLastCode) return;
+  if (MCockpit* cockpit = playerAircraftPtr ? playerAircraftPtr->cockpit() : nullptr) cockpit->applyFailure(code);
+}
 
 void WorldScriptLink::killScenario(CEntity& entity) {
   if (EntityScenarioLink* link = entity.scenarioLink()) link->killScenario();

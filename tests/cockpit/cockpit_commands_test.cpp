@@ -565,6 +565,7 @@ TEST_F(CockpitCommandsTest, SmallCommandsAndTheirClicks) {
     MCockpit fresh(&owner);
     playerCockpitPtr = &fresh;
     fresh.start();
+    fresh.navigation().setRoute({NavWaypoint{}, NavWaypoint{}});  // two steerpoints to step through
     fresh.lights().set(0, true);
     sounds.played.clear();
     const std::int32_t data[2] = {c.d0, 0};

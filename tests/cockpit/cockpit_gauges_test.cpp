@@ -71,10 +71,18 @@ TEST_F(PanelGaugeTest, EngineBlocksShowTheFailures) {
   EXPECT_FLOAT_EQ(two.gaugeB, 0.9f);
 }
 
+// The flight model's configuration sets the gear down at once (a forced gear command).
+void configureGearDown(MCockpit& cp) {
+  const std::int32_t down[2] = {1, 0};
+  MCockpit::handleCommand(&cp, 14, down, 1);
+}
+
 TEST_F(PanelGaugeTest, GearLegsTakeTwoSecondsAndNotAbove300Knots) {
   MCockpit& cp = start();
   SpecialIndicators& legs = cp.specialIndicators();
-  ASSERT_EQ(legs.position(0), SpecialIndicators::kExtended) << "the gear switch starts down";
+  EXPECT_EQ(legs.position(0), SpecialIndicators::kRetracted) << "retracted until the flight model sets them";
+  configureGearDown(cp);
+  ASSERT_EQ(legs.position(0), SpecialIndicators::kExtended);
   EXPECT_EQ(cp.moveLandingGear(true, 2, false), 1);
   EXPECT_EQ(legs.position(1), SpecialIndicators::kMoving);
   EXPECT_EQ(cp.moveLandingGear(true, 2, false), 0) << "a moving leg does not take another order";
@@ -101,9 +109,10 @@ TEST_F(PanelGaugeTest, GearLegsTakeTwoSecondsAndNotAbove300Knots) {
 
 TEST_F(PanelGaugeTest, TheGearKeyMovesTheLegsAndTheLamp) {
   MCockpit& cp = start();
+  configureGearDown(cp);
+  ASSERT_TRUE(cp.lights().isOn(IndicatorLights::kGearDown));
   const std::int32_t none[2] = {0, 0};
   MCockpit::handleCommand(&cp, 14, none, 0);
-  EXPECT_FALSE(cp.lights().isOn(IndicatorLights::kGearDown));
   EXPECT_FALSE(cp.lights().isOn(IndicatorLights::kGearDown));
   EXPECT_EQ(cp.specialIndicators().position(2), SpecialIndicators::kMoving);
   MCockpit::handleCommand(&cp, 14, none, 0);

@@ -122,7 +122,8 @@ class PublicationTest : public CockpitEventsTest {
 TEST_F(PublicationTest, GearOverspeedDamagesTheGearOnceAbove450Knots) {
   fly(0.0f, 0.0f, 1000.0f, 450.0f / 1.9427955f);
   cockpit->start();
-  cockpit->lights().set(IndicatorLights::kGearDown, true);
+  const std::int32_t down[2] = {1, 0};
+  MCockpit::handleCommand(cockpit.get(), 14, down, 1);  // the flight model's gear-down configuration
   frame();
   EXPECT_FALSE(cockpit->failures().isSet(7)) << "exactly 450 kt";
   aircraft.values[5] = 460.0f / 1.9427955f;

@@ -15,6 +15,8 @@
 #include "test_folder.h"
 #include "weaponwriters/weapon_writers.h"
 #include "world/world_links.h"
+#include "world/world_scripts.h"
+#include "mission/scenario_manager.h"
 
 namespace {
 
@@ -172,6 +174,26 @@ TEST_F(MissionEntitiesTest, AnAircraftArmsItsCockpitStationsWithTheirCounts) {
   EXPECT_EQ(stations.station(1), nullptr);
   builder.clear();
   WeaponMotionTable::instance().loadFile((folder / "none").string());
+}
+
+// A trigger script's failure deed fails the player's aircraft through its cockpit; a code
+// outside the failure table fails nothing.
+TEST_F(MissionEntitiesTest, AScriptedFailureReachesThePlayersCockpit) {
+  WorldLinks links;
+  MissionEntityBuilder builder;
+  const NumberKeyedMap<WeaponInfo> none;
+  CEntity* aircraft = builder.create(record(28, 1, 1), object(1, 28, 100), none);
+  ASSERT_TRUE(aircraft && aircraft->cockpit());
+  playerAircraftPtr = aircraft;
+  WorldScriptLink scripts;
+  scripts.applyPlayerFailure(99);
+  scripts.applyPlayerFailure(-1);
+  for (int code = FailureFlags::kFirstCode; code <= FailureFlags::kLastCode; ++code)
+    EXPECT_FALSE(aircraft->cockpit()->failures().isSet(code)) << code;
+  scripts.applyPlayerFailure(FailureFlags::kRadar);
+  EXPECT_TRUE(aircraft->cockpit()->failures().isSet(FailureFlags::kRadar));
+  playerAircraftPtr = nullptr;
+  builder.clear();
 }
 
 TEST_F(MissionEntitiesTest, ACraterJoinsTheCraterPool) {
