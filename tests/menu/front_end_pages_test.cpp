@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "platform/window.h"
+#include "menu_window_fixture.h"
 #include "test_folder.h"
 
 namespace {
@@ -65,39 +66,12 @@ class ScriptedShell final : public MenuShell {
   int maxDetail = 5;
 };
 
-const std::filesystem::path& menuTree() {
-  static TestFolder tree("kov-pages-tree");
-  static const bool written = menuwriters::writeMenuFiles(tree / "Menu");
-  EXPECT_TRUE(written);
-  return tree.path();
-}
-
-class FrontEndPagesTest : public ::testing::Test {
+class FrontEndPagesTest : public MenuWindowFixture<ScriptedShell> {
  protected:
-  void SetUp() override {
-    pf::windowSystem().reset();
-    pf::setTimeSource(&clock);
-    pf::PathService::instance().setRoot(folder.path());
-    std::filesystem::copy(menuTree() / "Menu", folder / "Menu", std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(main.create("KOV", "KOVJets", pf::WS_POPUP | pf::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
-    ASSERT_EQ(display.init(&main), 1);
-    ASSERT_EQ(display.switchScreenMode(640, 480, 16, 0), 1);
-    gameSettings() = CGameSettings{};
-    pilotRecords().setFolder(folder / "Pilots");
-    pilotRecords().clear();
-    UpLink<MenuShell>::install(&shell);
-    menu.setDisplay(&display, (folder / "Menu").string());
-  }
+  FrontEndPagesTest() : MenuWindowFixture("kov-pages") {}
   void TearDown() override {
-    menu.destroy();
-    UpLink<MenuShell>::remove(&shell);
-    pilotRecords().setFolder(std::filesystem::path());
-    pilotRecords().clear();
     SimPreferences::instance().reset();
-    setMenuDataRoot("");
-    pf::PathService::instance().setRoot(".");
-    pf::setTimeSource(nullptr);
-    pf::windowSystem().reset();
+    MenuWindowFixture::TearDown();
   }
 
   void click(const std::string& name) {
@@ -130,13 +104,6 @@ class FrontEndPagesTest : public ::testing::Test {
     return bytes ? std::optional(parseRoster(*bytes)) : std::nullopt;
   }
 
-  TestFolder folder{"kov-pages"};
-  pf::ManualTimeSource clock{1000000};
-  pf::HeadlessDisplay headless;
-  Direct2DMng display{1, &headless};
-  pf::Window main;
-  ScriptedShell shell;
-  CMenuWnd menu;
 };
 
 // ---- the pilot log ---------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/window.h"
 #include "shellwriters/shell_writers.h"
 #include "sound/sound_unit.h"
+#include "menu_window_fixture.h"
 #include "test_folder.h"
 
 namespace {
@@ -68,36 +69,9 @@ class RecordingMenuShell final : public MenuShell {
   int players = 1, gamesBegun = 0, flightsStarted = 0;
 };
 
-// The demo menu tree, written once for the whole program and copied into each test's folder.
-const std::filesystem::path& demoMenuTree() {
-  static TestFolder tree("kov-menu-tree");
-  static const bool written = menuwriters::writeMenuFiles(tree / "Menu");
-  EXPECT_TRUE(written);
-  return tree.path();
-}
-
-class MenuWindowTest : public ::testing::Test {
+class MenuWindowTest : public MenuWindowFixture<RecordingMenuShell> {
  protected:
-  void SetUp() override {
-    pf::windowSystem().reset();
-    pf::setTimeSource(&clock);
-    pf::PathService::instance().setRoot(folder.path());
-    std::filesystem::copy(demoMenuTree() / "Menu", folder / "Menu", std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(main.create("KOV", "KOVJets", pf::WS_POPUP | pf::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
-    ASSERT_EQ(display.init(&main), 1);
-    ASSERT_EQ(display.switchScreenMode(640, 480, 16, 0), 1);
-    gameSettings() = CGameSettings{};
-    UpLink<MenuShell>::install(&shell);
-    menu.setDisplay(&display, (folder / "Menu").string());
-  }
-  void TearDown() override {
-    menu.destroy();
-    UpLink<MenuShell>::remove(&shell);
-    setMenuDataRoot("");
-    pf::PathService::instance().setRoot(".");
-    pf::setTimeSource(nullptr);
-    pf::windowSystem().reset();
-  }
+  MenuWindowTest() : MenuWindowFixture("kov-menu-wnd") {}
 
   bool open(int state) { return menu.createWindow(state, &main); }
   pf::LPARAM at(int x, int y) { return pf::makeLParam(x, y); }
@@ -118,13 +92,6 @@ class MenuWindowTest : public ::testing::Test {
                                    pf::MakeFolders::Yes));
   }
 
-  TestFolder folder{"kov-menu-wnd"};
-  pf::ManualTimeSource clock{1000000};
-  pf::HeadlessDisplay headless;
-  Direct2DMng display{1, &headless};
-  pf::Window main;
-  RecordingMenuShell shell;
-  CMenuWnd menu;
 };
 
 TEST_F(MenuWindowTest, StatesWithoutDataAreRefusedAndKeepTheScreen) {

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "platform/window.h"
+#include "menu_window_fixture.h"
 #include "test_folder.h"
 
 namespace {
@@ -112,42 +113,16 @@ class RecordingShell final : public MenuShell {
   int players = 1;
 };
 
-const std::filesystem::path& demoMenuTree() {
-  static TestFolder tree("kov-mission-list-tree");
-  static const bool written = menuwriters::writeMenuFiles(tree / "Menu");
-  EXPECT_TRUE(written);
-  return tree.path();
-}
-
-class MissionListScreenTest : public ::testing::Test {
+class MissionListScreenTest : public MenuWindowFixture<RecordingShell> {
  protected:
+  MissionListScreenTest() : MenuWindowFixture("kov-mission-list") {}
   void SetUp() override {
-    pf::windowSystem().reset();
-    pf::setTimeSource(&clock);
-    pf::PathService::instance().setRoot(folder.path());
-    std::filesystem::copy(demoMenuTree() / "Menu", folder / "Menu", std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(main.create("KOV", "KOVJets", pf::WS_POPUP | pf::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
-    ASSERT_EQ(display.init(&main), 1);
-    ASSERT_EQ(display.switchScreenMode(640, 480, 16, 0), 1);
-    gameSettings() = CGameSettings{};
-    pilotRecords().setFolder(folder / "Pilots");
-    pilotRecords().clear();
-    UpLink<MenuShell>::install(&shell);
-    menu.setDisplay(&display, (folder / "Menu").string());
+    MenuWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The list pictures: the normal one red, the lit one blue.
     ASSERT_TRUE(menuwriters::putPicture(folder / "Menu" / "Bmp" / "Mis" / "Mis_0.bmp", menuwriters::solid(453, 357, 0, 0, 0)));
     ASSERT_TRUE(menuwriters::putPicture(folder / "Menu" / "Bmp" / "Mis" / "Mis_1.bmp", menuwriters::solid(453, 357, 255, 0, 0)));
     ASSERT_TRUE(menuwriters::putPicture(folder / "Menu" / "Bmp" / "Mis" / "Mis_2.bmp", menuwriters::solid(453, 357, 0, 0, 255)));
-  }
-  void TearDown() override {
-    menu.destroy();
-    UpLink<MenuShell>::remove(&shell);
-    pilotRecords().setFolder(std::filesystem::path());
-    pilotRecords().clear();
-    setMenuDataRoot("");
-    pf::PathService::instance().setRoot(".");
-    pf::setTimeSource(nullptr);
-    pf::windowSystem().reset();
   }
 
   // State data "name" with the given left buttons over the list screen "<name>List".
@@ -197,13 +172,6 @@ class MissionListScreenTest : public ::testing::Test {
     pilotRecords().recordMission(14, id, results, 1.0f);
   }
 
-  TestFolder folder{"kov-mission-list"};
-  pf::ManualTimeSource clock{1000000};
-  pf::HeadlessDisplay headless;
-  Direct2DMng display{1, &headless};
-  pf::Window main;
-  RecordingShell shell;
-  CMenuWnd menu;
 };
 
 TEST_F(MissionListScreenTest, ProgressLocksFollowThePreviousEntryAndTheUnlockPilot) {

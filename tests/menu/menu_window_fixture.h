@@ -1,0 +1,69 @@
+// The menu window over a 640 x 480 headless display in a test's own folder, with the demo
+// menu tree (written once per test program) copied into that folder and an empty pilot
+// roster there; Shell answers the menu's calls of the shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kernel/uplink.h"
+#include "menu/game_settings.h"
+#include "menu/menu_wnd.h"
+#include "menu/pilot_records.h"
+#include "menu/skin_wnd.h"
+#include "menuwriters/menu_writers.h"
+#include "objects/direct2d/direct2d_mng.h"
+#include "platform/display.h"
+#include "platform/paths.h"
+#include "platform/time.h"
+#include "platform/window.h"
+#include "test_folder.h"
+
+inline const std::filesystem::path& demoMenuTree() {
+  static TestFolder tree("kov-menu-tree");
+  static const bool written = menuwriters::writeMenuFiles(tree / "Menu");
+  EXPECT_TRUE(written);
+  return tree.path();
+}
+
+template <class Shell>
+class MenuWindowFixture : public ::testing::Test {
+ protected:
+  explicit MenuWindowFixture(const char* folderName) : folder(folderName) {}
+
+  void SetUp() override {
+    namespace pf = kov::platform;
+    pf::windowSystem().reset();
+    pf::setTimeSource(&clock);
+    pf::PathService::instance().setRoot(folder.path());
+    std::filesystem::copy(demoMenuTree() / "Menu", folder / "Menu", std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(main.create("KOV", "KOVJets", pf::WS_POPUP | pf::WS_VISIBLE, {0, 0, 640, 480}, nullptr));
+    ASSERT_EQ(display.init(&main), 1);
+    ASSERT_EQ(display.switchScreenMode(640, 480, 16, 0), 1);
+    gameSettings() = CGameSettings{};
+    pilotRecords().setFolder(folder / "Pilots");
+    pilotRecords().clear();
+    UpLink<MenuShell>::install(&shell);
+    menu.setDisplay(&display, (folder / "Menu").string());
+  }
+  void TearDown() override {
+    namespace pf = kov::platform;
+    menu.destroy();
+    UpLink<MenuShell>::remove(&shell);
+    pilotRecords().setFolder(std::filesystem::path());
+    pilotRecords().clear();
+    setMenuDataRoot("");
+    pf::PathService::instance().setRoot(".");
+    pf::setTimeSource(nullptr);
+    pf::windowSystem().reset();
+  }
+
+  TestFolder folder;
+  kov::platform::ManualTimeSource clock{1000000};
+  kov::platform::HeadlessDisplay headless;
+  Direct2DMng display{1, &headless};
+  kov::platform::Window main;
+  Shell shell;
+  CMenuWnd menu;
+};
