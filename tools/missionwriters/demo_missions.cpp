@@ -154,7 +154,7 @@ ObjectDatabase demoDatabase() {
   Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
   gun.ints[{1920, 0}] = 565;
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
-  missile.ints[{1920, 0}] = 570;
+  missile.ints[{1920, 0}] = 620;  // the infrared missile of the weapon motion table
   d.parts[Part::kWeapons].elements = {gun, missile};
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
