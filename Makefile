@@ -15,14 +15,15 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS) --target kovjets kovdata kovconfig
 
-# Builds, writes the demo world into build/world and starts the first training mission (/G311) on it.
-# Without a display it flies the demo flight script headless for $(FRAMES) idle passes of
-# 20 ms each and captures the last frame.
+# Builds, writes the demo world into build/world and starts the game on it: with a display,
+# the start-up movies and then the menus; without one, the first training mission (/G311)
+# flies the demo flight script headless for $(FRAMES) idle passes of 20 ms each and the last
+# frame is captured.
 run: build
 	build/tools/kovdata/kovdata build/world
 	cp -f build/kovjets build/tools/kovconfig/kovconfig build/world/
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  build/world/kovjets --root build/world /G311; \
+	  build/world/kovjets --root build/world; \
 	else \
 	  echo "No display: running headless for $(FRAMES) frames"; \
 	  rm -f $(CAPTURE); \
