@@ -171,16 +171,18 @@ static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_
   __m128i channels[4];
   for (int h = 0; h < 2; ++h) {
     const int j = 2 * h;
-    const __m128i upper = _mm_add_epi16(_mm_mullo_epi16(pair(y0, x0, j), left[h]), _mm_mullo_epi16(pair(y0, x1, j), right[h]));
-    const __m128i lower = _mm_add_epi16(_mm_mullo_epi16(pair(y1, x0, j), left[h]), _mm_mullo_epi16(pair(y1, x1, j), right[h]));
+    auto row = [&](const std::int32_t* rows) {
+      return _mm_add_epi16(_mm_mullo_epi16(pair(rows, x0, j), left[h]), _mm_mullo_epi16(pair(rows, x1, j), right[h]));
+    };
+    const __m128i upper = row(y0), lower = row(y1);
     const __m128i upperLow = _mm_mullo_epi16(upper, top[h]), upperHigh = _mm_mulhi_epu16(upper, top[h]);
     const __m128i lowerLow = _mm_mullo_epi16(lower, bottom[h]), lowerHigh = _mm_mulhi_epu16(lower, bottom[h]);
-    channels[j] = _mm_srli_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(upperLow, upperHigh), _mm_unpacklo_epi16(lowerLow, lowerHigh)), round),
-        16);
-    channels[j + 1] = _mm_srli_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(upperLow, upperHigh), _mm_unpackhi_epi16(lowerLow, lowerHigh)), round),
-        16);
+    const __m128i first =
+        _mm_add_epi32(_mm_unpacklo_epi16(upperLow, upperHigh), _mm_unpacklo_epi16(lowerLow, lowerHigh));
+    const __m128i second =
+        _mm_add_epi32(_mm_unpackhi_epi16(upperLow, upperHigh), _mm_unpackhi_epi16(lowerLow, lowerHigh));
+    channels[j] = _mm_srli_epi32(_mm_add_epi32(first, round), 16);
+    channels[j + 1] = _mm_srli_epi32(_mm_add_epi32(second, round), 16);
   }
   return packColours(channels[0], channels[1], channels[2], channels[3]);
 }
