@@ -1,7 +1,7 @@
 // The whole cockpit frame with the head-up display in gun mode and three busy displays (the
 // tactical page over the demo map, the radar, the threat warning), at scale 1 over the panel
 // and alone at twice the size; and the tactical map's polygon clipping beside a plain fill
-// of the same polygons.
+// of the same polygons. The frames count their heap allocations.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "bench_cockpit_folder.h"
 #include "cockpit/mcockpit.h"
 #include "cockpitview/cockpit_render.h"
@@ -59,14 +60,17 @@ void BM_CockpitFrameGunMode(benchmark::State& state) {
     record._contacts[i] = {300, {record._position[0] + 4000.0f * static_cast<float>(i), record._position[1] + 9000.0f, 0.0f}, 0, 1};
   record._mfdPages = {3, 2, 7};
   render.viewState().viewMode = state.range(0) ? 5 : 1;
-  long frame = 0;
+  long frame = 0, allocated = 0;
   for (auto _ : state) {
     record._attitude = {0.01f * static_cast<float>(frame % 40), 0.02f * static_cast<float>(frame % 70),
                         0.01f * static_cast<float>(frame % 600)};
     ++frame;
+    const long before = bench::allocations.load(std::memory_order_relaxed);
     render.setCockpitState(&record);
     benchmark::DoNotOptimize(render.renderFrame(12LL * 3600 * 1000, 320, 100));
+    allocated += bench::allocations.load(std::memory_order_relaxed) - before;
   }
+  state.counters["allocs_per_frame"] = frame ? static_cast<double>(allocated) / static_cast<double>(frame) : 0.0;
 }
 BENCHMARK(BM_CockpitFrameGunMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,8 @@
 // beside each moment is one plain fill of a 640 x 480 16-bit surface, measured in the same
 // run; the counters name the objects the selection handed over (in_view), the objects the
 // display list drew (drawn, with the objects' shadows and parts), the camera's height above
-// the ground and its altitude.
+// the ground and its altitude. The first moment above 1000 m is timed last once more with
+// the cockpit renderer released, the flight window's frame without the cockpit.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@
 #include "platform/scripted_input.h"
 #include "platform/surface.h"
 #include "platform/time.h"
+#include "cockpitview/cockpit_render.h"
 #include "shell/flight_wnd.h"
 #include "shell/kov_app.h"
 #include "shell/shell_globals.h"
@@ -183,6 +185,15 @@ void timeAbove1000m(PlacedObjects& placed) {
   for (int count : {0, 50, 200}) {
     placed.place(count);
     benchmark::RegisterBenchmark(("BM_FlightWindowDemoWorld/placed:" + std::to_string(count)).c_str(), BM_DemoFlightFrame)
+        ->Unit(benchmark::kMillisecond);
+    runRegistered();
+  }
+  // Last, the first moment's frame with the cockpit renderer released: the flight window's
+  // frame without the cockpit (the 3D view then fills the whole screen).
+  placed.place(std::max(0, 50 - missionInView));
+  if (renderWndPtr && renderWndPtr->cockpitRender()) {
+    renderWndPtr->cockpitRender()->releaseResources();
+    benchmark::RegisterBenchmark("BM_DemoFlightFrame/Above1000m_50InView_NoCockpit", BM_DemoFlightFrame)
         ->Unit(benchmark::kMillisecond);
     runRegistered();
   }

@@ -95,9 +95,19 @@ struct SamSiteDisplay {
   std::int32_t valid = 0;
 };
 
+// A direction marker of the head-up display: a screen point toward which a block stands
+// on a circle around the view's middle, with a line inward from it that lengthens as the
+// value (0..1) rises; flag picks blue over red.
+struct HudDirectionDisplay {
+  std::array<std::int32_t, 2> point{};
+  float value = 0.0f;
+  std::int32_t flag = 0;
+};
+
 // The head-up display's values that no other field carries: screen points are 640 x 480
 // pixels, each with the flag that shows its symbol.
 struct HudSymbolsDisplay {
+  static constexpr int kDirections = 8;
   std::int32_t failed = 0;
   std::int32_t selection = 0;  // radar altitude and true airspeed on the scales, approach bars
   std::int32_t audio = 0;
@@ -113,6 +123,9 @@ struct HudSymbolsDisplay {
   std::array<char, 48> markedText{};
   std::int32_t markedShown = 0;
   std::array<std::int32_t, 2> pointer{};
+  std::array<HudDirectionDisplay, kDirections> directions{};
+  std::int32_t directionCount = 0;
+  std::int32_t directionsShown = 0;
 };
 
 struct PlayerScoreEntry {

@@ -843,7 +843,7 @@ bool CockpitInstrumentSet::fullScreenPictureRect(Rect& out) const {
   return true;
 }
 
-void CockpitInstrumentSet::drawFullScreenMfd(CockpitRender& render) {
+bool CockpitInstrumentSet::drawFullScreenMfd(CockpitRender& render) {
   const CockpitViewState& v = render.viewState();
   const bool entering = render.previousViewState().viewMode != CockpitDisplayData::kFullScreenViewMode;
   if (entering || !_fullScreen.loaded()) {
@@ -857,11 +857,13 @@ void CockpitInstrumentSet::drawFullScreenMfd(CockpitRender& render) {
     _fullScreen.reload(render.surfaceMaker());
   }
   Surface* target = render.targetSurface();
-  if (!target) return;
+  if (!target) return false;
+  const bool painting = _fullScreen.loaded() && _fullScreen.isPainting();
   _fullScreen.draw(*target);
-  if (!_fullScreen.loaded() || target->isLost() || target->locked()) return;
+  if (!_fullScreen.loaded() || target->isLost() || target->locked()) return painting;
   DeviceContext dc(*target);
   _fullScreen.drawTexts(dc, v, render.frameTime());
+  return painting;
 }
 
 }  // namespace cockpitview

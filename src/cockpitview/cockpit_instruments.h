@@ -107,7 +107,7 @@ class CockpitInstrumentSet : public CockpitInstruments {
   void drawHud(CockpitRender& render, int pass, kov::platform::DeviceContext* dc) override;
   void drawHudPointer(CockpitRender& render, kov::platform::DeviceContext& dc) override;
   bool hasFullScreenMfd() const override { return true; }
-  void drawFullScreenMfd(CockpitRender& render) override;
+  bool drawFullScreenMfd(CockpitRender& render) override;
   int hitFullScreenMfd(int x, int y) override { return _fullScreen.hitTest(x, y); }
   int fullScreenMfd() const override { return _fullScreen.mfd(); }
   bool fullScreenPictureRect(kov::platform::Rect& out) const override;

@@ -156,7 +156,11 @@ int CockpitRender::drawCursor(int flags) {
   if (!_exclusive || !_target) return 1;
   int x = _mouseX - 16;
   if (x & 1) --x;
-  _sprite.draw(x, _mouseY - 16, *_target, 480, flags != 0);
+  // While the full-screen display holds its bezel nothing under the sprite is redrawn by
+  // the frame, so every part of it keeps a saved background.
+  Rect bezel;
+  const bool holdsBezel = fullScreenMfdView() && _loaded && _instruments->fullScreenPictureRect(bezel);
+  _sprite.draw(x, _mouseY - 16, *_target, holdsBezel ? 0 : 480, flags != 0);
   return 1;
 }
 

@@ -469,6 +469,13 @@ void CockpitRender::fillViewState(const CockpitDisplayData& s) {
   h.markedText = recordText(hs.markedText);
   h.markedShown = hs.markedShown;
   h.pointer = screenPoint(hs.pointer);
+  static_assert(CockpitViewHud::kDirections == HudSymbolsDisplay::kDirections);
+  h.directionCount = std::clamp(hs.directionCount, 0, HudSymbolsDisplay::kDirections);
+  h.directionsShown = hs.directionsShown;
+  for (std::size_t i = 0; i < h.directions.size(); ++i) {
+    const HudDirectionDisplay& d = hs.directions[i];
+    h.directions[i] = {screenPoint(d.point), checked(d.value, 1.0f), d.flag};
+  }
 }
 
 void CockpitRender::setCockpitState(const CockpitDisplayData* state) {
@@ -633,8 +640,14 @@ int CockpitRender::renderFullScreenMfd() {
     prepareDc(dc, 0x008000);
     drawFrameRate(dc, 590, 0);
   }
-  _instruments->drawFullScreenMfd(*this);
+  const bool painting = _instruments->drawFullScreenMfd(*this);
   fullRedraw = redraw = false;
+  if (painting) {
+    // The bezel was painted over the cursor: hide the shape and save the background under
+    // the sprite afresh.
+    setCursorShape(0);
+    drawCursor(1);
+  }
   return 1;
 }
 

@@ -78,7 +78,12 @@ class CockpitInstruments {
   // The full-screen display of view mode 11; without it that mode is drawn as a view
   // outside the cockpit.
   virtual bool hasFullScreenMfd() const { return false; }
-  virtual void drawFullScreenMfd(CockpitRender& render) { (void)render; }
+  // True when the display showed the cursor this frame: while its bezel is still being
+  // painted onto the buffers.
+  virtual bool drawFullScreenMfd(CockpitRender& render) {
+    (void)render;
+    return false;
+  }
   // Hit test of the full-screen display: 0 nothing, 1 the picture, 2..21 a bezel button.
   virtual int hitFullScreenMfd(int x, int y) {
     (void)x, (void)y;

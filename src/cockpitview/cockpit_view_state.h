@@ -71,8 +71,16 @@ struct CockpitViewPoint {
   bool operator==(const CockpitViewPoint&) const = default;
 };
 
+struct CockpitViewDirection {
+  CockpitViewPoint point;
+  float value = 0.0f;  // 0..1
+  int flag = 0;
+  bool operator==(const CockpitViewDirection&) const = default;
+};
+
 // What the head-up display reads.
 struct CockpitViewHud {
+  static constexpr int kDirections = 8;
   int failed = 0;
   int selection = 0;
   int cockpitMode = 0;  // the master mode, 0..9
@@ -115,6 +123,9 @@ struct CockpitViewHud {
   std::string markedText;
   int markedShown = 0;
   CockpitViewPoint pointer;
+  std::array<CockpitViewDirection, kDirections> directions{};
+  int directionCount = 0;  // 0..kDirections
+  int directionsShown = 0;
   bool operator==(const CockpitViewHud&) const = default;
 };
 

@@ -498,9 +498,17 @@ void HeadUpDisplay::commonSymbols(CockpitRender& render, DeviceContext& dc) {
   const int s = _place.scale;
   const CockpitPoint c = _place.centre;
   _targetHeld = false;
+  _rawBoxShown = false;
   if (h.targetPresent || v.radarMapTargetShown) {
     const int size = v.radarMode >= 7 ? 10 : 15;
     const int half = size / 2;
+    if (render.description().debug) {
+      // The debug cockpit shows where the target stands before it is held in the window.
+      dc.selectPen(kov::platform::Pen::solid({255, 255, 255}, 1));
+      box(dc, h.rawTarget.x, h.rawTarget.y, half);
+      dc.selectPen(kov::platform::Pen::solid(rgbOfColour(render.stepColour()), 1));
+      _rawBoxShown = true;
+    }
     bool held = false;
     const CockpitPoint p = hold({h.target.x, h.target.y}, &held);
     box(dc, p.x, p.y, half);
@@ -523,6 +531,8 @@ void HeadUpDisplay::commonSymbols(CockpitRender& render, DeviceContext& dc) {
     drawSegment(dc, b.x - 4, b.y, b.x + 5, b.y);
     drawSegment(dc, b.x, b.y - 5, b.x, b.y + 10);
   }
+  _directionsDrawn = 0;
+  if (h.directionsShown) directionMarkers(render, dc);
   if (h.markedShown) {
     dc.setTextAlign(kov::platform::TA_LEFT | kov::platform::TA_BOTTOM);
     dc.textOut(0, 15, h.markedText);
@@ -558,6 +568,27 @@ void HeadUpDisplay::commonSymbols(CockpitRender& render, DeviceContext& dc) {
     const int l = 30 * s;
     drawSegment(dc, c.x - l, c.y - l, c.x + l, c.y + l);
     drawSegment(dc, c.x + l, c.y - l, c.x - l, c.y + l);
+  }
+}
+
+// Each marker stands on the circle of half the view height around the view's middle, in
+// the direction of its screen point: a coloured block with a line inward from it that
+// lengthens as its value rises.
+void HeadUpDisplay::directionMarkers(const CockpitRender& render, DeviceContext& dc) {
+  const CockpitViewHud& h = render.viewState().hud;
+  const int height = panelViewMode(render.viewState().viewMode) ? std::clamp(render.panelTop(), 2, 480) : 480;
+  const int half = height / 2;
+  for (int i = 0; i < h.directionCount; ++i) {
+    const CockpitViewDirection& d = h.directions[static_cast<std::size_t>(i)];
+    const double a = std::atan2(static_cast<double>(d.point.x - 320), static_cast<double>(std::min(d.point.y, height - 8) - half));
+    const double ux = std::sin(a), uy = std::cos(a);
+    const double value = std::clamp(static_cast<double>(d.value), 0.0, 1.0);
+    const int inner = std::min(wholePixels((1.0 - value) * 100.0 + 0.8 * half), half);
+    const int ox = 320 + wholePixels(half * ux), oy = half + wholePixels(half * uy);
+    drawSegment(dc, ox, oy, 320 + wholePixels(inner * ux), half + wholePixels(inner * uy));
+    const kov::platform::Rgb colour = d.flag ? kov::platform::Rgb{0, 0, 255} : kov::platform::Rgb{255, 0, 0};
+    dc.fillRect(Rect{ox - 3, oy - 3, ox + 4, oy + 3}, colour);
+    ++_directionsDrawn;
   }
 }
 

@@ -61,6 +61,8 @@ class HeadUpDisplay {
   bool centreCrossShown() const { return _centreCross; }
   int rangeArcDegrees() const { return _arcDegrees; }
   bool reducedShown() const { return _reducedShown; }
+  bool rawTargetBoxShown() const { return _rawBoxShown; }
+  int directionMarkersDrawn() const { return _directionsDrawn; }
 
  private:
   void text(kov::platform::DeviceContext& dc, int x, int y, std::string s, bool right);
@@ -73,6 +75,7 @@ class HeadUpDisplay {
   void reduced(const CockpitRender& render, kov::platform::DeviceContext& dc);
   void symbols(CockpitRender& render, kov::platform::DeviceContext& dc);
   void commonSymbols(CockpitRender& render, kov::platform::DeviceContext& dc);
+  void directionMarkers(const CockpitRender& render, kov::platform::DeviceContext& dc);
   void gunReticle(CockpitRender& render, kov::platform::DeviceContext& dc);
   void bombing(CockpitRender& render, kov::platform::DeviceContext& dc);
   CockpitPoint hold(CockpitPoint p, bool* held) const;
@@ -92,6 +95,8 @@ class HeadUpDisplay {
   bool _centreCross = false;
   int _arcDegrees = 0;
   bool _reducedShown = false;
+  bool _rawBoxShown = false;
+  int _directionsDrawn = 0;
 };
 
 }  // namespace cockpitview

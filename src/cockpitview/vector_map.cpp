@@ -16,8 +16,9 @@ bool VectorMap::load(const std::string& path) {
   return _picture.has_value();
 }
 
-std::vector<GdiPoint> clipPolygon(const std::vector<GdiPoint>& points, const Rect& rect) {
-  std::vector<GdiPoint> in = points, out;
+void clipPolygon(std::vector<GdiPoint>& points, const Rect& rect, std::vector<GdiPoint>& scratch) {
+  std::vector<GdiPoint>& in = points;
+  std::vector<GdiPoint>& out = scratch;
   for (int edge = 0; edge < 4 && !in.empty(); ++edge) {
     auto inside = [&](const GdiPoint& p) {
       switch (edge) {
@@ -37,9 +38,15 @@ std::vector<GdiPoint> clipPolygon(const std::vector<GdiPoint>& points, const Rec
         out.push_back({q.x, q.y});
       }
     }
-    std::swap(in, out);
+    // Swapping the references' vectors keeps both buffers' capacities.
+    in.swap(out);
   }
-  return in;
+}
+
+std::vector<GdiPoint> clipPolygon(std::vector<GdiPoint> points, const Rect& rect) {
+  std::vector<GdiPoint> scratch;
+  clipPolygon(points, rect, scratch);
+  return points;
 }
 
 void VectorMap::draw(kov::platform::DeviceContext& dc, const Rect& clip, GdiPoint pivot, double scale, double heading,
@@ -52,7 +59,7 @@ void VectorMap::draw(kov::platform::DeviceContext& dc, const Rect& clip, GdiPoin
     return GdiPoint{wholePixels(s * row + c * col) + ox, wholePixels(c * row - s * col) + oy};
   };
   dc.selectPen(kov::platform::Pen::none());
-  std::vector<GdiPoint> points;
+  std::vector<GdiPoint>& points = _points;
   for (const kov::platform::EmfPolygon& polygon : _picture->polygons) {
     const GdiPoint corners[4] = {place({polygon.bounds.left, polygon.bounds.top}),
                                  place({polygon.bounds.right, polygon.bounds.top}),
@@ -63,7 +70,8 @@ void VectorMap::draw(kov::platform::DeviceContext& dc, const Rect& clip, GdiPoin
     if (r <= clip.left || l > clip.right || b <= clip.top || t > clip.bottom) continue;
     points.clear();
     for (const GdiPoint& q : polygon.points) points.push_back(place(q));
-    const std::vector<GdiPoint> clipped = clipPolygon(points, clip);
+    clipPolygon(points, clip, _scratch);
+    const std::vector<GdiPoint>& clipped = points;
     if (clipped.size() < 3) continue;
     const std::uint32_t colour = polygon.brush.colour;
     dc.selectBrush(polygon.brush.hollow ? kov::platform::Brush::none() : kov::platform::Brush::solid(rgbOfColour(colour)));

@@ -25,11 +25,16 @@ class VectorMap {
 
  private:
   std::optional<kov::platform::EmfPicture> _picture;
+  // The turned points and the clipper's second buffer, kept so that a frame allocates
+  // nothing once they have grown.
+  mutable std::vector<kov::platform::GdiPoint> _points, _scratch;
 };
 
 // A polygon clipped to a rectangle edge by edge (inside: x > left, y > top, x <= right,
-// y <= bottom), each crossing found by halving the segment in whole pixels.
-std::vector<kov::platform::GdiPoint> clipPolygon(const std::vector<kov::platform::GdiPoint>& points,
-                                                 const kov::platform::Rect& rect);
+// y <= bottom), each crossing found by halving the segment in whole pixels. The polygon
+// is clipped in place, with scratch as the second buffer.
+void clipPolygon(std::vector<kov::platform::GdiPoint>& points, const kov::platform::Rect& rect,
+                 std::vector<kov::platform::GdiPoint>& scratch);
+std::vector<kov::platform::GdiPoint> clipPolygon(std::vector<kov::platform::GdiPoint> points, const kov::platform::Rect& rect);
 
 }  // namespace cockpitview

@@ -106,37 +106,14 @@ const Font::Glyph& Font::glyph(char32_t codepoint) {
 
 int Font::textWidth(std::string_view text) {
   int width = 0;
-  for (char32_t c : decode(text)) width += glyph(c).advance;
+  forEachCodePoint(text, [&](char32_t c) { width += glyph(c).advance; });
   return width;
 }
 
 std::vector<char32_t> Font::decode(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-    if (c < 0x80 || extra == 0 || c >= 0xF8) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    bool valid = i + static_cast<std::size_t>(extra) < n;
-    for (int k = 1; valid && k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) valid = false;
-      else cp = cp << 6 | (s[i + k] & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
+  forEachCodePoint(text, [&](char32_t c) { out.push_back(c); });
   return out;
 }
 

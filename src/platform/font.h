@@ -41,6 +41,34 @@ class Font {
 
   // Code points of a text: UTF-8 where it is valid, single bytes (Latin-1) where not.
   static std::vector<char32_t> decode(std::string_view text);
+  // The same code points handed to f one by one, without a list: what a frame's texts use.
+  template <typename F>
+  static void forEachCodePoint(std::string_view text, F&& f) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char c = s[i];
+      const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+      if (c < 0x80 || extra == 0 || c >= 0xF8) {
+        f(char32_t{c});
+        ++i;
+        continue;
+      }
+      char32_t cp = c & (0x3F >> extra);
+      bool valid = i + static_cast<std::size_t>(extra) < n;
+      for (int k = 1; valid && k <= extra; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) valid = false;
+        else cp = cp << 6 | (s[i + k] & 0x3F);
+      }
+      if (!valid) {
+        f(char32_t{c});
+        ++i;
+        continue;
+      }
+      f(cp);
+      i += static_cast<std::size_t>(extra) + 1;
+    }
+  }
 
  private:
   Font() = default;

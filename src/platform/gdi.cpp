@@ -172,7 +172,7 @@ void DeviceContext::polygon(const GdiPoint* points, int count) {
     for (int i = 1; i < count; ++i) minY = std::min<long>(minY, points[i].y), maxY = std::max<long>(maxY, points[i].y);
     const int y0 = static_cast<int>(std::max<long>(minY, _clip.top));
     const int y1 = static_cast<int>(std::min<long>(maxY, _clip.bottom));
-    std::vector<double> xs;
+    std::vector<double>& xs = _crossings;
     for (int y = y0; y < y1; ++y) {
       const double cy = y + 0.5;
       xs.clear();
@@ -272,7 +272,7 @@ void DeviceContext::drawLine(std::string_view text, int x, int baseline) {
     fillRect({x, baseline - _font->ascent(), x + _font->textWidth(text), baseline + _font->descent()}, _bkColor);
   }
   int pen = x;
-  for (char32_t c : Font::decode(text)) {
+  Font::forEachCodePoint(text, [&](char32_t c) {
     const Font::Glyph& g = _font->glyph(c);
     for (int gy = 0; gy < g.height; ++gy) {
       for (int gx = 0; gx < g.width; ++gx) {
@@ -281,7 +281,7 @@ void DeviceContext::drawLine(std::string_view text, int x, int baseline) {
       }
     }
     pen += g.advance;
-  }
+  });
 }
 
 void DeviceContext::textOut(int x, int y, std::string_view text) {

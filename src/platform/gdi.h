@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/surface.h"
@@ -123,6 +124,9 @@ class DeviceContext {
   Rgb _bkColor{255, 255, 255};
   BackgroundMode _bkMode = BackgroundMode::Opaque;
   unsigned _textAlign = TA_LEFT | TA_TOP;
+  // A filled polygon's crossings of one scan line, kept so that the polygons drawn through
+  // one context share one list.
+  std::vector<double> _crossings;
   int _penX = 0;
   int _penY = 0;
   int _dashPhase = 0;

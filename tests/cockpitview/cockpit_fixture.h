@@ -122,6 +122,8 @@ inline constexpr std::int64_t kFixtureNoon = 12LL * 3600 * 1000;
 // record.
 class CockpitPagesTest : public testing::Test {
  protected:
+  // exclusive: the renderer draws its own cursor sprite, as in exclusive full screen.
+  explicit CockpitPagesTest(int exclusive = 0) : render{nullptr, exclusive} {}
   void load(int type) {
     ASSERT_TRUE(folder.ok());
     render.setTargetSurface(screen.get());
@@ -141,7 +143,7 @@ class CockpitPagesTest : public testing::Test {
   }
   CockpitFolder folder;
   std::unique_ptr<kov::platform::Surface> screen = makeScreen();
-  CockpitRender render{nullptr, 0};
+  CockpitRender render;
   CockpitDisplayData record;
   cockpitview::CockpitInstrumentSet* instruments = nullptr;
   std::vector<std::tuple<int, int, int>> events;

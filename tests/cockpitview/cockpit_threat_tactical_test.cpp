@@ -19,6 +19,7 @@ namespace {
 
 class PagesTest : public CockpitPagesTest {
  protected:
+  explicit PagesTest(int exclusive = 0) : CockpitPagesTest(exclusive) {}
   void frames(int n, int ms = 100) {
     for (int i = 0; i < n; ++i) {
       clock.advanceMilliseconds(static_cast<std::uint64_t>(ms));
@@ -213,6 +214,28 @@ TEST_F(PagesTest, ViewElevenShowsTheTvPageOverTheCameraAndItsHorizonBlinksPastFo
   // A bezel click presses the button of the display shown.
   render.onMouseMove(193 + 57 + 10, 20);
   EXPECT_EQ(render.pressedButton(1), 2);
+}
+
+class ExclusivePagesTest : public PagesTest {
+ protected:
+  ExclusivePagesTest() : PagesTest(1) {}
+};
+
+TEST_F(ExclusivePagesTest, TheCursorSpriteHidesWhileTheBezelIsPainted) {
+  load(0);
+  record._mfdPages = {0, 5, 0};
+  record._seekerValid = 2;
+  const AnimClass& sprite = render.cursorSprite();
+  ASSERT_TRUE(sprite.initialised());
+  render.viewState().viewMode = 11;
+  // The mouse moves over a bezel button every frame: the cursor shows on each move, and the
+  // three frames that paint the bezel hide it again.
+  for (int i = 0; i < 4; ++i) {
+    clock.advanceMilliseconds(100);
+    render.setCockpitState(&record);
+    ASSERT_EQ(render.renderFrame(kFixtureNoon, 193 + 57 + 10, 20 + (i & 1)), 1);
+    EXPECT_EQ(sprite.visible(), i == 3) << i;
+  }
 }
 
 }  // namespace

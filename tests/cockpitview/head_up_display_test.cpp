@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 
 #include "cockpit_fixture.h"
@@ -176,6 +178,55 @@ TEST_F(HudTest, RadarModeThreeShowsTheCentreCrossInEveryMasterMode) {
     frames(1);
     EXPECT_FALSE(hud().centreCrossShown()) << mode;
   }
+}
+
+TEST_F(HudTest, DirectionMarkersStandOnTheViewCircleAndTheCountIsHeldToTheList) {
+  HudSymbolsDisplay& h = record._hudSymbols;
+  render.viewState().viewMode = 5;  // the whole screen is the view: the circle's radius is 240
+  const int half = 240;
+  // One far right with value 0 (a block, no line), one far left with value 1 (a line of a
+  // fifth of the radius), blue and red.
+  h.directions[0] = {{630, half}, 0.0f, 1};
+  h.directions[1] = {{10, half}, 1.0f, 0};
+  h.directionCount = 2;
+  frames(1);
+  EXPECT_EQ(hud().directionMarkersDrawn(), 0);  // not shown
+  h.directionsShown = 1;
+  frames(1);
+  EXPECT_EQ(hud().directionMarkersDrawn(), 2);
+  EXPECT_EQ(screen->pixel(320 + half, half), 0x001Fu);
+  EXPECT_EQ(screen->pixel(320 + half - 8, half), kSky565);
+  EXPECT_EQ(screen->pixel(320 - half, half), 0xF800u);
+  EXPECT_NE(screen->pixel(320 - half + half / 10 + 4, half), kSky565);
+  // A count past the list draws the list and no further.
+  h.directionCount = 1000;
+  frames(1);
+  EXPECT_EQ(hud().directionMarkersDrawn(), HudSymbolsDisplay::kDirections);
+  h.directionCount = -3;
+  frames(1);
+  EXPECT_EQ(hud().directionMarkersDrawn(), 0);
+}
+
+TEST_F(HudTest, TheDebugCockpitShowsTheRawTargetInAWhiteBox) {
+  fillHud(record, 1);
+  const std::pair<int, int> raw{250, 120};
+  record._targetScreen = {raw.first, raw.second};
+  frames(1);
+  EXPECT_FALSE(hud().rawTargetBoxShown());
+  EXPECT_NE(screen->pixel(raw.first - 7, raw.second), 0xFFFFu);
+  const auto list = folder.folder() / "Cockpits" / "Cockpits.ibx";
+  std::stringstream text;
+  text << std::ifstream(list).rdbuf();
+  std::string edited = text.str();
+  const auto at = edited.find("Debug=0");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 7, "Debug=1");
+  std::ofstream(list) << edited;
+  ASSERT_TRUE(render.load(0, kFixtureNoon));
+  frames(1);
+  EXPECT_TRUE(hud().rawTargetBoxShown());
+  EXPECT_EQ(screen->pixel(raw.first - 7, raw.second), 0xFFFFu);
+  EXPECT_EQ(screen->pixel(raw.first + 7, raw.second - 7), 0xFFFFu);
 }
 
 }  // namespace

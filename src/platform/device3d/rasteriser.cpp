@@ -139,6 +139,53 @@ static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_
 [[gnu::always_inline]] inline __m128i packColours(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
   return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
 }
+
+// The bilinear weighing of four pixels at once, texel (x0[j] or x1[j], y0[j] or y1[j]) of
+// the spread texels at pixel j and the weights wx and wy in 256ths in its lanes: the same
+// sums as bilinearLanes for each pixel and packColours of the four, two pixels to a
+// register, so that the weights are spread once for the four and each product serves two.
+[[gnu::always_inline]] inline __m128i bilinearFour(const std::uint64_t* spread, std::ptrdiff_t width,
+                                                   const std::int32_t* x0, const std::int32_t* x1,
+                                                   const std::int32_t* y0, const std::int32_t* y1, __m128i wx,
+                                                   __m128i wy) {
+  // The texels of pixels j (low half) and j + 1 (high half) in one row and column choice.
+  auto pair = [&](const std::int32_t* rows, const std::int32_t* columns, int j) {
+    const std::uint64_t* first = spread + rows[j] * width + columns[j];
+    const std::uint64_t* second = spread + rows[j + 1] * width + columns[j + 1];
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+  };
+  // A weight of each pixel across its four channels: pixels 0 and 1, then 2 and 3.
+  auto perChannel = [](__m128i lanes, __m128i* out) {
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    const __m128i doubled = _mm_unpacklo_epi16(words, words);
+    out[0] = _mm_unpacklo_epi32(doubled, doubled);
+    out[1] = _mm_unpackhi_epi32(doubled, doubled);
+  };
+  const __m128i whole = _mm_set1_epi32(256), round = _mm_set1_epi32(0x8000);
+  __m128i right[2], left[2], bottom[2], top[2];
+  perChannel(wx, right);
+  perChannel(_mm_sub_epi32(whole, wx), left);
+  perChannel(wy, bottom);
+  perChannel(_mm_sub_epi32(whole, wy), top);
+  __m128i channels[4];
+  for (int h = 0; h < 2; ++h) {
+    const int j = 2 * h;
+    auto row = [&](const std::int32_t* rows) {
+      return _mm_add_epi16(_mm_mullo_epi16(pair(rows, x0, j), left[h]), _mm_mullo_epi16(pair(rows, x1, j), right[h]));
+    };
+    const __m128i upper = row(y0), lower = row(y1);
+    const __m128i upperLow = _mm_mullo_epi16(upper, top[h]), upperHigh = _mm_mulhi_epu16(upper, top[h]);
+    const __m128i lowerLow = _mm_mullo_epi16(lower, bottom[h]), lowerHigh = _mm_mulhi_epu16(lower, bottom[h]);
+    const __m128i first =
+        _mm_add_epi32(_mm_unpacklo_epi16(upperLow, upperHigh), _mm_unpacklo_epi16(lowerLow, lowerHigh));
+    const __m128i second =
+        _mm_add_epi32(_mm_unpackhi_epi16(upperLow, upperHigh), _mm_unpackhi_epi16(lowerLow, lowerHigh));
+    channels[j] = _mm_srli_epi32(_mm_add_epi32(first, round), 16);
+    channels[j + 1] = _mm_srli_epi32(_mm_add_epi32(second, round), 16);
+  }
+  return packColours(channels[0], channels[1], channels[2], channels[3]);
+}
 #endif
 
 // One edge's bound on the spans, from row to row.
@@ -987,15 +1034,8 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
           if (!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) pass |= 1 << j;
         }
         if (pass != 0) {
-          const std::uint64_t* spread = _spread;
-          const std::ptrdiff_t w = _textureWidth;
-          __m128i lanes[4];
-          for (int j = 0; j < 4; ++j) {
-            const std::uint64_t* top = spread + y0[j] * w;
-            const std::uint64_t* bottom = spread + y1[j] * w;
-            lanes[j] = bilinearLanes(top[x0[j]], top[x1[j]], bottom[x0[j]], bottom[x1[j]], wx[j], wy[j]);
-          }
-          t = packColours(lanes[0], lanes[1], lanes[2], lanes[3]);
+          t = bilinearFour(_spread, _textureWidth, x0, x1, y0, y1, _mm_load_si128(reinterpret_cast<const __m128i*>(wx)),
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(wy)));
         }
       } else {
         std::uint32_t texel[4] = {};
