@@ -139,6 +139,9 @@ class ConnectionLibrary {
   void setSettings(const SessionSettings& settings);
   // The settings the host last sent this copy (empty when none).
   std::optional<SessionSettings> receivedSettings();
+  // Host: tells every player the session's player count (packet 36: the session name and
+  // the count; above 100 closed), reported there as event 16.
+  void announcePlayerCount(std::uint32_t count);
   // Opens the announcement socket (when none) and asks the address for its session.
   bool sendQuery(platform::Ipv4 address);
   // Closes everything; a host sends its final announcement first.
@@ -176,6 +179,7 @@ class ConnectionLibrary {
   platform::CriticalSection& criticalSection() { return _lock; }
   std::string playerName(int player);
   std::uint16_t port() const { return _port; }
+  platform::Ipv4 localAddress() const { return _local; }
 
  private:
   struct Connection;

@@ -11,11 +11,14 @@
 // Every player: joins; when all are named, takes a side (odd players blue, even red) and,
 // once the host has started the mission, reports it loaded, chooses an aircraft type (its
 // number) and reports ready when every player has chosen; once everybody flies, says
-// hello to all and waits for every other player's hello. The highest player leaves first,
-// each when every player above it has left; the host ends when the game falls below three
-// players. The exit status is 0 when every step came, 1 with the step that did not.
+// hello to all and waits for every other player's hello. Then the highest player is killed
+// without warning and the others go on (a second round of lines among them); they leave
+// one by one from the top, each when every player above it has left, down to three
+// players; then the host leaves, which ends the game for the last two. The exit status is
+// 0 when every step came, 1 with the step that did not.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,9 +127,28 @@ class Peer {
     // Every hello reaches everybody before anyone leaves.
     idleFor(1000);
 
+    // The last player dies without a word: its streams just close.
+    if (me == _players) {
+      std::fflush(nullptr);
+      std::raise(SIGKILL);
+    }
+    if (!until("the killed player dropped", [&] { return s.playerCount() == _players - 1; })) return 1;
+    s.sendChatText("still here from " + _name, MultiplayerSession::kChatAll);
+    if (!until("every other survivor", [&] { return lines(" : still here from ") == _players - 2; })) return 1;
+    idleFor(1000);
+
+    // The others leave one by one from the top down to three players; then the host leaves
+    // and that ends the game for the last two.
     if (host) {
-      if (!until("the end of the game", [&] { return _events.count(kEventGameTooSmall) == 1; })) return 1;
-      return 0;
+      if (!until("three players left", [&] { return s.playerCount() == 3; })) return 1;
+      idleFor(500);
+      s.leaveSession();
+      idleFor(300);  // the leaving message goes out
+      return _events.count(kEventGameTooSmall) == 0 ? 0 : fail("the game ended too early");
+    }
+    if (me <= 3) {
+      if (!until("the host leaving", [&] { return _events.count(kEventHostLeft) == 1; })) return 1;
+      return s.isNetworked() ? fail("still networked after the host left") : 0;
     }
     if (!until("the players above leaving", [&] { return s.playerCount() == me; })) return 1;
     s.leaveSession();
@@ -167,9 +189,10 @@ class Peer {
       if (_session->getPlayerName(p).empty()) return false;
     return true;
   }
-  int hellos() const {
+  int hellos() const { return lines(" : hello from "); }
+  int lines(std::string_view part) const {
     int n = 0;
-    for (const std::string& line : _world.lines) n += line.find(" : hello from ") != std::string::npos;
+    for (const std::string& line : _world.lines) n += line.find(part) != std::string::npos;
     return n;
   }
   // What a broken or hostile player sends: every one is dropped by the others.
