@@ -62,15 +62,19 @@ TEST(EightPeers, HostAndSevenJoinersPlayASessionThroughAndLeaveOneByOne) {
     peers.emplace_back(address, spawn({"kov_net_peer", "join", address, p, "8", "127.0.0.1"}));
   }
   peers.emplace_back("noise", spawn({"kov_net_peer", "noise", "127.0.0.9", p, "127.0.0.1"}));
+  int killed = 0;
   for (const auto& [name, pid] : peers) {
     ASSERT_GT(pid, 0) << name;
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid) << name;
-    if (name == "127.0.0.8")
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the killed player ended with " << status;
-    else
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " ended with status " << status;
+    // Player 8, whichever joiner that is, is the one killed.
+    if (name != "host" && name != "noise" && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      ++killed;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " ended with status " << status;
   }
+  EXPECT_EQ(killed, 1);
 }
 
 // One pose a peer wrote: its simulation time, the aircraft and where it stood.
