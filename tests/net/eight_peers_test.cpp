@@ -105,21 +105,21 @@ std::map<std::uint32_t, std::vector<PoseSample>> readPoses(const TestFolder& fol
   return poses;
 }
 
-// Eight copies of the simulation fly the demo mission together: each of the mission's flying
-// aircraft is flown by one player's machine (players 1, 2 ... in the order of the aircraft's
-// keys) and followed by the others. Each
-// aircraft's copy on every other machine must stand where its pilot's machine had it at
-// the same simulation time, within what the flight's network state allows: it is sent
+// Eight copies of the simulation fly the demo mission together: player 2's machine flies the
+// mission's player aircraft, taken over from the host, and the other seven follow it. Its
+// copy on every other machine must stand where the pilot's machine had it at the same
+// simulation time, within what the flight's network state allows: it is sent
 // every 0.2 s, the clients' clocks keep within 0.1 s of the host's, and each position field
 // is quantised to 1/1.0485755 m.
-TEST(EightPeers, EveryMachineSeesEveryAircraftWhereItsPilotFliesIt) {
+TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesIt) {
   constexpr int kPlayers = 8;
   constexpr double kFlightSeconds = 20.0;
   constexpr double kSendInterval = 0.2;
   constexpr double kClockTolerance = 0.1;
   const double quantisation = std::sqrt(3.0) / 1.0485755;
-  // The copies settle on their first samples.
-  constexpr double kSettleSeconds = 3.0;
+  // A copy starts following from rest: its followers take a few seconds to reach the
+  // pilot's speed.
+  constexpr double kSettleSeconds = 5.0;
 
   const std::uint16_t port = freePortOnEveryAddress();
   ASSERT_NE(port, 0);
@@ -151,6 +151,7 @@ TEST(EightPeers, EveryMachineSeesEveryAircraftWhereItsPilotFliesIt) {
     ASSERT_GE(pilot.size(), 10u) << "aircraft " << key << " has no machine deciding for it";
     ASSERT_TRUE(std::all_of(pilot.begin(), pilot.end(), [&](const auto& s) { return s.peer == pilot[0].peer; }))
         << "aircraft " << key << " is decided on two machines";
+    EXPECT_EQ(pilot[0].peer, 2) << "the seat's player decides for it";
     double fastest = 0.0;
     for (std::size_t i = 1; i < pilot.size(); ++i) {
       const double dt = pilot[i].t - pilot[i - 1].t;

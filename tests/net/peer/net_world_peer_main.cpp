@@ -6,20 +6,23 @@
 //   kov_net_world_peer host <address> <port> <players> <seconds> <folder> <content>
 //   kov_net_world_peer join <address> <port> <players> <seconds> <folder> <content> <host>
 //
-// Every player joins and takes a side; the host starts mission 1; every machine loads it,
-// binds the seats 0, 2, 4 ... to the mission's flying aircraft in the order of their keys,
-// chooses its aircraft (player p takes seat 2(p - 1) when there is an aircraft for it),
-// takes it over from the host and flies it as its pilot: it decides for it and sends its
-// flight, the others follow. Once everybody flies, each machine writes the pose of every
-// seated aircraft four times a simulated second for <seconds> seconds to
-// <folder>/poses-<player>.txt ("time key x y z local"), then leaves (the host last).
+// Every player joins and takes a side; the host starts mission 1; every machine loads it
+// and binds seat 2 to the mission's player aircraft, placed in the air over the field;
+// every player chooses its aircraft (player p takes seat 2(p - 1)), so player 2 takes that
+// aircraft over from the host and flies it: it decides for it and sends its flight, the
+// host and the others follow, while the pilot's scripted stick turns it right, back left
+// and into a climb. Once everybody flies, each machine writes the aircraft's
+// pose four times a simulated second for <seconds> seconds to <folder>/poses-<player>.txt
+// ("time key x y z local"), then leaves (the host last).
 // The exit status is 0 when every step came, 1 with the step that did not.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -126,9 +129,11 @@ class WorldPeer {
     post(GEV_LOADMISSION, DemoMissionLoader::kDemoMission);
     post(SIM_START, DemoMissionLoader::kDemoMission, 1);
     bindSeats(s);
+    placeInTheAir();
     s.reportMissionLoaded();
     s.requestAircraftType(_me);
     if (!until("every aircraft", [&] { return _events.count(kEventAircraftType) == _players; })) return 1;
+    if (_keys.empty()) return fail("the player's aircraft");
     if (mySeat() >= 0) {
       s.acquireLocalAircraft();
       if (!until("the aircraft handed over", [&] { return _events.count(kEventSeat, 1) == 1; })) return 1;
@@ -153,37 +158,41 @@ class WorldPeer {
   }
 
  private:
-  // The mission's flying aircraft (not the player's on the runway), by key.
-  static std::vector<std::uint32_t> flyingAircraft() {
-    auto* loader = dynamic_cast<DemoMissionLoader*>(UpLink<MissionLoader>::get());
-    std::vector<std::uint32_t> keys;
-    if (!loader) return keys;
-    for (Role role : {Role::kEnemy, Role::kCourier, Role::kFlight, Role::kStriker, Role::kHomeFlight}) {
-      for (CEntity* entity : loader->entitiesOf(role)) {
-        if (entity && entity->motion() && dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()))
-          keys.push_back(entity->id().pack());
-      }
-    }
-    std::sort(keys.begin(), keys.end());
-    return keys;
-  }
+  // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
   void bindSeats(MultiplayerSession& s) {
-    _keys = flyingAircraft();
-    if (_keys.size() > std::size_t(_players)) _keys.resize(std::size_t(_players));
-    for (std::size_t i = 0; i < _keys.size(); ++i) s.bindSeatEntity(int(2 * i), _keys[i]);
+    auto* loader = dynamic_cast<DemoMissionLoader*>(UpLink<MissionLoader>::get());
+    const auto found = loader ? loader->entitiesOf(Role::kPlayer) : std::vector<CEntity*>{};
+    if (found.size() != 1 || !found.front()) return;
+    _keys = {found.front()->id().pack()};
+    s.bindSeatEntity(kPilotSeat, _keys.front());
   }
-  int mySeat() const { return std::size_t(_me - 1) < _keys.size() ? 2 * (_me - 1) : -1; }
+  int mySeat() const { return !_keys.empty() && 2 * (_me - 1) == kPilotSeat ? kPilotSeat : -1; }
+  // The flight starts in the air over the field, level and fast, on every machine alike
+  // (as a mission that starts in the air would place it).
+  void placeInTheAir() {
+    CEntity* entity = _keys.empty() ? nullptr : EntityDirectory::findByPackedId(_keys.front());
+    auto* flight = entity && entity->motion() ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+    if (!flight) return;
+    const SimTime t = currentSimTime();
+    SixDegFreedom pose = entity->motion()->location(t);
+    pose.linVec.z += 1500.0f;
+    pose.angVec = Orientation(0.0f, 0.0f, pose.angVec.yaw.value());
+    const float yaw = pose.angVec.yaw.value();
+    flight->placeAircraft(t, pose, Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  }
 
   // Steps the simulation in real time and writes the seated aircraft's poses.
   bool fly(double seconds) {
     std::ofstream out(_folder / ("poses-" + std::to_string(_me) + ".txt"));
     if (!out) return fail("the pose file") == 0;
     const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000.0));
+    _flightStart = currentSimTime();
     double nextSample = 0.0;
     int localCount = 0;
     while (Clock::now() < end) {
       idle();
       const SimTime t = currentSimTime();
+      if (mySeat() >= 0) steer(t);
       if (t < nextSample) continue;
       nextSample = t + 0.25;
       for (std::uint32_t key : _keys) {
@@ -199,6 +208,27 @@ class WorldPeer {
       }
     }
     return localCount > 0 || mySeat() < 0 || fail("never deciding for its own aircraft") == 0;
+  }
+
+  // The pilot's scripted stick: a roll into a right turn held with a little back stick,
+  // then a roll out and a climb, each from its time of the flight on (s).
+  void steer(SimTime t) {
+    struct Stick {
+      double at;
+      float pitch, roll;
+    };
+    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f}, {5.0, 0.2f, 0.0f}, {9.0, 0.0f, -0.4f}, {10.0, 0.1f, 0.0f},
+                                        {13.0, 0.0f, 0.0f}};
+    CEntity* entity = EntityDirectory::findByPackedId(_keys.front());
+    while (_nextStick < std::size(kScript) && t >= _flightStart + kScript[_nextStick].at) {
+      MotionInput input;
+      input.type = MI_JOYSTICK;
+      input.time = t;
+      input.value1 = kScript[_nextStick].pitch;
+      input.value2 = kScript[_nextStick].roll;
+      if (entity && entity->motion()) entity->motion()->onMotionInput(input);
+      ++_nextStick;
+    }
   }
 
   template <typename Done>
@@ -230,11 +260,15 @@ class WorldPeer {
     return 1;
   }
 
+  // Player 2 flies the mission's aircraft from its machine; the host and the others follow.
+  static constexpr int kPilotSeat = 2;
   int _players;
   std::string _name;
   int _me = 0;
   std::filesystem::path _folder;
   std::vector<std::uint32_t> _keys;
+  SimTime _flightStart = 0.0;
+  std::size_t _nextStick = 0;
   OpenGround _ground;
   UpLink<EffectTerrain>::Scope _groundLink{&_ground};
   std::unique_ptr<ManageUnit> _unit;
