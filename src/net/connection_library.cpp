@@ -31,12 +31,6 @@ void putText(std::vector<std::uint8_t>& payload, std::size_t at, std::string_vie
   std::memcpy(payload.data() + at, text.data(), std::min(text.size(), bytes - 1));
 }
 
-// Event 16 of an announcement on a stream: its value (the player count) and name.
-LibraryEvent streamAnnouncement(int player, std::span<const std::uint8_t> payload) {
-  const std::uint32_t value = payload.size() >= kPlayerValue + 4 ? getU32(payload.data() + kPlayerValue) : 0;
-  return LibraryEvent{kEventStreamAnnouncement, player, value, fieldText(payload, kPlayerName, ConnectionLibrary::kNameChars - 1), {}};
-}
-
 }  // namespace
 
 void putAddress(std::uint8_t* at, const NetAddress& address) {
@@ -686,6 +680,11 @@ void ConnectionLibrary::sendAnnouncement(Ipv4 address, std::uint16_t port, bool 
   const auto datagram = buildAnnouncementDatagram(
       Announcement{final ? kDatagramFinalAnnouncement : kDatagramAnnouncement, makeAnnouncementName(_sessionName, _gameId)});
   (void)_datagram.sendTo(datagram.data(), datagram.size(), address, port);
+}
+
+LibraryEvent streamAnnouncement(int player, std::span<const std::uint8_t> payload) {
+  const std::uint32_t value = payload.size() >= kPlayerValue + 4 ? getU32(payload.data() + kPlayerValue) : 0;
+  return LibraryEvent{kEventStreamAnnouncement, player, value, fieldText(payload, kPlayerName, ConnectionLibrary::kNameChars - 1), {}};
 }
 
 void ConnectionLibrary::announcePlayerCount(std::uint32_t count) {

@@ -102,6 +102,10 @@ struct LibraryEvent {
   NetAddress address;
 };
 
+// Event 16 of an announcement on a stream (packet 36) from that player: its value (the
+// session's player count) and its name (the session's), read within the payload.
+LibraryEvent streamAnnouncement(int player, std::span<const std::uint8_t> payload);
+
 class ConnectionLibrary {
  public:
   static constexpr int kMaxPlayers = 8;
