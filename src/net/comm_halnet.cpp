@@ -301,8 +301,9 @@ void CommHalnet::onEvent(const LibraryEvent& event) {
       if (onPlayGame) onPlayGame();
       break;
     case kEventStreamAnnouncement:
-      // A client's list takes its host's player count.
-      if (_mode == Mode::Client) _sessions.announced(event.text, event.arg);
+      // A client's list takes its host's player count, from the host's stream only.
+      if (_mode == Mode::Client && event.player >= 0 && event.player == _library.hostIndex())
+        _sessions.announced(event.text, event.arg);
       break;
     case kEventSessionHeard: {
       const int index = _sessions.heard(event.text, event.address, platform::timeGetTime());

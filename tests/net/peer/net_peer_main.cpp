@@ -32,21 +32,12 @@
 #include "net/net_communicator.h"
 #include "net/net_game.h"
 #include "net/session_messages.h"
+#include "peer_driver.h"
 #include "platform/net_socket.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Recorder final : NetSessionEvents {
-  std::vector<std::pair<int, std::uint32_t>> events;
-  void sessionEvent(int code, std::uint32_t argument) override { events.emplace_back(code, argument); }
-  int count(int code) const {
-    int n = 0;
-    for (const auto& e : events) n += e.first == code;
-    return n;
-  }
-};
+using peer::Clock;
 
 // The chat history; no aircraft exist here.
 struct ChatWorld final : SessionWorld {
@@ -66,7 +57,7 @@ struct ChatWorld final : SessionWorld {
   }
 };
 
-class Peer {
+class Peer final : public peer::PeerDriver {
  public:
   Peer(kov::platform::Ipv4 local, int port, int players) : _players(players), _local(local) {
     netGameManagerPtr = &_manager;
@@ -77,12 +68,12 @@ class Peer {
     netCommunicatorPtr = _communicator.get();
     _session = std::make_unique<MultiplayerSession>();
     multiplayerSessionPtr = _session.get();
-    UpLink<NetSessionEvents>::install(&_events);
+    UpLink<NetSessionEvents>::install(&events);
     UpLink<SessionWorld>::install(&_world);
   }
   ~Peer() {
     _manager.stopCommThread();
-    UpLink<NetSessionEvents>::remove(&_events);
+    UpLink<NetSessionEvents>::remove(&events);
     UpLink<SessionWorld>::remove(&_world);
   }
 
@@ -104,21 +95,21 @@ class Peer {
     if (!s.requestSide(me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed))
       return fail("a side");
     if (host) {
-      if (!until("every side accepted", [&] { return _events.count(kEventSidesAccepted) == 1; })) return 1;
+      if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
       s.broadcastStartMission(1);
-    } else if (!until("the mission", [&] { return _events.count(kEventStartMission) == 1; })) {
+    } else if (!until("the mission", [&] { return events.count(kEventStartMission) == 1; })) {
       return 1;
     }
     s.reportMissionLoaded();
     s.requestAircraftType(me);
-    if (host && !until("every mission loaded", [&] { return _events.count(kEventMissionLoaded) == 1; })) return 1;
-    if (!until("every aircraft", [&] { return _events.count(kEventAircraftType) == _players; })) return 1;
+    if (host && !until("every mission loaded", [&] { return events.count(kEventMissionLoaded) == 1; })) return 1;
+    if (!until("every aircraft", [&] { return events.count(kEventAircraftType) == _players; })) return 1;
     for (int p = 1; p <= _players; ++p)
       if (s.seat(2 * (p - 1)).owner != p) return fail("the seat of player " + std::to_string(p));
     if (s.blueCount != _players / 2 || s.redCount != _players - _players / 2) return fail("the sides' counts");
     s.reportReadyToFly();
-    if (!until("everybody flying", [&] { return _events.count(kEventAllFlying) == 1; })) return 1;
-    if (_events.count(kEventFlightStarts) != 1 || _events.count(kEventFlightStartsFirst) != 1)
+    if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
+    if (events.count(kEventFlightStarts) != 1 || events.count(kEventFlightStartsFirst) != 1)
       return fail("one flight start");
     if (me == _players) sendMalformed();
     s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
@@ -144,10 +135,10 @@ class Peer {
       idleFor(500);
       s.leaveSession();
       idleFor(300);  // the leaving message goes out
-      return _events.count(kEventGameTooSmall) == 0 ? 0 : fail("the game ended too early");
+      return events.count(kEventGameTooSmall) == 0 ? 0 : fail("the game ended too early");
     }
     if (me <= 3) {
-      if (!until("the host leaving", [&] { return _events.count(kEventHostLeft) == 1; })) return 1;
+      if (!until("the host leaving", [&] { return events.count(kEventHostLeft) == 1; })) return 1;
       return s.isNetworked() ? fail("still networked after the host left") : 0;
     }
     if (!until("the players above leaving", [&] { return s.playerCount() == me; })) return 1;
@@ -157,32 +148,14 @@ class Peer {
   }
 
  private:
-  template <typename Done>
-  bool until(const char* what, Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (Clock::now() > end) {
-        fail(std::string("waiting for ") + what);
-        return false;
-      }
-      idle();
-    }
-    return true;
-  }
-  void idle() {
+  void idle() override {
     _manager.peerGroup().pump();
     _manager.tickSessionRefresh();
     _session->pollDisconnect();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  void idleFor(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) idle();
-  }
-  int fail(const std::string& what) const {
-    std::fprintf(stderr, "kov_net_peer %s: %s (players %d, events %zu)\n", _name.c_str(), what.c_str(),
-                 _session->playerCount(), _events.events.size());
-    return 1;
+  std::string describe() const override {
+    return "kov_net_peer " + _name + " (players " + std::to_string(_session->playerCount()) + ")";
   }
   bool namesKnown() const {
     for (int p = 1; p <= _players; ++p)
@@ -227,7 +200,6 @@ class Peer {
   NetGameManager _manager;
   std::unique_ptr<NetCommunicator> _communicator;
   std::unique_ptr<MultiplayerSession> _session;
-  Recorder _events;
   ChatWorld _world;
 };
 

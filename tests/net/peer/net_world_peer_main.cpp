@@ -10,8 +10,8 @@
 // and binds seat 2 to the mission's player aircraft, placed in the air over the field;
 // every player chooses its aircraft (player p takes seat 2(p - 1)), so player 2 takes that
 // aircraft over from the host and flies it: it decides for it and sends its flight, the
-// host and the others follow, while the pilot's scripted stick turns it right, back left
-// and into a climb. Once everybody flies, each machine writes the aircraft's
+// host and the others follow, while the pilot's scripted stick rolls it right and back
+// left. Once everybody flies, each machine writes the aircraft's
 // pose four times a simulated second for <seconds> seconds to <folder>/poses-<player>.txt
 // ("time key x y z local"), then leaves (the host last).
 // The exit status is 0 when every step came, 1 with the step that did not.
@@ -47,23 +47,13 @@
 #include "platform/net_socket.h"
 #include "platform/paths.h"
 #include "world/demo_mission.h"
+#include "peer_driver.h"
 #include "world/manage_unit.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using peer::Clock;
 using Role = DemoMissionLoader::Role;
-
-struct Recorder final : NetSessionEvents {
-  std::vector<std::pair<int, std::uint32_t>> events;
-  void sessionEvent(int code, std::uint32_t argument) override { events.emplace_back(code, argument); }
-  int count(int code, std::uint32_t argument) const {
-    return int(std::count(events.begin(), events.end(), std::pair{code, argument}));
-  }
-  int count(int code) const {
-    return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == code; }));
-  }
-};
 
 // Open ground at sea level, every line of sight clear.
 struct OpenGround final : EffectTerrain {
@@ -82,7 +72,7 @@ void post(int code, int data0 = 0, int data1 = 0) {
   ManageUnit::handleGameEvent(code, data);
 }
 
-class WorldPeer {
+class WorldPeer final : public peer::PeerDriver {
  public:
   WorldPeer(kov::platform::Ipv4 local, int port, int players, const std::filesystem::path& folder)
       : _players(players), _name("W" + std::to_string(local & 0xFF)), _folder(folder) {
@@ -90,11 +80,11 @@ class WorldPeer {
     kov::net::CommSettings settings;
     settings.tcpPort = port;
     netGameManagerPtr->configureTransport(settings, local);
-    UpLink<NetSessionEvents>::install(&_events);
+    UpLink<NetSessionEvents>::install(&events);
   }
   ~WorldPeer() {
     if (netGameManagerPtr) netGameManagerPtr->stopCommThread();
-    UpLink<NetSessionEvents>::remove(&_events);
+    UpLink<NetSessionEvents>::remove(&events);
     _unit.reset();
   }
 
@@ -119,9 +109,9 @@ class WorldPeer {
       return 1;
     s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
     if (host) {
-      if (!until("every side accepted", [&] { return _events.count(kEventSidesAccepted) == 1; })) return 1;
+      if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
       s.broadcastStartMission(DemoMissionLoader::kDemoMission);
-    } else if (!until("the mission", [&] { return _events.count(kEventStartMission) == 1; })) {
+    } else if (!until("the mission", [&] { return events.count(kEventStartMission) == 1; })) {
       return 1;
     }
 
@@ -132,22 +122,22 @@ class WorldPeer {
     placeInTheAir();
     s.reportMissionLoaded();
     s.requestAircraftType(_me);
-    if (!until("every aircraft", [&] { return _events.count(kEventAircraftType) == _players; })) return 1;
+    if (!until("every aircraft", [&] { return events.count(kEventAircraftType) == _players; })) return 1;
     if (_keys.empty()) return fail("the player's aircraft");
     if (mySeat() >= 0) {
       s.acquireLocalAircraft();
-      if (!until("the aircraft handed over", [&] { return _events.count(kEventSeat, 1) == 1; })) return 1;
+      if (!until("the aircraft handed over", [&] { return events.count(kEventSeat, 1) == 1; })) return 1;
       s.setLocalAircraftControl(PLAYER_CONTROLLED);
     }
     idleFor(500);  // every machine hears who flies what
     s.reportReadyToFly();
-    if (!until("everybody flying", [&] { return _events.count(kEventAllFlying) == 1; })) return 1;
+    if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
     post(SIM_RESUME);
     if (!fly(seconds)) return 1;
 
     if (host) {
       // The game ends once it falls below three players.
-      if (!until("the others leaving", [&] { return _events.count(kEventGameTooSmall) == 1; })) return 1;
+      if (!until("the others leaving", [&] { return events.count(kEventGameTooSmall) == 1; })) return 1;
     } else {
       if (!until("the players above leaving", [&] { return s.playerCount() == _me; })) return 1;
       s.leaveSession();
@@ -184,7 +174,10 @@ class WorldPeer {
   // Steps the simulation in real time and writes the seated aircraft's poses.
   bool fly(double seconds) {
     std::ofstream out(_folder / ("poses-" + std::to_string(_me) + ".txt"));
-    if (!out) return fail("the pose file") == 0;
+    if (!out) {
+      fail("the pose file");
+      return false;
+    }
     const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000.0));
     _flightStart = currentSimTime();
     double nextSample = 0.0;
@@ -207,11 +200,15 @@ class WorldPeer {
         out << line;
       }
     }
-    return localCount > 0 || mySeat() < 0 || fail("never deciding for its own aircraft") == 0;
+    if (localCount == 0 && mySeat() >= 0) {
+      fail("never deciding for its own aircraft");
+      return false;
+    }
+    return true;
   }
 
-  // The pilot's scripted stick: a roll into a right turn held with a little back stick,
-  // then a roll out and a climb, each from its time of the flight on (s).
+  // The pilot's scripted stick, each from its time of the flight on (s): a roll to the
+  // right, a touch of pitch, a roll back to the left, another touch, the stick centred.
   void steer(SimTime t) {
     struct Stick {
       double at;
@@ -231,33 +228,16 @@ class WorldPeer {
     }
   }
 
-  template <typename Done>
-  bool until(const char* what, Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(90);
-    while (!done()) {
-      if (Clock::now() > end) {
-        fail(std::string("waiting for ") + what);
-        return false;
-      }
-      idle();
-    }
-    return true;
-  }
-  void idle() {
+  void idle() override {
     netGameManagerPtr->peerGroup().pump();
     netGameManagerPtr->tickSessionRefresh();
     multiplayerSessionPtr->pollDisconnect();
     if (simUnitPtr) simUnitPtr->step();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  void idleFor(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) idle();
-  }
-  int fail(const std::string& what) const {
-    std::fprintf(stderr, "kov_net_world_peer %d: %s (players %d, events %zu)\n", _me, what.c_str(),
-                 multiplayerSessionPtr ? multiplayerSessionPtr->playerCount() : -1, _events.events.size());
-    return 1;
+  std::string describe() const override {
+    return "kov_net_world_peer " + std::to_string(_me) + " (players " +
+           std::to_string(multiplayerSessionPtr ? multiplayerSessionPtr->playerCount() : -1) + ")";
   }
 
   // Player 2 flies the mission's aircraft from its machine; the host and the others follow.
@@ -272,7 +252,6 @@ class WorldPeer {
   OpenGround _ground;
   UpLink<EffectTerrain>::Scope _groundLink{&_ground};
   std::unique_ptr<ManageUnit> _unit;
-  Recorder _events;
 };
 
 // A world root of its own: the committed main settings and the aircraft database they name.
