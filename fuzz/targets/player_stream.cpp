@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "net/connection_library.h"
 #include "net/net_packet.h"
 
 namespace {
@@ -17,6 +18,8 @@ using namespace kov::net;
 void checkProtocolPacket(const PacketHeader& header, std::span<const std::uint8_t> payload) {
   if (!packetHeaderAcceptable(header) || header.type == kPacketData) __builtin_trap();
   if (payload.size() + kPacketHeaderBytes != header.length) __builtin_trap();
+  // An announcement's session name stays within its field.
+  if (header.type == 36 && streamAnnouncement(0, payload).text.size() >= ConnectionLibrary::kNameChars) __builtin_trap();
 }
 
 }  // namespace

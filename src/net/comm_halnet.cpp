@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "net/net_names.h"
 #include "platform/time.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr std::size_t kReadBytes = 10240;
 // How often the communication thread looks at the sockets when it handles their events.
 constexpr int kThreadPollMs = 2;
+
+// The CommHalnet whose communication thread runs here, if any.
+thread_local const void* tCommThreadOf = nullptr;
 
 std::uint32_t nonZero(std::uint32_t ms) { return ms == 0 ? 1 : ms; }
 // The time from `since` to `now`; 0 when `since` was taken a little after `now` (the
@@ -54,6 +58,7 @@ CommHalnet::CommHalnet(platform::Ipv4 local, const CommSettings& settings, NetMe
   char name[32];
   std::snprintf(name, sizeof name, "%s%06u", SessionList::kPlaceholderPrefix.data(), platform::timeGetTime() % 999999u);
   _localName = name;
+  pause = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
 CommHalnet::~CommHalnet() {
@@ -63,7 +68,13 @@ CommHalnet::~CommHalnet() {
 
 void CommHalnet::startThread() {
   if (_thread.joinable()) return;
-  _thread = std::thread([this] { threadLoop(); });
+  // Received messages and the host's replies wait on this thread: it runs ahead of the game.
+  _thread.setPriority(_settings.commThreadPriorityIsHigh != 0 ? platform::kPriorityAboveNormal
+                                                               : platform::kPriorityNormal);
+  _thread.start([this] {
+    tCommThreadOf = this;
+    threadLoop();
+  });
 }
 
 void CommHalnet::stopThread() {
@@ -106,6 +117,7 @@ void CommHalnet::post(ThreadMessage message) {
 void CommHalnet::handle(const ThreadMessage& message) {
   switch (message.id) {
     case kThreadPlayerData: readPlayer(int(message.wParam)); break;
+    case kThreadAnnounce: announce(std::uint32_t(message.wParam)); break;
     case kThreadSend: {
       platform::CriticalSectionGuard guard(_library.criticalSection());
       const int player = int(message.wParam) - 1;
@@ -120,7 +132,7 @@ void CommHalnet::handle(const ThreadMessage& message) {
         _library.processSocketEvent(kSocketMessage, message.wParam, message.lParam);
       else
         _library.processSocketEvent(kTimerMessage, kLibraryTimerId, 0);
-      ++(_thread.joinable() && std::this_thread::get_id() == _thread.get_id() ? _passesOnThread : _passesInline);
+      ++(tCommThreadOf == this ? _passesOnThread : _passesInline);
       postReads();
       break;
     default: break;
@@ -159,6 +171,16 @@ void CommHalnet::readPlayer(int player) {
     return;
   }
   carry.erase(carry.begin(), carry.begin() + long(*used));
+}
+
+void CommHalnet::announce(std::uint32_t count) {
+  platform::CriticalSectionGuard guard(_library.criticalSection());
+  if (_mode != Mode::Host) return;
+  // The host's own record, as the players' lists show it.
+  const int own = _sessions.heard(_sessionName, NetAddress{1, _library.port(), _library.localAddress()},
+                                  platform::timeGetTime());
+  if (own >= 0) _sessions.announced(_sessionName, count);
+  _library.announcePlayerCount(count);
 }
 
 void CommHalnet::setLocalName(std::string_view name) {
@@ -278,6 +300,11 @@ void CommHalnet::onEvent(const LibraryEvent& event) {
       countConnectedPlayers();
       if (onPlayGame) onPlayGame();
       break;
+    case kEventStreamAnnouncement:
+      // A client's list takes its host's player count, from the host's stream only.
+      if (_mode == Mode::Client && event.player >= 0 && event.player == _library.hostIndex())
+        _sessions.announced(event.text, event.arg);
+      break;
     case kEventSessionHeard: {
       const int index = _sessions.heard(event.text, event.address, platform::timeGetTime());
       if (index >= 0 && _joinTick != 0 && _queried != 0 && event.address.ip == _queried) _pendingJoin = index;
@@ -305,9 +332,24 @@ void CommHalnet::onSocketMessage(unsigned message, std::uintptr_t wParam, std::i
 }
 
 void CommHalnet::sessionStep(std::uint32_t nowMs) {
-  platform::CriticalSectionGuard guard(_library.criticalSection());
+  std::uint32_t wait = 0;
+  {
+    platform::CriticalSectionGuard guard(_library.criticalSection());
+    wait = joinStep(nowMs);
+  }
+  // After an automatic join, outside the lock: the library's events go on meanwhile.
+  if (wait > 0 && pause) pause(wait);
+}
+
+std::uint32_t CommHalnet::joinStep(std::uint32_t nowMs) {
   _sessions.expire(nowMs);
-  if (_mode == Mode::Host) return;
+  if (_mode == Mode::Host) {
+    const auto players = std::uint32_t(std::max(_library.playerCount(), 1));
+    const bool closed = _gameBegun || players >= 8;
+    post(ThreadMessage{kThreadAnnounce, closed ? players + 100 : players, 0, {}});
+    return 0;
+  }
+  std::uint32_t wait = 0;
   if (_joinTick != 0) {
     if (_pendingJoin >= 0 && elapsed(nowMs, _joinTick) >= _autoJoinDelay && _mode == Mode::None) {
       const int index = _pendingJoin;
@@ -315,6 +357,7 @@ void CommHalnet::sessionStep(std::uint32_t nowMs) {
       _joinTick = 0;
       _queried = 0;
       joinSession(index);
+      wait = std::uint32_t(std::max(_settings.joinDirectWait, 0));
     } else if (elapsed(nowMs, _joinTick) >= std::uint32_t(std::max(_settings.joinRemoteIpTimeout, 0))) {
       if (!_retried) {
         // One more question, with twice the delay before the join.
@@ -337,6 +380,7 @@ void CommHalnet::sessionStep(std::uint32_t nowMs) {
       if (onJoinFailed) onJoinFailed();
     }
   }
+  return wait;
 }
 
 bool CommHalnet::send(std::span<const std::uint8_t> message, int destination) {

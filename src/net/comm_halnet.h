@@ -6,9 +6,10 @@
 // stream carried them.
 //
 // The communication thread runs a loop over its thread messages: a player's stream has
-// data (1244), a message to send (1245), a socket event (1247) or the library timer (1248)
-// when [Communication] CommEventsByThread is set, and the end (1249). Without the thread
-// the same work runs at once on the caller's thread.
+// data (1244), a message to send (1245), the host's announcement of its player count
+// (1246), a socket event (1247) or the library timer (1248) when [Communication]
+// CommEventsByThread is set, and the end (1249). Without the thread the same work runs at
+// once on the caller's thread.
 #pragma once
 
 #include <array>
@@ -23,13 +24,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "net/comm_session.h"
 #include "net/connection_library.h"
 #include "net/net_peer_link.h"
+#include "platform/sync.h"
 
 namespace kov::net {
 
@@ -79,10 +80,15 @@ class CommHalnet {
   // before it was accepted).
   std::function<void()> onJoinFailed;
 
-  // The communication thread; stopping is a request (1249) and a join.
+  // The communication thread; stopping is a request (1249) and a join. With [Communication]
+  // CommThreadPriorityIsHigh it asks for one step above normal.
   void startThread();
   void stopThread();
   bool threadRunning() const { return _thread.joinable(); }
+  int threadPriority() const { return _thread.priority(); }
+  // How the session step pauses after an automatic join ([Communication] JoinDirectWait);
+  // a sleep unless a test records it.
+  std::function<void(std::uint32_t ms)> pause;
 
   bool hostSession(std::string_view sessionName, std::string_view playerName = {});
   // Connects to the host of a listed session.
@@ -100,8 +106,9 @@ class CommHalnet {
   // The library's socket events and timer on this thread (unless the communication thread
   // handles them), then the streams that hold data are read.
   void step(int timeoutMs);
-  // The front end's periodic step: expiry of announced sessions, the direct join with its
-  // retry and time-out, the join-failed timer.
+  // The front end's periodic step: expiry of announced sessions; a host announces its
+  // player count (count + 100 once closed: the game begun or 8 players in); a joiner runs
+  // the direct join with its retry and time-out and the join-failed timer.
   void sessionStep(std::uint32_t nowMs);
   // Sends one message (at most 64 bytes) to player 1..8; false when it cannot go.
   bool send(std::span<const std::uint8_t> message, int destination);
@@ -140,6 +147,9 @@ class CommHalnet {
   void post(ThreadMessage message);
   void handle(const ThreadMessage& message);
   void readPlayer(int player);
+  void announce(std::uint32_t count);
+  // The session step under the library's lock; returns the pause that follows it.
+  std::uint32_t joinStep(std::uint32_t nowMs);
   void postReads();
   void threadLoop();
 
@@ -166,7 +176,7 @@ class CommHalnet {
   std::uint32_t _joinFailedTimer = 0;
 
   ThreadMessageQueue _inbox;
-  std::thread _thread;
+  platform::Thread _thread;
   std::atomic<int> _passesOnThread{0};
   std::atomic<int> _passesInline{0};
 };

@@ -350,7 +350,7 @@ void ConnectionLibrary::handleHostPacket(Connection* connection, const PacketHea
     }
     case 36:
       if (connection->player < 0) break;
-      emit(LibraryEvent{kEventStreamAnnouncement, connection->player, 0, {}, {}});
+      emit(streamAnnouncement(connection->player, payload));
       sendToAll(36, payload, connection->player);
       break;
     case 11:
@@ -499,7 +499,7 @@ void ConnectionLibrary::handleClientPacket(Connection* connection, const PacketH
       _started = true;
       emit(LibraryEvent{kEventPlayGame, -1, 0, {}, {}});
       break;
-    case 36: emit(LibraryEvent{kEventStreamAnnouncement, connection->player, 0, {}, {}}); break;
+    case 36: emit(streamAnnouncement(connection->player, payload)); break;
     case 38: {
       // Only the host's stream carries settings.
       if (!connection->toHost) break;
@@ -680,6 +680,22 @@ void ConnectionLibrary::sendAnnouncement(Ipv4 address, std::uint16_t port, bool 
   const auto datagram = buildAnnouncementDatagram(
       Announcement{final ? kDatagramFinalAnnouncement : kDatagramAnnouncement, makeAnnouncementName(_sessionName, _gameId)});
   (void)_datagram.sendTo(datagram.data(), datagram.size(), address, port);
+}
+
+LibraryEvent streamAnnouncement(int player, std::span<const std::uint8_t> payload) {
+  const std::uint32_t value = payload.size() >= kPlayerValue + 4 ? getU32(payload.data() + kPlayerValue) : 0;
+  return LibraryEvent{kEventStreamAnnouncement, player, value, fieldText(payload, kPlayerName, ConnectionLibrary::kNameChars - 1), {}};
+}
+
+void ConnectionLibrary::announcePlayerCount(std::uint32_t count) {
+  platform::CriticalSectionGuard guard(_lock);
+  if (!_hosting || _localIndex < 0) return;
+  std::vector<std::uint8_t> payload = playerPayload(_localIndex);
+  putU32(payload.data() + kPlayerValue, count);
+  std::memset(payload.data() + kPlayerName, 0, kNameChars);
+  putText(payload, kPlayerName, _sessionName, kNameChars);
+  sendToAll(36, payload);
+  runQueuedCloses();
 }
 
 bool ConnectionLibrary::sendQuery(Ipv4 address) {

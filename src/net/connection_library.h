@@ -102,6 +102,10 @@ struct LibraryEvent {
   NetAddress address;
 };
 
+// Event 16 of an announcement on a stream (packet 36) from that player: its value (the
+// session's player count) and its name (the session's), read within the payload.
+LibraryEvent streamAnnouncement(int player, std::span<const std::uint8_t> payload);
+
 class ConnectionLibrary {
  public:
   static constexpr int kMaxPlayers = 8;
@@ -139,6 +143,9 @@ class ConnectionLibrary {
   void setSettings(const SessionSettings& settings);
   // The settings the host last sent this copy (empty when none).
   std::optional<SessionSettings> receivedSettings();
+  // Host: tells every player the session's player count (packet 36: the session name and
+  // the count; above 100 closed), reported there as event 16.
+  void announcePlayerCount(std::uint32_t count);
   // Opens the announcement socket (when none) and asks the address for its session.
   bool sendQuery(platform::Ipv4 address);
   // Closes everything; a host sends its final announcement first.
@@ -176,6 +183,7 @@ class ConnectionLibrary {
   platform::CriticalSection& criticalSection() { return _lock; }
   std::string playerName(int player);
   std::uint16_t port() const { return _port; }
+  platform::Ipv4 localAddress() const { return _local; }
 
  private:
   struct Connection;

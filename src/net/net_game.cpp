@@ -222,6 +222,11 @@ void NetPeerGroup::pump() {
   _owner->drain();
 }
 
+void NetPeerGroup::broadcastClockSync(std::uint32_t milliseconds) {
+  appendBounded(_clockSyncs, milliseconds);
+  if (_owner && _owner->_comm) _owner->_links->broadcastClockSync(milliseconds, kov::platform::timeGetTime());
+}
+
 void NetPeerGroup::dropPeer(int peer) {
   if (!_owner) return;
   _owner->dropLink(peer);

@@ -38,8 +38,8 @@ class NetPeerGroup final : public NetPeerSender {
 
   // Drains the received-message queue, polls every link and sends keep-alives.
   void pump();
-  // Sends the master clock's time to every remote peer.
-  void broadcastClockSync(std::uint32_t milliseconds) { appendBounded(_clockSyncs, milliseconds); }
+  // Sends the master clock's time to every remote peer (a clock-set pass of the host).
+  void broadcastClockSync(std::uint32_t milliseconds);
 
   int pumps() const { return _pumps; }
   const std::vector<std::uint32_t>& clockSyncs() const { return _clockSyncs; }

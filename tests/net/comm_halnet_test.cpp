@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/time.h"
+
 namespace {
 
 using namespace kov::net;
@@ -109,6 +111,65 @@ TEST_F(CommHalnetTest, FramedMessagesTravelWithTheSenderOfTheirStream) {
   ASSERT_TRUE(runUntil([&] { return !host.lost.empty(); }));
   EXPECT_EQ(host.lost, (std::vector<int>{3}));
   EXPECT_EQ(host.comm->playerCount(), 2);
+}
+
+TEST_F(CommHalnetTest, TheHostsStepAnnouncesItsPlayerCountOpenThenClosed) {
+  Machine& host = add(1);
+  Machine& a = add(2);
+  ASSERT_TRUE(host.comm->hostSession("Dogfight", "Host"));
+  const std::uint32_t now = kov::platform::timeGetTime();
+  a.comm->sessions().heard("Dogfight", NetAddress{1, std::uint16_t(_settings.tcpPort), ipv4(127, 0, 0, 1)}, now);
+  ASSERT_TRUE(a.comm->joinDirect(ipv4(127, 0, 0, 1), "Dogfight", "A"));
+  ASSERT_TRUE(runUntil([&] { return host.comm->playerCount() == 2; }));
+  const auto record = [](Machine& m) {
+    const auto listed = m.comm->sessions().listed();
+    return listed.empty() ? SessionRecord{} : listed.front();
+  };
+  host.comm->sessionStep(now);
+  EXPECT_EQ(record(host).name, "Dogfight") << "the host lists its own session";
+  EXPECT_EQ(record(host).playerCount, 2u);
+  ASSERT_TRUE(runUntil([&] { return record(a).playerCount == 2; }));
+  EXPECT_EQ(record(a).open, 1u);
+
+  // Once the game has begun the count goes out as 102: closed, with two players.
+  host.comm->beginGame();
+  ASSERT_TRUE(runUntil([&] { return a.comm->started() && host.comm->started(); }));
+  host.comm->sessionStep(now);
+  ASSERT_TRUE(runUntil([&] { return record(a).open == 0; }));
+  EXPECT_EQ(record(a).playerCount, 2u);
+  EXPECT_EQ(record(host).open, 0u);
+}
+
+TEST_F(CommHalnetTest, ADirectJoinJoinsAfterItsDelayAndThenPausesForTheJoinWait) {
+  Machine& host = add(1);
+  Machine& a = add(2);
+  std::vector<std::uint32_t> pauses;
+  a.comm->pause = [&](std::uint32_t ms) { pauses.push_back(ms); };
+  ASSERT_TRUE(host.comm->hostSession("Dogfight", "Host"));
+  const std::uint32_t start = kov::platform::timeGetTime();
+  ASSERT_TRUE(a.comm->joinSessionDirect(ipv4(127, 0, 0, 1), start));
+  // The host answers the question; the session is heard and waits to be joined.
+  ASSERT_TRUE(runUntil([&] { return !a.comm->sessions().listed().empty(); }));
+  a.comm->sessionStep(start + 399);
+  EXPECT_FALSE(a.comm->connected());
+  EXPECT_TRUE(pauses.empty());
+  a.comm->sessionStep(start + 400);
+  EXPECT_TRUE(a.comm->connected());
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{400}));
+  ASSERT_TRUE(runUntil([&] { return host.comm->playerCount() == 2; }));
+}
+
+TEST_F(CommHalnetTest, TheCommunicationThreadAsksForAHigherPriorityWhenSet) {
+  for (const auto& [setting, priority] :
+       {std::pair{1, kov::platform::kPriorityAboveNormal}, std::pair{0, kov::platform::kPriorityNormal}}) {
+    _settings.commThreadPriorityIsHigh = setting;
+    Machine& m = add(std::uint8_t(3 + setting));
+    m.comm->startThread();
+    EXPECT_TRUE(m.comm->threadRunning());
+    EXPECT_EQ(m.comm->threadPriority(), priority) << setting;
+    m.comm->stopThread();
+    EXPECT_FALSE(m.comm->threadRunning());
+  }
 }
 
 }  // namespace

@@ -103,6 +103,17 @@ TEST_F(NetGameTest, AClientJoinsByAddressTakesItsNumberAndLeaves) {
   EXPECT_TRUE(host.manager.controlLinks().hasLink(2));
   EXPECT_TRUE(client.manager.controlLinks().hasLink(1));
 
+  // The host's master clock sets the client's clock over the link, and the client's answer
+  // ends the pass.
+  std::int64_t slaveMs = -1;
+  client.manager.setClockHooks([&](std::uint32_t ms) { slaveMs = ms; }, nullptr);
+  host.manager.setClockHooks(nullptr, [] { return std::int64_t(5000); });
+  host.manager.peerGroup().broadcastClockSync(5000);
+  EXPECT_TRUE(host.manager.controlLinks().clockPassRunning());
+  ASSERT_TRUE(idleUntil([&] { return slaveMs >= 0 && !host.manager.controlLinks().clockPassRunning(); }));
+  EXPECT_GE(slaveMs, 5000);
+  EXPECT_LT(slaveMs, 5000 + 1000) << "the time the message waited, and nothing more";
+
   // The client leaves a started game of two: the host ends it.
   client.session.leaveSession();
   ASSERT_TRUE(idleUntil([&] { return !host.session.isNetworked(); }));

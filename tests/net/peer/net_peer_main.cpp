@@ -11,11 +11,14 @@
 // Every player: joins; when all are named, takes a side (odd players blue, even red) and,
 // once the host has started the mission, reports it loaded, chooses an aircraft type (its
 // number) and reports ready when every player has chosen; once everybody flies, says
-// hello to all and waits for every other player's hello. The highest player leaves first,
-// each when every player above it has left; the host ends when the game falls below three
-// players. The exit status is 0 when every step came, 1 with the step that did not.
+// hello to all and waits for every other player's hello. Then the highest player is killed
+// without warning and the others go on (a second round of lines among them); they leave
+// one by one from the top, each when every player above it has left, down to three
+// players; then the host leaves, which ends the game for the last two. The exit status is
+// 0 when every step came, 1 with the step that did not.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,21 +32,12 @@
 #include "net/net_communicator.h"
 #include "net/net_game.h"
 #include "net/session_messages.h"
+#include "peer_driver.h"
 #include "platform/net_socket.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Recorder final : NetSessionEvents {
-  std::vector<std::pair<int, std::uint32_t>> events;
-  void sessionEvent(int code, std::uint32_t argument) override { events.emplace_back(code, argument); }
-  int count(int code) const {
-    int n = 0;
-    for (const auto& e : events) n += e.first == code;
-    return n;
-  }
-};
+using peer::Clock;
 
 // The chat history; no aircraft exist here.
 struct ChatWorld final : SessionWorld {
@@ -63,7 +57,7 @@ struct ChatWorld final : SessionWorld {
   }
 };
 
-class Peer {
+class Peer final : public peer::PeerDriver {
  public:
   Peer(kov::platform::Ipv4 local, int port, int players) : _players(players), _local(local) {
     netGameManagerPtr = &_manager;
@@ -74,12 +68,12 @@ class Peer {
     netCommunicatorPtr = _communicator.get();
     _session = std::make_unique<MultiplayerSession>();
     multiplayerSessionPtr = _session.get();
-    UpLink<NetSessionEvents>::install(&_events);
+    UpLink<NetSessionEvents>::install(&events);
     UpLink<SessionWorld>::install(&_world);
   }
   ~Peer() {
     _manager.stopCommThread();
-    UpLink<NetSessionEvents>::remove(&_events);
+    UpLink<NetSessionEvents>::remove(&events);
     UpLink<SessionWorld>::remove(&_world);
   }
 
@@ -101,21 +95,21 @@ class Peer {
     if (!s.requestSide(me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed))
       return fail("a side");
     if (host) {
-      if (!until("every side accepted", [&] { return _events.count(kEventSidesAccepted) == 1; })) return 1;
+      if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
       s.broadcastStartMission(1);
-    } else if (!until("the mission", [&] { return _events.count(kEventStartMission) == 1; })) {
+    } else if (!until("the mission", [&] { return events.count(kEventStartMission) == 1; })) {
       return 1;
     }
     s.reportMissionLoaded();
     s.requestAircraftType(me);
-    if (host && !until("every mission loaded", [&] { return _events.count(kEventMissionLoaded) == 1; })) return 1;
-    if (!until("every aircraft", [&] { return _events.count(kEventAircraftType) == _players; })) return 1;
+    if (host && !until("every mission loaded", [&] { return events.count(kEventMissionLoaded) == 1; })) return 1;
+    if (!until("every aircraft", [&] { return events.count(kEventAircraftType) == _players; })) return 1;
     for (int p = 1; p <= _players; ++p)
       if (s.seat(2 * (p - 1)).owner != p) return fail("the seat of player " + std::to_string(p));
     if (s.blueCount != _players / 2 || s.redCount != _players - _players / 2) return fail("the sides' counts");
     s.reportReadyToFly();
-    if (!until("everybody flying", [&] { return _events.count(kEventAllFlying) == 1; })) return 1;
-    if (_events.count(kEventFlightStarts) != 1 || _events.count(kEventFlightStartsFirst) != 1)
+    if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
+    if (events.count(kEventFlightStarts) != 1 || events.count(kEventFlightStartsFirst) != 1)
       return fail("one flight start");
     if (me == _players) sendMalformed();
     s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
@@ -124,9 +118,28 @@ class Peer {
     // Every hello reaches everybody before anyone leaves.
     idleFor(1000);
 
+    // The last player dies without a word: its streams just close.
+    if (me == _players) {
+      std::fflush(nullptr);
+      std::raise(SIGKILL);
+    }
+    if (!until("the killed player dropped", [&] { return s.playerCount() == _players - 1; })) return 1;
+    s.sendChatText("still here from " + _name, MultiplayerSession::kChatAll);
+    if (!until("every other survivor", [&] { return lines(" : still here from ") == _players - 2; })) return 1;
+    idleFor(1000);
+
+    // The others leave one by one from the top down to three players; then the host leaves
+    // and that ends the game for the last two.
     if (host) {
-      if (!until("the end of the game", [&] { return _events.count(kEventGameTooSmall) == 1; })) return 1;
-      return 0;
+      if (!until("three players left", [&] { return s.playerCount() == 3; })) return 1;
+      idleFor(500);
+      s.leaveSession();
+      idleFor(300);  // the leaving message goes out
+      return events.count(kEventGameTooSmall) == 0 ? 0 : fail("the game ended too early");
+    }
+    if (me <= 3) {
+      if (!until("the host leaving", [&] { return events.count(kEventHostLeft) == 1; })) return 1;
+      return s.isNetworked() ? fail("still networked after the host left") : 0;
     }
     if (!until("the players above leaving", [&] { return s.playerCount() == me; })) return 1;
     s.leaveSession();
@@ -135,41 +148,24 @@ class Peer {
   }
 
  private:
-  template <typename Done>
-  bool until(const char* what, Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (Clock::now() > end) {
-        fail(std::string("waiting for ") + what);
-        return false;
-      }
-      idle();
-    }
-    return true;
-  }
-  void idle() {
+  void idle() override {
     _manager.peerGroup().pump();
     _manager.tickSessionRefresh();
     _session->pollDisconnect();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  void idleFor(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) idle();
-  }
-  int fail(const std::string& what) const {
-    std::fprintf(stderr, "kov_net_peer %s: %s (players %d, events %zu)\n", _name.c_str(), what.c_str(),
-                 _session->playerCount(), _events.events.size());
-    return 1;
+  std::string describe() const override {
+    return "kov_net_peer " + _name + " (players " + std::to_string(_session->playerCount()) + ")";
   }
   bool namesKnown() const {
     for (int p = 1; p <= _players; ++p)
       if (_session->getPlayerName(p).empty()) return false;
     return true;
   }
-  int hellos() const {
+  int hellos() const { return lines(" : hello from "); }
+  int lines(std::string_view part) const {
     int n = 0;
-    for (const std::string& line : _world.lines) n += line.find(" : hello from ") != std::string::npos;
+    for (const std::string& line : _world.lines) n += line.find(part) != std::string::npos;
     return n;
   }
   // What a broken or hostile player sends: every one is dropped by the others.
@@ -204,7 +200,6 @@ class Peer {
   NetGameManager _manager;
   std::unique_ptr<NetCommunicator> _communicator;
   std::unique_ptr<MultiplayerSession> _session;
-  Recorder _events;
   ChatWorld _world;
 };
 

@@ -1,0 +1,291 @@
+// kov_net_world_peer: one copy of the simulation (ManageUnit with its network objects, the
+// demo mission, real time) in a process of its own, on open ground, driven through a
+// networked flight as the front end's screens drive it. The network test starts a host and
+// joiners, each at its own loopback address:
+//
+//   kov_net_world_peer host <address> <port> <players> <seconds> <folder> <content>
+//   kov_net_world_peer join <address> <port> <players> <seconds> <folder> <content> <host>
+//
+// Every player joins and takes a side; the host starts mission 1; every machine loads it
+// and binds seat 2 to the mission's player aircraft, placed in the air over the field;
+// every player chooses its aircraft (player p takes seat 2(p - 1)), so player 2 takes that
+// aircraft over from the host and flies it: it decides for it and sends its flight, the
+// host and the others follow, while the pilot's scripted stick rolls it right and back
+// left. Once everybody flies, each machine writes the aircraft's
+// pose four times a simulated second for <seconds> seconds to <folder>/poses-<player>.txt
+// ("time key x y z local"), then leaves (the host last).
+// The exit status is 0 when every step came, 1 with the step that did not.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "entity/effect_terrain.h"
+#include "entity/entity.h"
+#include "entity/entity_directory.h"
+#include "entity/net_receiver.h"
+#include "entity/status.h"
+#include "flight/aircraft_motion.h"
+#include "flightwriters/flight_writers.h"
+#include "kernel/game_events.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
+#include "motion/mmotion.h"
+#include "net/multiplayer_session.h"
+#include "net/net_game.h"
+#include "platform/file_io.h"
+#include "platform/net_socket.h"
+#include "platform/paths.h"
+#include "world/demo_mission.h"
+#include "peer_driver.h"
+#include "world/manage_unit.h"
+
+namespace {
+
+using peer::Clock;
+using Role = DemoMissionLoader::Role;
+
+// Open ground at sea level, every line of sight clear.
+struct OpenGround final : EffectTerrain {
+  float GetHeight(float, float) override { return 0.0f; }
+  int IsTerrainOfKind(int, int, int) override { return 0; }
+  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
+  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
+    *dx = *dy = *dz = 4.0f;
+    return 1;
+  }
+  int StartEvent(const EffectEventDesc*) override { return 1; }
+};
+
+void post(int code, int data0 = 0, int data1 = 0) {
+  const std::int32_t data[2] = {data0, data1};
+  ManageUnit::handleGameEvent(code, data);
+}
+
+class WorldPeer final : public peer::PeerDriver {
+ public:
+  WorldPeer(kov::platform::Ipv4 local, int port, int players, const std::filesystem::path& folder)
+      : _players(players), _name("W" + std::to_string(local & 0xFF)), _folder(folder) {
+    _unit = std::make_unique<ManageUnit>();
+    kov::net::CommSettings settings;
+    settings.tcpPort = port;
+    netGameManagerPtr->configureTransport(settings, local);
+    UpLink<NetSessionEvents>::install(&events);
+  }
+  ~WorldPeer() {
+    if (netGameManagerPtr) netGameManagerPtr->stopCommThread();
+    UpLink<NetSessionEvents>::remove(&events);
+    _unit.reset();
+  }
+
+  int run(bool host, const std::string& hostAddress, double seconds) {
+    MultiplayerSession& s = *multiplayerSessionPtr;
+    NetGameManager& manager = *netGameManagerPtr;
+    if (host) {
+      if (!manager.hostTcpGame("P1")) return fail("hosting");
+      if (!until("every player joined", [&] { return s.playerCount() == _players; })) return 1;
+      s.beginGame();
+    } else {
+      if (!manager.joinTcpGame(hostAddress)) return fail("joining");
+      s.setLocalPlayerName(_name);
+      if (!until("the number", [&] { return s.localPlayer() != 0; })) return 1;
+    }
+    _me = s.localPlayer();
+    if (!until("every name", [&] {
+          for (int p = 1; p <= _players; ++p)
+            if (s.getPlayerName(p).empty()) return false;
+          return true;
+        }))
+      return 1;
+    s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
+    if (host) {
+      if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
+      s.broadcastStartMission(DemoMissionLoader::kDemoMission);
+    } else if (!until("the mission", [&] { return events.count(kEventStartMission) == 1; })) {
+      return 1;
+    }
+
+    // The mission starts frozen, as the front end launches it.
+    post(GEV_LOADMISSION, DemoMissionLoader::kDemoMission);
+    post(SIM_START, DemoMissionLoader::kDemoMission, 1);
+    bindSeats(s);
+    placeInTheAir();
+    s.reportMissionLoaded();
+    s.requestAircraftType(_me);
+    if (!until("every aircraft", [&] { return events.count(kEventAircraftType) == _players; })) return 1;
+    if (_keys.empty()) return fail("the player's aircraft");
+    if (mySeat() >= 0) {
+      s.acquireLocalAircraft();
+      if (!until("the aircraft handed over", [&] { return events.count(kEventSeat, 1) == 1; })) return 1;
+      s.setLocalAircraftControl(PLAYER_CONTROLLED);
+    }
+    idleFor(500);  // every machine hears who flies what
+    s.reportReadyToFly();
+    if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
+    post(SIM_RESUME);
+    if (!fly(seconds)) return 1;
+
+    if (host) {
+      // The game ends once it falls below three players.
+      if (!until("the others leaving", [&] { return events.count(kEventGameTooSmall) == 1; })) return 1;
+    } else {
+      if (!until("the players above leaving", [&] { return s.playerCount() == _me; })) return 1;
+      s.leaveSession();
+      idleFor(300);  // the leaving message goes out
+    }
+    post(SIM_STOP);
+    return 0;
+  }
+
+ private:
+  // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
+  void bindSeats(MultiplayerSession& s) {
+    auto* loader = dynamic_cast<DemoMissionLoader*>(UpLink<MissionLoader>::get());
+    const auto found = loader ? loader->entitiesOf(Role::kPlayer) : std::vector<CEntity*>{};
+    if (found.size() != 1 || !found.front()) return;
+    _keys = {found.front()->id().pack()};
+    s.bindSeatEntity(kPilotSeat, _keys.front());
+  }
+  int mySeat() const { return !_keys.empty() && 2 * (_me - 1) == kPilotSeat ? kPilotSeat : -1; }
+  // The flight starts in the air over the field, level and fast, on every machine alike
+  // (as a mission that starts in the air would place it).
+  void placeInTheAir() {
+    CEntity* entity = _keys.empty() ? nullptr : EntityDirectory::findByPackedId(_keys.front());
+    auto* flight = entity && entity->motion() ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+    if (!flight) return;
+    const SimTime t = currentSimTime();
+    SixDegFreedom pose = entity->motion()->location(t);
+    pose.linVec.z += 1500.0f;
+    pose.angVec = Orientation(0.0f, 0.0f, pose.angVec.yaw.value());
+    const float yaw = pose.angVec.yaw.value();
+    flight->placeAircraft(t, pose, Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  }
+
+  // Steps the simulation in real time and writes the seated aircraft's poses.
+  bool fly(double seconds) {
+    std::ofstream out(_folder / ("poses-" + std::to_string(_me) + ".txt"));
+    if (!out) {
+      fail("the pose file");
+      return false;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000.0));
+    _flightStart = currentSimTime();
+    double nextSample = 0.0;
+    int localCount = 0;
+    while (Clock::now() < end) {
+      idle();
+      const SimTime t = currentSimTime();
+      if (mySeat() >= 0) steer(t);
+      if (t < nextSample) continue;
+      nextSample = t + 0.25;
+      for (std::uint32_t key : _keys) {
+        CEntity* entity = EntityDirectory::findByPackedId(key);
+        if (!entity || !entity->motion()) continue;
+        const Vector3 p = entity->motion()->position(t);
+        const bool local = entity->netReceiver() && entity->netReceiver()->localAuthority();
+        localCount += local;
+        char line[160];
+        std::snprintf(line, sizeof line, "%.4f %u %.3f %.3f %.3f %d\n", double(t), key, double(p.x), double(p.y),
+                      double(p.z), local ? 1 : 0);
+        out << line;
+      }
+    }
+    if (localCount == 0 && mySeat() >= 0) {
+      fail("never deciding for its own aircraft");
+      return false;
+    }
+    return true;
+  }
+
+  // The pilot's scripted stick, each from its time of the flight on (s): a roll to the
+  // right, a touch of pitch, a roll back to the left, another touch, the stick centred.
+  void steer(SimTime t) {
+    struct Stick {
+      double at;
+      float pitch, roll;
+    };
+    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f}, {5.0, 0.2f, 0.0f}, {9.0, 0.0f, -0.4f}, {10.0, 0.1f, 0.0f},
+                                        {13.0, 0.0f, 0.0f}};
+    CEntity* entity = EntityDirectory::findByPackedId(_keys.front());
+    while (_nextStick < std::size(kScript) && t >= _flightStart + kScript[_nextStick].at) {
+      MotionInput input;
+      input.type = MI_JOYSTICK;
+      input.time = t;
+      input.value1 = kScript[_nextStick].pitch;
+      input.value2 = kScript[_nextStick].roll;
+      if (entity && entity->motion()) entity->motion()->onMotionInput(input);
+      ++_nextStick;
+    }
+  }
+
+  void idle() override {
+    netGameManagerPtr->peerGroup().pump();
+    netGameManagerPtr->tickSessionRefresh();
+    multiplayerSessionPtr->pollDisconnect();
+    if (simUnitPtr) simUnitPtr->step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string describe() const override {
+    return "kov_net_world_peer " + std::to_string(_me) + " (players " +
+           std::to_string(multiplayerSessionPtr ? multiplayerSessionPtr->playerCount() : -1) + ")";
+  }
+
+  // Player 2 flies the mission's aircraft from its machine; the host and the others follow.
+  static constexpr int kPilotSeat = 2;
+  int _players;
+  std::string _name;
+  int _me = 0;
+  std::filesystem::path _folder;
+  std::vector<std::uint32_t> _keys;
+  SimTime _flightStart = 0.0;
+  std::size_t _nextStick = 0;
+  OpenGround _ground;
+  UpLink<EffectTerrain>::Scope _groundLink{&_ground};
+  std::unique_ptr<ManageUnit> _unit;
+};
+
+// A world root of its own: the committed main settings and the aircraft database they name.
+bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content) {
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  const auto text = kov::platform::readFileText((content / "KOV.ibx").string());
+  if (!text || !kov::platform::writeFileBytes(root / "KOV.ibx", *text)) return false;
+  if (!flightwriters::writeAircraftData((content / "sources" / "aircraft.ini").string(), root / "MotionData"))
+    return false;
+  kov::platform::PathService::instance().setRoot(root);
+  releaseProfileTable();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 8) {
+    std::fprintf(stderr, "usage: kov_net_world_peer host|join <address> <port> <players> <seconds> <folder> <content> [host]\n");
+    return 2;
+  }
+  const std::string role = argv[1];
+  const auto local = kov::platform::parseIpv4(argv[2]);
+  const int port = std::atoi(argv[3]);
+  const int players = std::atoi(argv[4]);
+  const double seconds = std::atof(argv[5]);
+  const std::filesystem::path folder = argv[6];
+  if (!local || port <= 0 || port > 65535 || players < 2 || players > 8 || !(seconds > 0.0 && seconds < 600.0)) return 2;
+  if (role != "host" && !(role == "join" && argc > 8)) return 2;
+  if (!makeRoot(folder / ("root-" + std::string(argv[2])), argv[7])) {
+    std::fprintf(stderr, "kov_net_world_peer: cannot make the world root\n");
+    return 1;
+  }
+  WorldPeer peer(*local, port, players, folder);
+  return peer.run(role == "host", role == "host" ? std::string() : std::string(argv[8]), seconds);
+}
