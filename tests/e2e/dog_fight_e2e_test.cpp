@@ -1,26 +1,22 @@
-// The demo mission's enemy fighter on the player's tail: brought 600 m behind the player
-// on its approach to Alder, its autopilot's chase stays with the player. The test run
-// leaves the chase view and a view framing the fighter behind the player.
+// The landing practice's enemy fighter on the player's tail: brought 600 m behind the player
+// on its approach to Alder, its brain finds the player, its autopilot's chase stays with the
+// player and its gun fires at the player through its stores. The test run leaves the chase
+// view and a view framing the fighter behind the player.
 #include <cmath>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
 #include "view/camera_manager.h"
-#include "world/demo_mission.h"
 
 namespace {
 
 class DogFightE2e : public e2e::FlightWorldTest {};
 
-CEntity* enemyFighter() {
-  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-  if (!loader) return nullptr;
-  const auto enemies = loader->entitiesOf(DemoMissionLoader::Role::kEnemy);
-  return enemies.empty() ? nullptr : enemies.front();
-}
+CEntity* enemyFighter() { return e2e::missionEntityNamed("Bandit 1"); }
 
 TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   constexpr long kPlaced = 100, kChaseFrame = 900, kFramedFrame = 910;
@@ -29,6 +25,8 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   std::int32_t command = 0;
   float worst = 0.0f;
   int engaged = 0;
+  int roundsAtPlacing = -1, roundsLeft = -1;
+  bool aimedAtPlayer = false;
   fly(inputwriters::demoLandingScript(), kFramedFrame + 20, 1, [&](const e2e::FlightSample& s) {
     CEntity* fighter = enemyFighter();
     if (!s.player || !fighter || !fighter->motion()) return;
@@ -42,6 +40,12 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
                                                  s.pose.angVec},
                            course.scaled(s.speed));
     }
+    StoreStation* gun = fighter->cockpit() ? fighter->cockpit()->sms().stations().station(StoreStations::kGunStation)
+                                           : nullptr;
+    if (s.pass == kPlaced && gun) roundsAtPlacing = gun->rounds();
+    if (s.pass > kPlaced && gun) roundsLeft = gun->rounds();
+    if (s.pass > kPlaced && fighter->brain() && fighter->brain()->commandTarget() == playerAircraftPtr)
+      aimedAtPlayer = true;
     if (s.pass > kPlaced + 250 && enemy) {
       worst = std::max(worst, distance(motion->position(s.time), s.pose.linVec));
       engaged += enemy->isDogChasing(0, 0);
@@ -56,6 +60,9 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   EXPECT_EQ(command, APC_DOGCHASE);
   EXPECT_LT(worst, 1500.0f) << "the fighter stays on the player's tail";
   EXPECT_GT(engaged, 0) << "its nose comes onto the player";
+  EXPECT_TRUE(aimedAtPlayer) << "its brain took the player as its target";
+  ASSERT_GT(roundsAtPlacing, 0) << "the fighter's gun is armed from its file";
+  EXPECT_LT(roundsLeft, roundsAtPlacing) << "its brain fired the gun through the stores";
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
-#include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
 
 namespace {
@@ -55,12 +54,6 @@ struct PoseHash {
   std::uint64_t value = 14695981039346656037ull;
 };
 
-// The running demo mission's entities of a role; none while no mission is loaded.
-std::vector<CEntity*> missionEntities(DemoMissionLoader::Role role) {
-  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-  return loader ? loader->entitiesOf(role) : std::vector<CEntity*>{};
-}
-
 class FlightTest : public e2e::FlightWorldTest {};
 
 TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
@@ -81,7 +74,7 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
       for (int i = 0; i < 4; ++i)
         if (cockpitMessageListPtr->line(i).find("CLEARED FOR TAKE-OFF") != std::string_view::npos) clearedOnLine = true;
     if (auto frame = frames.find(s.pass); frame != frames.end()) keepFrame(frame->second);
-    const std::vector<CEntity*> flight = missionEntities(DemoMissionLoader::Role::kFlight);
+    const std::vector<CEntity*> flight = e2e::missionEntitiesNamed("Raven");
     if (flight.size() != 2 || !flight[0]->motion() || !flight[1]->motion()) return;
     auto* model = dynamic_cast<AircraftMotion*>(flight[0]->motion()->currentMotion());
     auto* pilot = model ? dynamic_cast<Autopilot*>(model->autopilot()) : nullptr;
@@ -214,7 +207,9 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
   fly(script, 1300, 1, [&](const FlightSample&) {
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
-    const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
+    const std::vector<CEntity*> convoy = e2e::missionEntities([](const CEntity& e) {
+      return e.objectType() == ObjectTypes::ArmedVehicle || e.objectType() == ObjectTypes::Vehicle;
+    });
     if (MCockpit* cockpit = player ? player->cockpit() : nullptr) {
       SmsSubsystem& sms = cockpit->sms();
       if (StoreStation* station = sms.stations().station(0)) missiles = station->rounds();
@@ -260,7 +255,9 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
     if (seatsThrown < 0 && thrower->isEjected()) seatsThrown = s.pass;
     if (s.pass > 1500 && canopyMoving < 0 && !(thrower->partOffset(22) == canopyAtStart)) canopyMoving = s.pass;
     if (partsGone < 0 && thrower->partsShown() == 0) partsGone = s.pass;
-    for (CEntity* parachuter : missionEntities(DemoMissionLoader::Role::kParachuter)) {
+    const auto parachuters =
+        e2e::missionEntities([](const CEntity& e) { return e.objectType() == ObjectTypes::Parachute; });
+    for (CEntity* parachuter : parachuters) {
       MMotion* motion = parachuter->motion();
       if (!motion || !dynamic_cast<CMParachuteMotion*>(motion->currentMotion())) continue;
       const float z = motion->position(s.time).z;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cockpit/mcockpit.h"
@@ -28,7 +29,10 @@
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
 #include "test_folder.h"
+#include "entity/entity_name.h"
+#include "kernel/uplink.h"
 #include "world/player_weapon_stations.h"
+#include "world/world_mission_loader.h"
 
 namespace e2e {
 
@@ -194,6 +198,32 @@ class FlightWorldTest : public ::testing::Test {
 
 inline float headingDegrees(const SixDegFreedom& pose) {
   return pose.angVec.yaw.value() * 57.29578f;
+}
+
+// The running mission's entities that pass `keep`, in the file's order; none while no
+// mission is loaded.
+template <class Keep>
+std::vector<CEntity*> missionEntities(Keep keep) {
+  std::vector<CEntity*> found;
+  const auto* loader = dynamic_cast<const WorldMissionLoader*>(UpLink<MissionLoader>::get());
+  if (!loader) return found;
+  for (const auto& entity : loader->entities().entities())
+    if (keep(*entity)) found.push_back(entity.get());
+  return found;
+}
+
+// The running mission's entities whose names begin with `prefix`.
+inline std::vector<CEntity*> missionEntitiesNamed(std::string_view prefix) {
+  return missionEntities([prefix](const CEntity& entity) {
+    const EntityName* name = entity.entityName();
+    return name && name->name() && std::string_view(name->name()).substr(0, prefix.size()) == prefix;
+  });
+}
+
+// The first of them; null when there is none.
+inline CEntity* missionEntityNamed(std::string_view prefix) {
+  const std::vector<CEntity*> found = missionEntitiesNamed(prefix);
+  return found.empty() ? nullptr : found.front();
 }
 
 }  // namespace e2e

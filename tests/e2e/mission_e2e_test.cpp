@@ -14,7 +14,6 @@
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "platform/ini.h"
-#include "world/demo_mission.h"
 
 namespace {
 
@@ -30,8 +29,7 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
   std::size_t fileEntities = 0;
   fly(inputwriters::demoTakeoffScript(), 1500, 1, [&](const FlightSample& s) {
     samples.push_back(s);
-    if (const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get()))
-      fileEntities = std::max(fileEntities, loader->fileEntities().size());
+    fileEntities = std::max(fileEntities, e2e::missionEntities([](const CEntity&) { return true; }).size());
   }, kTakeOffAndCircuit);
   EXPECT_EQ(exitCode, 0);
   // The three entities of the file, and the parachutes and craters the load adds.
@@ -59,12 +57,9 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
 TEST_F(MissionFileFlightTest, TheDogfightsBanditFindsThePlayerAndEngagesWithItsStores) {
   bool thinking = false, found = false, inCombat = false, armed = false;
   fly(inputwriters::demoTakeoffScript(), 6000, 3, [&](const FlightSample&) {
-    const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-    if (!loader) return;
-    for (const auto& entity : loader->fileEntities().entities()) {
-      const EntityName* name = entity->entityName();
+    for (CEntity* entity : e2e::missionEntitiesNamed("Bandit 1")) {
       MBrain* brain = entity->brain();
-      if (!name || !name->name() || std::string(name->name()) != "Bandit 1" || !brain) continue;
+      if (!brain) continue;
       thinking = thinking || brain->thinking();
       found = found || (playerAircraftPtr && brain->commandTarget() == playerAircraftPtr);
       inCombat = inCombat || brain->inCombat();
