@@ -42,18 +42,6 @@ float headingChange(float from, float to) {
   return d;
 }
 
-// A hash of the player's poses, pass by pass.
-struct PoseHash {
-  void add(const FlightSample& s) {
-    for (float v : {s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, s.pose.angVec.yaw.value(), s.speed}) {
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      value = (value ^ bits) * 1099511628211ull;
-    }
-  }
-  std::uint64_t value = 14695981039346656037ull;
-};
-
 class FlightTest : public e2e::FlightWorldTest {};
 
 TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
@@ -140,7 +128,7 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
 TEST_F(FlightTest, TheSameScriptAndSeedFlyTheSameFlight) {
   std::uint64_t hashes[2] = {};
   for (std::uint64_t& hash : hashes) {
-    PoseHash poses;
+    e2e::PoseHash poses;
     fly(inputwriters::demoTakeoffScript(), 1300, 5, [&](const FlightSample& s) {
       if (s.player) poses.add(s);
     });

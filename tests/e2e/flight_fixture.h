@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -199,6 +200,19 @@ class FlightWorldTest : public ::testing::Test {
 inline float headingDegrees(const SixDegFreedom& pose) {
   return pose.angVec.yaw.value() * 57.29578f;
 }
+
+// A hash of poses, one after the other: the same flight gives the same value.
+struct PoseHash {
+  void add(const SixDegFreedom& pose, float speed) {
+    for (float v : {pose.linVec.x, pose.linVec.y, pose.linVec.z, pose.angVec.yaw.value(), speed}) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      value = (value ^ bits) * 1099511628211ull;
+    }
+  }
+  void add(const FlightSample& s) { add(s.pose, s.speed); }
+  std::uint64_t value = 14695981039346656037ull;
+};
 
 // The running mission's entities that pass `keep`, in the file's order; none while no
 // mission is loaded.

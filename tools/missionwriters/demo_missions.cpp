@@ -247,8 +247,9 @@ MissionFile buildDemo(bool approach) {
   const std::int32_t firstVehicle = id;
   for (const auto& [object, along] : {std::pair{kTruck, 1500.0f}, {kTruck, 1440.0f}, {kTank, 1380.0f}})
     add(object == kTank ? "Tank" : "Truck", object, alder(along, -1800.0f), kAlderYaw, kRed, 0);
-  add("Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw, kRed, 0);
-  add("Aaa1", kAaa, birch(-1200.0f, -600.0f), kBirchYaw, kRed, 0);
+  // The sites think under the mission's control: only an aircraft is handed to its brain.
+  add("Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw, kRed, 0).ints[{730, 0}] = kSiteBrain;
+  add("Aaa1", kAaa, birch(-1200.0f, -600.0f), kBirchYaw, kRed, 0).ints[{730, 0}] = kSiteBrain;
   Point bandit = birch(-6000.0f, 0.0f);
   bandit.z = 1500.0f;
   const std::int32_t banditId = add("Bandit 1", kBandit, bandit, kBirchYaw, kRed, kFighterBrain).id;
@@ -476,8 +477,9 @@ const std::vector<MissionPlan>& missionPlans() {
       // The bandit waits over the far end of Alder's runway for the player to take off.
       {326, "Combat6.mis", "One-on-one dogfight", 43200.0f, 0.0f, 0.0f, false,
        {{kBandit, 1, 0, 9000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
+      // The patrol meets two bandits coming in to Alder from the east.
       {401, "Quick1.mis", "Patrol with a wingman", 36000.0f, 0.0f, 0.0f, true,
-       {{kBandit, 2, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
+       {{kBandit, 2, 0, 15000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
       {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
        {{kTruck, 5, 1, 3000.0f, -2500.0f, 0.0f, 2, 1, false}, {kAaa, 1, 1, 3200.0f, -2200.0f, 0.0f, 2, 2, true}},
        false, false, "Convoy destroyed.", "Strike failed."},
@@ -556,13 +558,18 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     for (int i = 0; i < g.count; ++i) {
       Point p = fieldPoint(g.field, g.along + 80.0f * static_cast<float>(i), g.across + 40.0f * static_cast<float>(i));
       if (g.height > 0.0f) p.z = g.height;
-      Object e = entity(id, g.object == kBandit ? "Bandit " + std::to_string(i + 1) : "Unit " + std::to_string(id),
-                        g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
+      const std::string name = g.object == kBandit    ? "Bandit " + std::to_string(i + 1)
+                               : g.object == kStriker ? "Striker " + std::to_string(i + 1)
+                                                      : "Unit " + std::to_string(id);
+      Object e = entity(id, name, g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
       e.ints[{720, 0}] = g.side;
       e.ints[{810, 0}] = g.role;
       if (g.brain != 0) {
-        e.ints[{800, 0}] = 1;
-        e.ints[{730, 0}] = g.object == kSam || g.object == kAaa ? 3 : g.brain;
+        // A site thinks under the mission's control: only an aircraft is handed to its brain
+        // to fly.
+        const bool site = g.object == kSam || g.object == kAaa;
+        if (!site) e.ints[{800, 0}] = 1;
+        e.ints[{730, 0}] = site ? kSiteBrain : g.brain;
       }
       if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
       if ((g.object == kTruck || g.object == kTank) && firstGround == 0) firstGround = id;
@@ -672,7 +679,6 @@ SampleMission crowdedDemoMission(int aircraft, int sites) {
     Object e = entity(id++, "Site " + std::to_string(i + 1), i % 2 == 0 ? kSam : kAaa, p, kAlderYaw);
     e.ints[{720, 0}] = 2;
     e.ints[{730, 0}] = kSiteBrain;
-    e.ints[{800, 0}] = 1;
     entities.push_back(e);
   }
   Object blue = named(cn::kFormationItem, 1, 1000, "Player flight");

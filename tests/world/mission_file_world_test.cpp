@@ -1,0 +1,320 @@
+// The whole simulation on a manual clock flying the demo mission from its file: what the
+// world builds of it, the flight start, the player's autopilot key, a ground target
+// destroyed, the reserve craters, and the mission's end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "autopilot/autopilot.h"
+#include "entity/crater_pool.h"
+#include "entity/effect_terrain.h"
+#include "entity/ejection_manager.h"
+#include "entity/entity_directory.h"
+#include "entity/entity_name.h"
+#include "entity/entity_visuals.h"
+#include "entity/explosion_manager.h"
+#include "entity/status.h"
+#include "flight/aircraft_motion.h"
+#include "flight/aircraft_services.h"
+#include "kernel/game_events.h"
+#include "kernel/settings.h"
+#include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
+#include "mission/scenario_document.h"
+#include "mission/scenario_manager.h"
+#include "missionwriters/demo_missions.h"
+#include "motion/mmotion.h"
+#include "motion/motion_terrain.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/time.h"
+#include "terrain/brix_api.h"
+#include "terrain/null_engine.h"
+#include "test_folder.h"
+#include "view/scene.h"
+#include "world/manage_unit.h"
+#include "world/world_mission_loader.h"
+
+namespace {
+
+namespace mw = missionwriters;
+
+// Open ground everywhere: every line of sight is clear, the ground lies at sea level.
+struct OpenGround final : EffectTerrain {
+  float GetHeight(float, float) override { return 0.0f; }
+  int IsTerrainOfKind(int, int, int) override { return 0; }
+  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
+  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
+    *dx = *dy = *dz = 4.0f;
+    return 1;
+  }
+  int StartEvent(const EffectEventDesc*) override { return 1; }
+};
+
+// Level runway ground of one height everywhere, for the motions.
+class LevelTerrain final : public NullTerrainEngine {
+ public:
+  explicit LevelTerrain(float height) : _height(height) {}
+  int GetTerrainType(int, int, int*) override { return 16; }
+  float GetHeight(float, float) override { return _height; }
+  int GetHeightAndNormal(float, float, float* h, float* nx, float* ny, float* nz) override {
+    *h = _height;
+    *nx = *ny = 0.0f;
+    *nz = 1.0f;
+    return 1;
+  }
+
+ private:
+  float _height;
+};
+
+struct LevelGround {
+  explicit LevelGround(float height) {
+    terrain.replaceEngine(std::make_unique<LevelTerrain>(height));
+    setMotionTerrain(&terrain);
+  }
+  ~LevelGround() { setMotionTerrain(nullptr); }
+  LevelGround(const LevelGround&) = delete;
+  LevelGround& operator=(const LevelGround&) = delete;
+  BrixAPI terrain;
+};
+
+// The world's aircraft services with a model size, as the fighter's model gives in the program.
+class SizedAircraftServices final : public AircraftServices {
+ public:
+  SizedAircraftServices(AircraftServices& world, float size) : _world(world), _size(size) {}
+  bool failureSet(const CEntity& a, int failure) override { return _world.failureSet(a, failure); }
+  bool twinEngine(const CEntity& a) override { return _world.twinEngine(a); }
+  void cockpitCommand(CEntity& a, int code, std::int32_t state) override { _world.cockpitCommand(a, code, state); }
+  StoresSummary stores(CEntity& a) override { return _world.stores(a); }
+  void setFuelGauge(CEntity& a, float pounds) override { _world.setFuelGauge(a, pounds); }
+  int afterburnerStage(const CEntity& a) override { return _world.afterburnerStage(a); }
+  bool nearestTower(const Vector3& point, TowerPlaces& tower) override { return _world.nearestTower(point, tower); }
+  float modelSize(const CEntity&) override { return _size; }
+  bool hostileToPlayer(const CEntity& a) override { return _world.hostileToPlayer(a); }
+  int controlMode(const CEntity& a) override { return _world.controlMode(a); }
+  float damageFraction(const CEntity& a) override { return _world.damageFraction(a); }
+  void flightEvent(CEntity& a, FlightEvent event) override { _world.flightEvent(a, event); }
+  std::int32_t formationPointType(const CEntity& a, std::int32_t index) override {
+    return _world.formationPointType(a, index);
+  }
+
+ private:
+  AircraftServices& _world;
+  float _size;
+};
+
+class MissionFileWorldTest : public ::testing::Test {
+ protected:
+  MissionFileWorldTest() {
+    // Missions 1 and 2 where the default settings look for them.
+    const std::filesystem::path missions = folder / "Resource" / "missions";
+    std::string list;
+    for (int number : {1, 2}) {
+      const auto demo = mw::demoMission(number);
+      EXPECT_TRUE(demo && mw::writeMission(missions, mw::demoMissionFile(number), demo->mission, demo->database));
+      list += "[" + std::to_string(number) + "]\nMISSION0=" + mw::demoMissionFile(number) + "\n";
+    }
+    EXPECT_TRUE(kov::platform::writeFileBytes(missions / "MISSIONLIST.ibx", list));
+    EXPECT_TRUE(kov::platform::writeFileBytes(
+        folder / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Resource\\missions\n")));
+    kov::platform::PathService::instance().setRoot(folder.path());
+    releaseProfileTable();
+    unit = std::make_unique<ManageUnit>();
+    loader = dynamic_cast<WorldMissionLoader*>(UpLink<MissionLoader>::get());
+  }
+  ~MissionFileWorldTest() override {
+    unit.reset();
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(".");
+  }
+
+  void post(int code, int data0 = 0) {
+    const std::int32_t data[2] = {data0, 0};
+    ManageUnit::handleGameEvent(code, data);
+  }
+  void fly(double seconds) {
+    for (double t = 0.0; t < seconds; t += 0.05) {
+      clock.advanceMicroseconds(50000);
+      simUnitPtr->step();
+    }
+  }
+  CEntity* named(const std::string& name) const {
+    for (const auto& entity : loader->entities().entities())
+      if (const EntityName* n = entity->entityName(); n && n->name() && name == n->name()) return entity.get();
+    return nullptr;
+  }
+  std::vector<CEntity*> ofClass(ObjectType objectClass) const {
+    std::vector<CEntity*> found;
+    for (const auto& entity : loader->entities().entities())
+      if (entity->objectType() == objectClass) found.push_back(entity.get());
+    return found;
+  }
+  static Vector3 where(CEntity* entity) { return entity->motion()->position(currentSimTime()); }
+  static float yawOf(CEntity* entity) { return entity->motion()->orientation(currentSimTime()).yaw.value(); }
+  static Autopilot* autopilotOf(CEntity* entity) {
+    auto* flight = entity ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+    return flight ? dynamic_cast<Autopilot*>(flight->autopilot()) : nullptr;
+  }
+  static void placePlayer(CEntity* player, const Vector3& at, float yaw, const Vector3& velocity) {
+    auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+    ASSERT_NE(flight, nullptr);
+    flight->placeAircraft(currentSimTime(), SixDegFreedom{at, Orientation(0.0f, 0.0f, yaw)}, velocity);
+  }
+
+  TestFolder folder{"kov-mission-world"};
+  kov::platform::ManualTimeSource clock{0};
+  kov::platform::ScopedTimeSource scopedClock{clock};
+  OpenGround ground;
+  UpLink<EffectTerrain>::Scope groundLink{&ground};
+  std::unique_ptr<ManageUnit> unit;
+  WorldMissionLoader* loader = nullptr;
+};
+
+TEST_F(MissionFileWorldTest, TheLoadBuildsTheFilesEntitiesBindsThePlayerAndTheEndDeletesThemAll) {
+  ASSERT_NE(loader, nullptr);
+  post(GEV_LOADMISSION, 3);  // no such mission
+  EXPECT_EQ(loader->entities().size(), 0u);
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+
+  post(GEV_LOADMISSION, 1);
+  // The entities by object class are the file's (with the reserves the document adds).
+  ScenarioDocument doc{DocumentSettings{folder / "Resource" / "missions"}};
+  doc.loadMission(1, mw::demoMissionFile(1));
+  ASSERT_TRUE(doc.loadResult().ok);
+  std::map<std::uint32_t, int> expected, built;
+  EntityInfo info;
+  for (int i = 0; i < doc.getNoOfEntities(); ++i)
+    if ((i == 0 ? doc.getFirstEntity(info, 99) : doc.getNextEntity(info, 99)) != 0) ++expected[info.entityId.ObjTyp];
+  for (const auto& entity : loader->entities().entities()) ++built[entity->objectType()];
+  EXPECT_EQ(built, expected);
+
+  CEntity* player = named("Player1");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(playerAircraftPtr, player);
+  EXPECT_EQ(playerCockpitPtr, player->cockpit());
+  EXPECT_EQ(player->status()->controlMode(), PLAYER_CONTROLLED);
+  // No terrain is installed: the aircraft waits at Alder's take-off point at the field's height.
+  const SixDegFreedom pose = player->motion()->location(currentSimTime());
+  EXPECT_NEAR(pose.linVec.x, 312984.0f, 0.5f);
+  EXPECT_NEAR(pose.linVec.y, 500459.0f, 0.5f);
+  EXPECT_NEAR(pose.linVec.z, 59.0f, 0.01f);
+  EXPECT_NEAR(pose.angVec.yaw.value(), kPiF / 2.0f, 1e-4f);
+  // The brain-flown aircraft and the sites think; the reserves wait hidden.
+  for (const char* name : {"Bandit 1", "Raven 1", "Raven 2", "Striker 1", "Sam1", "Aaa1"}) {
+    CEntity* entity = named(name);
+    ASSERT_NE(entity, nullptr) << name;
+    ASSERT_NE(entity->brain(), nullptr) << name;
+    EXPECT_NE(entity->brain()->defaultRules(), nullptr) << name;
+    EXPECT_EQ(entity->entityName()->side(), 2) << name;
+  }
+  EXPECT_GT(EjectionManager::instance().reserveSize(), 0u);
+  EXPECT_GT(CraterPool::instance().reserveSize(), 0u);
+  for (ObjectType reserve : {ObjectTypes::Parachute, ObjectType{31}})
+    for (CEntity* entity : ofClass(reserve)) EXPECT_FALSE(entity->visuals()->visible());
+  EXPECT_EQ(scnMngrPtr->paths().size(), 1u);
+
+  post(SIM_START);
+  fly(3.0);
+  const EntityId playerId = player->id();
+  post(SIM_STOP);
+  EXPECT_EQ(loader->entities().size(), 0u);
+  EXPECT_EQ(playerAircraftPtr, nullptr);
+  EXPECT_EQ(playerEntityPtr, nullptr);
+  EXPECT_EQ(playerCockpitPtr, nullptr);
+  EXPECT_TRUE(playerEntityIdCopy().isNull());
+  EXPECT_EQ(EntityDirectory::find(playerId), nullptr);
+  EXPECT_EQ(scnMngrPtr->paths().size(), 0u);
+  EXPECT_TRUE(scenePtr->missionObjects().empty());
+
+  // The next load builds the mission again from the start.
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  fly(1.0);
+  EXPECT_NE(playerAircraftPtr, nullptr);
+  EXPECT_NE(named("Sam1"), nullptr);
+  post(SIM_STOP);
+}
+
+TEST_F(MissionFileWorldTest, TheFlightStartStandsThePlayerOnItsWheelsOnce) {
+  constexpr float kGround = 64.5f, kWheels = 1.9f;
+  LevelGround level(kGround);
+  ASSERT_NE(UpLink<AircraftServices>::get(), nullptr);
+  SizedAircraftServices sized(*UpLink<AircraftServices>::get(), kWheels);
+  UpLink<AircraftServices>::Scope sizedLink{&sized};
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = named("Player1");
+  ASSERT_NE(player, nullptr);
+  auto* flight = dynamic_cast<AircraftMotion*>(player->motion()->currentMotion());
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->aircraftType(), 100);
+  EXPECT_EQ(flight->readState()._onGround, 1);
+  // From the first moment, not only once the ground contact has settled it.
+  EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
+  fly(1.0);
+  EXPECT_NEAR(where(player).z, kGround + kWheels, 0.01f);
+  post(SIM_STOP);
+}
+
+TEST_F(MissionFileWorldTest, ThePlayersAutopilotKeyFliesLevelFlight) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = named("Player1");
+  Autopilot* pilot = autopilotOf(player);
+  ASSERT_NE(pilot, nullptr);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->current(), nullptr) << "on the ground the key turns the autopilot off";
+  const float yaw = yawOf(player);
+  placePlayer(player, where(player) + Vector3(0.0f, 0.0f, 3000.0f), yaw,
+              Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  fly(1.0);
+  post(GEV_TGL_AUTOPILOT);
+  ASSERT_EQ(pilot->current(), &pilot->_levelFlight);
+  EXPECT_NE(pilot->_levelFlight.eventId(), 0u);
+  EXPECT_EQ(pilot->currentCommand(), 0) << "the player's autopilot is no AI command";
+  fly(5.0);
+  EXPECT_LT(std::fabs(player->motion()->orientation(currentSimTime()).roll.value()), 0.1f);
+  post(GEV_TGL_AUTOPILOT);
+  post(GEV_TGL_AUTOPILOT);
+  EXPECT_EQ(pilot->_levelFlight.eventId(), 0u);
+  post(SIM_STOP);
+}
+
+TEST_F(MissionFileWorldTest, AGroundTargetHitHardEnoughIsDestroyedAndABlastNearTheGroundLeavesACrater) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  fly(1.0);
+  CEntity* truck = named("Truck");
+  ASSERT_NE(truck, nullptr);
+  const EntityId attacker = playerAircraftPtr->id();
+  const SimTime now = currentSimTime();
+  truck->status()->handleExplosion(attacker, {truck->motion()->location(now), now, 0.01f, 10.0f});
+  EXPECT_EQ(truck->status()->status(), LifeStatus::kIntact);
+  EXPECT_GT(truck->status()->damage(), 0.0f);
+  truck->status()->handleExplosion(attacker, {truck->motion()->location(now), now, 500.0f, 10.0f});
+  EXPECT_EQ(truck->status()->status(), LifeStatus::kKilled);
+  fly(5.0);
+  EXPECT_EQ(truck->status()->status(), LifeStatus::kKilled);
+
+  // 2 m above the open ground beside the SAM site a blast takes the next reserve crater;
+  // high in the air there is none.
+  ASSERT_NE(explosionManagerPtr, nullptr);
+  const std::size_t first = CraterPool::instance().nextIndex();
+  const Vector3 site = where(named("Sam1"));
+  QueuedExplosion explosion;
+  explosion.pose = SixDegFreedom{Vector3(site.x + 40.0f, site.y + 40.0f, 2.0f), Orientation()};
+  explosion.time = currentSimTime();
+  explosionManagerPtr->add(explosion);
+  EXPECT_EQ(CraterPool::instance().nextIndex(), first + 1);
+  explosion.pose.linVec.z += 500.0f;
+  explosion.pose.linVec.x += 100.0f;
+  explosionManagerPtr->add(explosion);
+  EXPECT_EQ(CraterPool::instance().nextIndex(), first + 1);
+  post(SIM_STOP);
+}
+
+}  // namespace
