@@ -23,11 +23,11 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     // Mission 2 flies without the striker and its flight.
     const bool strike = number == 1;
     EXPECT_EQ(doc.getNoOfObjects(), 11);
-    EXPECT_EQ(doc.getNoOfWeapons(), 3);
+    EXPECT_EQ(doc.getNoOfWeapons(), 6);
     EXPECT_EQ(doc.getNoOfPaths(), 1);
     EXPECT_EQ(doc.getNoOfFormations(), strike ? 4 : 3);
     EXPECT_EQ(doc.getNoOfEvents(), 1);
-    EXPECT_EQ(doc.getNoOfEntities(), (strike ? 15 : 14) + 4 + 50);
+    EXPECT_EQ(doc.getNoOfEntities(), (strike ? 12 : 11) + 4 + 50);
     EntityInfo player;
     ASSERT_EQ(doc.getFirstEntity(player, 99), 1);
     EXPECT_EQ(player.name, "Player1");

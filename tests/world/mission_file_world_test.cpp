@@ -1,14 +1,16 @@
 // The whole simulation on a manual clock flying the demo mission from its file: what the
 // world builds of it, the flight start, the player's autopilot key, a ground target
-// destroyed, the reserve craters, and the mission's end.
+// destroyed, the reserve craters, the SAM's lock and shot, and the mission's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
 #include "entity/effect_terrain.h"
 #include "entity/ejection_manager.h"
@@ -17,6 +19,8 @@
 #include "entity/entity_visuals.h"
 #include "entity/explosion_manager.h"
 #include "entity/status.h"
+#include "entity/weapon.h"
+#include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
 #include "kernel/game_events.h"
@@ -314,6 +318,41 @@ TEST_F(MissionFileWorldTest, AGroundTargetHitHardEnoughIsDestroyedAndABlastNearT
   explosion.pose.linVec.x += 100.0f;
   explosionManagerPtr->add(explosion);
   EXPECT_EQ(CraterPool::instance().nextIndex(), first + 1);
+  post(SIM_STOP);
+}
+
+// Birch's SAM thinks by the site brain of its file: far from it nothing happens; near it
+// its radar locks the player and its weapon handler fires at the brain's target.
+TEST_F(MissionFileWorldTest, TheSamLocksThePlayerNearItAndFiresThroughItsWeaponHandler) {
+  post(GEV_LOADMISSION, 1);
+  post(SIM_START);
+  CEntity* player = named("Player1");
+  CEntity* sam = named("Sam1");
+  ASSERT_TRUE(player && sam && playerCockpitPtr && sam->weaponHandler());
+  const auto inAir = [&] {
+    WeaponRack* rack = sam->weaponHandler()->rack(0);
+    for (std::uint32_t i = 0; rack && i < rack->count(); ++i)
+      if (rack->at(i)->inAir()) return true;
+    return false;
+  };
+  const auto locked = [&] {
+    const auto& locks = playerCockpitPtr->radarLocks();
+    return std::find(locks.begin(), locks.end(), sam) != locks.end();
+  };
+  fly(7.0);
+  EXPECT_FALSE(locked()) << "Alder lies far beyond the site's reach";
+  EXPECT_FALSE(inAir());
+
+  placePlayer(player, where(sam) + Vector3(0.0f, -3000.0f, 400.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+  bool lock = false, fired = false;
+  for (int i = 0; i < 600 && !(lock && fired); ++i) {
+    fly(0.05);
+    lock = lock || locked();
+    fired = fired || inAir();
+  }
+  EXPECT_EQ(sam->brain()->commandTarget(), player);
+  EXPECT_TRUE(lock);
+  EXPECT_TRUE(fired);
   post(SIM_STOP);
 }
 

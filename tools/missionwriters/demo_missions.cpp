@@ -113,10 +113,11 @@ std::vector<Object> demoBrains() {
                   {rule(1, {kAlways}, {kFindAir}, true),
                    rule(2, {kTargetAlive, {13, 2, 8000}}, {kEnterCombat, kFire}, false)}),
           brainOf(4, "Wingman", std::move(wingman)),
-          // 5 a striker on its flight's target: it takes the target and dive-bombs it.
+          // 5 a striker on its flight's target: it takes the target, selects its bombs and
+          // dive-bombs it (the dive releases them).
           brainOf(5, "Flight striker",
                   {rule(1, {kAlways}, {kTakeFlightTarget}, true),
-                   rule(2, {kTargetAlive, {13, 2, 40000}}, {kDiveBomb}, false),
+                   rule(2, {kTargetAlive, {13, 2, 40000}}, {kSelectBombs, kDiveBomb}, false),
                    rule(3, {kAlways}, {kFlyRoute}, false)})};
 }
 
@@ -140,8 +141,8 @@ ObjectDatabase demoDatabase() {
                         {kBandit, "Bandit", 28, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
                         {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
                         {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"},
-                        // An aircraft that carries its bombs on racks: its flight releases them.
-                        {kStriker, "Striker", 3, 100, "Aircraft\\Hornet\\Hornet_h.xfr"}};
+                        // A fighter that carries bombs on its inner pylons.
+                        {kStriker, "Striker", 28, 100, "Aircraft\\Hornet\\Hornet_h.xfr"}};
   for (const Type& t : types) {
     Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
     rep.texts[{1610, 0}] = t.file;
@@ -159,6 +160,15 @@ ObjectDatabase demoDatabase() {
       armament.ids[9] = 1;  // the gun
       armament.quantities[9] = 200;
     }
+    if (t.id == kViper) {
+      armament.ids[1] = armament.ids[3] = 6;  // rocket pods of 19 on the inner pylons
+      armament.quantities[1] = armament.quantities[3] = 19;
+    }
+    // The sites' weapons: the handler fires them in combat at the brain's target.
+    if (t.id == kSam || t.id == kAaa) {
+      armament.ids[0] = t.id == kSam ? 4 : 5;
+      armament.quantities[0] = t.id == kSam ? 4 : 500;
+    }
     if (t.id == kStriker) {
       armament.ids[3] = armament.ids[5] = 3;  // bombs on the inner pylons
       armament.quantities[3] = armament.quantities[5] = 2;
@@ -170,12 +180,26 @@ ObjectDatabase demoDatabase() {
   Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
   gun.ints[{1920, 0}] = 565;
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
-  missile.ints[{1920, 0}] = 620;  // the infrared missile of the weapon motion table
+  // The heat-seeking missile of the weapon motion table, the class the brains' missile
+  // selection (350) takes.
+  missile.ints[{1920, 0}] = 600;
   Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
   bomb.ints[{1920, 0}] = 500;
   bomb.ints[{1860, 0}] = 40;  // blast power
   bomb.ints[{1870, 0}] = 40;  // blast radius (m)
-  d.parts[Part::kWeapons].elements = {gun, missile, bomb};
+  Object sam = named(cn::kWeaponsItem, 4, 1800, "SAM");
+  sam.ints[{1920, 0}] = 600;
+  sam.ints[{1860, 0}] = 8;
+  sam.ints[{1870, 0}] = 30;
+  Object aaa = named(cn::kWeaponsItem, 5, 1800, "AAA");
+  aaa.ints[{1920, 0}] = 565;
+  aaa.ints[{1860, 0}] = 1;
+  aaa.ints[{1870, 0}] = 4;
+  Object rocket = named(cn::kWeaponsItem, 6, 1800, "Rocket");
+  rocket.ints[{1920, 0}] = 560;
+  rocket.ints[{1860, 0}] = 40;
+  rocket.ints[{1870, 0}] = 12;
+  d.parts[Part::kWeapons].elements = {gun, missile, bomb, sam, aaa, rocket};
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
   failAudio.texts[{310, 0}] = "Sound\\Failed.wav";
@@ -189,8 +213,15 @@ ObjectDatabase demoDatabase() {
   return d;
 }
 
+// Field 800's low bit: set, the entity is under the mission's control (its brain, if any,
+// thinks but flies nothing); clear, its brain flies it. The player's aircraft starts clear and
+// is handed to the player when it is bound.
+constexpr std::int32_t kMissionControlled = 1;
+constexpr std::int32_t kBrainFlown = 0;
+
 Object entity(std::int32_t id, const std::string& name, std::int32_t object, Point at, float yaw) {
   Object e = named(cn::kEntitiesItem, id, 700, name);
+  e.ints[{800, 0}] = name == "Player1" ? kBrainFlown : kMissionControlled;
   e.ints[{710, 0}] = object;
   e.ints[{740, 0}] = static_cast<std::int32_t>(std::lround(at.x));
   e.ints[{750, 0}] = static_cast<std::int32_t>(std::lround(at.y));
@@ -199,7 +230,7 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
   return e;
 }
 
-// Missions 1 and 2: Alder with its parked aircraft, hangar and tower; a convoy beside the
+// Missions 1 and 2: Alder with its hangar and tower; a convoy beside the
 // runway on its road; a SAM and an AAA site at Birch; a fighter near Birch; an enemy
 // two-ship flight on its route round Birch; and (mission 1 only, the landing practice flies
 // without the raid) a striker from the south that dive-bombs Alder's hangar, the target its
@@ -228,7 +259,7 @@ MissionFile buildDemo(bool approach) {
     e.ints[{810, 0}] = kNeither;
     if (brain != 0) {
       e.ints[{730, 0}] = brain;
-      e.ints[{800, 0}] = 1;  // flown by its brain
+      e.ints[{800, 0}] = kBrainFlown;
     }
     entities.push_back(e);
     return entities.back();
@@ -240,8 +271,6 @@ MissionFile buildDemo(bool approach) {
     start.z = kApproachAltitude;
   }
   add("Player1", kViper, start, kAlderYaw, kBlue, 0).ints.erase({810, 0});
-  for (int i = 0; i < 3; ++i)
-    add("Parked Viper", kViper, alder(340.0f + 70.0f * static_cast<float>(i), 110.0f), kAlderYaw - 90.0f, kBlue, 0);
   const std::int32_t hangarId = add("Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f, kBlue, 0).id;
   add("Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f, kBlue, 0);
   const std::int32_t firstVehicle = id;
@@ -546,7 +575,7 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     Point beside = fieldPoint(0, plan.startAlong - 150.0f, 60.0f);
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
     Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
-    wing.ints[{800, 0}] = 1;  // flown by its brain
+    wing.ints[{800, 0}] = kBrainFlown;
     wing.ints[{730, 0}] = 4;
     wing.ints[{810, 0}] = 2;
     entities.push_back(wing);
@@ -568,7 +597,7 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
         // A site thinks under the mission's control: only an aircraft is handed to its brain
         // to fly.
         const bool site = g.object == kSam || g.object == kAaa;
-        if (!site) e.ints[{800, 0}] = 1;
+        if (!site) e.ints[{800, 0}] = kBrainFlown;
         e.ints[{730, 0}] = site ? kSiteBrain : g.brain;
       }
       if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
@@ -669,7 +698,7 @@ SampleMission crowdedDemoMission(int aircraft, int sites) {
     Object e = entity(id++, "Bandit " + std::to_string(i + 1), kBandit, p, kAlderYaw + 180.0f);
     e.ints[{720, 0}] = 2;
     e.ints[{730, 0}] = kFighterBrain;
-    e.ints[{800, 0}] = 1;
+    e.ints[{800, 0}] = kBrainFlown;
     entities.push_back(e);
   }
   for (int i = 0; i < sites; ++i) {
