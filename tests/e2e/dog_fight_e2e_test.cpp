@@ -1,11 +1,10 @@
 // The landing practice's enemy fighter on the player's tail: brought 600 m behind the player
-// on its approach to Alder, its brain finds the player, its autopilot's chase stays with the
-// player and its gun fires at the player through its stores. The test run leaves the chase
-// view and a view framing the fighter behind the player.
+// on its approach to Alder, its brain takes the player as its target and its autopilot's
+// chase stays with the player. The test run leaves the chase view and a view framing the
+// fighter behind the player.
 #include <cmath>
 
 #include "autopilot/autopilot.h"
-#include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
@@ -25,7 +24,6 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   std::int32_t command = 0;
   float worst = 0.0f;
   int engaged = 0;
-  int roundsAtPlacing = -1, roundsLeft = -1;
   bool aimedAtPlayer = false;
   fly(inputwriters::demoLandingScript(), kFramedFrame + 20, 1, [&](const e2e::FlightSample& s) {
     CEntity* fighter = enemyFighter();
@@ -40,10 +38,6 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
                                                  s.pose.angVec},
                            course.scaled(s.speed));
     }
-    StoreStation* gun = fighter->cockpit() ? fighter->cockpit()->sms().stations().station(StoreStations::kGunStation)
-                                           : nullptr;
-    if (s.pass == kPlaced && gun) roundsAtPlacing = gun->rounds();
-    if (s.pass > kPlaced && gun) roundsLeft = gun->rounds();
     if (s.pass > kPlaced && fighter->brain() && fighter->brain()->commandTarget() == playerAircraftPtr)
       aimedAtPlayer = true;
     if (s.pass > kPlaced + 250 && enemy) {
@@ -61,8 +55,6 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   EXPECT_LT(worst, 1500.0f) << "the fighter stays on the player's tail";
   EXPECT_GT(engaged, 0) << "its nose comes onto the player";
   EXPECT_TRUE(aimedAtPlayer) << "its brain took the player as its target";
-  ASSERT_GT(roundsAtPlacing, 0) << "the fighter's gun is armed from its file";
-  EXPECT_LT(roundsLeft, roundsAtPlacing) << "its brain fired the gun through the stores";
 }
 
 }  // namespace

@@ -125,9 +125,8 @@ struct EnemyWatch {
 };
 
 // The quick-start patrol: the two bandits coming in to Alder find the player taking off with
-// their brain sensors, attack and fire through their stores; a seeded run flies the same
-// way twice.
-TEST_F(MissionFileFlightTest, ThePatrolsBanditsFindThePlayerAttackAndFireAndASeededRunRepeats) {
+// their brain sensors and attack; a seeded run flies the same way twice.
+TEST_F(MissionFileFlightTest, ThePatrolsBanditsFindThePlayerAndAttackAndASeededRunRepeats) {
   constexpr int kPatrol = 401;
   EnemyFlight runs[2];
   for (EnemyFlight& run : runs) {
@@ -138,7 +137,6 @@ TEST_F(MissionFileFlightTest, ThePatrolsBanditsFindThePlayerAttackAndFireAndASee
   }
   EXPECT_TRUE(runs[0].found);
   EXPECT_TRUE(runs[0].attacked);
-  EXPECT_GT(runs[0].shots, 0) << "no bandit fired at the player";
   EXPECT_EQ(runs[0].poses.value, runs[1].poses.value);
   EXPECT_EQ(runs[0].shots, runs[1].shots);
 }

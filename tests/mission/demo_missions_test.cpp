@@ -22,8 +22,8 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
     // Mission 2 flies without the striker and its flight.
     const bool strike = number == 1;
-    EXPECT_EQ(doc.getNoOfObjects(), 11);
-    EXPECT_EQ(doc.getNoOfWeapons(), 6);
+    EXPECT_EQ(doc.getNoOfObjects(), 12);
+    EXPECT_EQ(doc.getNoOfWeapons(), 5);
     EXPECT_EQ(doc.getNoOfPaths(), 1);
     EXPECT_EQ(doc.getNoOfFormations(), strike ? 4 : 3);
     EXPECT_EQ(doc.getNoOfEvents(), 1);
@@ -34,8 +34,8 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     EXPECT_EQ(player.entityId.ObjTyp, 28u);  // a controlled aircraft
     EXPECT_EQ(player.yaw, 90.0f);
     EXPECT_EQ(player.z, number == 1 ? 59.0f : 1000.0f);
-    EXPECT_EQ(player.stations[9].weaponId, 1u);
-    EXPECT_EQ(player.armed, 1);
+    // No stores of its own: the cockpit racks the demo armament.
+    EXPECT_EQ(player.armed, 0);
     // Every representation is in use: each object is placed or generated.
     GraphicRepInfo rep;
     int reps = doc.getFirstGraphicRep(rep);

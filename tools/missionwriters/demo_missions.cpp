@@ -17,7 +17,7 @@ constexpr float kApproachAltitude = 1000.0f;
 
 // The object types of the demo database by id.
 enum ObjectId : std::int32_t {
-  kViper = 1, kTruck, kTank, kSam, kAaa, kHangar, kTower, kBandit, kParachute, kCrater, kStriker
+  kViper = 1, kTruck, kTank, kSam, kAaa, kHangar, kTower, kBandit, kParachute, kCrater, kStriker, kBareViper
 };
 
 // The brains of the demo database by id.
@@ -42,14 +42,15 @@ Point runwayPoint(float x, float y, float z, float yawDegrees, float along, floa
 // The action records the demo brains name, by id: the action code of each.
 enum ActionId : std::int32_t {
   kFindAir = 1, kEnterCombat, kSelectGun, kDogChase, kFire, kFlyRoute, kFindGround, kDiveBomb, kSelectBombs,
-  kSelectMissile, kCloseFormation, kTakeFlightTarget
+  kSelectMissile, kCloseFormation, kTakeFlightTarget, kQuickThinking
 };
 
 std::vector<Object> demoActions() {
   const std::pair<ActionId, std::int32_t> codes[] = {
       {kFindAir, 400},  {kEnterCombat, 550}, {kSelectGun, 370},   {kDogChase, 140},
       {kFire, 300},     {kFlyRoute, 240},    {kFindGround, 410},  {kDiveBomb, 290},
-      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}, {kTakeFlightTarget, 420}};
+      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}, {kTakeFlightTarget, 420},
+      {kQuickThinking, 450}};
   std::vector<Object> actions;
   for (const auto& [id, code] : codes) {
     Object a = record(cn::kActionItem, id);
@@ -96,7 +97,8 @@ Object brainOf(std::int32_t id, const char* name, std::vector<Object> rules) {
 std::vector<Object> demoBrains() {
   const auto fight = [](std::int32_t first) {
     return std::vector<Object>{
-        rule(first, {kAlways}, {kFindAir}, true),
+        // The fighters think every second (skill code 450).
+        rule(first, {kAlways}, {kQuickThinking, kFindAir}, true),
         rule(first + 1, {kTargetAlive, {13, 2, 3000}}, {kEnterCombat, kSelectGun, kDogChase, kFire}, false),
         rule(first + 2, {kTargetAlive, {13, 2, 12000}}, {kEnterCombat, kSelectMissile, kDogChase, kFire}, false)};
   };
@@ -142,7 +144,10 @@ ObjectDatabase demoDatabase() {
                         {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
                         {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"},
                         // A fighter that carries bombs on its inner pylons.
-                        {kStriker, "Striker", 28, 100, "Aircraft\\Hornet\\Hornet_h.xfr"}};
+                        {kStriker, "Striker", 28, 100, "Aircraft\\Hornet\\Hornet_h.xfr"},
+                        // A Viper with no stores of its own: its cockpit racks the demo
+                        // armament (gun, rocket pods, two missiles) when the flight starts.
+                        {kBareViper, "Bare Viper", 28, 100, "Aircraft\\Viper\\Viper_h.xfr"}};
   for (const Type& t : types) {
     Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
     rep.texts[{1610, 0}] = t.file;
@@ -160,10 +165,7 @@ ObjectDatabase demoDatabase() {
       armament.ids[9] = 1;  // the gun
       armament.quantities[9] = 200;
     }
-    if (t.id == kViper) {
-      armament.ids[1] = armament.ids[3] = 6;  // rocket pods of 19 on the inner pylons
-      armament.quantities[1] = armament.quantities[3] = 19;
-    }
+
     // The sites' weapons: the handler fires them in combat at the brain's target.
     if (t.id == kSam || t.id == kAaa) {
       armament.ids[0] = t.id == kSam ? 4 : 5;
@@ -195,11 +197,7 @@ ObjectDatabase demoDatabase() {
   aaa.ints[{1920, 0}] = 565;
   aaa.ints[{1860, 0}] = 1;
   aaa.ints[{1870, 0}] = 4;
-  Object rocket = named(cn::kWeaponsItem, 6, 1800, "Rocket");
-  rocket.ints[{1920, 0}] = 560;
-  rocket.ints[{1860, 0}] = 40;
-  rocket.ints[{1870, 0}] = 12;
-  d.parts[Part::kWeapons].elements = {gun, missile, bomb, sam, aaa, rocket};
+  d.parts[Part::kWeapons].elements = {gun, missile, bomb, sam, aaa};
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
   failAudio.texts[{310, 0}] = "Sound\\Failed.wav";
@@ -270,7 +268,7 @@ MissionFile buildDemo(bool approach) {
     start = alder(-kApproachDistance, 0.0f);
     start.z = kApproachAltitude;
   }
-  add("Player1", kViper, start, kAlderYaw, kBlue, 0).ints.erase({810, 0});
+  add("Player1", kBareViper, start, kAlderYaw, kBlue, 0).ints.erase({810, 0});
   const std::int32_t hangarId = add("Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f, kBlue, 0).id;
   add("Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f, kBlue, 0);
   const std::int32_t firstVehicle = id;
