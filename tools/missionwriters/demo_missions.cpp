@@ -272,7 +272,8 @@ MissionFile buildDemo(bool approach) {
   const std::int32_t hangarId = add("Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f, kBlue, 0).id;
   add("Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f, kBlue, 0);
   const std::int32_t firstVehicle = id;
-  for (const auto& [object, along] : {std::pair{kTruck, 1500.0f}, {kTruck, 1440.0f}, {kTank, 1380.0f}})
+  // The convoy stands on its road's first leg, a little over 1.5 km down the runway.
+  for (const auto& [object, along] : {std::pair{kTruck, 1613.0f}, {kTruck, 1553.0f}, {kTank, 1493.0f}})
     add(object == kTank ? "Tank" : "Truck", object, alder(along, -1800.0f), kAlderYaw, kRed, 0);
   // The sites think under the mission's control: only an aircraft is handed to its brain.
   add("Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw, kRed, 0).ints[{730, 0}] = kSiteBrain;
