@@ -37,6 +37,7 @@
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
+#include "demo_mission_files.h"
 #include "test_folder.h"
 #include "view/scene.h"
 #include "weaponwriters/weapon_writers.h"
@@ -115,19 +116,7 @@ class SizedAircraftServices final : public AircraftServices {
 class MissionFileWorldTest : public ::testing::Test {
  protected:
   MissionFileWorldTest() {
-    // Missions 1 and 2 where the default settings look for them.
-    const std::filesystem::path missions = folder / "Resource" / "missions";
-    std::string list;
-    for (int number : {1, 2}) {
-      const auto demo = mw::demoMission(number);
-      EXPECT_TRUE(demo && mw::writeMission(missions, mw::demoMissionFile(number), demo->mission, demo->database));
-      list += "[" + std::to_string(number) + "]\nMISSION0=" + mw::demoMissionFile(number) + "\n";
-    }
-    // The list the software renderer reads too (a motion terrain of no 3D hardware).
-    for (const char* name : {"MISSIONLIST.ibx", "MISSIONLIST.low"})
-      EXPECT_TRUE(kov::platform::writeFileBytes(missions / name, list));
-    EXPECT_TRUE(kov::platform::writeFileBytes(
-        folder / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Resource\\missions\n")));
+    EXPECT_TRUE(writeDemoMissionFiles(folder.path(), {1, 2}));
     kov::platform::PathService::instance().setRoot(folder.path());
     releaseProfileTable();
     // The motions of the mission's gun and SAM.
@@ -200,7 +189,7 @@ TEST_F(MissionFileWorldTest, TheLoadBuildsTheFilesEntitiesBindsThePlayerAndTheEn
 
   load(1);
   // The entities by object class are the file's (with the reserves the document adds).
-  ScenarioDocument doc{DocumentSettings{folder / "Resource" / "missions"}};
+  ScenarioDocument doc{DocumentSettings{folder / "missions"}};
   doc.loadMission(1, mw::demoMissionFile(1));
   ASSERT_TRUE(doc.loadResult().ok);
   std::map<std::uint32_t, int> expected, built;
