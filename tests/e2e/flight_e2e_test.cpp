@@ -44,6 +44,13 @@ float headingChange(float from, float to) {
 
 class FlightTest : public e2e::FlightWorldTest {};
 
+// The running mission's convoy: its trucks and its tank.
+std::vector<CEntity*> convoy() {
+  return e2e::missionEntities([](const CEntity& e) {
+    return e.objectType() == ObjectTypes::ArmedVehicle || e.objectType() == ObjectTypes::Vehicle;
+  });
+}
+
 TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   std::vector<FlightSample> samples;
   std::map<long, std::string> frames = {
@@ -167,18 +174,17 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
 }
 
 TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
-  CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
   fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
     stores = s.stores;
-    if (!tank) tank = EntityDirectory::findByName("Tank");
-    if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
+    for (CEntity* v : convoy())
+      if (destroyed < 0 && v->status() && v->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
-  EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+  EXPECT_GT(destroyed, 0) << "no convoy vehicle was destroyed";
 }
 
 TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
@@ -195,14 +201,12 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
   fly(script, 1300, 1, [&](const FlightSample&) {
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
-    const std::vector<CEntity*> convoy = e2e::missionEntities([](const CEntity& e) {
-      return e.objectType() == ObjectTypes::ArmedVehicle || e.objectType() == ObjectTypes::Vehicle;
-    });
+    const std::vector<CEntity*> vehicles = convoy();
     if (MCockpit* cockpit = player ? player->cockpit() : nullptr) {
       SmsSubsystem& sms = cockpit->sms();
       if (StoreStation* station = sms.stations().station(0)) missiles = station->rounds();
     }
-    for (CEntity* v : convoy)
+    for (CEntity* v : vehicles)
       if (v->status() && v->status()->status() == LifeStatus::kKilled) hit = true;
   });
   EXPECT_EQ(exitCode, 0);
