@@ -1,7 +1,8 @@
 // The landing practice's enemy fighter on the player's tail: brought 600 m behind the player
 // on its approach to Alder, its brain takes the player as its target and its autopilot's
-// chase stays with the player. The test run leaves the chase view and a view framing the
-// fighter behind the player.
+// chase stays with the player, and it fires at the player through its stores. The test run
+// leaves the chase view and a view framing the fighter behind the player.
+#include <algorithm>
 #include <cmath>
 
 #include "autopilot/autopilot.h"
@@ -25,6 +26,7 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   float worst = 0.0f;
   int engaged = 0;
   bool aimedAtPlayer = false;
+  int racked = -1, fired = 0;
   fly(inputwriters::demoLandingScript(), kFramedFrame + 20, 1, [&](const e2e::FlightSample& s) {
     CEntity* fighter = enemyFighter();
     if (!s.player || !fighter || !fighter->motion()) return;
@@ -40,6 +42,9 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
     }
     if (s.pass > kPlaced && fighter->brain() && fighter->brain()->commandTarget() == playerAircraftPtr)
       aimedAtPlayer = true;
+    // What left its stations since it was placed, gun rounds and missiles alike.
+    if (s.pass == kPlaced) racked = e2e::storesLeft(*fighter);
+    if (s.pass > kPlaced && racked >= 0) fired = std::max(fired, racked - e2e::storesLeft(*fighter));
     if (s.pass > kPlaced + 250 && enemy) {
       worst = std::max(worst, distance(motion->position(s.time), s.pose.linVec));
       engaged += enemy->isDogChasing(0, 0);
@@ -55,6 +60,8 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   EXPECT_LT(worst, 1500.0f) << "the fighter stays on the player's tail";
   EXPECT_GT(engaged, 0) << "its nose comes onto the player";
   EXPECT_TRUE(aimedAtPlayer) << "its brain took the player as its target";
+  EXPECT_GT(racked, 0) << "it carries its type's armament";
+  EXPECT_GT(fired, 0) << "its brain fired at the player through its stores";
 }
 
 }  // namespace

@@ -240,4 +240,13 @@ inline CEntity* missionEntityNamed(std::string_view prefix) {
   return found.empty() ? nullptr : found.front();
 }
 
+// The rounds and stores an aircraft's stations still hold; 0 without a cockpit.
+inline int storesLeft(CEntity& aircraft) {
+  MCockpit* cockpit = aircraft.cockpit();
+  int left = 0;
+  for (int i = 0; cockpit && i < StoreStations::kStations; ++i)
+    if (StoreStation* station = cockpit->sms().stations().station(i)) left += station->rounds();
+  return left;
+}
+
 }  // namespace e2e

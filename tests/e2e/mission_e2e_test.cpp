@@ -89,14 +89,6 @@ struct EnemyFlight {
   e2e::PoseHash poses;
 };
 
-int storesLeft(CEntity& aircraft) {
-  MCockpit* cockpit = aircraft.cockpit();
-  int left = 0;
-  for (int i = 0; cockpit && i < StoreStations::kStations; ++i)
-    if (StoreStation* station = cockpit->sms().stations().station(i)) left += station->rounds();
-  return left;
-}
-
 Autopilot* autopilotOf(CEntity& entity) {
   auto* flight = entity.motion() ? dynamic_cast<AircraftMotion*>(entity.motion()->currentMotion()) : nullptr;
   return flight ? dynamic_cast<Autopilot*>(flight->autopilot()) : nullptr;
@@ -112,7 +104,7 @@ struct EnemyWatch {
       Autopilot* pilot = autopilotOf(*enemy);
       if (pilot && pilot->currentCommand() == APC_DOGCHASE) seen.attacked = true;
       if (pilot && seen.dive < 0 && pilot->_diveBomb._releases > 0) seen.dive = s.pass;
-      const int left = storesLeft(*enemy);
+      const int left = e2e::storesLeft(*enemy);
       int& before = stores[enemy->id().pack()];
       if (before > left) seen.shots += before - left;
       before = left;

@@ -1,6 +1,6 @@
 // The whole simulation on a manual clock flying the demo mission from its file: what the
 // world builds of it, the flight start, the player's autopilot key, a ground target
-// destroyed, the reserve craters, the SAM's lock, and the mission's end.
+// destroyed, the reserve craters, the SAM's lock and missile, and the mission's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/cockpit_display_data.h"
+#include "cockpit/cockpit_gauges.h"
+#include "cockpit/cockpit_sounds.h"
 #include "cockpit/mcockpit.h"
 #include "entity/crater_pool.h"
 #include "entity/effect_terrain.h"
@@ -347,6 +352,59 @@ TEST_F(MissionFileWorldTest, TheSamsBrainTakesThePlayerNearItAndItsRadarLocksIt)
   }
   EXPECT_EQ(sam->brain()->commandTarget(), player);
   EXPECT_TRUE(lock);
+  post(SIM_STOP);
+}
+
+// The cockpit's sounds, kept for the test in place of the sound manager's.
+class HeardCockpitSounds final : public CockpitSounds {
+ public:
+  std::uint32_t play(const SoundKey& key) override {
+    heard.emplace_back(static_cast<int>(key.category), static_cast<int>(key.index));
+    return static_cast<std::uint32_t>(heard.size());
+  }
+  std::uint32_t playCode(int) override { return 0; }
+  void stop(std::uint32_t) override {}
+  bool played(int category, int index) const {
+    return std::find(heard.begin(), heard.end(), std::pair{category, index}) != heard.end();
+  }
+  std::vector<std::pair<int, int>> heard;
+};
+
+// Birch's SAM locks and shoots at the player by its brain: the cockpit record shows the
+// threat lamp, the warnings sound, and a hit by the missile shows its failure in the record.
+TEST_F(MissionFileWorldTest, TheSamsLockAndMissileLightTheThreatLampAndItsHitShowsAFailure) {
+  HeardCockpitSounds sounds;
+  UpLink<CockpitSounds>::Scope soundsLink{&sounds};
+  load(1);
+  post(SIM_START);
+  CEntity* player = named("Player1");
+  CEntity* sam = named("Sam1");
+  ASSERT_TRUE(player && sam && playerCockpitPtr && cockpitDisplayDataPtr);
+  MCockpit& cockpit = *playerCockpitPtr;
+  placePlayer(player, where(sam) + Vector3(0.0f, -3000.0f, 400.0f), 0.0f, Vector3(0.0f, 100.0f, 0.0f));
+  const CockpitDisplayData& shown = *cockpitDisplayDataPtr;
+  bool lamp = false;
+  for (int i = 0; i < 600 && !cockpit.contacts().nearestMissileRecord(); ++i) {
+    fly(0.05);
+    cockpit.update();
+    lamp = lamp || shown._lights[IndicatorLights::kWeaponThreat] != 0;
+  }
+  EXPECT_TRUE(lamp);
+  EXPECT_TRUE(sounds.played(24, 2)) << "the lock warning";
+  const IncomingMissile* incoming = cockpit.contacts().nearestMissileRecord();
+  ASSERT_NE(incoming, nullptr) << "the SAM fires at the player";
+  EXPECT_TRUE(cockpit.contacts().hasMissiles());
+  EXPECT_TRUE(sounds.played(24, 3)) << "the missile warning";
+
+  // The missile's hit, short of destroying the aircraft, breaks something.
+  player->status()->applyDamage(incoming->missile->id(), 0, 0.4f);
+  cockpit.update();
+  EXPECT_EQ(cockpit.hits(), 1);
+  bool failure = false;
+  for (int bit = 1; bit < CockpitDisplayData::kFailureFlags; ++bit)
+    failure = failure || shown._failureFlags[static_cast<std::size_t>(bit)] != 0;
+  EXPECT_TRUE(failure);
+  EXPECT_EQ(shown._lights[IndicatorLights::kMasterCaution], 1);
   post(SIM_STOP);
 }
 
