@@ -4,13 +4,13 @@
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "missionwriters/demo_missions.h"
 #include "platform/file_io.h"
 
-inline bool writeDemoMissionFiles(const std::filesystem::path& root, std::initializer_list<int> numbers) {
+inline bool writeDemoMissionFiles(const std::filesystem::path& root, const std::vector<int>& numbers) {
   std::string list;
   for (int number : numbers) {
     const auto demo = missionwriters::demoMission(number);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
@@ -26,7 +27,7 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   float worst = 0.0f;
   int engaged = 0;
   bool aimedAtPlayer = false;
-  int racked = -1, fired = 0;
+  float roundAhead = 0.0f;  // the farthest a round it fired flew ahead of it toward the player
   fly(inputwriters::demoLandingScript(), kFramedFrame + 20, 1, [&](const e2e::FlightSample& s) {
     CEntity* fighter = enemyFighter();
     if (!s.player || !fighter || !fighter->motion()) return;
@@ -42,9 +43,18 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
     }
     if (s.pass > kPlaced && fighter->brain() && fighter->brain()->commandTarget() == playerAircraftPtr)
       aimedAtPlayer = true;
-    // What left its stations since it was placed, gun rounds and missiles alike.
-    if (s.pass == kPlaced) racked = e2e::storesLeft(*fighter);
-    if (s.pass > kPlaced && racked >= 0) fired = std::max(fired, racked - e2e::storesLeft(*fighter));
+    // A round or store that left its stations, seen in flight toward the player (an enemy's
+    // gun in single player never runs out, so its count tells nothing).
+    if (MCockpit* cockpit = fighter->cockpit(); cockpit && s.pass > kPlaced) {
+      const Vector3 from = motion->position(s.time);
+      const Vector3 toPlayer = (s.pose.linVec - from).normalized();
+      for (int i = 0; i < StoreStations::kStations; ++i) {
+        const StoreStation* station = cockpit->sms().stations().station(i);
+        CEntity* released = station ? station->lastReleased() : nullptr;
+        if (released && released->motion())
+          roundAhead = std::max(roundAhead, (released->motion()->position(s.time) - from).dot(toPlayer));
+      }
+    }
     if (s.pass > kPlaced + 250 && enemy) {
       worst = std::max(worst, distance(motion->position(s.time), s.pose.linVec));
       engaged += enemy->isDogChasing(0, 0);
@@ -60,8 +70,7 @@ TEST_F(DogFightE2e, TheEnemyFighterChasesThePlayer) {
   EXPECT_LT(worst, 1500.0f) << "the fighter stays on the player's tail";
   EXPECT_GT(engaged, 0) << "its nose comes onto the player";
   EXPECT_TRUE(aimedAtPlayer) << "its brain took the player as its target";
-  EXPECT_GT(racked, 0) << "it carries its type's armament";
-  EXPECT_GT(fired, 0) << "its brain fired at the player through its stores";
+  EXPECT_GT(roundAhead, 50.0f) << "its brain fired at the player through its stores";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole simulation on a manual clock flying the demo mission from its file: what the
 // world builds of it, the flight start, the player's autopilot key, a ground target
-// destroyed, the reserve craters, the SAM's lock and missile, and the mission's end.
+// destroyed, the reserve craters, the SAM's lock and missile, every mission won and lost, and
+// the mission's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "mission/debriefing_unit.h"
 #include "mission/scenario_document.h"
 #include "mission/scenario_manager.h"
 #include "missionwriters/demo_missions.h"
@@ -406,6 +408,50 @@ TEST_F(MissionFileWorldTest, TheSamsLockAndMissileLightTheThreatLampAndItsHitSho
   EXPECT_TRUE(failure);
   EXPECT_EQ(shown._lights[IndicatorLights::kMasterCaution], 1);
   post(SIM_STOP);
+}
+
+// Every single demo mission on the running world, flown once to a win and once to a loss:
+// its targets all going down in flight pass it, the player's aircraft shot down fails it, and
+// the results at its end say so with the file's own text. A mission without targets is only
+// lost.
+TEST_F(MissionFileWorldTest, EveryDemoMissionIsWonByItsTargetsDownInFlightAndLostWithThePlayer) {
+  const std::vector<int> numbers = mw::demoMissionNumbers();
+  ASSERT_TRUE(writeDemoMissionFiles(folder.path(), numbers));
+  for (const int number : numbers) {
+    for (const bool win : {true, false}) {
+      SCOPED_TRACE(std::to_string(number) + (win ? " won" : " lost"));
+      load(number);
+      ASSERT_TRUE(scnMngrPtr && scnMngrPtr->loaded());
+      post(SIM_START);
+      fly(0.5);
+      CEntity* player = playerAircraftPtr;
+      ASSERT_TRUE(player && player->status());
+      std::vector<CEntity*> targets;
+      for (const auto& entity : loader->entities().entities())
+        if (entity->status() && entity->status()->missionWord(0) == 1) targets.push_back(entity.get());
+      EXPECT_EQ(DebriefingUnit::instance().targetsRemaining(), static_cast<int>(targets.size()));
+      if (win && targets.empty()) {
+        post(SIM_STOP);
+        continue;
+      }
+      const auto down = [&](CEntity* entity) { entity->status()->setStatus(0.0f, LifeStatus::kKilled, player->id()); };
+      if (win) {
+        for (CEntity* target : targets) down(target);
+      } else {
+        down(player);
+      }
+      fly(11.0);  // the notice of the result comes 10 s later
+      DebriefingUnit& unit = DebriefingUnit::instance();
+      EXPECT_EQ(unit.passedInFlight(), win);
+      EXPECT_EQ(unit.passed(), win);
+      const std::string expected = win ? unit.passText() : unit.failText();
+      EXPECT_FALSE(expected.empty());
+      post(SIM_STOP);
+      const DebriefResults& r = DebriefingUnit::instance().getResults();
+      EXPECT_EQ(r.result, win ? 1u : 0u);
+      EXPECT_EQ(std::string(r.resultText.data()), expected);
+    }
+  }
 }
 
 }  // namespace
