@@ -32,6 +32,7 @@
 #include "test_folder.h"
 #include "entity/entity_name.h"
 #include "kernel/uplink.h"
+#include "world/game_event_routing.h"
 #include "world/player_weapon_stations.h"
 #include "world/world_mission_loader.h"
 
@@ -83,6 +84,8 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::PathService::instance().setRoot(world());
     kov::platform::setTimeSource(&clock);
     kov::platform::setActiveDisplay(&display);
+    // Each flight starts with the view keys' toggles of a fresh program.
+    gameEventRoutingState() = GameEventRoutingState{};
   }
   void TearDown() override {
     kov::platform::setActiveInputSystem(nullptr);

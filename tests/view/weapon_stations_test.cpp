@@ -29,6 +29,7 @@
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "demo_mission_files.h"
+#include "open_ground.h"
 #include "kernel/settings.h"
 #include "mission/scenario_manager.h"
 #include "platform/paths.h"
@@ -67,17 +68,6 @@ class LayerEngine final : public NullTerrainEngine {
 
  private:
   ObjectsLayer& _layer;
-};
-
-struct OpenGround final : EffectTerrain {
-  float GetHeight(float, float) override { return 0.0f; }
-  int IsTerrainOfKind(int, int, int) override { return 0; }
-  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
-  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
-    *dx = *dy = *dz = 4.0f;
-    return 1;
-  }
-  int StartEvent(const EffectEventDesc*) override { return 1; }
 };
 
 class WeaponStationsWorld : public ::testing::Test {

@@ -45,6 +45,7 @@
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 #include "demo_mission_files.h"
+#include "open_ground.h"
 #include "test_folder.h"
 #include "view/scene.h"
 #include "weaponwriters/weapon_writers.h"
@@ -54,18 +55,6 @@
 namespace {
 
 namespace mw = missionwriters;
-
-// Open ground everywhere: every line of sight is clear, the ground lies at sea level.
-struct OpenGround final : EffectTerrain {
-  float GetHeight(float, float) override { return 0.0f; }
-  int IsTerrainOfKind(int, int, int) override { return 0; }
-  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
-  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
-    *dx = *dy = *dz = 4.0f;
-    return 1;
-  }
-  int StartEvent(const EffectEventDesc*) override { return 1; }
-};
 
 // Level runway ground of one height everywhere, for the motions.
 class LevelTerrain final : public NullTerrainEngine {
