@@ -1,6 +1,7 @@
 // One think pass of each of 40 brains running the same rule set of a mission (eight rules
 // of three conditions each, manoeuvre, target, weapon and countermeasure actions), on a
-// world that answers at once: the cost of the rule walk, the done flags and the actions.
+// world that answers at once: the cost of the rule walk, the done flags and the actions,
+// beside the same brains on a minimal rule set of one rule and one manoeuvre.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,16 +78,28 @@ std::unique_ptr<BrainRuleSet> missionRules() {
   return set;
 }
 
-void BM_ThinkPass40Brains(benchmark::State& state) {
+// The least a think pass can cost: one rule that always holds, with one manoeuvre.
+std::unique_ptr<BrainRuleSet> minimalRules() {
+  auto set = std::make_unique<BrainRuleSet>();
+  auto rule = std::make_unique<BrainRule>();
+  rule->condition = std::make_unique<Alternating>(0);
+  rule->actions = std::make_unique<BrainActionList>();
+  auto node = std::make_unique<BrainActionNode>();
+  node->action = makeBrainAction(100, 1, 0, 2);
+  appendActionNode(*rule->actions, std::move(node));
+  insertRuleByPriority(*set, std::move(rule), 0);
+  return set;
+}
+
+void thinkPasses(benchmark::State& state, BrainRuleSet& rules) {
   QuietWorld world;
   UpLink<BrainWorld>::Scope link{&world};
   alignas(16) static unsigned char storage[41][32];
   world.target = reinterpret_cast<CEntity*>(storage[40]);
-  const std::unique_ptr<BrainRuleSet> rules = missionRules();
   std::vector<std::unique_ptr<MBrain>> brains;
   for (int i = 0; i < 40; ++i) {
     brains.push_back(std::make_unique<MBrain>(reinterpret_cast<CEntity*>(storage[i])));
-    brains.back()->setRuleList(rules.get(), 0);
+    brains.back()->setRuleList(&rules, 0);
   }
   for (auto _ : state) {
     for (auto& brain : brains) brain->runRules();
@@ -94,6 +107,12 @@ void BM_ThinkPass40Brains(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 40);
 }
+
+void BM_ThinkPass40Brains(benchmark::State& state) { thinkPasses(state, *missionRules()); }
 BENCHMARK(BM_ThinkPass40Brains);
+
+// The reference beside it: the same 40 brains on the minimal rule set.
+void BM_ThinkPass40BrainsMinimalRules(benchmark::State& state) { thinkPasses(state, *minimalRules()); }
+BENCHMARK(BM_ThinkPass40BrainsMinimalRules);
 
 }  // namespace

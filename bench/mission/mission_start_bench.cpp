@@ -19,7 +19,6 @@ namespace {
 // Counts the entities the start asks for; they stand in as addresses only.
 class CountingLoader final : public MissionLoader {
  public:
-  bool loadMission(ScenarioManager&, int) override { return false; }
   void startMission() override {}
   void unloadMission() override { built = 0; }
   CEntity* createMissionEntity(const EntityInfo&, const ObjectInfo&, const NumberKeyedMap<WeaponInfo>&) override {

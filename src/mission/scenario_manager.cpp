@@ -116,7 +116,7 @@ MissionStartResult ScenarioManager::startMission(int number) {
   if (const AircraftDataResult prepared = prepareAircraftDatabase(); !prepared.ok)
     kov::platform::userNotice("Could not open flight model files" +
                               (prepared.file.empty() ? std::string() : ": " + prepared.file) + ": " + prepared.cause);
-  if (_loaded || _worldBuilt) endMission();
+  if (_loaded) endMission();
   _formations = std::make_unique<FormationManager>();
   frmtnMngrPtr = _formations.get();
   MissionScene* scene = UpLink<MissionScene>::get();
@@ -150,8 +150,7 @@ MissionStartResult ScenarioManager::startMission(int number) {
     }
   }
 
-  _worldBuilt = loader && loader->loadMission(*this, number);
-  if (!mainLoaded && !_worldBuilt) {
+  if (!mainLoaded) {
     // Nothing to fly: the menu stays, and the world holds nothing of this mission.
     kov::platform::userNotice("Mission " + std::to_string(number) + " cannot be loaded: " + why);
     _document.reset();
@@ -161,23 +160,18 @@ MissionStartResult ScenarioManager::startMission(int number) {
   }
 
   beginLoadingProgress();
-  if (mainLoaded) {
-    loadObjectRecords();
-    loadWeaponRecords();
-    if (!_worldBuilt) loadGraphicReps();
-    // The world's own build read its paths already; its motions hold them.
-    if (!_worldBuilt) loadPaths();
-    loadAudioItems();
-    loadActionRecords();
-    loadBrains();
-    if (!_worldBuilt) loadEntities();
-    loadFormations();
-    _events.load(*_document);
-    _debriefing->loadRecords(*_document, _entities);
-    applyMiscSettings();
-  } else {
-    advanceLoadingProgress(100.0f - static_cast<float>(kLoadingStart) - 2.5f);
-  }
+  loadObjectRecords();
+  loadWeaponRecords();
+  loadGraphicReps();
+  loadPaths();
+  loadAudioItems();
+  loadActionRecords();
+  loadBrains();
+  loadEntities();
+  loadFormations();
+  _events.load(*_document);
+  _debriefing->loadRecords(*_document, _entities);
+  applyMiscSettings();
   _objects = {};
   _weapons = {};
   _loaded = true;
@@ -326,7 +320,7 @@ void ScenarioManager::endMission() {
   _formations.reset();
   frmtnMngrPtr = nullptr;
   releaseDbInterface();
-  if (_loaded || _worldBuilt) releaseMissionObjects();
+  if (_loaded) releaseMissionObjects();
   _formationLeaders.fill(nullptr);
   _paths.deletePaths();
   // The brains that pointed at the rule sets went with the entities.
@@ -346,7 +340,6 @@ void ScenarioManager::releaseMissionObjects() {
   _entities = {};
   _paths.deletePaths();
   _loaded = false;
-  _worldBuilt = false;
   if (MissionScene* scene = UpLink<MissionScene>::get()) scene->removeAllObjects();
 }
 
@@ -476,9 +469,9 @@ void ScenarioManager::bindPlayerAircraft(CEntity* playerAircraft) {
 bool ScenarioManager::bindPlayerAircraft() {
   CEntity* leader = nullptr;
   for (int formation = 1; formation <= 4 && !leader; ++formation) {
-    // A mission the world builds itself names its leaders; a file's are its formations'.
+    // A leader set on the manager comes first; else the formation manager's.
     leader = formationLeader(formation);
-    if (!leader && frmtnMngrPtr && !_worldBuilt) leader = frmtnMngrPtr->getFormationLeader(formation);
+    if (!leader && frmtnMngrPtr) leader = frmtnMngrPtr->getFormationLeader(formation);
   }
   bindPlayerAircraft(leader);
   if (!leader) {

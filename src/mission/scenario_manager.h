@@ -45,10 +45,6 @@ class MissionScene {
 class MissionLoader {
  public:
   virtual ~MissionLoader() = default;
-  // The world's own build of a mission it knows (the stand-in demo missions); false: the
-  // loader does not build missionId itself, and the mission start builds the entities of
-  // the mission document one by one (createMissionEntity).
-  virtual bool loadMission(ScenarioManager& manager, int missionId) = 0;
   virtual void startMission() = 0;    // SIM_START (resetForFlight): every mission entity revived/started
   virtual void unloadMission() = 0;   // mission end: the entities deleted, the Scene's mission objects removed
   // One entity of the mission document: its kind, start state, identity, models, weapons,
@@ -239,7 +235,6 @@ class ScenarioManager {
   MotionPathTable _paths;
   std::array<CEntity*, kFormations> _formationLeaders{};
   // The loader built the mission itself (its entities are not in the entity map).
-  bool _worldBuilt = false;
 };
 
 // The scenario manager (built first among the world managers); null when none exists.

@@ -158,6 +158,9 @@ CEntity* MissionEntityBuilder::create(const EntityInfo& info, const ObjectInfo& 
     link->initFromDefinition(definition);
   }
   setEntityModels(entity, object);
+  // The cockpit takes its type from the aircraft's model before its stores are racked and
+  // before it starts.
+  if (MCockpit* cockpit = entity.cockpit()) cockpit->selectType();
   armEntity(info, entity, object, weapons);
   setEntityCollision(entity, object);
   if (MStatus* status = entity.status()) {

@@ -51,7 +51,7 @@
 #include "terrain/brix_api.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
-#include "world/demo_mission.h"
+#include "world/world_mission_loader.h"
 #include "world/entity_services.h"
 #include "world/world_brain.h"
 #include "world/world_scripts.h"
@@ -532,7 +532,7 @@ struct WorldLinks::Implementations {
   WorldCockpitAircraft cockpitAircraft;
   WorldCockpitSounds cockpitSounds;
   EntitySensorWorld sensors;
-  DemoMissionLoader missionLoader;
+  WorldMissionLoader missionLoader;
   EntityDestructionServices destructionServices;
   EntityEjectionEntry ejection;
   DirectoryFormationEntities formationEntities;

@@ -6,6 +6,7 @@
 #include "entity/entity.h"
 #include "entity/fire_request.h"
 #include "entity/weapon_handler.h"
+#include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/motion_terrain.h"
 #include "terrain/brix_api.h"
@@ -43,6 +44,8 @@ bool WorldStrikeServices::impactPoint(CEntity& aircraft, SimTime now, Vector3& i
 }
 
 bool WorldStrikeServices::fireWhenReady(CEntity& aircraft, SimTime, const Vector3& aim) {
+  // An aircraft with a cockpit releases through its brain: its fire interval and its stores.
+  if (MBrain* brain = aircraft.brain(); brain && aircraft.cockpit()) return brain->fireWhenReady() != 0;
   MWeaponHandler* handler = aircraft.weaponHandler();
   if (!handler || handler->rackCount() == 0 || !finitePoint(aim)) return false;
   WeaponRack* rack = handler->rack(handler->currentRack());

@@ -22,7 +22,6 @@
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "view/camera_manager.h"
-#include "world/demo_mission.h"
 #include "world/player_weapon_stations.h"
 
 namespace {
@@ -43,25 +42,14 @@ float headingChange(float from, float to) {
   return d;
 }
 
-// A hash of the player's poses, pass by pass.
-struct PoseHash {
-  void add(const FlightSample& s) {
-    for (float v : {s.pose.linVec.x, s.pose.linVec.y, s.pose.linVec.z, s.pose.angVec.yaw.value(), s.speed}) {
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      value = (value ^ bits) * 1099511628211ull;
-    }
-  }
-  std::uint64_t value = 14695981039346656037ull;
-};
-
-// The running demo mission's entities of a role; none while no mission is loaded.
-std::vector<CEntity*> missionEntities(DemoMissionLoader::Role role) {
-  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-  return loader ? loader->entitiesOf(role) : std::vector<CEntity*>{};
-}
-
 class FlightTest : public e2e::FlightWorldTest {};
+
+// The running mission's convoy: its trucks and its tank.
+std::vector<CEntity*> convoy() {
+  return e2e::missionEntities([](const CEntity& e) {
+    return e.objectType() == ObjectTypes::ArmedVehicle || e.objectType() == ObjectTypes::Vehicle;
+  });
+}
 
 TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
   std::vector<FlightSample> samples;
@@ -81,7 +69,7 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
       for (int i = 0; i < 4; ++i)
         if (cockpitMessageListPtr->line(i).find("CLEARED FOR TAKE-OFF") != std::string_view::npos) clearedOnLine = true;
     if (auto frame = frames.find(s.pass); frame != frames.end()) keepFrame(frame->second);
-    const std::vector<CEntity*> flight = missionEntities(DemoMissionLoader::Role::kFlight);
+    const std::vector<CEntity*> flight = e2e::missionEntitiesNamed("Raven");
     if (flight.size() != 2 || !flight[0]->motion() || !flight[1]->motion()) return;
     auto* model = dynamic_cast<AircraftMotion*>(flight[0]->motion()->currentMotion());
     auto* pilot = model ? dynamic_cast<Autopilot*>(model->autopilot()) : nullptr;
@@ -147,7 +135,7 @@ TEST_F(FlightTest, TakesOffClimbsTurnsAndFiresTheGun) {
 TEST_F(FlightTest, TheSameScriptAndSeedFlyTheSameFlight) {
   std::uint64_t hashes[2] = {};
   for (std::uint64_t& hash : hashes) {
-    PoseHash poses;
+    e2e::PoseHash poses;
     fly(inputwriters::demoTakeoffScript(), 1300, 5, [&](const FlightSample& s) {
       if (s.player) poses.add(s);
     });
@@ -186,18 +174,17 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
 }
 
 TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
-  CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
   fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
     stores = s.stores;
-    if (!tank) tank = EntityDirectory::findByName("Tank");
-    if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
+    for (CEntity* v : convoy())
+      if (destroyed < 0 && v->status() && v->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(stores, 0);
-  EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+  EXPECT_GT(destroyed, 0) << "no convoy vehicle was destroyed";
 }
 
 TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
@@ -214,12 +201,12 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
   fly(script, 1300, 1, [&](const FlightSample&) {
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
-    const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
+    const std::vector<CEntity*> vehicles = convoy();
     if (MCockpit* cockpit = player ? player->cockpit() : nullptr) {
       SmsSubsystem& sms = cockpit->sms();
       if (StoreStation* station = sms.stations().station(0)) missiles = station->rounds();
     }
-    for (CEntity* v : convoy)
+    for (CEntity* v : vehicles)
       if (v->status() && v->status()->status() == LifeStatus::kKilled) hit = true;
   });
   EXPECT_EQ(exitCode, 0);
@@ -260,7 +247,9 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
     if (seatsThrown < 0 && thrower->isEjected()) seatsThrown = s.pass;
     if (s.pass > 1500 && canopyMoving < 0 && !(thrower->partOffset(22) == canopyAtStart)) canopyMoving = s.pass;
     if (partsGone < 0 && thrower->partsShown() == 0) partsGone = s.pass;
-    for (CEntity* parachuter : missionEntities(DemoMissionLoader::Role::kParachuter)) {
+    const auto parachuters =
+        e2e::missionEntities([](const CEntity& e) { return e.objectType() == ObjectTypes::Parachute; });
+    for (CEntity* parachuter : parachuters) {
       MMotion* motion = parachuter->motion();
       if (!motion || !dynamic_cast<CMParachuteMotion*>(motion->currentMotion())) continue;
       const float z = motion->position(s.time).z;

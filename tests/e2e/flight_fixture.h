@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cockpit/mcockpit.h"
@@ -28,7 +30,11 @@
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
 #include "test_folder.h"
+#include "entity/entity_name.h"
+#include "kernel/uplink.h"
+#include "world/game_event_routing.h"
 #include "world/player_weapon_stations.h"
+#include "world/world_mission_loader.h"
 
 namespace e2e {
 
@@ -78,6 +84,8 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::PathService::instance().setRoot(world());
     kov::platform::setTimeSource(&clock);
     kov::platform::setActiveDisplay(&display);
+    // Each flight starts with the view keys' toggles of a fresh program.
+    gameEventRoutingState() = GameEventRoutingState{};
   }
   void TearDown() override {
     kov::platform::setActiveInputSystem(nullptr);
@@ -194,6 +202,54 @@ class FlightWorldTest : public ::testing::Test {
 
 inline float headingDegrees(const SixDegFreedom& pose) {
   return pose.angVec.yaw.value() * 57.29578f;
+}
+
+// A hash of poses, one after the other: the same flight gives the same value.
+struct PoseHash {
+  void add(const SixDegFreedom& pose, float speed) {
+    for (float v : {pose.linVec.x, pose.linVec.y, pose.linVec.z, pose.angVec.yaw.value(), speed}) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      value = (value ^ bits) * 1099511628211ull;
+    }
+  }
+  void add(const FlightSample& s) { add(s.pose, s.speed); }
+  std::uint64_t value = 14695981039346656037ull;
+};
+
+// The running mission's entities that pass `keep`, in the file's order; none while no
+// mission is loaded.
+template <class Keep>
+std::vector<CEntity*> missionEntities(Keep keep) {
+  std::vector<CEntity*> found;
+  const auto* loader = dynamic_cast<const WorldMissionLoader*>(UpLink<MissionLoader>::get());
+  if (!loader) return found;
+  for (const auto& entity : loader->entities().entities())
+    if (keep(*entity)) found.push_back(entity.get());
+  return found;
+}
+
+// The running mission's entities whose names begin with `prefix`.
+inline std::vector<CEntity*> missionEntitiesNamed(std::string_view prefix) {
+  return missionEntities([prefix](const CEntity& entity) {
+    const EntityName* name = entity.entityName();
+    return name && name->name() && std::string_view(name->name()).substr(0, prefix.size()) == prefix;
+  });
+}
+
+// The first of them; null when there is none.
+inline CEntity* missionEntityNamed(std::string_view prefix) {
+  const std::vector<CEntity*> found = missionEntitiesNamed(prefix);
+  return found.empty() ? nullptr : found.front();
+}
+
+// The rounds and stores an aircraft's stations still hold; 0 without a cockpit.
+inline int storesLeft(CEntity& aircraft) {
+  MCockpit* cockpit = aircraft.cockpit();
+  int left = 0;
+  for (int i = 0; cockpit && i < StoreStations::kStations; ++i)
+    if (StoreStation* station = cockpit->sms().stations().station(i)) left += station->rounds();
+  return left;
 }
 
 }  // namespace e2e

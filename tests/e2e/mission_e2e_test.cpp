@@ -1,20 +1,24 @@
-// The missions built from their files alone fly in the whole program: the first training
-// mission's player stands where its file says, takes off and flies with finite values, and
-// the dogfight's bandit fights by its brain.
+// The missions built from their files fly in the whole program: the first training
+// mission's player stands where its file says, takes off and flies with finite values; the
+// dogfight's and the patrol's bandits fight by their brains, and the strikers of the defence
+// of Alder dive-bomb its hangars.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "autopilot/autopilot.h"
 #include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "entity/entity.h"
 #include "entity/entity_name.h"
+#include "entity/status.h"
+#include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
 #include "mission/scenario_manager.h"
 #include "platform/ini.h"
-#include "world/demo_mission.h"
 
 namespace {
 
@@ -30,8 +34,7 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
   std::size_t fileEntities = 0;
   fly(inputwriters::demoTakeoffScript(), 1500, 1, [&](const FlightSample& s) {
     samples.push_back(s);
-    if (const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get()))
-      fileEntities = std::max(fileEntities, loader->fileEntities().size());
+    fileEntities = std::max(fileEntities, e2e::missionEntities([](const CEntity&) { return true; }).size());
   }, kTakeOffAndCircuit);
   EXPECT_EQ(exitCode, 0);
   // The three entities of the file, and the parachutes and craters the load adds.
@@ -59,12 +62,9 @@ TEST_F(MissionFileFlightTest, TheFirstTrainingMissionTakesOffFromAldersRunway) {
 TEST_F(MissionFileFlightTest, TheDogfightsBanditFindsThePlayerAndEngagesWithItsStores) {
   bool thinking = false, found = false, inCombat = false, armed = false;
   fly(inputwriters::demoTakeoffScript(), 6000, 3, [&](const FlightSample&) {
-    const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-    if (!loader) return;
-    for (const auto& entity : loader->fileEntities().entities()) {
-      const EntityName* name = entity->entityName();
+    for (CEntity* entity : e2e::missionEntitiesNamed("Bandit 1")) {
       MBrain* brain = entity->brain();
-      if (!name || !name->name() || std::string(name->name()) != "Bandit 1" || !brain) continue;
+      if (!brain) continue;
       thinking = thinking || brain->thinking();
       found = found || (playerAircraftPtr && brain->commandTarget() == playerAircraftPtr);
       inCombat = inCombat || brain->inCombat();
@@ -78,6 +78,78 @@ TEST_F(MissionFileFlightTest, TheDogfightsBanditFindsThePlayerAndEngagesWithItsS
   EXPECT_TRUE(found);
   EXPECT_TRUE(inCombat);
   EXPECT_TRUE(armed);
+}
+
+// What a mission's enemy aircraft did in one seeded flight, and a hash of their poses.
+struct EnemyFlight {
+  bool found = false;     // a brain took the player as its target
+  bool attacked = false;  // an autopilot flew the chase
+  int shots = 0;          // rounds and stores that left their stations
+  long dive = -1;         // the first pass of a dive-bombing run's release
+  e2e::PoseHash poses;
+};
+
+Autopilot* autopilotOf(CEntity& entity) {
+  auto* flight = entity.motion() ? dynamic_cast<AircraftMotion*>(entity.motion()->currentMotion()) : nullptr;
+  return flight ? dynamic_cast<Autopilot*>(flight->autopilot()) : nullptr;
+}
+
+// Watches the enemies named `prefix` pass by pass.
+struct EnemyWatch {
+  explicit EnemyWatch(std::string prefix) : prefix(std::move(prefix)) {}
+  void look(const FlightSample& s) {
+    for (CEntity* enemy : e2e::missionEntitiesNamed(prefix)) {
+      MBrain* brain = enemy->brain();
+      if (brain && playerAircraftPtr && brain->commandTarget() == playerAircraftPtr) seen.found = true;
+      Autopilot* pilot = autopilotOf(*enemy);
+      if (pilot && pilot->currentCommand() == APC_DOGCHASE) seen.attacked = true;
+      if (pilot && seen.dive < 0 && pilot->_diveBomb._releases > 0) seen.dive = s.pass;
+      const int left = e2e::storesLeft(*enemy);
+      int& before = stores[enemy->id().pack()];
+      if (before > left) seen.shots += before - left;
+      before = left;
+      if (enemy->motion()) seen.poses.add(enemy->motion()->location(s.time), 0.0f);
+    }
+  }
+  std::string prefix;
+  std::map<std::uint32_t, int> stores;
+  EnemyFlight seen;
+};
+
+// The quick-start patrol: the two bandits coming in to Alder find the player taking off with
+// their brain sensors and attack; a seeded run flies the same way twice.
+TEST_F(MissionFileFlightTest, ThePatrolsBanditsFindThePlayerAndAttackAndASeededRunRepeats) {
+  constexpr int kPatrol = 401;
+  EnemyFlight runs[2];
+  for (EnemyFlight& run : runs) {
+    EnemyWatch watch("Bandit");
+    fly(inputwriters::demoTakeoffScript(), 4000, 7, [&](const FlightSample& s) { watch.look(s); }, kPatrol);
+    EXPECT_EQ(exitCode, 0);
+    run = watch.seen;
+  }
+  EXPECT_TRUE(runs[0].found);
+  EXPECT_TRUE(runs[0].attacked);
+  EXPECT_EQ(runs[0].poses.value, runs[1].poses.value);
+  EXPECT_EQ(runs[0].shots, runs[1].shots);
+}
+
+// The defence of Alder: the strikers take their flights' target, Alder's hangar, and
+// dive-bomb it.
+TEST_F(MissionFileFlightTest, TheStrikersDiveBombAldersHangar) {
+  constexpr int kDefence = 404;
+  EnemyWatch watch("Striker");
+  bool hangarHit = false;
+  fly(inputwriters::demoTakeoffScript(), 7000, 1, [&](const FlightSample& s) {
+    watch.look(s);
+    for (CEntity* unit : e2e::missionEntitiesNamed("Unit")) {
+      const MStatus* status = unit->status();
+      if (unit->objectType() == ObjectTypes::Building && status && status->status() != LifeStatus::kIntact)
+        hangarHit = true;
+    }
+  }, kDefence);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(watch.seen.dive, 0) << "no striker released its bombs in a dive";
+  EXPECT_TRUE(hangarHit) << "the bombs missed Alder's hangars";
 }
 
 // Every mission of the world's mission list loads in the program, binds its player and flies

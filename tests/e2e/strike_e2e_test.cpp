@@ -8,16 +8,10 @@
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
 #include "view/camera_manager.h"
-#include "world/demo_mission.h"
 
 namespace {
 
 class StrikeE2e : public e2e::FlightWorldTest {};
-
-std::vector<CEntity*> roleOf(DemoMissionLoader::Role role) {
-  const auto* loader = dynamic_cast<const DemoMissionLoader*>(UpLink<MissionLoader>::get());
-  return loader ? loader->entitiesOf(role) : std::vector<CEntity*>{};
-}
 
 Autopilot* autopilotOf(CEntity* entity) {
   auto* flight = entity && entity->motion() ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
@@ -27,11 +21,9 @@ Autopilot* autopilotOf(CEntity* entity) {
 TEST_F(StrikeE2e, TheStrikerDiveBombsAldersHangar) {
   long dive = -1, release = -1, destroyed = -1;
   fly(inputwriters::demoTakeoffScript(), 7000, 1, [&](const e2e::FlightSample& s) {
-    const auto strikers = roleOf(DemoMissionLoader::Role::kStriker);
-    const auto buildings = roleOf(DemoMissionLoader::Role::kBuilding);
-    if (strikers.empty() || buildings.empty() || !cameraSetPtr) return;
-    CEntity* striker = strikers.front();
-    CEntity* hangar = buildings.front();
+    CEntity* striker = e2e::missionEntityNamed("Striker 1");
+    CEntity* hangar = e2e::missionEntityNamed("Hangar");
+    if (!striker || !hangar || !cameraSetPtr) return;
     Autopilot* pilot = autopilotOf(striker);
     if (!pilot) return;
     if (dive < 0 && pilot->_diveBomb._syncValue == DiveBombCL::kDive && pilot->_diveBomb._releases == 0) {

@@ -69,7 +69,6 @@ TEST(AircraftData, AMissingStoredFormLeavesEveryWorkingFileAsItWasAndNamesTheFil
 // kept by the test.
 class FakeWorld final : public MissionLoader, public MissionEntityFacts {
  public:
-  bool loadMission(ScenarioManager&, int) override { return false; }
   void startMission() override { ++starts; }
   void unloadMission() override {
     ++unloads;
@@ -213,8 +212,9 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_EQ(drawn.front(), 20);
   EXPECT_EQ(drawn.back(), 100);
   // The readers' weights add up to 97 when every record kind is there; the mission has no
-  // paths.
-  EXPECT_EQ(drawn[drawn.size() - 2], 94);
+  // paths, whose 2.5 are missing (the float sum of the shares may end just below 95).
+  EXPECT_GE(drawn[drawn.size() - 2], 94);
+  EXPECT_LE(drawn[drawn.size() - 2], 95);
   for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GT(drawn[i], drawn[i - 1]);
   // The player is the leader of formation 1, where the file puts it.
   ASSERT_TRUE(manager->bindPlayerAircraft());
@@ -276,6 +276,37 @@ TEST_F(MissionStartTest, EndingTwiceIsSafeAndTheNextMissionStartsFromNothing) {
   EXPECT_EQ(manager->missionName(), "Take-off and circuit");
 }
 
+// The Scene's side of a mission, with what the world had built when it heard of it.
+class BuildWatchingScene final : public MissionScene {
+ public:
+  explicit BuildWatchingScene(const FakeWorld& world) : _world(world) {}
+  void resetMissionState() override { note("reset"); }
+  void loadBuiltInObjects() override {}
+  void unloadBuiltInObjects() override {}
+  void removeAllObjects() override { note("remove"); }
+  void missionLoaded() override { note("loaded"); }
+  std::vector<std::string> calls;
+
+ private:
+  void note(const char* call) {
+    calls.push_back(std::string(call) + " built " + std::to_string(_world.facts.size()) + " started " +
+                    std::to_string(_world.starts) + " unloaded " + std::to_string(_world.unloads));
+  }
+  const FakeWorld& _world;
+};
+
+TEST_F(MissionStartTest, TheSceneIsResetBeforeTheBuildHearsOfItAfterAndLosesItsObjectsAfterTheEntities) {
+  BuildWatchingScene scene(world);
+  UpLink<MissionScene>::Scope sceneLink(&scene);
+  ASSERT_TRUE(manager->startMission(1).ok);
+  const std::string built = std::to_string(world.facts.size());
+  manager->resetForFlight();
+  manager->endMission();
+  EXPECT_EQ(scene.calls, (std::vector<std::string>{"reset built 0 started 0 unloaded 0",
+                                                   "loaded built " + built + " started 0 unloaded 0",
+                                                   "remove built 0 started 1 unloaded 1"}));
+}
+
 // A mission start with brains: every entity gets its brain, and the brain world knows it.
 class BrainMissionStartTest : public MissionStartTest {
  protected:
@@ -289,8 +320,8 @@ class BrainMissionStartTest : public MissionStartTest {
 
 TEST_F(BrainMissionStartTest, ADemoMissionsBrainsAndRuleSetsComeFromItsFile) {
   ASSERT_TRUE(manager->startMission(401).ok);  // patrol with a wingman against two bandits
-  for (int id = 1; id <= 4; ++id) EXPECT_NE(manager->ruleSet(id), nullptr) << id;
-  EXPECT_EQ(manager->ruleSet(5), nullptr);
+  for (int id = 1; id <= 5; ++id) EXPECT_NE(manager->ruleSet(id), nullptr) << id;
+  EXPECT_EQ(manager->ruleSet(6), nullptr);
   const auto rulesOf = [&](const std::string& name) { return brains.brains.at(world.byName.at(name))->defaultRules(); };
   EXPECT_EQ(rulesOf("Bandit 1"), manager->ruleSet(1));
   EXPECT_EQ(rulesOf("Player2"), manager->ruleSet(4));
@@ -432,6 +463,46 @@ TEST_F(DebriefingTest, AnUnknownDebriefingIdAddsNothingAndThePassedMissionEarnsT
   EXPECT_TRUE(unit.passedReport().empty());
   EXPECT_EQ(DebriefingUnit::missionBonus(311), 25);
   EXPECT_EQ(DebriefingUnit::missionBonus(312), 0);
+}
+
+// Every demo mission with targets is won once they are all out and lost with its player;
+// each report carries the file's own text. A mission without targets is only lost.
+TEST_F(MissionStartTest, EveryDemoMissionIsWonByItsTargetsOutAndLostWithItsPlayer) {
+  for (int number : mw::demoMissionNumbers()) {
+    SCOPED_TRACE(number);
+    for (const bool win : {true, false}) {
+      ASSERT_TRUE(manager->startMission(number).ok);
+      ASSERT_TRUE(manager->bindPlayerAircraft());
+      // Each start makes the mission's own unit.
+      DebriefingUnit& unit = DebriefingUnit::instance();
+      const auto out = [&](CEntity* entity) {
+        world.facts[entity].status = 4;
+        unit.onEntityOut(entity);
+      };
+      std::vector<CEntity*> targets;
+      manager->entities().forEach([&](std::uint32_t, CEntity* entity) {
+        if (world.facts[entity].debriefRole == 1) targets.push_back(entity);
+      });
+      EXPECT_EQ(unit.targetsRemaining(), static_cast<int>(targets.size()));
+      if (win) {
+        if (targets.empty()) continue;
+        for (CEntity* target : targets) out(target);
+        EXPECT_TRUE(unit.passedInFlight());
+      } else {
+        out(playerAircraftPtr);
+        EXPECT_TRUE(unit.failed());
+        // Targets lost after the loss do not turn it into a pass.
+        for (CEntity* target : targets) out(target);
+        EXPECT_FALSE(unit.passedInFlight());
+      }
+      const std::string expected = win ? unit.passText() : unit.failText();
+      manager->endMission();
+      const DebriefResults& r = unit.getResults();
+      EXPECT_EQ(r.result, win ? 1u : 0u);
+      EXPECT_EQ(std::string(r.resultText.data()), expected);
+      EXPECT_FALSE(expected.empty());
+    }
+  }
 }
 
 // The game events the simulation posts, by code and the time they ran at.

@@ -68,33 +68,6 @@ TEST_F(ScenarioTest, ThePlayerBindingIsClearedAtMissionEnd) {
   EXPECT_EQ(playerAircraftPtr, nullptr);
 }
 
-// The mission loader's calls, in one log with the Scene's.
-class RecordingMissionLoader : public MissionLoader {
- public:
-  explicit RecordingMissionLoader(std::vector<std::string>& log) : _log(log) {}
-  bool loadMission(ScenarioManager&, int missionId) override {
-    _log.push_back("build " + std::to_string(missionId));
-    return true;
-  }
-  void startMission() override { _log.push_back("start"); }
-  void unloadMission() override { _log.push_back("delete"); }
-
- private:
-  std::vector<std::string>& _log;
-};
-
-TEST_F(ScenarioTest, TheLoaderBuildsAfterTheResetTheSceneHearsOfTheEndStartsAtTheFlightAndDeletesBeforeTheObjectsGo) {
-  RecordingMissionScene scene;
-  RecordingMissionLoader loader(scene.calls);
-  UpLink<MissionScene>::Scope sceneLink(&scene);
-  UpLink<MissionLoader>::Scope loaderLink(&loader);
-  ScenarioManager manager;
-  MissionMode load(&manager, 1);
-  manager.resetForFlight();
-  manager.endMission();
-  EXPECT_EQ(scene.calls, (std::vector<std::string>{"load", "reset", "build 1", "loaded", "start", "delete", "remove"}));
-}
-
 TEST_F(ScenarioTest, ThePlayerIsTheLeaderOfTheFirstFormationThatHasOne) {
   int a = 0, b = 0;
   CEntity* first = reinterpret_cast<CEntity*>(&a);  // only compared, never used

@@ -28,6 +28,11 @@
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
+#include "demo_mission_files.h"
+#include "open_ground.h"
+#include "kernel/settings.h"
+#include "mission/scenario_manager.h"
+#include "platform/paths.h"
 #include "test_folder.h"
 #include "view/camera_manager.h"
 #include "view/scene.h"
@@ -65,17 +70,6 @@ class LayerEngine final : public NullTerrainEngine {
   ObjectsLayer& _layer;
 };
 
-struct OpenGround final : EffectTerrain {
-  float GetHeight(float, float) override { return 0.0f; }
-  int IsTerrainOfKind(int, int, int) override { return 0; }
-  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
-  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
-    *dx = *dy = *dz = 4.0f;
-    return 1;
-  }
-  int StartEvent(const EffectEventDesc*) override { return 1; }
-};
-
 class WeaponStationsWorld : public ::testing::Test {
  protected:
   WeaponStationsWorld() {
@@ -87,14 +81,22 @@ class WeaponStationsWorld : public ::testing::Test {
     WeaponMotionTable::instance().loadFile(table.string());
     api.replaceEngine(std::make_unique<LayerEngine>(rig.layer));
     setMotionTerrain(&api);
+    // The demo mission from its file, under a root of the test's own.
+    EXPECT_TRUE(writeDemoMissionFiles(folder.path(), {1}));
+    kov::platform::PathService::instance().setRoot(folder.path());
+    releaseProfileTable();
     unit = std::make_unique<ManageUnit>();
     scenePtr->loadBuiltInObjects();
     post(GEV_LOADMISSION, 1);
+    // As the menu does once the mission is loaded.
+    if (scnMngrPtr) scnMngrPtr->bindPlayerAircraft();
     post(SIM_START);
     player = playerAircraftPtr;
   }
   ~WeaponStationsWorld() override {
     unit.reset();
+    releaseProfileTable();
+    kov::platform::PathService::instance().setRoot(".");
     setMotionTerrain(nullptr);
     WeaponMotionTable::instance().loadFile((folder.path() / "none").string());
   }

@@ -1,8 +1,6 @@
 // The mission list of the demo world, Resource/missions/MISSIONLIST.ibx (and its copy for the
 // software renderer, MISSIONLIST.low): one section per mission number naming the mission's
-// files, and the mission files with their object database. Missions 1 and 2 (a free flight
-// from Alder's runway and a long final to it) are built by the simulation itself from the
-// same files; the others are built from their files alone.
+// files, and the mission files with their object database.
 //
 // Also the stored forms of the aircraft data files that every mission load rewrites the
 // working files from (MotionData/bdgen.dat and one "<name>gen.skp" per data file).

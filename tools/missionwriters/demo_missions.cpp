@@ -16,7 +16,12 @@ constexpr float kApproachDistance = 16000.0f;
 constexpr float kApproachAltitude = 1000.0f;
 
 // The object types of the demo database by id.
-enum ObjectId : std::int32_t { kViper = 1, kTruck, kTank, kSam, kAaa, kHangar, kTower, kBandit, kParachute, kCrater };
+enum ObjectId : std::int32_t {
+  kViper = 1, kTruck, kTank, kSam, kAaa, kHangar, kTower, kBandit, kParachute, kCrater, kStriker, kBareViper
+};
+
+// The brains of the demo database by id.
+enum BrainId : std::int32_t { kFighterBrain = 1, kStrikerBrain, kSiteBrain, kWingmanBrain, kFlightStrikerBrain };
 
 Object named(const char* className, std::int32_t id, std::uint32_t field, const std::string& name) {
   Object o = record(className, id);
@@ -37,14 +42,15 @@ Point runwayPoint(float x, float y, float z, float yawDegrees, float along, floa
 // The action records the demo brains name, by id: the action code of each.
 enum ActionId : std::int32_t {
   kFindAir = 1, kEnterCombat, kSelectGun, kDogChase, kFire, kFlyRoute, kFindGround, kDiveBomb, kSelectBombs,
-  kSelectMissile, kCloseFormation
+  kSelectMissile, kCloseFormation, kTakeFlightTarget, kQuickThinking
 };
 
 std::vector<Object> demoActions() {
   const std::pair<ActionId, std::int32_t> codes[] = {
       {kFindAir, 400},  {kEnterCombat, 550}, {kSelectGun, 370},   {kDogChase, 140},
       {kFire, 300},     {kFlyRoute, 240},    {kFindGround, 410},  {kDiveBomb, 290},
-      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}};
+      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}, {kTakeFlightTarget, 420},
+      {kQuickThinking, 450}};
   std::vector<Object> actions;
   for (const auto& [id, code] : codes) {
     Object a = record(cn::kActionItem, id);
@@ -91,7 +97,8 @@ Object brainOf(std::int32_t id, const char* name, std::vector<Object> rules) {
 std::vector<Object> demoBrains() {
   const auto fight = [](std::int32_t first) {
     return std::vector<Object>{
-        rule(first, {kAlways}, {kFindAir}, true),
+        // The fighters think every second (skill code 450).
+        rule(first, {kAlways}, {kQuickThinking, kFindAir}, true),
         rule(first + 1, {kTargetAlive, {13, 2, 3000}}, {kEnterCombat, kSelectGun, kDogChase, kFire}, false),
         rule(first + 2, {kTargetAlive, {13, 2, 12000}}, {kEnterCombat, kSelectMissile, kDogChase, kFire}, false)};
   };
@@ -107,7 +114,13 @@ std::vector<Object> demoBrains() {
           brainOf(3, "Site",
                   {rule(1, {kAlways}, {kFindAir}, true),
                    rule(2, {kTargetAlive, {13, 2, 8000}}, {kEnterCombat, kFire}, false)}),
-          brainOf(4, "Wingman", std::move(wingman))};
+          brainOf(4, "Wingman", std::move(wingman)),
+          // 5 a striker on its flight's target: it takes the target, selects its bombs and
+          // dive-bombs it (the dive releases them).
+          brainOf(5, "Flight striker",
+                  {rule(1, {kAlways}, {kTakeFlightTarget}, true),
+                   rule(2, {kTargetAlive, {13, 2, 40000}}, {kSelectBombs, kDiveBomb}, false),
+                   rule(3, {kAlways}, {kFlyRoute}, false)})};
 }
 
 ObjectDatabase demoDatabase() {
@@ -129,7 +142,12 @@ ObjectDatabase demoDatabase() {
                         {kTower, "Tower", 12, 15, "Buildings\\Tower.x"},
                         {kBandit, "Bandit", 28, 110, "Aircraft\\Hornet\\Hornet_h.xfr"},
                         {kParachute, "Parachute", 4, 500, "Pilot\\Parachute\\Parachute.x"},
-                        {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"}};
+                        {kCrater, "Crater", 31, 17, "Buildings\\Crater.x"},
+                        // A fighter that carries bombs on its inner pylons.
+                        {kStriker, "Striker", 28, 100, "Aircraft\\Hornet\\Hornet_h.xfr"},
+                        // A Viper with no stores of its own: its cockpit racks the demo
+                        // armament (gun, rocket pods, two missiles) when the flight starts.
+                        {kBareViper, "Bare Viper", 28, 100, "Aircraft\\Viper\\Viper_h.xfr"}};
   for (const Type& t : types) {
     Object rep = named(cn::kPresentItem, t.id, 1600, t.name);
     rep.texts[{1610, 0}] = t.file;
@@ -147,6 +165,16 @@ ObjectDatabase demoDatabase() {
       armament.ids[9] = 1;  // the gun
       armament.quantities[9] = 200;
     }
+
+    // The sites' weapons: the handler fires them in combat at the brain's target.
+    if (t.id == kSam || t.id == kAaa) {
+      armament.ids[0] = t.id == kSam ? 4 : 5;
+      armament.quantities[0] = t.id == kSam ? 4 : 500;
+    }
+    if (t.id == kStriker) {
+      armament.ids[3] = armament.ids[5] = 3;  // bombs on the inner pylons
+      armament.quantities[3] = armament.quantities[5] = 2;
+    }
     type.armament = armament;
     type.lists = {ObjectList{cn::kObArray, true, {}}};
     d.parts[Part::kObjects].elements.push_back(type);
@@ -154,8 +182,22 @@ ObjectDatabase demoDatabase() {
   Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
   gun.ints[{1920, 0}] = 565;
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
-  missile.ints[{1920, 0}] = 620;  // the infrared missile of the weapon motion table
-  d.parts[Part::kWeapons].elements = {gun, missile};
+  // The heat-seeking missile of the weapon motion table, the class the brains' missile
+  // selection (350) takes.
+  missile.ints[{1920, 0}] = 600;
+  Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
+  bomb.ints[{1920, 0}] = 500;
+  bomb.ints[{1860, 0}] = 40;  // blast power
+  bomb.ints[{1870, 0}] = 40;  // blast radius (m)
+  Object sam = named(cn::kWeaponsItem, 4, 1800, "SAM");
+  sam.ints[{1920, 0}] = 600;
+  sam.ints[{1860, 0}] = 8;
+  sam.ints[{1870, 0}] = 30;
+  Object aaa = named(cn::kWeaponsItem, 5, 1800, "AAA");
+  aaa.ints[{1920, 0}] = 565;
+  aaa.ints[{1860, 0}] = 1;
+  aaa.ints[{1870, 0}] = 4;
+  d.parts[Part::kWeapons].elements = {gun, missile, bomb, sam, aaa};
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
   failAudio.texts[{310, 0}] = "Sound\\Failed.wav";
@@ -169,8 +211,15 @@ ObjectDatabase demoDatabase() {
   return d;
 }
 
+// Field 800's low bit: set, the entity is under the mission's control (its brain, if any,
+// thinks but flies nothing); clear, its brain flies it. The player's aircraft starts clear and
+// is handed to the player when it is bound.
+constexpr std::int32_t kMissionControlled = 1;
+constexpr std::int32_t kBrainFlown = 0;
+
 Object entity(std::int32_t id, const std::string& name, std::int32_t object, Point at, float yaw) {
   Object e = named(cn::kEntitiesItem, id, 700, name);
+  e.ints[{800, 0}] = name == "Player1" ? kBrainFlown : kMissionControlled;
   e.ints[{710, 0}] = object;
   e.ints[{740, 0}] = static_cast<std::int32_t>(std::lround(at.x));
   e.ints[{750, 0}] = static_cast<std::int32_t>(std::lround(at.y));
@@ -179,41 +228,78 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
   return e;
 }
 
+// Missions 1 and 2: Alder with its hangar and tower; a convoy beside the
+// runway on its road; a SAM and an AAA site at Birch; a fighter near Birch; an enemy
+// two-ship flight on its route round Birch; and (mission 1 only, the landing practice flies
+// without the raid) a striker from the south that dive-bombs Alder's hangar, the target its
+// flight names. Nothing here passes or fails the flight.
 MissionFile buildDemo(bool approach) {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, approach ? "Landing practice" : "Demo flight");
-  misc.floats[{1120, 0}] = 37800.0f;  // the late morning the simulation's own build starts at
+  misc.floats[{1120, 0}] = 37800.0f;  // the late morning
+  misc.texts[{1150, 0}] = approach ? "Landed." : "Flight completed.";
+  misc.texts[{1170, 0}] = "Flight lost.";
   m.parts[Part::kMisc].elements = {misc};
   auto& entities = m.parts[Part::kEntities].elements;
   const auto alder = [](float along, float across) {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
   };
+  const auto birch = [](float along, float across) {
+    return runwayPoint(kBirchX, kBirchY, kBirchZ, kBirchYaw, along, across);
+  };
+  constexpr std::int32_t kBlue = 1, kRed = 2;
+  constexpr std::int32_t kNeither = 2;  // neither a target nor protected
+  std::int32_t id = 1;
+  const auto add = [&](const std::string& name, ObjectId object, Point at, float yaw, std::int32_t side,
+                       std::int32_t brain) -> Object& {
+    Object e = entity(id++, name, object, at, yaw);
+    e.ints[{720, 0}] = side;
+    e.ints[{810, 0}] = kNeither;
+    if (brain != 0) {
+      e.ints[{730, 0}] = brain;
+      e.ints[{800, 0}] = kBrainFlown;
+    }
+    entities.push_back(e);
+    return entities.back();
+  };
+
   Point start = alder(0.0f, 0.0f);
   if (approach) {
     start = alder(-kApproachDistance, 0.0f);
     start.z = kApproachAltitude;
   }
-  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
-  std::int32_t id = 2;
-  for (int i = 0; i < 3; ++i)
-    entities.push_back(entity(id++, "Parked Viper", kViper, alder(340.0f + 70.0f * static_cast<float>(i), 110.0f),
-                              kAlderYaw - 90.0f));
-  entities.push_back(entity(id++, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f));
-  entities.push_back(entity(id++, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f));
+  add("Player1", kBareViper, start, kAlderYaw, kBlue, 0).ints.erase({810, 0});
+  const std::int32_t hangarId = add("Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f, kBlue, 0).id;
+  add("Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f, kBlue, 0);
   const std::int32_t firstVehicle = id;
-  for (const auto& [object, along] : {std::pair{kTruck, 1500.0f}, {kTruck, 1440.0f}, {kTank, 1380.0f}})
-    entities.push_back(entity(id++, object == kTank ? "Tank" : "Truck", object, alder(along, -1800.0f), kAlderYaw));
-  const auto birch = [](float along, float across) {
-    return runwayPoint(kBirchX, kBirchY, kBirchZ, kBirchYaw, along, across);
-  };
-  entities.push_back(entity(id++, "Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw));
-  entities.push_back(entity(id++, "Aaa1", kAaa, birch(-1200.0f, -600.0f), kBirchYaw));
+  // The convoy stands on its road's first leg, a little over 1.5 km down the runway.
+  for (const auto& [object, along] : {std::pair{kTruck, 1613.0f}, {kTruck, 1553.0f}, {kTank, 1493.0f}})
+    add(object == kTank ? "Tank" : "Truck", object, alder(along, -1800.0f), kAlderYaw, kRed, 0);
+  // The sites think under the mission's control: only an aircraft is handed to its brain.
+  add("Sam1", kSam, birch(0.0f, -1500.0f), kBirchYaw, kRed, 0).ints[{730, 0}] = kSiteBrain;
+  add("Aaa1", kAaa, birch(-1200.0f, -600.0f), kBirchYaw, kRed, 0).ints[{730, 0}] = kSiteBrain;
   Point bandit = birch(-6000.0f, 0.0f);
   bandit.z = 1500.0f;
-  Object enemy = entity(id++, "Bandit 1", kBandit, bandit, kBirchYaw);
-  enemy.ints[{730, 0}] = 1;
-  const std::int32_t banditId = enemy.id;
-  entities.push_back(enemy);
+  const std::int32_t banditId = add("Bandit 1", kBandit, bandit, kBirchYaw, kRed, kFighterBrain).id;
+  // The two-ship flight: the leader on its route, the wingman behind its right wing.
+  constexpr float kRouteOut = 10000.0f, kFlightHeight = 2500.0f;
+  const auto high = [&](float along, float across) {
+    Point p = birch(along, across);
+    p.z = kBirchZ + kFlightHeight;
+    return p;
+  };
+  const std::int32_t leaderId =
+      add("Raven 1", kBandit, high(-kRouteOut - 4000.0f, -kRouteOut), kBirchYaw, kRed, kFighterBrain).id;
+  const std::int32_t wingmanId =
+      add("Raven 2", kBandit, high(-kRouteOut - 4300.0f, -kRouteOut + 150.0f), kBirchYaw, kRed, kWingmanBrain).id;
+  std::int32_t strikerId = 0;
+  Point strikerStart{};
+  if (!approach) {
+    // 25 km south of the hangar, 5 km above the field, heading north for it.
+    const Point hangar = alder(600.0f, 190.0f);
+    strikerStart = {hangar.x, hangar.y - 25000.0f, kAlderZ + 5000.0f};
+    strikerId = add("Striker 1", kStriker, strikerStart, 0.0f, kRed, kFlightStrikerBrain).id;
+  }
 
   // The convoy's road: a rectangle left of Alder's runway.
   Object road = named(cn::kPathsItem, 1, 1500, "Convoy road");
@@ -224,7 +310,8 @@ MissionFile buildDemo(bool approach) {
   }
   m.parts[Part::kPaths].elements = {road};
 
-  // The player's flight, and the bandit's, each with a route.
+  // The player's flight with its route; the fighter's; the two-ship's round Birch; the
+  // striker's, whose target is the hangar.
   Object blue = named(cn::kFormationItem, 1, 1000, "Viper flight");
   blue.ints[{1010, 0}] = 1;
   blue.ints[{1050, 0}] = 1;
@@ -241,7 +328,29 @@ MissionFile buildDemo(bool approach) {
   red.ints[{1050, 0}] = banditId;
   red.ints[{1060, 0}] = 1;
   red.rows.push_back({1, floatBits(bandit.x), floatBits(bandit.y), floatBits(bandit.z), floatBits(0.0f), 3});
-  m.parts[Part::kFormation].elements = {blue, red};
+  Object ravens = named(cn::kFormationItem, 3, 1000, "Raven flight");
+  ravens.ints[{1010, 0}] = 9;
+  ravens.ints[{1050, 0}] = leaderId;
+  ravens.ints[{1050, 1}] = wingmanId;
+  // Round the field anticlockwise seen from above, starting ahead of the leader.
+  n = 1;
+  for (const auto& [along, across] :
+       {std::pair{-kRouteOut, -kRouteOut}, {kRouteOut, -kRouteOut}, {kRouteOut, kRouteOut}, {-kRouteOut, kRouteOut}}) {
+    const Point p = high(along, across);
+    ravens.rows.push_back({n, floatBits(p.x), floatBits(p.y), floatBits(p.z), floatBits(0.0f), 0});
+    ravens.waypointNames.emplace_back(n, "Raven " + std::to_string(n));
+    ++n;
+  }
+  m.parts[Part::kFormation].elements = {blue, red, ravens};
+  if (strikerId != 0) {
+    Object strike = named(cn::kFormationItem, 4, 1000, "Strike flight");
+    strike.ints[{1010, 0}] = 8;
+    strike.ints[{1050, 0}] = strikerId;
+    strike.ints[{1060, 0}] = hangarId;
+    const Point hangar = alder(600.0f, 190.0f);
+    strike.rows.push_back({1, floatBits(hangar.x), floatBits(hangar.y), floatBits(strikerStart.z), floatBits(0.0f), 0});
+    m.parts[Part::kFormation].elements.push_back(strike);
+  }
 
   Object passed = named(cn::kDebriefItem, 1, 600, "passed");
   passed.texts[{620, 0}] = approach ? "Landed." : "Flight completed.";
@@ -396,8 +505,9 @@ const std::vector<MissionPlan>& missionPlans() {
       // The bandit waits over the far end of Alder's runway for the player to take off.
       {326, "Combat6.mis", "One-on-one dogfight", 43200.0f, 0.0f, 0.0f, false,
        {{kBandit, 1, 0, 9000.0f, 0.0f, 2000.0f, 2, 1, true}}, true, false, "Bandit splashed.", "Dogfight lost."},
+      // The patrol meets two bandits coming in to Alder from the east.
       {401, "Quick1.mis", "Patrol with a wingman", 36000.0f, 0.0f, 0.0f, true,
-       {{kBandit, 2, 1, -9000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
+       {{kBandit, 2, 0, 15000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
       {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
        {{kTruck, 5, 1, 3000.0f, -2500.0f, 0.0f, 2, 1, false}, {kAaa, 1, 1, 3200.0f, -2200.0f, 0.0f, 2, 2, true}},
        false, false, "Convoy destroyed.", "Strike failed."},
@@ -405,8 +515,9 @@ const std::vector<MissionPlan>& missionPlans() {
        {{kSam, 2, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}, {kAaa, 2, 1, -1200.0f, -600.0f, 0.0f, 2, 1, true}}, false,
        false, "Defences suppressed.", "Suppression failed."},
       {404, "Quick4.mis", "Defence of Alder", 41400.0f, 0.0f, 0.0f, true,
-       {{kBandit, 3, 1, -6000.0f, 0.0f, 2000.0f, 2, 1, 2}, {kHangar, 2, 0, 600.0f, 190.0f, 0.0f, 1, 0, false}},
-       true, false, "Alder held.", "Alder was hit."},
+       {{kHangar, 2, 0, 600.0f, 190.0f, 0.0f, 1, 0, false},
+        {kStriker, 3, 0, 600.0f, 25000.0f, 5000.0f, 2, 1, kFlightStrikerBrain}},
+       false, false, "Alder held.", "Alder was hit."},
       {405, "Quick5.mis", "Escort", 43200.0f, 0.0f, 0.0f, true,
        {{kViper, 1, 0, 400.0f, 120.0f, 0.0f, 1, 0, true}, {kBandit, 2, 2, -7000.0f, 0.0f, 2500.0f, 2, 2, true}}, true,
        false, "Escort complete.", "The escorted aircraft was lost."},
@@ -463,27 +574,35 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     Point beside = fieldPoint(0, plan.startAlong - 150.0f, 60.0f);
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
     Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
-    wing.ints[{800, 0}] = 1;  // flown by its brain
+    wing.ints[{800, 0}] = kBrainFlown;
     wing.ints[{730, 0}] = 4;
     wing.ints[{810, 0}] = 2;
     entities.push_back(wing);
     wingmanId = id++;
   }
-  std::int32_t enemyLeader = 0, firstGround = 0;
+  std::int32_t enemyLeader = 0, firstGround = 0, firstProtected = 0;
+  std::vector<std::int32_t> strikers;
   for (const Group& g : plan.groups) {
     for (int i = 0; i < g.count; ++i) {
       Point p = fieldPoint(g.field, g.along + 80.0f * static_cast<float>(i), g.across + 40.0f * static_cast<float>(i));
       if (g.height > 0.0f) p.z = g.height;
-      Object e = entity(id, g.object == kBandit ? "Bandit " + std::to_string(i + 1) : "Unit " + std::to_string(id),
-                        g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
+      const std::string name = g.object == kBandit    ? "Bandit " + std::to_string(i + 1)
+                               : g.object == kStriker ? "Striker " + std::to_string(i + 1)
+                                                      : "Unit " + std::to_string(id);
+      Object e = entity(id, name, g.object, p, g.field == 1 ? kBirchYaw : kAlderYaw);
       e.ints[{720, 0}] = g.side;
       e.ints[{810, 0}] = g.role;
       if (g.brain != 0) {
-        e.ints[{800, 0}] = 1;
-        e.ints[{730, 0}] = g.object == kSam || g.object == kAaa ? 3 : g.brain;
+        // A site thinks under the mission's control: only an aircraft is handed to its brain
+        // to fly.
+        const bool site = g.object == kSam || g.object == kAaa;
+        if (!site) e.ints[{800, 0}] = kBrainFlown;
+        e.ints[{730, 0}] = site ? kSiteBrain : g.brain;
       }
       if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
       if ((g.object == kTruck || g.object == kTank) && firstGround == 0) firstGround = id;
+      if (g.role == 0 && firstProtected == 0) firstProtected = id;
+      if (g.object == kStriker) strikers.push_back(id);
       entities.push_back(e);
       ++id;
     }
@@ -510,6 +629,15 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     const Point target = fieldPoint(0, 0.0f, 0.0f);
     red.rows.push_back({1, floatBits(target.x), floatBits(target.y), floatBits(2000.0f), floatBits(300.0f), 3});
     m.parts[Part::kFormation].elements.push_back(red);
+  }
+  // Each striker flies a flight of its own whose target is the first protected entity.
+  std::int32_t strikeFlight = 10;
+  for (std::int32_t striker : strikers) {
+    Object strike = named(cn::kFormationItem, strikeFlight, 1000, "Strike flight " + std::to_string(strikeFlight));
+    strike.ints[{1010, 0}] = strikeFlight++;
+    strike.ints[{1050, 0}] = striker;
+    strike.ints[{1060, 0}] = firstProtected;
+    m.parts[Part::kFormation].elements.push_back(strike);
   }
   if (plan.convoyPath) {
     Object road = named(cn::kPathsItem, 1, 1500, "Road");
@@ -552,6 +680,40 @@ std::optional<SampleMission> demoMission(int number) {
   if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
+}
+
+SampleMission crowdedDemoMission(int aircraft, int sites) {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Crowded sky");
+  misc.floats[{1120, 0}] = 43200.0f;
+  m.parts[Part::kMisc].elements = {misc};
+  auto& entities = m.parts[Part::kEntities].elements;
+  entities.push_back(entity(1, "Player1", kViper, fieldPoint(0, 0.0f, 0.0f), kAlderYaw));
+  std::int32_t id = 2;
+  for (int i = 0; i < aircraft; ++i) {
+    // Rows of ten, 600 m apart, 3 km above the field and 8 km out along the runway.
+    Point p = fieldPoint(0, 8000.0f + 600.0f * static_cast<float>(i / 10), 600.0f * static_cast<float>(i % 10 - 5));
+    p.z = kAlderZ + 3000.0f;
+    Object e = entity(id++, "Bandit " + std::to_string(i + 1), kBandit, p, kAlderYaw + 180.0f);
+    e.ints[{720, 0}] = 2;
+    e.ints[{730, 0}] = kFighterBrain;
+    e.ints[{800, 0}] = kBrainFlown;
+    entities.push_back(e);
+  }
+  for (int i = 0; i < sites; ++i) {
+    // On a ring of 4 km round the field.
+    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(sites > 0 ? sites : 1);
+    const Point p = fieldPoint(0, 4000.0f * std::cos(angle), 4000.0f * std::sin(angle));
+    Object e = entity(id++, "Site " + std::to_string(i + 1), i % 2 == 0 ? kSam : kAaa, p, kAlderYaw);
+    e.ints[{720, 0}] = 2;
+    e.ints[{730, 0}] = kSiteBrain;
+    entities.push_back(e);
+  }
+  Object blue = named(cn::kFormationItem, 1, 1000, "Player flight");
+  blue.ints[{1010, 0}] = 1;
+  blue.ints[{1050, 0}] = 1;
+  m.parts[Part::kFormation].elements = {blue};
+  return SampleMission{m, demoDatabase()};
 }
 
 std::vector<int> demoMissionNumbers() {

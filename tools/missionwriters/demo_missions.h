@@ -24,5 +24,9 @@ std::vector<int> demoMissionNumbers();
 std::string demoMissionFile(int number);
 // The mission and its object database; nothing for a number the world does not ship.
 std::optional<SampleMission> demoMission(int number);
+// A crowded mission on the demo database for measuring the simulation: the player on
+// Alder's runway, `aircraft` brain-flown fighters over the field and `sites` defended SAM and
+// AAA sites round it.
+SampleMission crowdedDemoMission(int aircraft, int sites);
 
 }  // namespace missionwriters
