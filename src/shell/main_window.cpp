@@ -133,6 +133,10 @@ class MainWindowMenuShell final : public MenuShell {
   }
   bool paused() const override { return isFlightPaused(); }
   bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
+  BrixAPI* terrainFacade() override { return trnMngrPtr; }
+  void showNotice(const std::string& caption, const std::string& text) override {
+    kov::platform::userNotice(caption + ": " + text);
+  }
 
  private:
   SimulationLink& _link;
