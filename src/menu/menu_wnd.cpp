@@ -196,7 +196,8 @@ void CMenuWnd::recordFlight() {
   CGameSettings& settings = gameSettings();
   // No pilot logged in (a start from the command line): nobody's history to add to.
   if (settings.pilotId == 0) return;
-  settings.updateScoreFactor(settings.isNetMission() || networked());
+  // After a network game (state 38) the flight counts in full.
+  settings.updateScoreFactor(settings.isNetMission() || networked() || _state == 38);
   pilotRecords().recordMission(settings.pilotId, settings.missionId);
   settings.updateScoreFactor(false);
 }

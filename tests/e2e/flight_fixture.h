@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
+#include "shell/in_flight_menu.h"
 #include "shell/kov_app.h"
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
@@ -157,6 +158,19 @@ class FlightWorldTest : public ::testing::Test {
 
   // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not
   // drawn, the next pass is, and its frame is written.
+  // A click on an item of the open overlay menu, at its centre in the flight window.
+  void clickOverlayItem(int item) {
+    const kov::platform::Rect r = inFlightMenu().itemRect(item);
+    for (auto type : {kov::platform::InputEventType::MouseButtonDown, kov::platform::InputEventType::MouseButtonUp}) {
+      kov::platform::InputEvent click;
+      click.type = type;
+      click.button = 1;
+      click.x = (r.left + r.right) / 2;
+      click.y = (r.top + r.bottom) / 2;
+      display.injectEvent(click);
+    }
+  }
+
   void keepFrame(const std::string& name) {
     if (_drawnPass == _pass) writeFrame(name);
     else _pendingFrame = name;

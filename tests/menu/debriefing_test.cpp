@@ -23,25 +23,6 @@ namespace {
 
 namespace pf = kov::platform;
 
-class DebriefShell final : public MenuShell {
- public:
-  int postGameEvent(int code, std::int32_t a, std::int32_t) override {
-    if (code == GEV_LOADMISSION) loaded.push_back(a);
-    return 1;
-  }
-  bool loadAircraft() override { return true; }
-  void startFlight() override {}
-  bool bindPlayerAircraft() override { return true; }
-  bool networked() const override { return isNetworked; }
-  bool hosting() const override { return isHost; }
-  bool showBox(int boxId, int, pf::WindowHandle, unsigned, pf::WPARAM) override {
-    boxes.push_back(boxId);
-    return true;
-  }
-  std::vector<int> loaded, boxes;
-  bool isNetworked = false, isHost = true;
-};
-
 class ClickCounter final : public SkinClickSounds {
  public:
   void playClick(bool down) override { clicks += down ? 1 : 0; }
@@ -49,7 +30,7 @@ class ClickCounter final : public SkinClickSounds {
   int clicks = 0;
 };
 
-class DebriefTest : public MenuWindowFixture<DebriefShell> {
+class DebriefTest : public MenuWindowFixture<RecordingMenuShell> {
  protected:
   DebriefTest() : MenuWindowFixture("kov-debrief") {}
   void SetUp() override {
@@ -66,19 +47,8 @@ class DebriefTest : public MenuWindowFixture<DebriefShell> {
     pilotRecords().recordMission(14, id, results, 1.0f);
   }
   CDebriefScreen* debrief() { return dynamic_cast<CDebriefScreen*>(menu.screen()); }
-  bool disabled(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    EXPECT_NE(b, nullptr) << name;
-    return b && b->disabled;
-  }
-  void click(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    ASSERT_NE(b, nullptr) << name;
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
+  bool disabled(const std::string& name) { return buttonDisabled(name); }
+  void click(const std::string& name) { clickButton(name); }
   void clickScreen(int x, int y) { menu.screen()->sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(x, y)); }
   void advance(int ms) {
     for (int i = 0; i < ms; ++i) {

@@ -74,20 +74,7 @@ TEST(ReferenceFile, TextsEndWithinTheirFieldsAndNamesStayUnderTheirRoots) {
   EXPECT_EQ(parseReferenceFile(bytesOf(menuwriters::referenceFileBytes({entry("Z", 1, 0, 0, "a..b")}))).size(), 1u);
 }
 
-class NoticeShell final : public MenuShell {
- public:
-  int postGameEvent(int, std::int32_t, std::int32_t) override { return 1; }
-  bool loadAircraft() override { return true; }
-  void startFlight() override {}
-  bool bindPlayerAircraft() override { return true; }
-  bool networked() const override { return false; }
-  void showNotice(const std::string& caption, const std::string& text) override {
-    notices.push_back(caption + "|" + text);
-  }
-  std::vector<std::string> notices;
-};
-
-class ReferenceScreenTest : public MenuWindowFixture<NoticeShell> {
+class ReferenceScreenTest : public MenuWindowFixture<RecordingMenuShell> {
  protected:
   ReferenceScreenTest() : MenuWindowFixture("kov-reference") {}
   void SetUp() override {
@@ -110,19 +97,8 @@ class ReferenceScreenTest : public MenuWindowFixture<NoticeShell> {
     const int i = screen()->titleShown();
     return i < 0 ? std::string() : screen()->entries()[static_cast<std::size_t>(i)].title;
   }
-  bool disabled(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    EXPECT_NE(b, nullptr) << name;
-    return b && b->disabled;
-  }
-  void click(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    ASSERT_NE(b, nullptr) << name;
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
+  bool disabled(const std::string& name) { return buttonDisabled(name); }
+  void click(const std::string& name) { clickButton(name); }
 };
 
 TEST_F(ReferenceScreenTest, EntriesSortWithoutCaseAndFilterBySide) {

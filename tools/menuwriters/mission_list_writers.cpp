@@ -33,6 +33,7 @@ struct DemoMission {
   int id;
   const char* title;
   const char* description;
+  const char* button = nullptr;  // the palette button; by default "Mission_<n>"
 };
 
 struct DemoList {
@@ -71,6 +72,23 @@ std::vector<DemoMission> campaign(int first, const char* front, const char* wher
 
 const std::vector<DemoList>& demoLists() {
   static const std::vector<DemoList> lists = {
+      // The menus that lead to the lists describe where each of their buttons leads.
+      {"Training", false, 0,
+       {{-1, "Basic course", "Five flights: take-off, navigation, formation, approach and a night landing.",
+         "Basic_Course"},
+        {-1, "Combat course", "Six flights: gun, rockets, bombs, missiles, a SAM and a dogfight.", "Combat_Course"}}},
+      {"Camp", false, 0,
+       {{-1, "Historical wars", "Three wars of the past, seven missions each.", "Historical"},
+        {-1, "Future fronts", "Three fronts of a war to come; each mission opens after a success in the one before.",
+         "Future"}}},
+      {"His", false, 0,
+       {{-1, "First war", "The old northern war.", "First_War"},
+        {-1, "Second war", "The old eastern war.", "Second_War"},
+        {-1, "Third war", "The old western war.", "Third_War"}}},
+      {"Fut", false, 0,
+       {{-1, "North front", "The northern campaign.", "North_Front"},
+        {-1, "East front", "The eastern campaign.", "East_Front"},
+        {-1, "West front", "The western campaign.", "West_Front"}}},
       {"Basic", false, 0,
        {{311, "Take-off and circuit", "Leave Alder's runway, fly one circuit and land again."},
         {312, "Navigation", "Fly the waypoints of the route in order and return to Alder."},
@@ -118,6 +136,7 @@ const DemoList* findList(const std::string& state) {
 constexpr int kWidth = 453, kHeight = 357;
 
 std::string buttonName(const DemoList& list, std::size_t k) {
+  if (const char* own = list.missions[k].button) return own;
   static const std::array<const char*, 7> kJets = {"F15", "F16", "F4", "F4X", "Lynx", "Kestrel", "Mirage"};
   if (std::string(list.state) == "Jet") return kJets[k];
   return "Mission_" + std::to_string(k + 1);
