@@ -82,18 +82,20 @@ void CModelView::removeModel() {
 
 bool CModelView::loadModel(const std::string& path) {
   if (lowerExtension(path) != ".x") return false;
-  const std::filesystem::path p(path);
-  const std::string folder = p.parent_path().string();
-  const std::string file = p.filename().string();
-  ModelHandle handle =
-      _terrain ? _terrain->LoadObject(folder.empty() ? nullptr : folder.c_str(), file.c_str(), file.c_str(), 1, 0,
-                                      10.0f, 0, 1)
-               : nullptr;
+  // The engine takes a drive and folder; a path without a drive lies under the root, which
+  // every drive the program does not map stands for.
+  const std::size_t slash = path.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (folder.find(':') == std::string::npos) folder = "C:\\" + folder;
+  ModelHandle handle = _terrain ? _terrain->LoadObject(folder.c_str(), file.c_str(), file.c_str(), 1, 0, 10.0f, 0, 1)
+                                : nullptr;
   if (!handle) return false;
   _model = handle;
   _modelPose = {kModelX, kModelY, kModelZ, 0, 0, 0};
   float distance = 0.0f, height = 0.0f;
-  const auto cp = pf::readFileText((p.parent_path() / p.stem()).string() + ".cp");
+  const std::filesystem::path native = pf::resolvePath(path);
+  const auto cp = pf::readFileText((native.parent_path() / native.stem()).string() + ".cp");
   const auto camera = cp ? parseModelCameraFile(*cp) : std::nullopt;
   if (camera) {
     distance = camera->distance;
@@ -125,7 +127,7 @@ int CModelView::setContent(const char* modelFile, CEntity* entity) {
   int result = 1;
   if (modelFile) {
     removeModel();
-    if (!loadModel(pf::resolvePath(modelFile))) result = 0;
+    if (!loadModel(modelFile)) result = 0;
   } else {
     _entity = entity;
     if (_terrain) _terrain->Invalidate(_view);

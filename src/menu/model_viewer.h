@@ -58,8 +58,9 @@ class CModelView : public SkinWnd {
              BrixAPI* terrain, Direct2DMng* display, const char* modelFile, CEntity* entity, int cameraMode);
   ~CModelView() override;
 
-  // A model file (".x" only) replaces the loaded model, 0 when it cannot be loaded; without
-  // a file the entity becomes the one followed. 1 otherwise.
+  // A model file (".x" only; a Windows-style path, under the root unless it has a drive)
+  // replaces the loaded model, 0 when it cannot be loaded; without a file the entity
+  // becomes the one followed. 1 otherwise.
   int setContent(const char* modelFile, CEntity* entity);
   void setCameraMode(int mode);
   // The key handling of the orbit camera (virtual-key codes).

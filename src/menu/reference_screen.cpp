@@ -160,9 +160,8 @@ bool CReferenceScreen::showEntry(int index) {
     const std::string file = entryFile(e, "_0.rtf");
     if (checkFile(file)) _description->loadFile(file.c_str(), nullptr);
   } else if (_model) {
-    const std::string folder = _objectsFolder.empty() ? e.model : _objectsFolder + "\\" + e.model;
-    const std::string file = pf::resolvePath(folder);
-    if (checkFile(file)) _model->setContent(file.c_str(), nullptr);
+    const std::string file = _objectsFolder.empty() ? e.model : _objectsFolder + "\\" + e.model;
+    if (checkFile(pf::resolvePath(file))) _model->setContent(file.c_str(), nullptr);
   } else if (_picture) {
     const std::string file = entryFile(e, "_0.bmp");
     if (checkFile(file)) _picture->setPicture(file.c_str());

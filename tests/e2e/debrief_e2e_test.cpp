@@ -1,10 +1,14 @@
 // A training flight from its end to the next one: the overlay menu's end flight opens the
 // debriefing, which enters the flight into the logged-in pilot's history; its Next_Mission
 // leads to the course's jet choice, whose pick loads the next course mission.
+#include <set>
 #include <string>
 
 #include "e2e/flight_fixture.h"
 #include "menu/debriefing_screen.h"
+#include "menu/model_viewer.h"
+#include "menu/reference_screen.h"
+#include "platform/bmp.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/pilot_records.h"
@@ -36,6 +40,8 @@ TEST_F(DebriefFlightTest, TheEndedFlightIsDebriefedIntoTheHistoryAndLeadsToTheNe
   bool debriefScreen = false;
   int flown = -1, stateAfterNext = -1, stateAfterJet = -1, missionAfterJet = -1;
   std::uint32_t aircraftAfterJet = 99;
+  bool modelLoaded = false;
+  std::size_t modelColours = 0;
   const std::string script = "# the overlay menu on the runway\n"
                              "59 key LCtrl down\n60 key O down\n62 key O up\n63 key LCtrl up\n";
   fly(
@@ -66,6 +72,23 @@ TEST_F(DebriefFlightTest, TheEndedFlightIsDebriefedIntoTheHistoryAndLeadsToTheNe
           stateAfterJet = menuWndPtr ? menuWndPtr->getState() : -1;
           missionAfterJet = gameSettings().missionId;
           aircraftAfterJet = gameSettings().aircraftType;
+          // The reference's 3D view over the loaded world.
+          if (menuWndPtr) menuWndPtr->create(5);
+          clickMenuButton("3DView");
+        }
+        if (jetPressed > 0 && s.pass == jetPressed + 8 && menuWndPtr) {
+          auto* reference = dynamic_cast<CReferenceScreen*>(menuWndPtr->screen());
+          CModelView* view = reference ? reference->modelView() : nullptr;
+          if (view && view->surface()) {
+            modelLoaded = view->hasModel();
+            const kov::platform::Surface& picture = *view->surface();
+            std::set<std::uint32_t> colours;
+            for (int y = 10; y < picture.height() - 10; y += 3)
+              for (int x = 10; x < picture.width() - 10; x += 3) colours.insert(picture.pixel(x, y));
+            modelColours = colours.size();
+            kov::platform::writeBmp(std::string(KOV_FRAMES_DIR) + "/e2e_reference_3d.bmp",
+                                    kov::platform::surfaceToBmp(picture));
+          }
         }
       },
       311);
@@ -79,6 +102,9 @@ TEST_F(DebriefFlightTest, TheEndedFlightIsDebriefedIntoTheHistoryAndLeadsToTheNe
   EXPECT_EQ(missionAfterJet, 312);
   EXPECT_EQ(stateAfterJet, 30);
   EXPECT_EQ(aircraftAfterJet, 1u);
+  // The first fighter's model turns in the reference's 3D view over the terrain.
+  EXPECT_TRUE(modelLoaded);
+  EXPECT_GT(modelColours, 8u);
   // The history is on disk for the pilot's next visit.
   EXPECT_TRUE(std::filesystem::exists(world() / "Pilots" / "21.mis"));
 }

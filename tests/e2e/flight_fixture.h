@@ -156,8 +156,6 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::setActiveInputSystem(nullptr);
   }
 
-  // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not
-  // drawn, the next pass is, and its frame is written.
   // A click on an item of the open overlay menu, at its centre in the flight window.
   void clickOverlayItem(int item) {
     const kov::platform::Rect r = inFlightMenu().itemRect(item);
@@ -171,6 +169,8 @@ class FlightWorldTest : public ::testing::Test {
     }
   }
 
+  // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not
+  // drawn, the next pass is, and its frame is written.
   void keepFrame(const std::string& name) {
     if (_drawnPass == _pass) writeFrame(name);
     else _pendingFrame = name;
