@@ -15,6 +15,7 @@
 #include "shell/in_flight_menu.h"
 #include "shell/message_box.h"
 #include "shell/shell_globals.h"
+#include "shell/window_messages.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "kernel/uplink.h"
 
 #include "menu/model_viewer.h"
 #include "platform/display.h"
@@ -187,6 +190,49 @@ TEST_F(ModelViewTest, FollowAndStaticModesIgnoreTheArrows) {
     // The follow view draws again on a key; the static views do not.
     EXPECT_EQ(view->renders(), renders + (mode == CModelView::kFollow ? 2 : 0)) << mode;
   }
+}
+
+// Records what the view asks of the program's cameras.
+class RecordingCameras final : public ModelViewCameras {
+ public:
+  void setStaticView(CEntity* entity, float distance) override { calls.push_back({"static", entity, distance}); }
+  void setFollowView(CEntity* entity, float distance) override { calls.push_back({"follow", entity, distance}); }
+  bool renderFirstCamera(BrixAPI&, int view) override {
+    ++renders;
+    renderedView = view;
+    return true;
+  }
+  void setFirstCameraActive(bool active) override { activeSwitches += active ? 1 : 0; }
+  struct Call {
+    std::string kind;
+    CEntity* entity;
+    float distance;
+  };
+  std::vector<Call> calls;
+  int renders = 0, renderedView = -1, activeSwitches = 0;
+};
+
+TEST_F(ModelViewTest, AFollowedEntityIsShownThroughTheProgramsCameras) {
+  RecordingCameras cameras;
+  UpLink<ModelViewCameras>::Scope scope(&cameras);
+  auto* entity = reinterpret_cast<CEntity*>(&cameras);  // only passed on, never used
+  view = make(nullptr, CModelView::kStaticFar);
+  const int switchesBefore = cameras.activeSwitches;
+  EXPECT_EQ(view->setContent(nullptr, entity), 1);
+  EXPECT_EQ(view->followedEntity(), entity);
+  view->setCameraMode(CModelView::kStaticNear);
+  view->setCameraMode(CModelView::kFollow);
+  ASSERT_EQ(cameras.calls.size(), 3u);
+  const std::pair<const char*, float> expected[] = {{"static", 7000.0f}, {"static", 2500.0f}, {"follow", 300.0f}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(cameras.calls[k].kind, expected[k].first);
+    EXPECT_EQ(cameras.calls[k].entity, entity);
+    EXPECT_FLOAT_EQ(cameras.calls[k].distance, expected[k].second);
+  }
+  EXPECT_EQ(cameras.renders, 3);
+  EXPECT_EQ(cameras.renderedView, 0);
+  EXPECT_EQ(cameras.activeSwitches - switchesBefore, 3);  // the camera is active again after each picture
+  EXPECT_EQ(engine->refreshes, 0);       // the orbit camera took no part
 }
 
 }  // namespace
