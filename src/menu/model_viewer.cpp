@@ -75,7 +75,11 @@ CModelView::CModelView(pf::Window* parent, pf::Window* frame, const pf::Rect& re
 CModelView::~CModelView() { removeModel(); }
 
 void CModelView::removeModel() {
-  if (_model && _terrain) _terrain->RemoveObject(BX_GO_POLYGON, _model);
+  if (_model && _terrain) {
+    // The engine holds the view's record until its next list: it gets an empty one.
+    _terrain->RenderObjects(0, nullptr, 0, nullptr);
+    _terrain->RemoveObject(BX_GO_POLYGON, _model);
+  }
   _model = nullptr;
   _record = {};
 }
@@ -116,6 +120,8 @@ bool CModelView::loadModel(const std::string& path) {
   _record.kind = BX_GO_POLYGON;
   _record.handle = handle;
   _record.visible = 1;
+  _record.root = 1;
+  _record.uniqueID = 1;
   _record.x = _modelPose.x;
   _record.y = _modelPose.y;
   _record.z = _modelPose.z;
@@ -215,13 +221,15 @@ void CModelView::render() {
   if (_terrain) {
     if (_cameraMode == kOrbit) {
       _terrain->SetCamera(_view, _camera.x, _camera.y, _camera.z, _camera.pitch, _camera.yaw, _camera.roll);
+      // The engine keeps the record until it draws: it is the view's own.
       if (_model) {
-        DisplayRecord record = _record;
-        _terrain->RenderObjects(1, &record, 0, nullptr);
+        _terrain->RenderObjects(1, &_record, 0, nullptr);
       } else {
         _terrain->RenderObjects(0, nullptr, 0, nullptr);
       }
-      drawn = _terrain->RefreshView(_view) != 0;
+      // The refresh clears the view and draws what it can; its picture is shown either way.
+      _terrain->RefreshView(_view);
+      drawn = true;
     } else if (cameras && _entity) {
       drawn = cameras->renderFirstCamera(*_terrain, _view);
     }
