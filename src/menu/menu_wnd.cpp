@@ -7,6 +7,7 @@
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "menu/chat_line.h"
+#include "menu/debriefing_screen.h"
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
@@ -14,6 +15,7 @@
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
+#include "menu/reference_screen.h"
 #include "mission/mission_roster.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
@@ -138,7 +140,6 @@ bool CMenuWnd::createWindow(int state, pf::Window* mainWindow) {
     pf::traceFormat("CMenuWnd::create() -- no data for this state : %d", state);
     return false;
   }
-  if (state >= 34 && state <= 38) recordFlight();
   endOfFlightState = kNoState;
   _state = kNoState;
   _entry = state;
@@ -195,7 +196,8 @@ void CMenuWnd::recordFlight() {
   CGameSettings& settings = gameSettings();
   // No pilot logged in (a start from the command line): nobody's history to add to.
   if (settings.pilotId == 0) return;
-  settings.updateScoreFactor(settings.isNetMission() || networked());
+  // After a network game (state 38) the flight counts in full.
+  settings.updateScoreFactor(settings.isNetMission() || networked() || _state == 38);
   pilotRecords().recordMission(settings.pilotId, settings.missionId);
   settings.updateScoreFactor(false);
 }
@@ -288,6 +290,13 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
     case 24: case 28:
       _screen = std::make_unique<CMissionListScreen>(this, r.left, r.top, r.right, r.bottom, r.screen);
       break;
+    case 34: case 35: case 36: case 37: case 38:
+      // Each entry of a debriefing state enters the flight into the pilot's history.
+      recordFlight();
+      _screen = std::make_unique<CDebriefScreen>(this, r.left, r.top, r.right, r.bottom, r.screen,
+                                                 CDebriefScreen::modeOfState(_state));
+      break;
+    case 5: _screen = std::make_unique<CReferenceScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
   }
   _screen->setTitleText(r.title);

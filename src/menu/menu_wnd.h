@@ -19,6 +19,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 
+class BrixAPI;
 class CChatFrame;
 class Direct2DMng;
 class MissionProgressBar;
@@ -73,6 +74,10 @@ class MenuShell {
   virtual void setPaused(bool /*paused*/) {}
   virtual bool simulationRunning() const { return false; }
   virtual bool viewedEntityIsFlyable() const { return true; }
+  // The terrain facade the menus' 3D views render through; null without one.
+  virtual BrixAPI* terrainFacade() { return nullptr; }
+  // A box with a caption and a text and only an OK button.
+  virtual void showNotice(const std::string& /*caption*/, const std::string& /*text*/) {}
 };
 
 // Where the menu places its parts, in window coordinates.
@@ -105,6 +110,7 @@ class CMenuWnd : public kov::platform::Window {
 
   // Where the screens are drawn and the menu data root their files lie under.
   void setDisplay(Direct2DMng* display, std::string menuRoot);
+  Direct2DMng* display() const { return _display; }
 
   // Creates the window over the main window and enters the state; false when the window
   // exists already or the state cannot be entered.

@@ -7,6 +7,7 @@
 
 #include "entity/effect_terrain_brix.h"
 #include "kernel/game_events.h"
+#include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "menu/avi_player_wnd.h"
 #include "menu/chat_line.h"
@@ -14,6 +15,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "menu/model_viewer.h"
 #include "menu/skin_button.h"
 #include "motion/motion_terrain.h"
 #include "net/multiplayer_session.h"
@@ -34,6 +36,7 @@
 #include "shell/window_message_relay.h"
 #include "shell/window_messages.h"
 #include "terrain/brix_api.h"
+#include "view/camera_manager.h"
 using kov::platform::LPARAM;
 using kov::platform::LRESULT;
 using kov::platform::WPARAM;
@@ -83,7 +86,8 @@ class MainWindowChatHost final : public ChatLineHost {
   }
 };
 
-class MainWindowMenuShell final : public MenuShell {
+// Also the cameras of the menus' 3D views that follow a live entity.
+class MainWindowMenuShell final : public MenuShell, public ModelViewCameras {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
   int postGameEvent(int code, std::int32_t word1, std::int32_t word2) override {
@@ -133,6 +137,26 @@ class MainWindowMenuShell final : public MenuShell {
   }
   bool paused() const override { return isFlightPaused(); }
   bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
+  BrixAPI* terrainFacade() override { return trnMngrPtr; }
+
+  // ModelViewCameras: the main camera of the camera set shows the followed entity.
+  void setStaticView(CEntity* entity, float distance) override {
+    const SimTime now = currentSimTime();
+    if (cameraSetPtr && entity) cameraSetPtr->main().setStaticView(&now, entity, distance);
+  }
+  void setFollowView(CEntity* entity, float distance) override {
+    const SimTime now = currentSimTime();
+    if (cameraSetPtr && entity) cameraSetPtr->main().setFollowView(&now, entity, distance);
+  }
+  bool renderFirstCamera(BrixAPI& terrain, int view) override {
+    if (!renderWndPtr || !cameraSetPtr) return false;
+    renderWndPtr->prepareTerrainData(0, view, nullptr);
+    return terrain.Render(view, static_cast<int>(currentSimTime() * 1000.0)) != 0;
+  }
+  void setFirstCameraActive(bool /*active*/) override {}
+  void showNotice(const std::string& caption, const std::string& text) override {
+    kov::platform::userNotice(caption + ": " + text);
+  }
 
  private:
   SimulationLink& _link;
@@ -163,6 +187,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   menuWndPtr = _menu.get();
   _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
   UpLink<MenuShell>::install(_menuShell.get());
+  UpLink<ModelViewCameras>::install(static_cast<MainWindowMenuShell*>(_menuShell.get()));
   _clickSounds = std::make_unique<MainWindowClickSounds>(*this);
   UpLink<SkinClickSounds>::install(_clickSounds.get());
   _netMessages = std::make_unique<MainWindowNetMessages>();
@@ -254,6 +279,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 }
 
 CMainWindow::~CMainWindow() {
+  UpLink<ModelViewCameras>::remove(static_cast<MainWindowMenuShell*>(_menuShell.get()));
   UpLink<MenuShell>::remove(_menuShell.get());
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());

@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
+#include "shell/in_flight_menu.h"
 #include "shell/kov_app.h"
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
@@ -161,6 +162,19 @@ class FlightWorldTest : public ::testing::Test {
       exitCode = app.Run();
     }
     kov::platform::setActiveInputSystem(nullptr);
+  }
+
+  // A click on an item of the open overlay menu, at its centre in the flight window.
+  void clickOverlayItem(int item) {
+    const kov::platform::Rect r = inFlightMenu().itemRect(item);
+    for (auto type : {kov::platform::InputEventType::MouseButtonDown, kov::platform::InputEventType::MouseButtonUp}) {
+      kov::platform::InputEvent click;
+      click.type = type;
+      click.button = 1;
+      click.x = (r.left + r.right) / 2;
+      click.y = (r.top + r.bottom) / 2;
+      display.injectEvent(click);
+    }
   }
 
   // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not

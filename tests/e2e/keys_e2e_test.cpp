@@ -117,16 +117,7 @@ TEST_F(KeysFlightTest, OverlayMenuEndFlightEndsTheFlight) {
   fly(script, 120, 1, [&](const FlightSample& s) {
     if (s.pass == kClick) {
       ASSERT_TRUE(inFlightMenu().isOpen()) << "Ctrl+O opened no overlay menu";
-      // A click on the end-flight item, at its centre in the flight window's coordinates.
-      const kov::platform::Rect item = inFlightMenu().itemRect(1);
-      for (auto type : {kov::platform::InputEventType::MouseButtonDown, kov::platform::InputEventType::MouseButtonUp}) {
-        kov::platform::InputEvent click;
-        click.type = type;
-        click.button = 1;
-        click.x = (item.left + item.right) / 2;
-        click.y = (item.top + item.bottom) / 2;
-        display.injectEvent(click);
-      }
+      clickOverlayItem(1);  // end flight
     }
     if (boxAnswered < 0 && s.pass > kClick && endFlightBoxShows()) {
       msgBoxHolder().answer(BoxAnswer::kYes);

@@ -74,14 +74,6 @@ class FrontEndPagesTest : public MenuWindowFixture<ScriptedShell> {
     MenuWindowFixture::TearDown();
   }
 
-  void click(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    ASSERT_NE(b, nullptr) << name;
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
   static void press(pf::Window& w, int x, int y, bool right = false) {
     w.sendMessage(right ? pf::WM_RBUTTONDOWN : pf::WM_LBUTTONDOWN, 1, pf::makeLParam(x, y));
     w.sendMessage(right ? pf::WM_RBUTTONUP : pf::WM_LBUTTONUP, 0, pf::makeLParam(x, y));
@@ -114,12 +106,12 @@ TEST_F(FrontEndPagesTest, LoginNeedsANameAndCarriesThePilotToTheMainMenu) {
   ASSERT_EQ(log().shownPage(), CPilotLogScreen::kDossier);
   ASSERT_TRUE(log().roster().exists());
   log().dossier().nameEdit().setText("");
-  click("Login");
+  clickButton("Login");
   EXPECT_EQ(menu.getState(), 0);
   EXPECT_EQ(shell.boxes, std::vector<int>{28});
   EXPECT_TRUE(log().roster().exists());
   log().dossier().nameEdit().setText("Annie");
-  click("Login");
+  clickButton("Login");
   EXPECT_EQ(menu.getState(), 1);
   EXPECT_EQ(gameSettings().pilotId, 14u);
   EXPECT_EQ(CGameSettings::text(gameSettings().pilotName), "Annie");
@@ -146,27 +138,27 @@ TEST_F(FrontEndPagesTest, NewAndRemovedPilotsAndARefusedSwitch) {
   EXPECT_EQ(roster.currentIndex(), 1);
   EXPECT_EQ(log().dossier().nameEdit().getText(), "Bob");
   // A new pilot with an empty name: the name edit has the focus.
-  click("New_Pilot");
+  clickButton("New_Pilot");
   ASSERT_EQ(roster.pilots().size(), 3u);
   EXPECT_EQ(roster.current()->id, 16u);
   EXPECT_EQ(pf::windowSystem().focus(), log().dossier().nameEdit().handle());
   // Removing asks only for a pilot who has a name or callsign; No keeps him.
-  click("Remove_Pilot");
+  clickButton("Remove_Pilot");
   EXPECT_EQ(roster.pilots().size(), 2u);
   shell.boxes.clear();
   roster.list().setSelection(0);
   shell.answers = {MenuShell::kNo};
-  click("Remove_Pilot");
+  clickButton("Remove_Pilot");
   EXPECT_EQ(shell.boxes, std::vector<int>{29});
   EXPECT_EQ(roster.pilots().size(), 2u);
   ASSERT_TRUE(pf::writeFileBytes(folder / "Pilots" / "14.mis", std::string(4, '\0')));
   shell.answers = {MenuShell::kYes};
-  click("Remove_Pilot");
+  clickButton("Remove_Pilot");
   ASSERT_EQ(roster.pilots().size(), 1u);
   EXPECT_EQ(roster.current()->nameText(), "Bob");
   EXPECT_FALSE(std::filesystem::exists(folder / "Pilots" / "14.mis"));
   // The last pilot stays.
-  click("Remove_Pilot");
+  clickButton("Remove_Pilot");
   EXPECT_EQ(roster.pilots().size(), 1u);
 }
 
@@ -251,11 +243,11 @@ TEST_F(FrontEndPagesTest, AFlownMissionGoesIntoTheLoggedInPilotsHistory) {
 
 TEST_F(FrontEndPagesTest, PreferencesOpenOnGraphicsAndInFlightWithoutGameplay) {
   ASSERT_TRUE(menu.createWindow(1, &main));
-  click("Preferences");
+  clickButton("Preferences");
   ASSERT_EQ(menu.getState(), 3);
   EXPECT_EQ(prefs().shownPage(), CPreferencesScreen::kGraphics);
   EXPECT_EQ(menu.button("Graphics")->state, 1);
-  click("Gameplay");
+  clickButton("Gameplay");
   EXPECT_EQ(prefs().shownPage(), CPreferencesScreen::kGameplay);
   EXPECT_EQ(gameSettings().prefsPage, 4u);
   ASSERT_TRUE(menu.create(33));
@@ -265,14 +257,14 @@ TEST_F(FrontEndPagesTest, PreferencesOpenOnGraphicsAndInFlightWithoutGameplay) {
 
 TEST_F(FrontEndPagesTest, LeavingAsksOnlyAfterChangesAndAlwaysWritesPrefs) {
   ASSERT_TRUE(menu.createWindow(1, &main));
-  click("Preferences");
+  clickButton("Preferences");
   menu.sendMessage(pf::WM_COMMAND, static_cast<pf::WPARAM>(pf::makeLParam(0, SkinNotify::kClicked)), static_cast<pf::LPARAM>(menu.backButton().handle()));
   EXPECT_EQ(menu.getState(), 1);
   EXPECT_TRUE(shell.boxes.empty());
   EXPECT_TRUE(std::filesystem::exists(folder / "prefs.dat"));
   std::filesystem::remove(folder / "prefs.dat");
-  click("Preferences");
-  click("Sound");
+  clickButton("Preferences");
+  clickButton("Sound");
   CSoundPage& sound = prefs().soundPage();
   // The music slider moves the copy; Cancel stays with the edit, No restores the volume.
   sound.sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(119, 85));
@@ -292,8 +284,8 @@ TEST_F(FrontEndPagesTest, LeavingAsksOnlyAfterChangesAndAlwaysWritesPrefs) {
   EXPECT_FLOAT_EQ(shell.clickVolume, 1.0f);
   EXPECT_TRUE(std::filesystem::exists(folder / "prefs.dat"));
   // Yes keeps the changes and they reach the file.
-  click("Preferences");
-  click("Gameplay");
+  clickButton("Preferences");
+  clickButton("Gameplay");
   press(prefs().gameplayPage(), 300, 60);
   EXPECT_EQ(prefs().gameplayPage().shownScoreFrame(), 24);
   shell.answers = {MenuShell::kYes};
@@ -333,7 +325,7 @@ class KeyPageTest : public FrontEndPagesTest {
   void SetUp() override {
     FrontEndPagesTest::SetUp();
     ASSERT_TRUE(menu.createWindow(3, &main));
-    click("Controls");
+    clickButton("Controls");
     ASSERT_TRUE(prefs().keyPage().exists());
   }
   CKeyBindingList& list() { return prefs().keyPage().list(); }
@@ -406,13 +398,13 @@ TEST(KeyNames, NamesAndTexts) {
 
 TEST_F(FrontEndPagesTest, ANewPilotAndHisKeysHoldAcrossRuns) {
   ASSERT_TRUE(menu.createWindow(0, &main));
-  click("New_Pilot");
+  clickButton("New_Pilot");
   log().dossier().nameEdit().setText("Cy");
   log().dossier().callsignEdit().setText("Fox");
-  click("Login");
+  clickButton("Login");
   ASSERT_EQ(menu.getState(), 1);
-  click("Preferences");
-  click("Controls");
+  clickButton("Preferences");
+  clickButton("Controls");
   shell.keys.fill(0);
   shell.keys[37] = 0x80;  // K for the first action
   prefs().keyPage().list().sendMessage(pf::WM_KEYDOWN, 75, 0);
@@ -428,7 +420,7 @@ TEST_F(FrontEndPagesTest, ANewPilotAndHisKeysHoldAcrossRuns) {
   ASSERT_TRUE(menu.createWindow(0, &main));
   EXPECT_EQ(log().roster().current()->nameText(), "Cy");
   EXPECT_EQ(log().roster().current()->id, 15u);
-  click("Login");
+  clickButton("Login");
   EXPECT_EQ(CGameSettings::text(gameSettings().callsign), "Fox");
 }
 
@@ -458,7 +450,7 @@ TEST_F(FrontEndPagesTest, AWalkThroughEveryPageOfTheseScreens) {
     ASSERT_TRUE(menu.create(state));
     for (const char* page : {"Sound", "Graphics", "Controls", "Devices", "Gameplay"}) {
       if (state == 33 && std::string(page) == "Gameplay") continue;
-      click(page);
+      clickButton(page);
       look("pref" + std::to_string(state) + "-" + page, MenuLayout::kWorkX + 30, MenuLayout::kWorkY + 60);
     }
   }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
@@ -26,6 +29,33 @@ inline const std::filesystem::path& demoMenuTree() {
   EXPECT_TRUE(written);
   return tree.path();
 }
+
+// A shell that records the missions loaded, the boxes and notices shown, and plays a session
+// of a given size and role.
+class RecordingMenuShell final : public MenuShell {
+ public:
+  int postGameEvent(int code, std::int32_t a, std::int32_t) override {
+    if (code == GEV_LOADMISSION) loaded.push_back(a);
+    return 1;
+  }
+  bool loadAircraft() override { return true; }
+  void startFlight() override {}
+  bool bindPlayerAircraft() override { return true; }
+  bool networked() const override { return isNetworked; }
+  bool hosting() const override { return isHost; }
+  int sessionPlayers() const override { return players; }
+  bool showBox(int boxId, int, kov::platform::WindowHandle, unsigned, kov::platform::WPARAM) override {
+    boxes.push_back(boxId);
+    return true;
+  }
+  void showNotice(const std::string& caption, const std::string& text) override {
+    notices.push_back(caption + "|" + text);
+  }
+  std::vector<int> loaded, boxes;
+  std::vector<std::string> notices;
+  bool isNetworked = false, isHost = true;
+  int players = 1;
+};
 
 template <class Shell>
 class MenuWindowFixture : public ::testing::Test {
@@ -57,6 +87,22 @@ class MenuWindowFixture : public ::testing::Test {
     pf::PathService::instance().setRoot(".");
     pf::setTimeSource(nullptr);
     pf::windowSystem().reset();
+  }
+
+  // A palette button by name: clicked at its centre (hovered first), or whether it is disabled.
+  void clickButton(const std::string& name) {
+    namespace pf = kov::platform;
+    const MenuButton* b = menu.button(name);
+    ASSERT_NE(b, nullptr) << name;
+    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
+    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
+    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
+    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
+  }
+  bool buttonDisabled(const std::string& name) {
+    const MenuButton* b = menu.button(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b && b->disabled;
   }
 
   TestFolder folder;

@@ -219,15 +219,18 @@ TEST_F(MenuWindowTest, PushCheckGroupAndRadioButtons) {
   MenuStateRecord ref = menuwriters::demoMenuStates()[3].second;
   ASSERT_EQ(ref.title, "Ref");
   ref.palettes[0].buttons[0].type = MenuButtonType::Radio;
+  const std::string radio = ref.palettes[0].buttons[0].name;
   writeState("Ref", ref);
   ASSERT_TRUE(menu.create(5));
-  click("Aircraft");
-  EXPECT_EQ(menu.button("Aircraft")->state, 0);
+  // The screen sets its side button as it is shown; the click itself changes nothing.
+  EXPECT_TRUE(menu.setButtonState(radio, 0));
+  click(radio);
+  EXPECT_EQ(menu.button(radio)->state, 0);
   const CMenuPalette* left = menu.palette(CMenuWnd::kLeft);
   ASSERT_NE(left, nullptr);
-  const MenuButton& b = *menu.button("Aircraft");
+  const MenuButton& b = *menu.button(radio);
   const std::uint32_t before = left->surface->pixel(b.left + 1 - left->x, b.top + 1 - left->y);
-  EXPECT_TRUE(menu.setButtonState("aircraft", 1));
+  EXPECT_TRUE(menu.setButtonState(radio, 1));
   EXPECT_NE(left->surface->pixel(b.left + 1 - left->x, b.top + 1 - left->y), before);
   EXPECT_FALSE(menu.setButtonState("NoSuchButton", 1));
 }
@@ -451,8 +454,9 @@ TEST_F(MenuWindowTest, AWalkThroughEveryStateShowsItsScreenTitleAndPalette) {
                    pf::surfaceToBmp(frame));
     const CMenuPalette* left = menu.palette(CMenuWnd::kLeft);
     if (!left || left->buttons.empty()) continue;
-    // The first button's frame line is drawn in the menu's green.
+    // The first button's frame line is drawn in the menu's green (unless the state disabled it).
     const MenuButton& b = left->buttons[0];
+    if (b.disabled) continue;
     EXPECT_GT(pf::unpackColor(frame.format(), frame.pixel(b.left, (b.top + b.bottom) / 2)).g, 200) << state;
   }
 }

@@ -96,24 +96,7 @@ TEST(MissionListFile, MalformedListsAreRefusedAndEmptyCountsGiveNothing) {
   }
 }
 
-class RecordingShell final : public MenuShell {
- public:
-  int postGameEvent(int code, std::int32_t a, std::int32_t) override {
-    if (code == GEV_LOADMISSION) loaded.push_back(a);
-    return 1;
-  }
-  bool loadAircraft() override { return true; }
-  void startFlight() override {}
-  bool bindPlayerAircraft() override { return true; }
-  bool networked() const override { return isNetworked; }
-  bool hosting() const override { return isHost; }
-  int sessionPlayers() const override { return players; }
-  std::vector<int> loaded;
-  bool isNetworked = false, isHost = true;
-  int players = 1;
-};
-
-class MissionListScreenTest : public MenuWindowFixture<RecordingShell> {
+class MissionListScreenTest : public MenuWindowFixture<RecordingMenuShell> {
  protected:
   MissionListScreenTest() : MenuWindowFixture("kov-mission-list") {}
   void SetUp() override {
@@ -144,23 +127,13 @@ class MissionListScreenTest : public MenuWindowFixture<RecordingShell> {
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + ".trx"), menuwriters::menuStateText(s), pf::MakeFolders::Yes));
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + "List.trx"), menuwriters::missionListText(list), pf::MakeFolders::Yes));
   }
-  bool disabled(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    EXPECT_NE(b, nullptr) << name;
-    return b && b->disabled;
-  }
+  bool disabled(const std::string& name) { return buttonDisabled(name); }
   void hover(const std::string& name) {
     const MenuButton* b = menu.button(name);
     ASSERT_NE(b, nullptr) << name;
     menu.sendMessage(pf::WM_MOUSEMOVE, 0, pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2));
   }
-  void click(const std::string& name) {
-    hover(name);
-    const MenuButton* b = menu.button(name);
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
+  void click(const std::string& name) { clickButton(name); }
   // The colour of the screen's background inside an entry's area.
   pf::Rgba8 areaColour(int top) {
     const Picture& bg = menu.screen()->background();

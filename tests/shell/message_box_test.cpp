@@ -248,6 +248,7 @@ TEST_F(MessageBoxTest, DismissalBitsDropBoxesForEachMode) {
 TEST_F(MessageBoxTest, BoxesMoveBetweenMenuAndFlightWithTheirAnswerRecord) {
   // A modeless menu box becomes a drawn box when the flight window opens, and back.
   recording->isNetworked = true;
+  recording->isHost = true;  // a client's debriefing would open box 39 over the menu
   MsgBoxNotify answer = to(2600, 9);
   showMsgBox(14, &answer, 0, BoxType::kDebriefFlyExit);
   ASSERT_NE(menuBox(), nullptr);

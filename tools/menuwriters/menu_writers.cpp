@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "menuwriters/mission_list_writers.h"
+#include "menuwriters/reference_writers.h"
 #include "platform/file_io.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -125,6 +126,8 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
     std::vector<const char*> left;
     bool tabs = false;  // the buttons are one CheckGroup
     std::vector<int> ys = {};  // the buttons' tops when not every 44 pixels from 48
+    std::vector<int> groups = {};  // per button: its CheckGroup, 0 a push button
+    int height = 36;
   };
   const std::vector<Entry> entries = {
       // The roster window lies between Login and the two roster buttons.
@@ -132,7 +135,14 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Main",
        {"Training", "Campaigns", "Jump_In", "MultiPlayer", "MissionCreator", "Reference", "PilotRecords", "Preferences"}},
       {"Pref", {"Sound", "Graphics", "Controls", "Devices", "Gameplay"}, true},
-      {"Ref", {"Aircraft", "Weapons"}, true},
+      // The category list lies between the category buttons and the view buttons.
+      {"Ref",
+       {"Allies", "Enemy", "Aircraft", "Vehicles", "Weapons", "Description", "Pictures", "Video", "3DView", "Prev",
+        "Next"},
+       false,
+       {44, 67, 90, 113, 136, 284, 306, 328, 350, 372, 394},
+       {1, 1, 2, 2, 2, 3, 3, 3, 3, 0, 0},
+       21},
       {"Training", {"Basic_Course", "Combat_Course"}},
       {"Basic", {}},
       {"Combat", {}},
@@ -159,7 +169,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Arm", {"Fly"}},
       {"FlyTSD", {"Map"}},
       {"MpFlyTSD", {"Map"}},
-      {"Deb", {"Results"}},
+      {"Deb", {"Replay_Mission", "Next_Mission", "New_Mission"}},
       {"Jump", {}},
   };
   std::vector<std::pair<std::string, MenuStateRecord>> out;
@@ -183,9 +193,11 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       left.image = std::string(e.name) + "Left";
       left.x = 0;
       left.y = 35;
-      for (std::size_t i = 0; i < e.left.size(); ++i)
-        left.buttons.push_back({e.left[i], 10, i < e.ys.size() ? e.ys[i] : 48 + 44 * static_cast<int>(i), 128, 36,
-                                e.tabs ? MenuButtonType::CheckGroup : MenuButtonType::Push, e.tabs ? 1 : 0});
+      for (std::size_t i = 0; i < e.left.size(); ++i) {
+        const int group = i < e.groups.size() ? e.groups[i] : e.tabs ? 1 : 0;
+        left.buttons.push_back({e.left[i], 10, i < e.ys.size() ? e.ys[i] : 48 + 44 * static_cast<int>(i), 128, e.height,
+                                group ? MenuButtonType::CheckGroup : MenuButtonType::Push, group});
+      }
       s.palettes.push_back(left);
     }
     out.emplace_back(e.name, s);
@@ -566,7 +578,8 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
          pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
-         writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root);
+         writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root) &&
+         writeDebriefAndReferencePictures(root);
 }
 
 }  // namespace menuwriters

@@ -1,6 +1,8 @@
 #include "menuwriters/mission_list_writers.h"
 
 #include <array>
+#include <cstdio>
+#include <deque>
 
 #include "menuwriters/menu_writers.h"
 #include "platform/file_io.h"
@@ -31,6 +33,7 @@ struct DemoMission {
   int id;
   const char* title;
   const char* description;
+  const char* button = nullptr;  // the palette button; by default "Mission_<n>"
 };
 
 struct DemoList {
@@ -40,8 +43,52 @@ struct DemoList {
   std::vector<DemoMission> missions;
 };
 
+// Seven missions of one campaign from its first id, in the order of the demo world's
+// quick-start missions (the same tasks on another front).
+std::vector<DemoMission> campaign(int first, const char* front, const char* where) {
+  static const char* const kTasks[7] = {"Patrol with a wingman over the %s front.",
+                                        "Strike the convoy that supplies the %s front.",
+                                        "Suppress the SAM and AAA sites of the %s front.",
+                                        "Defend the home airfield against the raid from the %s front.",
+                                        "Escort the strike package across the %s front.",
+                                        "Intercept the bombers before they cross the %s front.",
+                                        "The furball that decides the %s front."};
+  static std::deque<std::string> texts;  // the lists keep pointers into it; a deque never moves them
+  std::vector<DemoMission> out;
+  for (int k = 0; k < 7; ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, kTasks[k], where);
+    texts.push_back(std::string(front) + " " + std::to_string(k + 1));
+    texts.push_back(line);
+    out.push_back({first + k, nullptr, nullptr});
+  }
+  // Pointers are taken once every text is in place.
+  for (int k = 0; k < 7; ++k) {
+    out[static_cast<std::size_t>(k)].title = texts[texts.size() - 14 + 2 * static_cast<std::size_t>(k)].c_str();
+    out[static_cast<std::size_t>(k)].description = texts[texts.size() - 13 + 2 * static_cast<std::size_t>(k)].c_str();
+  }
+  return out;
+}
+
 const std::vector<DemoList>& demoLists() {
   static const std::vector<DemoList> lists = {
+      // The menus that lead to the lists describe where each of their buttons leads.
+      {"Training", false, 0,
+       {{-1, "Basic course", "Five flights: take-off, navigation, formation, approach and a night landing.",
+         "Basic_Course"},
+        {-1, "Combat course", "Six flights: gun, rockets, bombs, missiles, a SAM and a dogfight.", "Combat_Course"}}},
+      {"Camp", false, 0,
+       {{-1, "Historical wars", "Three wars of the past, seven missions each.", "Historical"},
+        {-1, "Future fronts", "Three fronts of a war to come; each mission opens after a success in the one before.",
+         "Future"}}},
+      {"His", false, 0,
+       {{-1, "First war", "The old northern war.", "First_War"},
+        {-1, "Second war", "The old eastern war.", "Second_War"},
+        {-1, "Third war", "The old western war.", "Third_War"}}},
+      {"Fut", false, 0,
+       {{-1, "North front", "The northern campaign.", "North_Front"},
+        {-1, "East front", "The eastern campaign.", "East_Front"},
+        {-1, "West front", "The western campaign.", "West_Front"}}},
       {"Basic", false, 0,
        {{311, "Take-off and circuit", "Leave Alder's runway, fly one circuit and land again."},
         {312, "Navigation", "Fly the waypoints of the route in order and return to Alder."},
@@ -71,6 +118,11 @@ const std::vector<DemoList>& demoLists() {
         {215, "Campaign 5", "Escort the strike package to its target."},
         {216, "Campaign 6", "Intercept the bombers before they reach the front."},
         {217, "Campaign 7", "The last fight over the front."}}},
+      {"Fut2Mis", true, 1, campaign(221, "East front", "east")},
+      {"Fut3Mis", true, 1, campaign(231, "West front", "west")},
+      {"His1Mis", false, 1, campaign(111, "First war", "old northern")},
+      {"His2Mis", false, 1, campaign(121, "Second war", "old eastern")},
+      {"His3Mis", false, 1, campaign(131, "Third war", "old western")},
   };
   return lists;
 }
@@ -84,6 +136,7 @@ const DemoList* findList(const std::string& state) {
 constexpr int kWidth = 453, kHeight = 357;
 
 std::string buttonName(const DemoList& list, std::size_t k) {
+  if (const char* own = list.missions[k].button) return own;
   static const std::array<const char*, 7> kJets = {"F15", "F16", "F4", "F4X", "Lynx", "Kestrel", "Mirage"};
   if (std::string(list.state) == "Jet") return kJets[k];
   return "Mission_" + std::to_string(k + 1);
