@@ -46,14 +46,16 @@
 #include "platform/file_io.h"
 #include "platform/net_socket.h"
 #include "platform/paths.h"
-#include "world/demo_mission.h"
+#include "mission/scenario_manager.h"
+#include "demo_mission_files.h"
 #include "peer_driver.h"
 #include "world/manage_unit.h"
 
 namespace {
 
 using peer::Clock;
-using Role = DemoMissionLoader::Role;
+// The demo world's free flight from Alder, written from the demo mission sources.
+constexpr int kDemoMission = 1;
 
 // Open ground at sea level, every line of sight clear.
 struct OpenGround final : EffectTerrain {
@@ -110,14 +112,14 @@ class WorldPeer final : public peer::PeerDriver {
     s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
     if (host) {
       if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
-      s.broadcastStartMission(DemoMissionLoader::kDemoMission);
+      s.broadcastStartMission(kDemoMission);
     } else if (!until("the mission", [&] { return events.count(kEventStartMission) == 1; })) {
       return 1;
     }
 
     // The mission starts frozen, as the front end launches it.
-    post(GEV_LOADMISSION, DemoMissionLoader::kDemoMission);
-    post(SIM_START, DemoMissionLoader::kDemoMission, 1);
+    post(GEV_LOADMISSION, kDemoMission);
+    post(SIM_START, kDemoMission, 1);
     bindSeats(s);
     placeInTheAir();
     s.reportMissionLoaded();
@@ -150,10 +152,8 @@ class WorldPeer final : public peer::PeerDriver {
  private:
   // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
   void bindSeats(MultiplayerSession& s) {
-    auto* loader = dynamic_cast<DemoMissionLoader*>(UpLink<MissionLoader>::get());
-    const auto found = loader ? loader->entitiesOf(Role::kPlayer) : std::vector<CEntity*>{};
-    if (found.size() != 1 || !found.front()) return;
-    _keys = {found.front()->id().pack()};
+    if (!playerAircraftPtr) return;
+    _keys = {playerAircraftPtr->id().pack()};
     s.bindSeatEntity(kPilotSeat, _keys.front());
   }
   int mySeat() const { return !_keys.empty() && 2 * (_me - 1) == kPilotSeat ? kPilotSeat : -1; }
@@ -254,7 +254,8 @@ class WorldPeer final : public peer::PeerDriver {
   std::unique_ptr<ManageUnit> _unit;
 };
 
-// A world root of its own: the committed main settings and the aircraft database they name.
+// A world root of its own: the committed main settings, the aircraft database they name and
+// the demo mission's file.
 bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content) {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
@@ -262,6 +263,7 @@ bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& co
   if (!text || !kov::platform::writeFileBytes(root / "KOV.ibx", *text)) return false;
   if (!flightwriters::writeAircraftData((content / "sources" / "aircraft.ini").string(), root / "MotionData"))
     return false;
+  if (!writeDemoMissionFiles(root, {kDemoMission})) return false;
   kov::platform::PathService::instance().setRoot(root);
   releaseProfileTable();
   return true;
