@@ -125,6 +125,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
     std::vector<const char*> left;
     bool tabs = false;  // the buttons are one CheckGroup
     std::vector<int> ys = {};  // the buttons' tops when not every 44 pixels from 48
+    const char* screen = nullptr;  // the screen picture when not "Menu"
   };
   const std::vector<Entry> entries = {
       // The roster window lies between Login and the two roster buttons.
@@ -148,12 +149,12 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Fut3Mis", {"Mission_1", "Mission_2"}},
       {"MC", {"Fly"}},
       {"CType", {"TCP", "IPX"}},
-      {"TCP", {"Join", "Start"}},
-      {"IPX", {"Join", "Start"}},
+      {"TCP", {"Callsign", "Host", "Join", "Start"}, false, {}, "Session"},
+      {"IPX", {"Callsign", "Host", "Join", "Start"}, false, {}, "Session"},
       {"NetMis", {"Special", "Campaign", "Custom", "AllOutWar"}},
-      {"NetAOW", {"Ready"}},
+      {"NetAOW", {}},
       {"SpMMis", {"Mission_1", "Mission_2"}},
-      {"Side", {"Blue", "Red"}, true},
+      {"Side", {"Blue", "Red"}, false, {}, "Side"},
       {"TSD", {"Arm"}},
       {"MpTSD", {"Arm"}},
       {"Arm", {"Fly"}},
@@ -171,7 +172,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       for (const std::string& b : listButtons) e.left.push_back(b.c_str());
     }
     MenuStateRecord s;
-    s.screen = listButtons.empty() ? "Menu" : std::string(e.name) + "List";
+    s.screen = e.screen ? e.screen : listButtons.empty() ? "Menu" : std::string(e.name) + "List";
     s.title = e.name;
     s.left = 0;
     s.top = 0;
@@ -566,7 +567,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   return put(mis / "PBBack.bmp", progressBackground(false)) && put(mis / "PBBack2.bmp", progressBackground(true)) &&
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
          pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
-         writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root);
+         writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root) && writeLanFiles(root);
 }
 
 }  // namespace menuwriters

@@ -38,6 +38,7 @@ struct DemoList {
   bool chained;  // each mission waits for a success in the one before
   int launch;
   std::vector<DemoMission> missions;
+  std::vector<const char*> buttons = {};  // the palette buttons; empty: Mission_1, Mission_2 ...
 };
 
 const std::vector<DemoList>& demoLists() {
@@ -71,6 +72,29 @@ const std::vector<DemoList>& demoLists() {
         {215, "Campaign 5", "Escort the strike package to its target."},
         {216, "Campaign 6", "Intercept the bombers before they reach the front."},
         {217, "Campaign 7", "The last fight over the front."}}},
+      {"CType", false, 0,
+       {{-1, "TCP/IP", "A game on the local network or over the Internet, by address."},
+        {-1, "IPX/SPX", "A game over IPX/SPX (not available on this system)."}},
+       {"TCP", "IPX"}},
+      {"NetMis", false, 0,
+       {{-1, "Special missions", "Missions made for several players, flown in two teams."},
+        {-1, "Campaign", "The campaign, flown together."},
+        {-1, "Custom mission", "A mission set up in the mission creator."},
+        {-1, "All Out War", "Everybody against everybody: pick an aircraft and fight."}},
+       {"Special", "Campaign", "Custom", "AllOutWar"}},
+      {"SpMMis", false, 0,
+       {{1, "Team free flight", "Both teams take off from Alder and fly together."},
+        {401, "Team patrol", "Patrol the front with the other players as wingmen."}}},
+      {"NetAOW", false, 0,
+       {{-1, "F-15", "Twin-engine air superiority fighter."},
+        {-1, "F-16", "Light, agile single-engine fighter."},
+        {-1, "F-4X", "The F-4 with new engines and avionics."},
+        {-1, "Lynx", "Fast strike jet of the home air force."},
+        {-1, "Kestrel", "Short take-off attack jet."},
+        {-1, "Mirage", "Delta-wing interceptor."},
+        {-1, "MiG-23", "Swing-wing fighter of the other side."},
+        {-1, "MiG-29", "Agile twin-engine fighter of the other side."}},
+       {"F15", "F16", "F4X", "Lynx", "Kestrel", "Mirage", "Mig23", "Mig29"}},
   };
   return lists;
 }
@@ -86,6 +110,7 @@ constexpr int kWidth = 453, kHeight = 357;
 std::string buttonName(const DemoList& list, std::size_t k) {
   static const std::array<const char*, 7> kJets = {"F15", "F16", "F4", "F4X", "Lynx", "Kestrel", "Mirage"};
   if (std::string(list.state) == "Jet") return kJets[k];
+  if (k < list.buttons.size()) return list.buttons[k];
   return "Mission_" + std::to_string(k + 1);
 }
 
@@ -150,7 +175,9 @@ bool writeMissionListFiles(const std::filesystem::path& root) {
       if (k == 0) return;
       for (int y = 10; y + 4 < kHeight - 10; y += 8) dc.fillRect({10, y, kWidth - 10, y + 4}, kFill[static_cast<std::size_t>(k)]);
     });
-    if (!putPicture(mis / ("Mis_" + std::to_string(k) + ".bmp"), picture)) return false;
+    if (!putPicture(mis / ("Mis_" + std::to_string(k) + ".bmp"), picture) ||
+        !putPicture(mis / ("MisMp_" + std::to_string(k) + ".bmp"), picture))
+      return false;
   }
   return true;
 }
