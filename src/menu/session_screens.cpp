@@ -121,7 +121,7 @@ void CSessionItemList::drawItem(Item item, pf::Surface& target, const pf::Rect& 
   const LanTransport::SessionRow& row = rows[item];
   if (selected && _selectedRow) copyPicture(target, rect.left, rect.top, *_selectedRow);
   else if (!selected && _row) copyPicture(target, rect.left, rect.top, *_row);
-  if (selected) _lastColour = row.open ? pf::Rgb{0, 255, 0} : pf::Rgb{255, 0, 0};
+  if (selected) _lastColour = _selectedColour = row.open ? pf::Rgb{0, 255, 0} : pf::Rgb{255, 0, 0};
   else _lastColour = row.open ? pf::Rgb{0, 180, 0} : pf::Rgb{180, 0, 0};
   // A selected session that closed is shown once in red and cannot stay chosen.
   if (selected && !row.open) _selection = -1;
@@ -404,7 +404,8 @@ int CSessionScreen::onJoin() {
   if (MultiplayerSession* s = net.session(); s && s->isNetworked()) return 1;
   const int row = _list->list().getSelection();
   if (row >= 0) {
-    const auto& rows = _list->rows();
+    // The list as it stands now: the session may have gone since the last refresh.
+    const std::vector<LanTransport::SessionRow> rows = net.getSessionList();
     if (static_cast<std::size_t>(row) >= rows.size() || !rows[static_cast<std::size_t>(row)].open) {
       showBox(SessionBox::kCannotJoin);
       return 0;

@@ -89,12 +89,13 @@ class CSessionItemList : public CSkinListBox {
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
                                     kov::platform::LPARAM lParam) override;
   void onLButtonDown(int x, int y);
-  // The colour the last row was drawn in (what a player sees of its state).
+  // The colours the last row and the last selected row were drawn in.
   kov::platform::Rgb lastColour() const { return _lastColour; }
+  kov::platform::Rgb selectedColour() const { return _selectedColour; }
 
  private:
   CSessionListFrame& _frame;
-  kov::platform::Rgb _lastColour{};
+  kov::platform::Rgb _lastColour{}, _selectedColour{};
 };
 
 class CSessionListFrame : public SkinWnd {

@@ -130,6 +130,7 @@ class SessionScreensTest : public MenuWindowFixture<SessionShell> {
 
   // This machine is player `p` of a session on the wire.
   void playAs(SessionNet& net, int p) {
+    for (auto& node : net.nodes) node->session.setEvents(&node->events);
     transport.multiplayer = &net.session(p);
     shell.session = &net.session(p);
     events.menu = &menu;
@@ -304,7 +305,7 @@ TEST_F(SessionScreensTest, ASelectedSessionThatClosesIsDrawnRedAndDeselected) {
   EXPECT_EQ(rows.lastColour(), (pf::Rgb{0, 255, 0}));
   transport.rows[0].open = false;
   idle();
-  EXPECT_EQ(rows.lastColour(), (pf::Rgb{255, 0, 0}));
+  EXPECT_EQ(rows.selectedColour(), (pf::Rgb{255, 0, 0}));
   EXPECT_EQ(rows.getSelection(), -1);
   rows.redraw();
   EXPECT_EQ(rows.lastColour(), (pf::Rgb{180, 0, 0}));
@@ -397,13 +398,16 @@ TEST_F(SessionScreensTest, SidesAreAskedOfTheHostAndTheLaunchFollowsTheLastChoic
   EXPECT_TRUE(disabled("Red"));
   EXPECT_TRUE(disabled("Blue"));
   EXPECT_EQ(screen->redNames(), std::vector<std::string>{"pilot2"});
-  // The host chooses last: every side is accepted and the host launches; the client
-  // follows on the host's start.
-  net.session(1).requestSide(MultiplayerSession::kSideBlue);
-  net.deliver();
-  menu.screen()->onIdle();
-  EXPECT_EQ(screen->blueNames(), std::vector<std::string>{"pilot1"});
+  // The host chooses last: its side is granted at once, every side is accepted and the
+  // host launches; the client follows on the host's start.
+  playAs(net, 1);
+  enter(29);
+  click("Blue");
+  EXPECT_TRUE(disabled("Blue"));
+  EXPECT_EQ(gameSettings().side, 0u);
   EXPECT_EQ(shell.launches, 1);
+  net.deliver();
+  EXPECT_EQ(net.node(2).events.count(kEventStartMission), 1);
 }
 
 TEST_F(SessionScreensTest, ARefusedSideLeavesTheButtonsAsTheyWere) {
@@ -413,19 +417,22 @@ TEST_F(SessionScreensTest, ARefusedSideLeavesTheButtonsAsTheyWere) {
   net.session(2).requestSide(MultiplayerSession::kSideRed);
   net.deliver();
   enter(29);
-  auto* screen = dynamic_cast<CSideScreen*>(menu.screen());
-  ASSERT_NE(screen, nullptr);
   menu.screen()->onIdle();
   EXPECT_TRUE(disabled("Red"));
   EXPECT_FALSE(disabled("Blue"));
-  // The client's count is stale: a request goes out, the host refuses it.
+  // A view of the sides that is out of date: the request goes out, the host refuses it.
   net.session(3).redCount = 0;
+  net.session(3).redLimit = 4;
+  enter(29);
+  auto* screen = dynamic_cast<CSideScreen*>(menu.screen());
+  ASSERT_NE(screen, nullptr);
   click("Red");
   ASSERT_TRUE(screen->waiting());
   net.deliver();
   EXPECT_FALSE(screen->waiting());
   EXPECT_TRUE(menu.isEnabled());
   EXPECT_FALSE(disabled("Blue"));
+  EXPECT_FALSE(disabled("Red"));
   EXPECT_EQ(gameSettings().side, 2u);
 }
 
