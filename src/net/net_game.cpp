@@ -150,7 +150,12 @@ std::vector<kov::net::SessionRecord> NetGameManager::getSessionList() {
   return listed;
 }
 
-int NetGameManager::getPlayerCount() { return _comm ? _comm->playerCount() : 0; }
+int NetGameManager::getPlayerCount() {
+  // A client's library learns the roster only when the game begins; the session knows the
+  // players once the host has accepted this copy.
+  if (const MultiplayerSession* s = session(); s && s->isNetworked()) return s->playerCount();
+  return _comm ? _comm->playerCount() : 0;
+}
 
 std::string NetGameManager::getLocalAddressText() const {
   return _openedAddress ? kov::platform::ipv4Text(_openedAddress) : std::string();

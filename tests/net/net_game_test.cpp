@@ -204,6 +204,8 @@ TEST_F(NetGameTest, TheSessionScreensOperationsHostListAndJoinARow) {
   EXPECT_TRUE(host.session.isHost());
 
   ASSERT_TRUE(client.manager.openTransport(NetGameManager::kTransportTcp));
+  // Loopback carries no broadcast: the client asks the host's address for its session.
+  ASSERT_TRUE(client.manager.transport()->library().sendQuery(ipv4(127, 0, 0, 1)));
   const auto idleUntil = [&](auto done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < end) {
