@@ -681,11 +681,14 @@ void CMenuWnd::onPaletteButton(int palette, int index) {
       else if (is("IPX")) create(23);
       return;
     case 22:
+      if (is("Start") && net && host && shell() && shell()->sessionPlayers() >= 2) {
+        shell()->beginGame();
+        create(24);
+      }
+      return;
     case 23:
-      // The host begins the game once another player has joined.
-      if (MultiplayerSession* session = lanTransport().session();
-          is("Start") && net && host && session && session->playerCount() >= 2) {
-        session->beginGame();
+      if (is("Start") && net && host) {
+        shell()->beginGame();
         create(24);
       }
       return;

@@ -74,14 +74,6 @@ class FrontEndPagesTest : public MenuWindowFixture<ScriptedShell> {
     MenuWindowFixture::TearDown();
   }
 
-  void click(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    ASSERT_NE(b, nullptr) << name;
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
   static void press(pf::Window& w, int x, int y, bool right = false) {
     w.sendMessage(right ? pf::WM_RBUTTONDOWN : pf::WM_LBUTTONDOWN, 1, pf::makeLParam(x, y));
     w.sendMessage(right ? pf::WM_RBUTTONUP : pf::WM_LBUTTONUP, 0, pf::makeLParam(x, y));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "kernel/uplink.h"
 #include "menu/game_settings.h"
@@ -57,6 +58,22 @@ class MenuWindowFixture : public ::testing::Test {
     pf::PathService::instance().setRoot(".");
     pf::setTimeSource(nullptr);
     pf::windowSystem().reset();
+  }
+
+  // A palette button pressed and released at its middle, as the player clicks it.
+  void click(const std::string& name) {
+    namespace pf = kov::platform;
+    const MenuButton* b = menu.button(name);
+    ASSERT_NE(b, nullptr) << name;
+    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
+    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
+    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
+    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
+  }
+  bool disabled(const std::string& name) {
+    const MenuButton* b = menu.button(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b && b->disabled;
   }
 
   TestFolder folder;

@@ -144,22 +144,10 @@ class MissionListScreenTest : public MenuWindowFixture<RecordingShell> {
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + ".trx"), menuwriters::menuStateText(s), pf::MakeFolders::Yes));
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + "List.trx"), menuwriters::missionListText(list), pf::MakeFolders::Yes));
   }
-  bool disabled(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    EXPECT_NE(b, nullptr) << name;
-    return b && b->disabled;
-  }
   void hover(const std::string& name) {
     const MenuButton* b = menu.button(name);
     ASSERT_NE(b, nullptr) << name;
     menu.sendMessage(pf::WM_MOUSEMOVE, 0, pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2));
-  }
-  void click(const std::string& name) {
-    hover(name);
-    const MenuButton* b = menu.button(name);
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
   }
   // The colour of the screen's background inside an entry's area.
   pf::Rgba8 areaColour(int top) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "menu_window_fixture.h"
 #include "menu/session_screens.h"
 #include "net/session_net.h"
+#include "platform/bmp.h"
 
 namespace {
 
@@ -88,6 +90,9 @@ struct SessionShell final : MenuShell {
   bool networked() const override { return session && session->isNetworked(); }
   bool hosting() const override { return session && session->isHost(); }
   int sessionPlayers() const override { return session ? session->playerCount() : 1; }
+  void beginGame() override {
+    if (session) session->beginGame();
+  }
   int askBox(int boxId, int) override {
     boxes.push_back(boxId);
     return kOk;
@@ -142,23 +147,18 @@ class SessionScreensTest : public MenuWindowFixture<SessionShell> {
     EXPECT_NE(s, nullptr);
     return *s;
   }
-  bool disabled(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    EXPECT_NE(b, nullptr) << name;
-    return b && b->disabled;
-  }
-  void click(const std::string& name) {
-    const MenuButton* b = menu.button(name);
-    ASSERT_NE(b, nullptr) << name;
-    const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
-  }
   // The screen's idle step after the clock moved on.
   void idle(std::uint32_t ms = 200) {
     clock.advanceMilliseconds(ms);
     menu.screen()->onIdle();
+  }
+  // KOV_MENU_SHOTS=<folder> keeps a picture of the screen as it stands, to be looked at.
+  void shot(const std::string& name) {
+    const char* shots = std::getenv("KOV_MENU_SHOTS");
+    if (!shots) return;
+    menu.invalidate();
+    menu.onIdle();
+    pf::writeBmp((std::filesystem::path(shots) / (name + ".bmp")).string(), pf::surfaceToBmp(*display.backSurface()));
   }
   bool showsLine(const std::string& text) {
     for (const std::string& line : sessionScreen().infoLines())
@@ -213,6 +213,12 @@ TEST_F(SessionScreensTest, TheHostsStartWaitsForASecondPlayerAndTheChatOpensWith
   idle();
   EXPECT_TRUE(disabled("Start"));
   EXPECT_EQ(menu.chatFrame(), nullptr);
+  // Back again: the host's Start begins the game and leads everyone to the missions.
+  net.session(1).addPlayer(2);
+  idle();
+  click("Start");
+  EXPECT_EQ(menu.getState(), 24);
+  EXPECT_TRUE(net.session(1).gameStarted());
 }
 
 TEST_F(SessionScreensTest, HostingCutsTheNameAndRefusalsLeaveStartDisabled) {
@@ -283,6 +289,7 @@ TEST_F(SessionScreensTest, JoiningAListedSessionAndTheRowsRefusals) {
     EXPECT_EQ(rows.getSelection(), c.selected) << c.y;
   }
   rows.sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(20, h / 2));
+  shot("session_list");
   transport.joins = false;
   click("Join");
   EXPECT_EQ(shell.boxes, std::vector<int>{SessionBox::kJoinFailed});
@@ -398,6 +405,7 @@ TEST_F(SessionScreensTest, SidesAreAskedOfTheHostAndTheLaunchFollowsTheLastChoic
   EXPECT_TRUE(disabled("Red"));
   EXPECT_TRUE(disabled("Blue"));
   EXPECT_EQ(screen->redNames(), std::vector<std::string>{"pilot2"});
+  shot("side_client");
   // The host chooses last: its side is granted at once, every side is accepted and the
   // host launches; the client follows on the host's start.
   playAs(net, 1);
@@ -406,6 +414,7 @@ TEST_F(SessionScreensTest, SidesAreAskedOfTheHostAndTheLaunchFollowsTheLastChoic
   EXPECT_TRUE(disabled("Blue"));
   EXPECT_EQ(gameSettings().side, 0u);
   EXPECT_EQ(shell.launches, 1);
+  shot("side_launch");
   net.deliver();
   EXPECT_EQ(net.node(2).events.count(kEventStartMission), 1);
 }
