@@ -687,7 +687,7 @@ void CMenuWnd::onPaletteButton(int palette, int index) {
       }
       return;
     case 23:
-      if (is("Start") && net && host) {
+      if (is("Start") && net && host && shell()) {
         shell()->beginGame();
         create(24);
       }
