@@ -1,7 +1,7 @@
 // Two copies of the whole program play one network game on this machine: the host on
 // 127.0.0.1 hosts from its command line, a second process on 127.0.0.2 joins it by the
-// typed address, both chat, the host starts the game and picks the team mission from the
-// menus, each takes a side, the mission flies on both and the client leaves.
+// typed address, the host starts the game and picks the team mission from the
+// menus, each takes a side and chats, the mission flies on both and the client leaves.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,12 +85,13 @@ class TwoProcessSessionTest : public e2e::FlightWorldTest {
       if (!(reached & kJoined) && menuIn(22) && session->isNetworked() && session->playerCount() >= 2) {
         reached |= kJoined;
         keepFrame("session_client");
-        session->sendChatText("hello from the client", 0);
       }
       if (ringHolds("from the host")) reached |= kHeardTheOther;
       if (!(reached & kSideScreen) && menuIn(29) && click("Red")) {
         reached |= kSideScreen;
         keepFrame("side_client");
+        // The players' streams stand once the host has begun the game.
+        session->sendChatText("hello from the client", MultiplayerSession::kChatAll);
       }
       if (s.player) {
         reached |= kFlew;
@@ -157,7 +158,6 @@ TEST_F(TwoProcessSessionTest, HostAndClientChatTakeSidesAndFlyTheTeamMission) {
       ASSERT_EQ(::write(start[1], &go, 1), 1);
       step = 1;
     } else if (step == 1 && session->playerCount() >= 2 && click("Start")) {
-      session->sendChatText("hello from the host", 0);
       started = true;
       step = 2;
     } else if (step == 2 && menuIn(24) && click("Special")) {
@@ -168,6 +168,7 @@ TEST_F(TwoProcessSessionTest, HostAndClientChatTakeSidesAndFlyTheTeamMission) {
     } else if (step == 4 && menuIn(29) && click("Blue")) {
       sideScreen = true;
       keepFrame("side_host");
+      session->sendChatText("hello from the host", MultiplayerSession::kChatAll);
       step = 5;
     }
     if (s.player) {
