@@ -58,9 +58,9 @@ bool click(const std::string& name) {
   return true;
 }
 
-// The menus' passes are quick: a short rest keeps both programs' fixed-step clocks near real
+// The menus' passes are quick: a rest of one step keeps both programs' fixed-step clocks near real
 // time, so that the join's time-outs measure the other process and not this one's speed.
-void rest() { std::this_thread::sleep_for(std::chrono::milliseconds(8)); }
+void rest() { std::this_thread::sleep_for(std::chrono::milliseconds(e2e::kStepMs)); }
 
 class TwoProcessSessionTest : public e2e::FlightWorldTest {
  protected:
@@ -75,7 +75,7 @@ class TwoProcessSessionTest : public e2e::FlightWorldTest {
     char go = 0;
     if (::read(startPipe, &go, 1) != 1) return 0;
     int reached = 0;
-    long flying = 0;
+    long flying = 0, inSideScreen = 0;
     bool left = false;
     commandLine = "/J TCP 127.0.0.1 /Nclient";
     drawEvery = 1;
@@ -87,12 +87,16 @@ class TwoProcessSessionTest : public e2e::FlightWorldTest {
         keepFrame("session_client");
       }
       if (ringHolds("from the host")) reached |= kHeardTheOther;
-      if (!(reached & kSideScreen) && menuIn(29) && click("Red")) {
-        reached |= kSideScreen;
+      // The players' streams stand once the host has begun the game. The line goes before
+      // the side, which completes the sides and so launches the mission: the launch clears
+      // the chat history.
+      if (menuIn(29) && ++inSideScreen == 1) {
         keepFrame("side_client");
-        // The players' streams stand once the host has begun the game.
         session->sendChatText("hello from the client", MultiplayerSession::kChatAll);
       }
+      if (!(reached & kSideScreen) && inSideScreen > 0 && ((reached & kHeardTheOther) || inSideScreen > 250) &&
+          click("Red"))
+        reached |= kSideScreen;
       if (s.player) {
         reached |= kFlew;
         if (++flying == 200) {
