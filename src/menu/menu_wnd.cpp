@@ -9,6 +9,7 @@
 #include "menu/chat_line.h"
 #include "menu/debriefing_screen.h"
 #include "menu/game_settings.h"
+#include "menu/lan_transport.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
 #include "menu/mission_list.h"
@@ -16,7 +17,9 @@
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
 #include "menu/reference_screen.h"
+#include "menu/session_screens.h"
 #include "mission/mission_roster.h"
+#include "net/multiplayer_session.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -206,7 +209,7 @@ bool CMenuWnd::create(int state) {
   if (!exists()) return false;
   setFocus();
   if (hosting() && state != 31 && state != 32 && state != 34 && _state != 31) {
-    // The session hears of the new state from the session screens (they come later).
+    if (MultiplayerSession* session = lanTransport().session()) session->broadcastMenuState(state);
   }
   if (state != 30 && state != 31 && state != 32 && state != 33) startMusic();
   const std::string name = stateDataName(state, networked());
@@ -297,6 +300,11 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
                                                  CDebriefScreen::modeOfState(_state));
       break;
     case 5: _screen = std::make_unique<CReferenceScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 21: _screen = std::make_unique<CConnectionTypeScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 22:
+    case 23: _screen = std::make_unique<CSessionScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 27: _screen = std::make_unique<CAllOutWarScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 29: _screen = std::make_unique<CSideScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
   }
   _screen->setTitleText(r.title);
@@ -688,7 +696,7 @@ void CMenuWnd::onPaletteButton(int palette, int index) {
       }
       return;
     case 23:
-      if (is("Start") && net && host) {
+      if (is("Start") && net && host && shell()) {
         shell()->beginGame();
         create(24);
       }
@@ -889,7 +897,15 @@ void CMenuWnd::deleteChatFrame() { _chatFrame.reset(); }
 
 void CMenuWnd::returnToConnection() {
   leaveMultiplayer();
-  if (_state != 1) create(1);
+  LanTransport& net = lanTransport();
+  const int kind = net.getTransportKind();
+  if (kind == LanTransport::kTcp || kind == LanTransport::kIpx) {
+    const int state = kind == LanTransport::kTcp ? 22 : 23;
+    net.openTransport(kind);
+    if (_state != state) create(state);
+  } else if (_state != 1) {
+    create(1);
+  }
   setButtonDisabled("Join", 0);
 }
 
@@ -909,11 +925,18 @@ void CMenuWnd::onNetworkEvent(int code, int value) {
     case 27:
       if (MenuShell* s = shell()) s->startFlight();
       return;
+    case 28: sendToScreen(SessionScreenMessage::kFly, 0, 0); return;
+    case 34: sendToScreen(SessionScreenMessage::kPlayerAircraft, static_cast<pf::WPARAM>(static_cast<std::uint32_t>(value)), 0); return;
+    case 35: sendToScreen(SessionScreenMessage::kStartAllOutWar, 0, 0); return;
     case 31: case 42: case 43: case 44: case 45: returnToConnection(); return;
     default:
-      if (_screen && _screen->exists()) _screen->sendMessage(1226, static_cast<pf::WPARAM>(code), value);
+      sendToScreen(SessionScreenMessage::kNetworkEvent, static_cast<pf::WPARAM>(code), value);
       return;
   }
+}
+
+void CMenuWnd::sendToScreen(unsigned message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  if (_screen && _screen->exists()) _screen->sendMessage(message, wParam, lParam);
 }
 
 // ---- game events, pause and screenshots ----------------------------------------------
@@ -1013,6 +1036,9 @@ bool CMenuWnd::launchMission() { return launchMission(gameSettings().missionId);
 bool CMenuWnd::launchMission(int id) {
   MenuShell* s = shell();
   if (!exists() || !s) return false;
+  MultiplayerSession* session = s->networked() ? lanTransport().session() : nullptr;
+  // The clients load the mission when the host's start reaches them.
+  if (session && session->isHost()) session->broadcastStartMission(id);
   if (_screen) _screen->setBackground(menuPath("Bmp\\Mis\\Wait.bmp"));
   showProgress(0);
   s->loadAircraft();
@@ -1035,6 +1061,10 @@ bool CMenuWnd::launchMission(int id) {
   s->postGameEvent(SIM_FREEZE, 0, 0);
   if (s->networked()) MissionRoster::instance().sendSeatAssignments();
   else resetChatHistory();
+  if (session) {
+    if (_state == 27) session->acquireLocalAircraft();
+    else session->reportMissionLoaded();
+  }
   endProgress();
   return true;
 }

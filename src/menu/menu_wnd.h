@@ -132,6 +132,9 @@ class CMenuWnd : public kov::platform::Window {
   void deleteChatFrame();
   // Shows box 11 and waits: false when the player answered No, else leaves the session.
   bool confirmLeaveSession();
+  // Leaves the session and goes back to the session screen of the open transport kind
+  // (the main menu without one); "Join" can be pressed again.
+  void returnToConnection();
   // Loads and starts the mission of the game settings' mission id in the frozen simulation.
   bool launchMission();
   bool launchMission(int missionId);
@@ -208,7 +211,7 @@ class CMenuWnd : public kov::platform::Window {
   void onGameEvent(int code);
   void onStopMissionAnswer(int target, int answer);
   void onLeaveAnswer(int answer);
-  void returnToConnection();
+  void sendToScreen(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
   void pauseBlink();
   void showProgress(int percent);
   void endProgress();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "kernel/uplink.h"
 #include "net/comm_halnet.h"
 #include "net/net_peer_link.h"
 #include "platform/net_socket.h"
@@ -40,6 +41,8 @@ bool NetGameManager::openTransport() {
     if (addresses.empty()) return false;
     local = addresses.front();
   }
+  _openedAddress = local;
+  if (_transportKind == 0) _transportKind = kTransportTcp;
   _comm = std::make_unique<kov::net::CommHalnet>(local, *_settings, *_queue);
   _comm->onPlayerAdded = [this](int player) { note(Note::kAdded, player); };
   _comm->onPlayerLost = [this](int player) { note(Note::kLost, player); };
@@ -63,9 +66,46 @@ NetGameManager::~NetGameManager() {
 bool NetGameManager::hostTcpGame(std::string_view playerName) {
   // A host while joined changes nothing.
   if (_comm && _comm->connected() && !_comm->hosting()) return false;
+  if (_comm) _comm->shutdown();
   _sessionName = kov::net::announcedSessionName({}, kov::platform::timeGetTime());
-  if (!openTransport() || !_comm->hostSession(_sessionName, playerName)) {
+  if (!openTransport() || !hostSession(playerName)) {
     stopCommThread();
+    return false;
+  }
+  return true;
+}
+
+bool NetGameManager::openTransport(int kind) {
+  if (!isTransportAvailable(kind)) return false;
+  stopCommThread();
+  _directJoinPending = false;
+  _transportKind = kind;
+  return openTransport();
+}
+
+void NetGameManager::reopenTransport() {
+  const std::string name = _sessionName;
+  openTransport(_transportKind == 0 ? kTransportTcp : _transportKind);
+  _sessionName = name;
+}
+
+bool NetGameManager::setSessionName(std::string_view text) {
+  if (!_comm) return false;
+  std::string name = kov::net::announcedSessionName(text, kov::platform::timeGetTime());
+  for (const kov::net::SessionRecord& record : _comm->sessions().listed()) {
+    if (record.name != name) continue;
+    if (NetSessionEvents* events = UpLink<NetSessionEvents>::get()) events->sessionEvent(kEventSessionNameTaken, 0);
+    return false;
+  }
+  _sessionName = std::move(name);
+  return true;
+}
+
+bool NetGameManager::hostSession(std::string_view playerName) {
+  if (!_comm || _comm->connected()) return false;
+  if (_sessionName.empty()) _sessionName = kov::net::announcedSessionName({}, kov::platform::timeGetTime());
+  if (!_comm->hostSession(_sessionName, playerName)) {
+    reopenTransport();
     return false;
   }
   _links->setLocal(1, true);
@@ -76,9 +116,52 @@ bool NetGameManager::hostTcpGame(std::string_view playerName) {
     s->setHost(true);
   }
   if (NetCommunicator* c = communicator()) c->setLocalPlayer(1);
-  if (MultiplayerSession* s = session()) s->setLocalPlayerName(playerName);
+  if (MultiplayerSession* s = session(); s && !playerName.empty()) s->setLocalPlayerName(playerName);
   return true;
 }
+
+bool NetGameManager::joinSession(int row) {
+  if (!_comm || _comm->hosting()) return false;
+  const std::vector<kov::net::SessionRecord> listed = _comm->sessions().listed();
+  if (row < 0 || row >= int(listed.size())) return false;
+  if (!_comm->joinSession(int(listed[std::size_t(row)].index))) {
+    reopenTransport();
+    return false;
+  }
+  _sessionName = listed[std::size_t(row)].name;
+  return true;
+}
+
+bool NetGameManager::joinSessionDirect(std::string_view addressText) {
+  const auto host = kov::platform::parseIpv4(std::string(addressText.substr(0, 255)));
+  if (!host) return false;
+  if (!_comm || _comm->connected()) openTransport(kTransportTcp);
+  if (!_comm) return false;
+  _hostAddress = std::string(addressText.substr(0, 255));
+  return _comm->joinSessionDirect(*host, kov::platform::timeGetTime());
+}
+
+std::vector<kov::net::SessionRecord> NetGameManager::getSessionList() {
+  if (!_comm) return {};
+  std::vector<kov::net::SessionRecord> listed = _comm->sessions().listed();
+  for (kov::net::SessionRecord& record : listed)
+    for (char& c : record.name)
+      if (c == ':') c = '.';
+  return listed;
+}
+
+int NetGameManager::getPlayerCount() {
+  // A client's library learns the roster only when the game begins; the session knows the
+  // players once the host has accepted this copy.
+  if (const MultiplayerSession* s = session(); s && s->isNetworked()) return s->playerCount();
+  return _comm ? _comm->playerCount() : 0;
+}
+
+std::string NetGameManager::getLocalAddressText() const {
+  return _openedAddress ? kov::platform::ipv4Text(_openedAddress) : std::string();
+}
+
+std::uint32_t NetGameManager::getJoinRemoteIpTimeout() const { return std::uint32_t(_settings->joinRemoteIpTimeout); }
 
 bool NetGameManager::joinTcpGame(std::string_view hostAddress) {
   _hostAddress = std::string(hostAddress.substr(0, 255));

@@ -19,6 +19,7 @@
 #include "net/net_communicator.h"
 
 #include "net/comm_halnet.h"
+#include "net/net_names.h"
 class NetGameManager;
 
 class NetPeerGroup final : public NetPeerSender {
@@ -68,6 +69,31 @@ class NetGameManager {
   void configureTransport(const kov::net::CommSettings& settings, std::uint32_t localAddress);
   // Starts the communication thread, opens TCP and hosts a session.
   bool hostTcpGame(std::string_view playerName);
+
+  // The front end's session screens. Transport kinds: 2 IPX/SPX (not on this system), 3 TCP.
+  static constexpr int kTransportIpx = 2, kTransportTcp = 3;
+  static bool isTransportAvailable(int kind) { return kind == kTransportTcp; }
+  // Shuts an open connection down and opens the transport afresh; false for a kind that
+  // does not exist or a transport that cannot open.
+  bool openTransport(int kind);
+  int getTransportKind() const { return _transportKind; }
+  // The name the next hostSession announces (cut and made announceable); false without a
+  // transport or when an announced session has it already (session event 44).
+  bool setSessionName(std::string_view text);
+  const std::string& getSessionName() const { return _sessionName; }
+  // Hosts under the session name; refused while connected. A failure reopens the
+  // transport, so that the screens always find one open.
+  bool hostSession(std::string_view playerName);
+  // Joins the listed session of that row (getSessionList's order); refused while hosting.
+  bool joinSession(int row);
+  // Asks a host given by address text for its session; false when the text is no address.
+  bool joinSessionDirect(std::string_view addressText);
+  // The announced sessions as listed, names shown with "." again.
+  std::vector<kov::net::SessionRecord> getSessionList();
+  int getPlayerCount();
+  std::string getLocalAddressText() const;
+  static std::string_view getGameId() { return kov::net::kNetGameId; }
+  std::uint32_t getJoinRemoteIpTimeout() const;
   // Starts the communication thread, opens TCP and joins that address.
   bool joinTcpGame(std::string_view hostAddress);
   // Closes the session, then asks the communication thread to end and waits for it.
@@ -125,6 +151,7 @@ class NetGameManager {
 
  private:
   bool openTransport();
+  void reopenTransport();
   friend class NetPeerGroup;
   void dropLink(int player);
   struct Note {
@@ -144,6 +171,8 @@ class NetGameManager {
   std::vector<Note> _notes;
   std::unique_ptr<kov::net::CommSettings> _settings;
   std::uint32_t _localAddress = 0;
+  std::uint32_t _openedAddress = 0;
+  int _transportKind = 0;
   std::unique_ptr<kov::net::NetMessageQueue> _queue;
   std::unique_ptr<kov::net::NetControlLinks> _links;
   std::unique_ptr<kov::net::CommHalnet> _comm;

@@ -102,6 +102,10 @@ class MainWindowMenuShell final : public MenuShell, public ModelViewCameras {
   bool bindPlayerAircraft() override { return _link.bindPlayerAircraft(); }
   bool networked() const override { return _link.networked(); }
   bool hosting() const override { return _link.hosting(); }
+  int sessionPlayers() const override { return multiplayerSessionPtr ? multiplayerSessionPtr->playerCount() : 1; }
+  void beginGame() override {
+    if (multiplayerSessionPtr) multiplayerSessionPtr->beginGame();
+  }
   void leaveSession() override { _link.leaveSession(); }
   bool showBox(int boxId, int buttons, kov::platform::WindowHandle window, unsigned message,
                kov::platform::WPARAM param) override {

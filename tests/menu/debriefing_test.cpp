@@ -47,8 +47,6 @@ class DebriefTest : public MenuWindowFixture<RecordingMenuShell> {
     pilotRecords().recordMission(14, id, results, 1.0f);
   }
   CDebriefScreen* debrief() { return dynamic_cast<CDebriefScreen*>(menu.screen()); }
-  bool disabled(const std::string& name) { return buttonDisabled(name); }
-  void click(const std::string& name) { clickButton(name); }
   void clickScreen(int x, int y) { menu.screen()->sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(x, y)); }
   void advance(int ms) {
     for (int i = 0; i < ms; ++i) {

@@ -106,12 +106,12 @@ TEST_F(FrontEndPagesTest, LoginNeedsANameAndCarriesThePilotToTheMainMenu) {
   ASSERT_EQ(log().shownPage(), CPilotLogScreen::kDossier);
   ASSERT_TRUE(log().roster().exists());
   log().dossier().nameEdit().setText("");
-  clickButton("Login");
+  click("Login");
   EXPECT_EQ(menu.getState(), 0);
   EXPECT_EQ(shell.boxes, std::vector<int>{28});
   EXPECT_TRUE(log().roster().exists());
   log().dossier().nameEdit().setText("Annie");
-  clickButton("Login");
+  click("Login");
   EXPECT_EQ(menu.getState(), 1);
   EXPECT_EQ(gameSettings().pilotId, 14u);
   EXPECT_EQ(CGameSettings::text(gameSettings().pilotName), "Annie");
@@ -138,27 +138,27 @@ TEST_F(FrontEndPagesTest, NewAndRemovedPilotsAndARefusedSwitch) {
   EXPECT_EQ(roster.currentIndex(), 1);
   EXPECT_EQ(log().dossier().nameEdit().getText(), "Bob");
   // A new pilot with an empty name: the name edit has the focus.
-  clickButton("New_Pilot");
+  click("New_Pilot");
   ASSERT_EQ(roster.pilots().size(), 3u);
   EXPECT_EQ(roster.current()->id, 16u);
   EXPECT_EQ(pf::windowSystem().focus(), log().dossier().nameEdit().handle());
   // Removing asks only for a pilot who has a name or callsign; No keeps him.
-  clickButton("Remove_Pilot");
+  click("Remove_Pilot");
   EXPECT_EQ(roster.pilots().size(), 2u);
   shell.boxes.clear();
   roster.list().setSelection(0);
   shell.answers = {MenuShell::kNo};
-  clickButton("Remove_Pilot");
+  click("Remove_Pilot");
   EXPECT_EQ(shell.boxes, std::vector<int>{29});
   EXPECT_EQ(roster.pilots().size(), 2u);
   ASSERT_TRUE(pf::writeFileBytes(folder / "Pilots" / "14.mis", std::string(4, '\0')));
   shell.answers = {MenuShell::kYes};
-  clickButton("Remove_Pilot");
+  click("Remove_Pilot");
   ASSERT_EQ(roster.pilots().size(), 1u);
   EXPECT_EQ(roster.current()->nameText(), "Bob");
   EXPECT_FALSE(std::filesystem::exists(folder / "Pilots" / "14.mis"));
   // The last pilot stays.
-  clickButton("Remove_Pilot");
+  click("Remove_Pilot");
   EXPECT_EQ(roster.pilots().size(), 1u);
 }
 
@@ -243,11 +243,11 @@ TEST_F(FrontEndPagesTest, AFlownMissionGoesIntoTheLoggedInPilotsHistory) {
 
 TEST_F(FrontEndPagesTest, PreferencesOpenOnGraphicsAndInFlightWithoutGameplay) {
   ASSERT_TRUE(menu.createWindow(1, &main));
-  clickButton("Preferences");
+  click("Preferences");
   ASSERT_EQ(menu.getState(), 3);
   EXPECT_EQ(prefs().shownPage(), CPreferencesScreen::kGraphics);
   EXPECT_EQ(menu.button("Graphics")->state, 1);
-  clickButton("Gameplay");
+  click("Gameplay");
   EXPECT_EQ(prefs().shownPage(), CPreferencesScreen::kGameplay);
   EXPECT_EQ(gameSettings().prefsPage, 4u);
   ASSERT_TRUE(menu.create(33));
@@ -257,14 +257,14 @@ TEST_F(FrontEndPagesTest, PreferencesOpenOnGraphicsAndInFlightWithoutGameplay) {
 
 TEST_F(FrontEndPagesTest, LeavingAsksOnlyAfterChangesAndAlwaysWritesPrefs) {
   ASSERT_TRUE(menu.createWindow(1, &main));
-  clickButton("Preferences");
+  click("Preferences");
   menu.sendMessage(pf::WM_COMMAND, static_cast<pf::WPARAM>(pf::makeLParam(0, SkinNotify::kClicked)), static_cast<pf::LPARAM>(menu.backButton().handle()));
   EXPECT_EQ(menu.getState(), 1);
   EXPECT_TRUE(shell.boxes.empty());
   EXPECT_TRUE(std::filesystem::exists(folder / "prefs.dat"));
   std::filesystem::remove(folder / "prefs.dat");
-  clickButton("Preferences");
-  clickButton("Sound");
+  click("Preferences");
+  click("Sound");
   CSoundPage& sound = prefs().soundPage();
   // The music slider moves the copy; Cancel stays with the edit, No restores the volume.
   sound.sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(119, 85));
@@ -284,8 +284,8 @@ TEST_F(FrontEndPagesTest, LeavingAsksOnlyAfterChangesAndAlwaysWritesPrefs) {
   EXPECT_FLOAT_EQ(shell.clickVolume, 1.0f);
   EXPECT_TRUE(std::filesystem::exists(folder / "prefs.dat"));
   // Yes keeps the changes and they reach the file.
-  clickButton("Preferences");
-  clickButton("Gameplay");
+  click("Preferences");
+  click("Gameplay");
   press(prefs().gameplayPage(), 300, 60);
   EXPECT_EQ(prefs().gameplayPage().shownScoreFrame(), 24);
   shell.answers = {MenuShell::kYes};
@@ -325,7 +325,7 @@ class KeyPageTest : public FrontEndPagesTest {
   void SetUp() override {
     FrontEndPagesTest::SetUp();
     ASSERT_TRUE(menu.createWindow(3, &main));
-    clickButton("Controls");
+    click("Controls");
     ASSERT_TRUE(prefs().keyPage().exists());
   }
   CKeyBindingList& list() { return prefs().keyPage().list(); }
@@ -398,13 +398,13 @@ TEST(KeyNames, NamesAndTexts) {
 
 TEST_F(FrontEndPagesTest, ANewPilotAndHisKeysHoldAcrossRuns) {
   ASSERT_TRUE(menu.createWindow(0, &main));
-  clickButton("New_Pilot");
+  click("New_Pilot");
   log().dossier().nameEdit().setText("Cy");
   log().dossier().callsignEdit().setText("Fox");
-  clickButton("Login");
+  click("Login");
   ASSERT_EQ(menu.getState(), 1);
-  clickButton("Preferences");
-  clickButton("Controls");
+  click("Preferences");
+  click("Controls");
   shell.keys.fill(0);
   shell.keys[37] = 0x80;  // K for the first action
   prefs().keyPage().list().sendMessage(pf::WM_KEYDOWN, 75, 0);
@@ -420,7 +420,7 @@ TEST_F(FrontEndPagesTest, ANewPilotAndHisKeysHoldAcrossRuns) {
   ASSERT_TRUE(menu.createWindow(0, &main));
   EXPECT_EQ(log().roster().current()->nameText(), "Cy");
   EXPECT_EQ(log().roster().current()->id, 15u);
-  clickButton("Login");
+  click("Login");
   EXPECT_EQ(CGameSettings::text(gameSettings().callsign), "Fox");
 }
 
@@ -450,7 +450,7 @@ TEST_F(FrontEndPagesTest, AWalkThroughEveryPageOfTheseScreens) {
     ASSERT_TRUE(menu.create(state));
     for (const char* page : {"Sound", "Graphics", "Controls", "Devices", "Gameplay"}) {
       if (state == 33 && std::string(page) == "Gameplay") continue;
-      clickButton(page);
+      click(page);
       look("pref" + std::to_string(state) + "-" + page, MenuLayout::kWorkX + 30, MenuLayout::kWorkY + 60);
     }
   }

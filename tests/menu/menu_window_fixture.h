@@ -89,8 +89,8 @@ class MenuWindowFixture : public ::testing::Test {
     pf::windowSystem().reset();
   }
 
-  // A palette button by name: clicked at its centre (hovered first), or whether it is disabled.
-  void clickButton(const std::string& name) {
+  // A palette button pressed and released at its middle, as the player clicks it.
+  void click(const std::string& name) {
     namespace pf = kov::platform;
     const MenuButton* b = menu.button(name);
     ASSERT_NE(b, nullptr) << name;
@@ -99,7 +99,7 @@ class MenuWindowFixture : public ::testing::Test {
     menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at);
     menu.sendMessage(pf::WM_LBUTTONUP, 0, at);
   }
-  bool buttonDisabled(const std::string& name) {
+  bool disabled(const std::string& name) {
     const MenuButton* b = menu.button(name);
     EXPECT_NE(b, nullptr) << name;
     return b && b->disabled;

@@ -81,12 +81,6 @@ class MenuWindowTest : public MenuWindowFixture<RecordingMenuShell> {
     EXPECT_NE(b, nullptr) << name;
     return b ? std::pair{(b->left + b->right) / 2, (b->top + b->bottom) / 2} : std::pair{-1, -1};
   }
-  void click(const std::string& name) {
-    const auto [x, y] = centre(name);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, at(x, y));
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, at(x, y));
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, at(x, y));
-  }
   void writeState(const std::string& name, const MenuStateRecord& record) {
     ASSERT_TRUE(pf::writeFileBytes(folder / "Menu" / "Dat" / (name + ".trx"), menuwriters::menuStateText(record),
                                    pf::MakeFolders::Yes));
@@ -132,7 +126,7 @@ TEST_F(MenuWindowTest, PaletteButtonsMoveBetweenTheStates) {
       {11, "Historical", false, false, 1, 12},    {11, "Future", true, false, 2, 11},
       {12, "Third_War", false, false, 1, 16},     {13, "West_Front", false, false, 1, 19},
       {20, "Fly", false, false, 1, 30},           {20, "Fly", true, true, 2, 29},
-      {20, "Fly", true, false, 2, 20},            {21, "IPX", false, false, 1, 23},
+      {20, "Fly", true, false, 2, 20},            {21, "IPX", false, false, 1, 21},
       {22, "Start", true, true, 1, 22},           {22, "Start", true, true, 2, 24},
       {23, "Start", true, true, 1, 24},           {23, "Start", false, false, 1, 23},
       {24, "AllOutWar", true, true, 2, 27},       {24, "Special", true, false, 2, 24},
@@ -147,6 +141,8 @@ TEST_F(MenuWindowTest, PaletteButtonsMoveBetweenTheStates) {
     }
     ASSERT_TRUE(menu.create(c.from)) << c.from;
     const int begun = shell.gamesBegun;
+    // The session screen holds Start until its session has players; here the dispatch is tried.
+    if (c.from == 22 || c.from == 23) menu.setButtonDisabled("Start", 0);
     click(c.button);
     EXPECT_EQ(menu.getState(), c.to) << c.from << " " << c.button;
     if (c.from == 22 || c.from == 23) {

@@ -127,13 +127,11 @@ class MissionListScreenTest : public MenuWindowFixture<RecordingMenuShell> {
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + ".trx"), menuwriters::menuStateText(s), pf::MakeFolders::Yes));
     ASSERT_TRUE(pf::writeFileBytes(dat / (name + "List.trx"), menuwriters::missionListText(list), pf::MakeFolders::Yes));
   }
-  bool disabled(const std::string& name) { return buttonDisabled(name); }
   void hover(const std::string& name) {
     const MenuButton* b = menu.button(name);
     ASSERT_NE(b, nullptr) << name;
     menu.sendMessage(pf::WM_MOUSEMOVE, 0, pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2));
   }
-  void click(const std::string& name) { clickButton(name); }
   // The colour of the screen's background inside an entry's area.
   pf::Rgba8 areaColour(int top) {
     const Picture& bg = menu.screen()->background();

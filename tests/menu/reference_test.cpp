@@ -97,8 +97,6 @@ class ReferenceScreenTest : public MenuWindowFixture<RecordingMenuShell> {
     const int i = screen()->titleShown();
     return i < 0 ? std::string() : screen()->entries()[static_cast<std::size_t>(i)].title;
   }
-  bool disabled(const std::string& name) { return buttonDisabled(name); }
-  void click(const std::string& name) { clickButton(name); }
 };
 
 TEST_F(ReferenceScreenTest, EntriesSortWithoutCaseAndFilterBySide) {

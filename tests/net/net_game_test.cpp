@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "kernel/uplink.h"
 #include "net/comm_halnet.h"
 #include "platform/time.h"
 #include "session_net.h"
@@ -194,3 +195,52 @@ TEST_F(NetGameTest, ObjectsUnregisterTheirProgramPointersAsTheyGo) {
 }
 
 }  // namespace
+
+// What the session screens do with the manager: open TCP (IPX does not exist), name the
+// session, host it, see it listed on another copy with its name as typed, join its row.
+TEST_F(NetGameTest, TheSessionScreensOperationsHostListAndJoinARow) {
+  kov::net::CommSettings settings;
+  settings.tcpPort = freeLoopbackPort();
+  ASSERT_NE(settings.tcpPort, 0);
+  Peer host(settings, 1), client(settings, 2);
+  EXPECT_FALSE(host.manager.openTransport(NetGameManager::kTransportIpx));
+  EXPECT_FALSE(host.manager.setSessionName("no transport"));
+  ASSERT_TRUE(host.manager.openTransport(NetGameManager::kTransportTcp));
+  EXPECT_EQ(host.manager.getTransportKind(), NetGameManager::kTransportTcp);
+  EXPECT_EQ(host.manager.getLocalAddressText(), "127.0.0.1");
+  ASSERT_TRUE(host.manager.setSessionName("v1.2 game"));
+  EXPECT_EQ(host.manager.getSessionName(), "v1:2 game");
+  ASSERT_TRUE(host.manager.hostSession("Maverick"));
+  EXPECT_FALSE(host.manager.hostSession("Again")) << "hosting while hosting";
+  EXPECT_TRUE(host.session.isHost());
+
+  ASSERT_TRUE(client.manager.openTransport(NetGameManager::kTransportTcp));
+  // Loopback carries no broadcast: the client asks the host's address for its session.
+  ASSERT_TRUE(client.manager.transport()->library().sendQuery(ipv4(127, 0, 0, 1)));
+  const auto idleUntil = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      host.idle();
+      client.idle();
+      client.manager.refreshSessions(kov::platform::timeGetTime());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(idleUntil([&] { return !client.manager.getSessionList().empty(); }));
+  EXPECT_EQ(client.manager.getSessionList()[0].name, "v1.2 game");
+  // A second session under a listed name is refused with event 44.
+  {
+    UpLink<NetSessionEvents>::Scope events(&client.events);
+    EXPECT_FALSE(client.manager.setSessionName("v1.2 game"));
+  }
+  EXPECT_EQ(client.events.count(kEventSessionNameTaken), 1);
+  EXPECT_FALSE(client.manager.joinSession(1));
+  ASSERT_TRUE(client.manager.joinSession(0));
+  ASSERT_TRUE(idleUntil([&] { return client.session.isNetworked() && host.session.playerCount() == 2; }));
+  EXPECT_EQ(client.manager.getPlayerCount(), 2);
+  EXPECT_FALSE(client.manager.hostSession("Goose")) << "hosting while joined";
+  EXPECT_FALSE(host.manager.joinSession(0)) << "joining while hosting";
+  host.manager.stopCommThread();
+  client.manager.stopCommThread();
+}

@@ -128,6 +128,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
     std::vector<int> ys = {};  // the buttons' tops when not every 44 pixels from 48
     std::vector<int> groups = {};  // per button: its CheckGroup, 0 a push button
     int height = 36;
+    const char* screen = nullptr;  // the screen picture when not "Menu"
   };
   const std::vector<Entry> entries = {
       // The roster window lies between Login and the two roster buttons.
@@ -158,12 +159,12 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Fut3Mis", {"Mission_1", "Mission_2"}},
       {"MC", {"Fly"}},
       {"CType", {"TCP", "IPX"}},
-      {"TCP", {"Join", "Start"}},
-      {"IPX", {"Join", "Start"}},
+      {"TCP", {"Callsign", "Host", "Join", "Start"}, false, {}, {}, 36, "Session"},
+      {"IPX", {"Callsign", "Host", "Join", "Start"}, false, {}, {}, 36, "Session"},
       {"NetMis", {"Special", "Campaign", "Custom", "AllOutWar"}},
-      {"NetAOW", {"Ready"}},
+      {"NetAOW", {}},
       {"SpMMis", {"Mission_1", "Mission_2"}},
-      {"Side", {"Blue", "Red"}, true},
+      {"Side", {"Blue", "Red"}, false, {}, {}, 36, "Side"},
       {"TSD", {"Arm"}},
       {"MpTSD", {"Arm"}},
       {"Arm", {"Fly"}},
@@ -181,7 +182,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       for (const std::string& b : listButtons) e.left.push_back(b.c_str());
     }
     MenuStateRecord s;
-    s.screen = listButtons.empty() ? "Menu" : std::string(e.name) + "List";
+    s.screen = e.screen ? e.screen : listButtons.empty() ? "Menu" : std::string(e.name) + "List";
     s.title = e.name;
     s.left = 0;
     s.top = 0;
@@ -579,7 +580,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
          pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
          writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root) &&
-         writeDebriefAndReferencePictures(root);
+         writeDebriefAndReferencePictures(root) && writeLanFiles(root);
 }
 
 }  // namespace menuwriters

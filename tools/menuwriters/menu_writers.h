@@ -82,5 +82,7 @@ void drawLabel(kov::platform::DeviceContext& dc, const std::string& text, kov::p
 // their test sounds (Wav\Pref) and the sums font Fnt\hud.fnt.
 bool writePilotLogFiles(const std::filesystem::path& menuRoot);
 bool writePreferenceFiles(const std::filesystem::path& menuRoot);
+// The network game's pictures: the session list (Bmp\Lan) and the session and side screens.
+bool writeLanFiles(const std::filesystem::path& menuRoot);
 
 }  // namespace menuwriters

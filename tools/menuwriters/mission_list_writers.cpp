@@ -41,6 +41,7 @@ struct DemoList {
   bool chained;  // each mission waits for a success in the one before
   int launch;
   std::vector<DemoMission> missions;
+  std::vector<const char*> buttons = {};  // the palette buttons; empty: Mission_1, Mission_2 ...
 };
 
 // Seven missions of one campaign from its first id, in the order of the demo world's
@@ -123,6 +124,29 @@ const std::vector<DemoList>& demoLists() {
       {"His1Mis", false, 1, campaign(111, "First war", "old northern")},
       {"His2Mis", false, 1, campaign(121, "Second war", "old eastern")},
       {"His3Mis", false, 1, campaign(131, "Third war", "old western")},
+      {"CType", false, 0,
+       {{-1, "TCP/IP", "A game on the local network or over the Internet, by address."},
+        {-1, "IPX/SPX", "A game over IPX/SPX (not available on this system)."}},
+       {"TCP", "IPX"}},
+      {"NetMis", false, 0,
+       {{-1, "Special missions", "Missions made for several players, flown in two teams."},
+        {-1, "Campaign", "The campaign, flown together."},
+        {-1, "Custom mission", "A mission set up in the mission creator."},
+        {-1, "All Out War", "Everybody against everybody: pick an aircraft and fight."}},
+       {"Special", "Campaign", "Custom", "AllOutWar"}},
+      {"SpMMis", false, 0,
+       {{1, "Team free flight", "Both teams take off from Alder and fly together."},
+        {401, "Team patrol", "Patrol the front with the other players as wingmen."}}},
+      {"NetAOW", false, 0,
+       {{-1, "F-15", "Twin-engine air superiority fighter."},
+        {-1, "F-16", "Light, agile single-engine fighter."},
+        {-1, "F-4X", "The F-4 with new engines and avionics."},
+        {-1, "Lynx", "Fast strike jet of the home air force."},
+        {-1, "Kestrel", "Short take-off attack jet."},
+        {-1, "Mirage", "Delta-wing interceptor."},
+        {-1, "MiG-23", "Swing-wing fighter of the other side."},
+        {-1, "MiG-29", "Agile twin-engine fighter of the other side."}},
+       {"F15", "F16", "F4X", "Lynx", "Kestrel", "Mirage", "Mig23", "Mig29"}},
   };
   return lists;
 }
@@ -139,6 +163,7 @@ std::string buttonName(const DemoList& list, std::size_t k) {
   if (const char* own = list.missions[k].button) return own;
   static const std::array<const char*, 7> kJets = {"F15", "F16", "F4", "F4X", "Lynx", "Kestrel", "Mirage"};
   if (std::string(list.state) == "Jet") return kJets[k];
+  if (k < list.buttons.size()) return list.buttons[k];
   return "Mission_" + std::to_string(k + 1);
 }
 
@@ -203,7 +228,9 @@ bool writeMissionListFiles(const std::filesystem::path& root) {
       if (k == 0) return;
       for (int y = 10; y + 4 < kHeight - 10; y += 8) dc.fillRect({10, y, kWidth - 10, y + 4}, kFill[static_cast<std::size_t>(k)]);
     });
-    if (!putPicture(mis / ("Mis_" + std::to_string(k) + ".bmp"), picture)) return false;
+    if (!putPicture(mis / ("Mis_" + std::to_string(k) + ".bmp"), picture) ||
+        !putPicture(mis / ("MisMp_" + std::to_string(k) + ".bmp"), picture))
+      return false;
   }
   return true;
 }
