@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cockpit/cockpit_messages.h"
+#include "fake_store_weapons.h"
 #include "flying_cockpit.h"
 
 namespace {
@@ -75,6 +77,43 @@ TEST_F(CockpitEventsTest, CheatsToggleSafetyAndTextMessagesAndReloadOnlyWhenPark
   aircraft.player = false;
   cockpit->cheat(CheatCode::kSafety);
   EXPECT_FALSE(cockpit->safetyOverride());
+}
+
+TEST_F(CockpitEventsTest, TheRefuelCheatFillsTheInternalTankOnlyInvertedOrUnderNegativeG) {
+  FakeStoreWeapons weapons;
+  weapons.internalFuel = 3000.0f;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
+  fly(0.0f, 0.0f, 1000.0f, 200.0f);
+  cockpit->start();
+  const auto refuels = [&] {
+    return std::count_if(aircraft.inputs.begin(), aircraft.inputs.end(), [](const MotionInput& in) {
+      return in.type == 24 && in.value1 == 3000.0f;
+    });
+  };
+  cockpit->engineGauges().setFuel(1000.0f);
+  cockpit->cheat(CheatCode::kRefuel);
+  EXPECT_EQ(refuels(), 0) << "upright: nothing";
+  EXPECT_NE(messages.line(0), "Cheat: Refuel internal tank");
+  struct Case {
+    const char* what;
+    float roll, loadFactor, fuelLb;
+    int fills;
+  };
+  const Case cases[] = {
+      {"inverted", 3.0f, 1.0f, 1000.0f, 1},
+      {"negative g", 0.0f, -0.5f, 1000.0f, 1},
+      {"inverted with the tank full", 3.0f, 1.0f, 3000.0f * 2.20463f, 0},
+  };
+  for (const Case& c : cases) {
+    aircraft.inputs.clear();
+    messages.addLine("-");
+    aircraft.at.angVec.roll = Angle(c.roll);
+    aircraft.values[0] = c.loadFactor;
+    cockpit->engineGauges().setFuel(c.fuelLb);
+    cockpit->cheat(CheatCode::kRefuel);
+    EXPECT_EQ(refuels(), c.fills) << c.what;
+    EXPECT_EQ(messages.line(0), "Cheat: Refuel internal tank") << c.what;
+  }
 }
 
 TEST_F(CockpitEventsTest, TheLowAltitudeCallRepeatsEveryFourSecondsUntilTheGearGoesDown) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/cockpit_display_data.h"
 #include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
@@ -185,33 +186,73 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
   EXPECT_LT(std::fabs(across), 25.0f);
 }
 
-TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
+// The weapon runs start in the air (mission 2, gear up): A twice takes the aircraft from
+// the autopilot, and at kPlaced the fighter is put 1800 m short of the convoy's tank and
+// 350 m above it, diving at it at 150 m/s; the weapon keys follow, a pull-up after them.
+constexpr long kPlaced = 20;
+
+std::string weaponRunScript(const std::string& weaponKeys) {
+  return "# kovjets /G2: a diving run at the convoy north of Alder\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 0\n"
+         "1 key A down\n"
+         "2 key A up\n"
+         "3 key A down\n"
+         "4 key A up\n"
+         "30 key F1 down\n"
+         "32 key F1 up\n" +
+         weaponKeys +
+         "160 axis y 16000\n"  // pull up out of the dive
+         "300 axis y 0\n";
+}
+
+// The steps from the gun to the rocket pods ([ twice) or to the wing-tip missile (] once:
+// from navigation the first step enters the missile's mode), then fire.
+const std::string kRocketKeys = "40 key LBracket down\n42 key LBracket up\n46 key LBracket down\n48 key LBracket up\n"
+                                "60 key Space down\n110 key Space up\n";
+const std::string kMissileKeys = "40 key RBracket down\n42 key RBracket up\n60 key Space down\n62 key Space up\n";
+
+void diveAtTank(const FlightSample& s) {
+  CEntity* tank = EntityDirectory::findByName("Tank");
+  CEntity* player = playerAircraftPtr;
+  auto* model = player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
+  ASSERT_TRUE(tank && tank->motion() && model) << "no convoy tank or player flight model";
+  const Vector3 at = tank->motion()->position(s.time);
+  Vector3 away = s.pose.linVec - at;
+  away.z = 0.0f;
+  away = away.normalized().scaled(1800.0f);
+  SixDegFreedom pose{at + away + Vector3(0.0f, 0.0f, 350.0f), s.pose.angVec};
+  const Vector3 dive = (at - pose.linVec).normalized();
+  pose.angVec.lookAlong(Vector3(0.0f, 0.0f, 1.0f), dive);
+  model->placeAircraft(s.time, pose, dive.scaled(150.0f));
+}
+
+TEST_F(FlightTest, RocketsFromADiveDestroyAConvoyVehicle) {
   CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
-  fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
+  std::int32_t gearLamp = -1;
+  fly(weaponRunScript(kRocketKeys), 700, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    if (s.pass == kPlaced) diveAtTank(s);
+    if (s.pass == 60 && cockpitDisplayDataPtr) gearLamp = cockpitDisplayDataPtr->_lights[9];
     stores = s.stores;
     if (!tank) tank = EntityDirectory::findByName("Tank");
     if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
-  });
+  }, 2);
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gearLamp, 0) << "the air start has the gear up";
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
 }
 
-TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
-  // The rocket run's taxi, with the air-to-air step (from the gun to the wing-tip missile)
-  // in place of the air-to-ground one.
-  std::string script = inputwriters::demoRocketScript();
-  // One step only: from navigation the first ] steps to the missile and enters its mode.
-  const std::string second = "566 key LBracket down\n568 key LBracket up\n";
-  if (const std::size_t at = script.find(second); at != std::string::npos) script.erase(at, second.size());
-  for (std::size_t at = script.find("LBracket"); at != std::string::npos; at = script.find("LBracket", at))
-    script.replace(at, 8, "RBracket");
+TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
   int missiles = -1;
   bool hit = false;
-  fly(script, 1300, 1, [&](const FlightSample&) {
+  fly(weaponRunScript(kMissileKeys), 700, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    if (s.pass == kPlaced) diveAtTank(s);
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
     const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
@@ -221,10 +262,18 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
     }
     for (CEntity* v : convoy)
       if (v->status() && v->status()->status() == LifeStatus::kKilled) hit = true;
-  });
+  }, 2);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(missiles, 0) << "the left wing-tip missile was fired";
   EXPECT_TRUE(hit) << "no convoy vehicle was destroyed";
+}
+
+TEST_F(FlightTest, WithTheGearDownOnTheRunwayNoRocketLeaves) {
+  // Mission 1 stands on the runway with the gear down: the rocket pods stay full.
+  int stores = -1;
+  fly("joystick Scripted Stick\n" + kRocketKeys, 200, 1, [&](const FlightSample& s) { stores = s.stores; });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(stores, 0);
 }
 
 TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {

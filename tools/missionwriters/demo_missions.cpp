@@ -155,6 +155,8 @@ ObjectDatabase demoDatabase() {
   gun.ints[{1920, 0}] = 565;
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
   missile.ints[{1920, 0}] = 620;  // the infrared missile of the weapon motion table
+  missile.ints[{1880, 0}] = 190;  // pounds a round
+  missile.floats[{1890, 0}] = 2.0f;  // its seeker class
   d.parts[Part::kWeapons].elements = {gun, missile};
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
