@@ -257,10 +257,10 @@ TEST_F(CameraHandlerTest, GuidanceStatesOfTheWeaponCamera) {
     std::int32_t state;
   };
   const Case cases[] = {
-      {"guided bomb aboard", 650, false, true, 1},
-      {"guided bomb flying", 650, true, true, 3},
-      {"the last guided bomb flying", 650, true, false, 3},
-      {"the last one neither aboard nor flying", 650, false, false, 0},
+      {"designated weapon aboard", 640, false, true, 1},
+      {"designated weapon flying", 640, true, true, 3},
+      {"the last one flying", 640, true, false, 3},
+      {"the last one neither aboard nor flying", 640, false, false, 0},
       {"635 flying never takes the weapon's state", 635, true, true, 1},
       {"the last 635 flying", 635, true, false, 0},
   };
@@ -277,9 +277,10 @@ TEST_F(CameraHandlerTest, GuidanceStatesOfTheWeaponCamera) {
 
 TEST_F(CameraHandlerTest, ThePodDisplayAndTheWeaponCameraPoint) {
   ASSERT_TRUE(cockpit->armStation(storesRecord(500, "FLIR POD", 1), 2));
+  ASSERT_TRUE(cockpit->armStation(storesRecord(650, "GBU", 2), 4));
   cockpit->start();
-  const std::int32_t data[2] = {1, 0};
-  MCockpit::handleCommand(cockpit.get(), 76, data, 0);  // the FLIR system mode
+  const std::int32_t data[2] = {4, 0};
+  MCockpit::handleCommand(cockpit.get(), 76, data, 0);  // the guided bomb: the FLIR system mode
   ASSERT_EQ(cockpit->overlayIndex(), 2);
   cockpit->update();
   EXPECT_FLOAT_EQ(record()._seekerAzimuth, 0.1f * 1.2732395f);

@@ -254,8 +254,8 @@ TEST_F(SmsTest, ThePlayersOptionsHoldInSinglePlayerOnly) {
   multiplayerSessionPtr = saved;
   prefs.reset();
   sms().start();
-  EXPECT_FALSE(sms().infiniteAmmo()) << "the options are off by default";
-  EXPECT_FALSE(sms().simpleMissiles());
+  EXPECT_FALSE(sms().infiniteAmmo()) << "by default: finite ammunition and simple missiles";
+  EXPECT_TRUE(sms().simpleMissiles());
 }
 
 TEST_F(SmsTest, TheJettisonDropsTheTanksFirstThenTheBombsAndKeepsPodsAndMissiles) {

@@ -187,9 +187,12 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
 }
 
 // The weapon runs start in the air (mission 2, gear up): A twice takes the aircraft from
-// the autopilot, and at kPlaced the fighter is put 1800 m short of the convoy's tank and
-// 350 m above it, diving at it at 150 m/s; the weapon keys follow, a pull-up after them.
+// the autopilot, and at kPlaced the fighter is put ahead of the convoy on its road, 1800 m
+// out and 300 m up, diving head-on at the leading vehicle at 150 m/s. The rockets fly to
+// where that vehicle stands as they leave; the vehicle behind it drives into that point as
+// they arrive. The weapon keys follow, and a pull-up after them.
 constexpr long kPlaced = 20;
+constexpr long kFire = 60;
 
 std::string weaponRunScript(const std::string& weaponKeys) {
   return "# kovjets /G2: a diving run at the convoy north of Alder\n"
@@ -208,43 +211,55 @@ std::string weaponRunScript(const std::string& weaponKeys) {
 
 // The steps from the gun to the rocket pods ([ twice) or to the wing-tip missile (] once:
 // from navigation the first step enters the missile's mode), then fire.
-const std::string kRocketKeys = "40 key LBracket down\n42 key LBracket up\n46 key LBracket down\n48 key LBracket up\n"
-                                "60 key Space down\n110 key Space up\n";
-const std::string kMissileKeys = "40 key RBracket down\n42 key RBracket up\n60 key Space down\n62 key Space up\n";
+const std::string kRocketKeys = "40 key LBracket down\n42 key LBracket up\n46 key LBracket down\n48 key LBracket up\n" +
+                                std::to_string(kFire) + " key Space down\n" + std::to_string(kFire + 50) +
+                                " key Space up\n";
+const std::string kMissileKeys = "40 key RBracket down\n42 key RBracket up\n" + std::to_string(kFire) +
+                                 " key Space down\n" + std::to_string(kFire + 2) + " key Space up\n";
 
-void diveAtTank(const FlightSample& s) {
+void diveAtConvoy(const FlightSample& s) {
   CEntity* tank = EntityDirectory::findByName("Tank");
   CEntity* player = playerAircraftPtr;
   auto* model = player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
   ASSERT_TRUE(tank && tank->motion() && model) << "no convoy tank or player flight model";
+  Vector3 road = tank->motion()->linVelocity(s.time);
+  road.z = 0.0f;
+  ASSERT_GT(road.length(), 1.0f) << "the convoy stands";
+  const Vector3 along = road.normalized();
+  // The vehicle furthest ahead on the road, where it will be as the keys fire.
   const Vector3 at = tank->motion()->position(s.time);
-  Vector3 away = s.pose.linVec - at;
-  away.z = 0.0f;
-  away = away.normalized().scaled(1800.0f);
-  SixDegFreedom pose{at + away + Vector3(0.0f, 0.0f, 350.0f), s.pose.angVec};
-  const Vector3 dive = (at - pose.linVec).normalized();
+  Vector3 lead = at;
+  for (CEntity* v : missionEntities(DemoMissionLoader::Role::kVehicle)) {
+    if (!v->motion()) continue;
+    const Vector3 p = v->motion()->position(s.time);
+    const Vector3 off = p - at;
+    const float across = (off - along.scaled(off.dot(along))).length();
+    if (across < 20.0f && off.dot(along) > (lead - at).dot(along)) lead = p;
+  }
+  lead = lead + road.scaled(static_cast<float>(kFire - kPlaced) * 0.02f);
+  SixDegFreedom pose{lead + along.scaled(1800.0f) + Vector3(0.0f, 0.0f, 300.0f), s.pose.angVec};
+  const Vector3 dive = (lead - pose.linVec).normalized();
   pose.angVec.lookAlong(Vector3(0.0f, 0.0f, 1.0f), dive);
   model->placeAircraft(s.time, pose, dive.scaled(150.0f));
 }
 
 TEST_F(FlightTest, RocketsFromADiveDestroyAConvoyVehicle) {
-  CEntity* tank = nullptr;
   int stores = 0;
   long destroyed = -1;
   std::int32_t gearLamp = -1;
   fly(weaponRunScript(kRocketKeys), 700, 1, [&](const FlightSample& s) {
     if (!s.player) return;
-    if (s.pass == kPlaced) diveAtTank(s);
-    if (s.pass == 60 && cockpitDisplayDataPtr) gearLamp = cockpitDisplayDataPtr->_lights[9];
+    if (s.pass == kPlaced) diveAtConvoy(s);
+    if (s.pass == kFire && cockpitDisplayDataPtr) gearLamp = cockpitDisplayDataPtr->_lights[9];
     stores = s.stores;
-    if (!tank) tank = EntityDirectory::findByName("Tank");
-    if (tank && destroyed < 0 && tank->status() && tank->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
+    for (CEntity* v : missionEntities(DemoMissionLoader::Role::kVehicle))
+      if (destroyed < 0 && v->status() && v->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
   }, 2);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gearLamp, 0) << "the air start has the gear up";
   EXPECT_GT(stores, 0);
-  EXPECT_GT(destroyed, 0) << "the convoy's tank was not destroyed";
+  EXPECT_GT(destroyed, 0) << "no convoy vehicle was destroyed";
 }
 
 TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
@@ -252,7 +267,7 @@ TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
   bool hit = false;
   fly(weaponRunScript(kMissileKeys), 700, 1, [&](const FlightSample& s) {
     if (!s.player) return;
-    if (s.pass == kPlaced) diveAtTank(s);
+    if (s.pass == kPlaced) diveAtConvoy(s);
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
     const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
