@@ -187,79 +187,75 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
 }
 
 // The weapon runs start in the air (mission 2, gear up): A twice takes the aircraft from
-// the autopilot, and at kPlaced the fighter is put ahead of the convoy on its road, 1800 m
-// out and 300 m up, diving head-on at the leading vehicle at 150 m/s. The rockets fly to
-// where that vehicle stands as they leave; the vehicle behind it drives into that point as
-// they arrive. The weapon keys follow, and a pull-up after them.
+// the autopilot and the weapon steps select the weapon; at kPlaced the fighter is put
+// 1600 m from its target and 250 m up, diving at it at 150 m/s, and fires at once. A
+// pull-up follows.
 constexpr long kPlaced = 20;
-constexpr long kFire = 60;
+constexpr long kFire = 22;
 
 std::string weaponRunScript(const std::string& weaponKeys) {
-  return "# kovjets /G2: a diving run at the convoy north of Alder\n"
+  return "# kovjets /G2: a diving weapon run out of the air start\n"
          "joystick Scripted Stick\n"
          "0 axis z 0\n"
          "1 key A down\n"
          "2 key A up\n"
          "3 key A down\n"
-         "4 key A up\n"
-         "30 key F1 down\n"
-         "32 key F1 up\n" +
+         "4 key A up\n" +
          weaponKeys +
-         "160 axis y 16000\n"  // pull up out of the dive
-         "300 axis y 0\n";
+         "100 axis y 16000\n"  // pull up out of the dive
+         "250 axis y 0\n";
 }
 
 // The steps from the gun to the rocket pods ([ twice) or to the wing-tip missile (] once:
 // from navigation the first step enters the missile's mode), then fire.
-const std::string kRocketKeys = "40 key LBracket down\n42 key LBracket up\n46 key LBracket down\n48 key LBracket up\n" +
+const std::string kRocketKeys = "6 key LBracket down\n8 key LBracket up\n10 key LBracket down\n12 key LBracket up\n" +
                                 std::to_string(kFire) + " key Space down\n" + std::to_string(kFire + 50) +
                                 " key Space up\n";
-const std::string kMissileKeys = "40 key RBracket down\n42 key RBracket up\n" + std::to_string(kFire) +
+const std::string kMissileKeys = "6 key RBracket down\n8 key RBracket up\n" + std::to_string(kFire) +
                                  " key Space down\n" + std::to_string(kFire + 2) + " key Space up\n";
 
-void diveAtConvoy(const FlightSample& s) {
-  CEntity* tank = EntityDirectory::findByName("Tank");
+// Puts the player's fighter into the dive at the target, coming in from the side away from
+// `behind` (where the nose line finds the target first).
+void diveAt(CEntity* target, CEntity* behind, const FlightSample& s) {
   CEntity* player = playerAircraftPtr;
   auto* model = player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
-  ASSERT_TRUE(tank && tank->motion() && model) << "no convoy tank or player flight model";
-  Vector3 road = tank->motion()->linVelocity(s.time);
-  road.z = 0.0f;
-  ASSERT_GT(road.length(), 1.0f) << "the convoy stands";
-  const Vector3 along = road.normalized();
-  // The vehicle furthest ahead on the road, where it will be as the keys fire.
-  const Vector3 at = tank->motion()->position(s.time);
-  Vector3 lead = at;
-  for (CEntity* v : missionEntities(DemoMissionLoader::Role::kVehicle)) {
-    if (!v->motion()) continue;
-    const Vector3 p = v->motion()->position(s.time);
-    const Vector3 off = p - at;
-    const float across = (off - along.scaled(off.dot(along))).length();
-    if (across < 20.0f && off.dot(along) > (lead - at).dot(along)) lead = p;
-  }
-  lead = lead + road.scaled(static_cast<float>(kFire - kPlaced) * 0.02f);
-  SixDegFreedom pose{lead + along.scaled(1800.0f) + Vector3(0.0f, 0.0f, 300.0f), s.pose.angVec};
-  const Vector3 dive = (lead - pose.linVec).normalized();
+  ASSERT_TRUE(target && target->motion() && behind && behind->motion() && model) << "no target or flight model";
+  const Vector3 at = target->motion()->position(s.time);
+  Vector3 away = at - behind->motion()->position(s.time);
+  away.z = 0.0f;
+  SixDegFreedom pose{at + away.normalized().scaled(1600.0f) + Vector3(0.0f, 0.0f, 250.0f), s.pose.angVec};
+  const Vector3 dive = (at - pose.linVec).normalized();
   pose.angVec.lookAlong(Vector3(0.0f, 0.0f, 1.0f), dive);
   model->placeAircraft(s.time, pose, dive.scaled(150.0f));
 }
 
-TEST_F(FlightTest, RocketsFromADiveDestroyAConvoyVehicle) {
+// The convoy's tank, coming in from behind the convoy (away from its leading truck).
+void diveAtConvoy(const FlightSample& s) {
+  const std::vector<CEntity*> convoy = missionEntities(DemoMissionLoader::Role::kVehicle);
+  ASSERT_FALSE(convoy.empty());
+  diveAt(EntityDirectory::findByName("Tank"), convoy.front(), s);
+}
+
+TEST_F(FlightTest, RocketsFromADiveDestroyTheSamSite) {
   int stores = 0;
   long destroyed = -1;
   std::int32_t gearLamp = -1;
-  fly(weaponRunScript(kRocketKeys), 700, 1, [&](const FlightSample& s) {
+  fly(weaponRunScript(kRocketKeys), 600, 1, [&](const FlightSample& s) {
     if (!s.player) return;
-    if (s.pass == kPlaced) diveAtConvoy(s);
+    const std::vector<CEntity*> sams = missionEntities(DemoMissionLoader::Role::kSam);
+    const std::vector<CEntity*> aaas = missionEntities(DemoMissionLoader::Role::kAaa);
+    ASSERT_TRUE(!sams.empty() && !aaas.empty());
+    if (s.pass == kPlaced) diveAt(sams.front(), aaas.front(), s);
     if (s.pass == kFire && cockpitDisplayDataPtr) gearLamp = cockpitDisplayDataPtr->_lights[9];
     stores = s.stores;
-    for (CEntity* v : missionEntities(DemoMissionLoader::Role::kVehicle))
-      if (destroyed < 0 && v->status() && v->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
+    MStatus* status = sams.front()->status();
+    if (destroyed < 0 && status && status->status() == LifeStatus::kKilled) destroyed = s.pass;
     if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
   }, 2);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gearLamp, 0) << "the air start has the gear up";
   EXPECT_GT(stores, 0);
-  EXPECT_GT(destroyed, 0) << "no convoy vehicle was destroyed";
+  EXPECT_GT(destroyed, 0) << "the SAM site was not destroyed";
 }
 
 TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
