@@ -54,9 +54,11 @@ class FlightWindowScreen final : public CockpitScreen {
     if (window()) window()->getPanelPoint(&p);
     return ScreenPoint{p.x, p.y};
   }
+  // The second view's centre on the terrain; none before that view was first drawn.
   bool aimPoint(Vector3* out) override {
     if (!window() || !out) return false;
     const auto& p = window()->lookPoint();
+    if (p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f) return false;
     *out = Vector3(p[0], p[1], p[2]);
     return true;
   }
