@@ -47,6 +47,9 @@ class DesignationHandler : public CockpitModeHandler {
   // The smoothed cursor: 30 percent of the way to the point each 0.01 s.
   ScreenPoint smoothCursor(const ScreenPoint& point);
   bool ready(float* factor);
+  // The target a missile launched now flies at: the handler's target while the cursor
+  // holds it, with the solution's quality (the ready factor less a fifth); null for none.
+  CEntity* launchSolution(float* quality);
 
   float size() const { return _size; }
   // The cursor the flight window keeps for the cockpit renderer.

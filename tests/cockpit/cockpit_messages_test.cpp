@@ -6,6 +6,7 @@
 #include "cockpit/cockpit_messages.h"
 #include "fake_store_weapons.h"
 #include "flying_cockpit.h"
+#include "net/multiplayer_session.h"
 
 namespace {
 
@@ -179,6 +180,44 @@ TEST_F(PublicationTest, TheFlightPathMarkerLiesAlongTheNoseWithoutVelocity) {
   EXPECT_EQ(record()._flightPathMarker[1], 240);
   EXPECT_FLOAT_EQ(record()._targetBearing, 0.0f);
   EXPECT_FLOAT_EQ(record()._closureRate, 0.0f);
+}
+
+TEST_F(PublicationTest, TheRecordNamesThePilotWhoseSeatFliesTheTarget) {
+  CEntity target;
+  aircraft.keys[&target] = 77;
+  MultiplayerSession session;
+  MultiplayerSession* saved = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session._host = 1;
+  session.setLocalPlayer(1);
+  session.setLocalPlayerName("Major Tom of the Twelfth Wing");
+  EXPECT_TRUE(session.requestSeat(0));
+  session.bindSeatEntity(0, 77);
+  fly(0.0f, 0.0f, 1000.0f, 150.0f);
+  cockpit->start();
+  struct Case {
+    const char* what;
+    bool networked;
+    CEntity* target;
+    const char* name;
+  };
+  CEntity stranger;
+  const Case cases[] = {
+      {"the seated target's pilot, cut to 20", true, &target, "Major Tom of the Twe"},
+      {"outside a network game", false, &target, ""},
+      {"no target", true, nullptr, ""},
+      {"a target no seat flies", true, &stranger, ""},
+  };
+  aircraft.keys[&stranger] = 78;
+  for (const Case& c : cases) {
+    session._networked = c.networked ? 1 : 0;
+    cockpit->setSensorTarget(c.target);
+    frame();
+    EXPECT_STREQ(record()._targetPilotName.data(), c.name) << c.what;
+  }
+  session._networked = 0;
+  session.setLocalPlayer(0);
+  multiplayerSessionPtr = saved;
 }
 
 TEST_F(PublicationTest, TheWarningToneStopsOnTouchdownAndTheOverGCallRepeats) {

@@ -63,6 +63,10 @@ class FlyingAircraft final : public CockpitAircraft, public CockpitScreen {
     return it == statuses.end() ? 1 : it->second;
   }
   std::int32_t modelNumber(const CEntity&) override { return model; }
+  std::uint32_t entityKey(const CEntity& e) override {
+    auto it = keys.find(&e);
+    return it == keys.end() ? 0 : it->second;
+  }
   bool weaponCameraAngles(const SimTime&, const SixDegFreedom& eye, float* azimuth, float* elevation,
                           float* zoom) override {
     cameraEye = eye;
@@ -87,6 +91,7 @@ class FlyingAircraft final : public CockpitAircraft, public CockpitScreen {
   std::map<int, float> values;
   std::map<CEntity*, Vector3> positions;
   std::map<CEntity*, std::int32_t> statuses;
+  std::map<const CEntity*, std::uint32_t> keys;
   std::vector<MotionInput> inputs;
   // The weapon camera: its angles and zoom, the eye it was asked from, a flying guided
   // weapon's own state and the points it was steered to.
