@@ -216,9 +216,13 @@ const std::string kMissileKeys = "6 key RBracket down\n8 key RBracket up\n" + st
 
 // Puts the player's fighter into the dive at the target, coming in from the side away from
 // `behind` (where the nose line finds the target first).
-void diveAt(CEntity* target, CEntity* behind, const FlightSample& s) {
+AircraftMotion* playerFlightModel() {
   CEntity* player = playerAircraftPtr;
-  auto* model = player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
+  return player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
+}
+
+void diveAt(CEntity* target, CEntity* behind, const FlightSample& s) {
+  AircraftMotion* model = playerFlightModel();
   ASSERT_TRUE(target && target->motion() && behind && behind->motion() && model) << "no target or flight model";
   const Vector3 at = target->motion()->position(s.time);
   Vector3 away = at - behind->motion()->position(s.time);
@@ -240,8 +244,14 @@ TEST_F(FlightTest, RocketsFromADiveDestroyTheSamSite) {
   int stores = 0;
   long destroyed = -1;
   std::int32_t gearLamp = -1;
+  float storesKg = -1.0f, leftKg = -1.0f;
   fly(weaponRunScript(kRocketKeys), 600, 1, [&](const FlightSample& s) {
     if (!s.player) return;
+    // The flight model carries the stores' mass, less each rocket that leaves.
+    if (const AircraftMotion* model = playerFlightModel()) {
+      if (s.pass == kPlaced) storesKg = model->readState()._storesWeight;
+      if (s.stores > 0) leftKg = model->readState()._storesWeight;
+    }
     const std::vector<CEntity*> sams = missionEntities(DemoMissionLoader::Role::kSam);
     const std::vector<CEntity*> aaas = missionEntities(DemoMissionLoader::Role::kAaa);
     ASSERT_TRUE(!sams.empty() && !aaas.empty());
@@ -256,6 +266,9 @@ TEST_F(FlightTest, RocketsFromADiveDestroyTheSamSite) {
   EXPECT_EQ(gearLamp, 0) << "the air start has the gear up";
   EXPECT_GT(stores, 0);
   EXPECT_GT(destroyed, 0) << "the SAM site was not destroyed";
+  // Two pods of 19 rockets of 24 lb and two missiles of 500 lb.
+  EXPECT_NEAR(storesKg, (38 * 24 + 2 * 500) * 0.45359f, 1.0f);
+  EXPECT_NEAR(leftKg, storesKg - static_cast<float>(stores) * 24.0f * 0.45359f, 1.0f);
 }
 
 TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
