@@ -314,6 +314,11 @@ bool SeekerHandler::candidateTest(CEntity* e) {
   return seesTarget(e);
 }
 
+bool SeekerHandler::ready(float* factor) {
+  if (factor) *factor = _lock ? 1.0f : 0.1f;
+  return _lock;
+}
+
 CEntity* SeekerHandler::target() {
   MCockpit* cp = cockpit();
   if (!cp) return nullptr;
