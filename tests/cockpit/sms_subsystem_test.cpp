@@ -265,7 +265,8 @@ TEST_F(SmsTest, WithoutSimpleMissilesAPlayerMissileNeedsTheHudsSolution) {
     prefs.setWord(16, simple ? 1 : 0);
     arm(0, 570, "IR", 1);
     sms().start();
-    ASSERT_EQ(sms().stations().selectStation(0), 1);
+    sms().stations().selectStation(0);
+    ASSERT_EQ(sms().stations().current(), 0);
     const std::size_t before = weapons.launches.size();
     ASSERT_EQ(sms().fire(nullptr, false), 1);
     ASSERT_EQ(weapons.launches.size(), before + 1);
