@@ -305,11 +305,11 @@ void MCockpit::commandSpeedBrakes(const Command& c, const SimTime& t) {
 }
 
 void MCockpit::commandFire() {
-  // Fire only in a weapon mode, never with the weapons failed; with the gear down the gun
-  // fires only with the safety override (stores leave from the runway too).
+  // Fire only in a weapon mode, never with the weapons failed; with the gear down nothing
+  // but the gun fires, and the gun only with the safety override.
   if (_modeIndex < 1 || _modeIndex > 8) return;
   const std::int32_t before = selectedWeaponModel();
-  if (_lights.isOn(IndicatorLights::kGearDown) && before == StoreKind::kGun && !_safetyOverride) return;
+  if (_lights.isOn(IndicatorLights::kGearDown) && !(before == StoreKind::kGun && _safetyOverride)) return;
   if (_failures.isSet(Failure::kWeapons)) return;
   if (_sms.fire(nullptr, false)) {
     if (before == StoreKind::kGun) {

@@ -19,6 +19,9 @@ constexpr double kCallPeriod = 4.0;
 constexpr std::uint32_t kBettyCategory = 44;
 constexpr std::uint32_t kLowAltitudeCall = 1;
 constexpr std::uint32_t kDiveCall = 10;
+constexpr float kKgToLb = 2.20463f;
+// The flight model's input that sets the internal fuel (kg).
+constexpr std::int32_t kFuelMassInput = 24;
 
 // A Betty call repeated every 4 s while its condition holds.
 class MCockpitSoundEvent final : public SimEvent {
@@ -153,6 +156,9 @@ void MCockpit::cheat(int code) {
       postCockpitMessage(&text);
       return;
     }
+    case CheatCode::kRefuel:
+      cheatRefuel();
+      return;
     case CheatCode::kSafety: {
       _safetyOverride = _safetyOverride ? 0 : 1;
       const std::string text =
@@ -176,4 +182,24 @@ void MCockpit::cheat(int code) {
     default:
       return;
   }
+}
+
+void MCockpit::cheatRefuel() {
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  if (!link || !_owner || !link->flying(*_owner)) return;
+  const SimTime t = currentSimTime();
+  const OwnFlightState& own = ownFlight(t);
+  // The cheat's gesture: the aircraft flies inverted or under negative g.
+  if (!own.valid || ImpactPredictor::isUpright(own.loadFactor, own.pose.angVec.roll.value())) return;
+  const float capacityKg = weapons ? weapons->internalFuelKg(*_owner) : 0.0f;
+  if (std::isfinite(capacityKg) && capacityKg > 0.0f && _engineGauges.fuelLb() < capacityKg * kKgToLb) {
+    MotionInput in;
+    in.type = kFuelMassInput;
+    in.time = t;
+    in.value1 = capacityKg;
+    sendMotionInput(in);
+  }
+  const char* text = "Cheat: Refuel internal tank";
+  postCockpitMessage(&text);
 }

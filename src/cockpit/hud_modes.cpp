@@ -380,6 +380,90 @@ std::int32_t GroundMarkerHandler::update() {
   return 1;
 }
 
+namespace {
+
+// The display scales of the camera angles: 6/pi for the weapon camera, 4/pi for the pod,
+// whose elevation is raised by 5 degrees first.
+constexpr float kWeaponCameraScale = 1.909859f;
+constexpr float kPodScale = 1.2732395f;
+constexpr float kPodRaise = 0.08726646f;
+
+// The eye of a camera on a station of the aircraft: the pylon point at the aircraft's pose,
+// along the aircraft's axes.
+bool stationEye(MCockpit& cp, CEntity* store, const SimTime& t, SixDegFreedom* eye) {
+  const OwnFlightState& own = cp.ownFlight(t);
+  if (!own.valid) return false;
+  *eye = own.pose;
+  Vector3 pylon;
+  if (store && cp.sms().stations().stationOfWeapon(store, &pylon) >= 0) eye->linVec = stationPointToWorld(pylon, own.pose);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t GuidedWeaponCamera::guidanceState() const {
+  MCockpit* cp = cockpit();
+  CEntity* weapon = cp ? cp->overlayWeapon() : nullptr;
+  const std::int32_t model = cp ? cp->overlayWeaponModel() : 0;
+  if (!weapon || !StoreKind::isCameraGuided(model)) return 0;
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  const bool flying = weapons && weapons->inFlight(*weapon);
+  std::int32_t g = 1;
+  if (flying && model != StoreKind::kDesignatedA && link) g = link->weaponGuidanceState(*weapon);
+  if (cp->sms().currentStationCount() > 0) return g;
+  return !flying || model == StoreKind::kDesignatedA ? 0 : g;
+}
+
+std::int32_t GuidedWeaponCamera::update() {
+  MCockpit* cp = cockpit();
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  CEntity* weapon = cp ? cp->overlayWeapon() : nullptr;
+  if (!cp || !link || !weapon) return 0;
+  const SimTime t = currentSimTime();
+  SixDegFreedom eye;
+  const bool posed = cp->overlayTracking() ? link->pose(*weapon, t, &eye) : stationEye(*cp, weapon, t, &eye);
+  if (!posed) return 0;
+  float azimuth = 0.0f, elevation = 0.0f, zoom = 1.0f;
+  link->weaponCameraAngles(t, eye, &azimuth, &elevation, &zoom);
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  const double toImpact = weapons ? weapons->timeToImpact(*weapon) : 0.0;
+  const std::int32_t g = guidanceState();
+  if (cockpitDisplayDataPtr)
+    cockpitDisplayDataPtr->setWeaponCameraDisplay(zoom, azimuth * kWeaponCameraScale, elevation * kWeaponCameraScale,
+                                                  cp->overlayTracking() ? 1.0f : 0.0f, g, static_cast<float>(toImpact));
+  // The pilot steers a guided weapon in flight with the look point of the panel views.
+  const int view = cp->viewMode();
+  if (cp->overlayWeaponModel() != StoreKind::kDesignatedA && g != 0 && g != 1 &&
+      (view == 1 || view == 18 || view == 22 || cp->displayToggle() != 0))
+    link->steerWeapon(*weapon, cp->lookPoint(), t);
+  setState(kPublished);
+  return 1;
+}
+
+std::int32_t PodCamera::guidanceState() const {
+  MCockpit* cp = cockpit();
+  return cp && cp->sms().flirPod() ? 1 : 0;
+}
+
+std::int32_t PodCamera::update() {
+  MCockpit* cp = cockpit();
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  CEntity* pod = cp ? cp->sms().flirPod() : nullptr;
+  if (!cp || !link || !pod) return 0;
+  const SimTime t = currentSimTime();
+  SixDegFreedom eye;
+  if (!stationEye(*cp, pod, t, &eye)) return 0;
+  float azimuth = 0.0f, elevation = 0.0f, zoom = 1.0f;
+  link->weaponCameraAngles(t, eye, &azimuth, &elevation, &zoom);
+  if (cockpitDisplayDataPtr)
+    cockpitDisplayDataPtr->setSeekerDisplay(zoom, azimuth * kPodScale, (elevation + kPodRaise) * kPodScale,
+                                            cp->overlayIndex(), distance(eye.linVec, cp->lookPoint()),
+                                            cp->overlayTracking() ? 1 : 0);
+  setState(kPublished);
+  return 1;
+}
+
 ModeHandlerSet::ModeHandlerSet(MCockpit* cockpit) {
   auto bombing5 = std::make_unique<BombingSymbol>();
   auto bombing6 = std::make_unique<BombingSymbol>();
@@ -398,6 +482,20 @@ ModeHandlerSet::ModeHandlerSet(MCockpit* cockpit) {
   _handlers[8] = std::make_unique<GroundTargetHandler>();
   _handlers[9] = std::make_unique<GroundMarkerHandler>();
   for (auto& h : _handlers) h->setCockpit(cockpit);
+  _weaponCamera.setCockpit(cockpit);
+  _podCamera.setCockpit(cockpit);
+}
+
+CockpitModeHandler* ModeHandlerSet::camera(int index) {
+  if (index == 1) return &_weaponCamera;
+  if (index == 2) return &_podCamera;
+  return nullptr;
+}
+
+std::int32_t ModeHandlerSet::cameraGuidanceState(int index) const {
+  if (index == 1) return _weaponCamera.guidanceState();
+  if (index == 2) return _podCamera.guidanceState();
+  return 0;
 }
 
 ModeHandlerSet::~ModeHandlerSet() = default;
@@ -408,12 +506,18 @@ CockpitModeHandler* ModeHandlerSet::handler(int mode) const {
 
 void ModeHandlerSet::resetAll() {
   for (auto& h : _handlers) h->reset();
+  _weaponCamera.reset();
+  _podCamera.reset();
 }
 
 void ModeHandlerSet::startAll() {
   for (auto& h : _handlers) h->start();
+  _weaponCamera.start();
+  _podCamera.start();
 }
 
 void ModeHandlerSet::stopAll() {
   for (auto& h : _handlers) h->stop();
+  _weaponCamera.stop();
+  _podCamera.stop();
 }

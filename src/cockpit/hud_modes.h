@@ -215,7 +215,28 @@ class GroundMarkerHandler final : public CockpitModeHandler {
   std::int32_t update() override;
 };
 
-// The ten mode handlers of a cockpit, indexed by mode.
+// Camera handler 1: the guided weapon's camera display (the seeker picture) of the weapon
+// the cockpit's overlay looks through, and the steering of a guided weapon in flight toward
+// the cockpit's look point.
+class GuidedWeaponCamera final : public CockpitModeHandler {
+ public:
+  std::int32_t sensorMode() const override { return 1; }
+  std::int32_t update() override;
+  // 0 without a designated or guided weapon; 1 while its station group has rounds or the
+  // weapon is still aboard; the flying guided weapon's own state otherwise.
+  std::int32_t guidanceState() const;
+};
+
+// Camera handler 2: the targeting pod's display (the FLIR picture).
+class PodCamera final : public CockpitModeHandler {
+ public:
+  std::int32_t sensorMode() const override { return 2; }
+  std::int32_t update() override;
+  // 1 while the stores carry a pod.
+  std::int32_t guidanceState() const;
+};
+
+// The ten mode handlers of a cockpit, indexed by mode, and the two camera handlers.
 class ModeHandlerSet {
  public:
   static constexpr int kModes = 10;
@@ -229,6 +250,11 @@ class ModeHandlerSet {
   CockpitModeHandler* handler(int mode) const;
   BombingSymbol& bombingSymbol(int mode) { return mode == 6 ? *_bombing6 : *_bombing5; }
   GunsightHandler& gunsight() { return *_gunsight; }
+  GuidedWeaponCamera& weaponCamera() { return _weaponCamera; }
+  PodCamera& podCamera() { return _podCamera; }
+  // The camera handler 1 or 2 (null for another index) and its guidance state (0 for none).
+  CockpitModeHandler* camera(int index);
+  std::int32_t cameraGuidanceState(int index) const;
   void resetAll();
   void startAll();
   void stopAll();
@@ -238,4 +264,6 @@ class ModeHandlerSet {
   BombingSymbol* _bombing5 = nullptr;
   BombingSymbol* _bombing6 = nullptr;
   GunsightHandler* _gunsight = nullptr;
+  GuidedWeaponCamera _weaponCamera;
+  PodCamera _podCamera;
 };

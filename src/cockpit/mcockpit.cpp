@@ -13,6 +13,7 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "net/multiplayer_session.h"
 #include "net/net_game.h"
 #include "platform/kov_assert.h"
 
@@ -393,6 +394,10 @@ std::int32_t MCockpit::update() {
   _sms.update();
   _sensors.update();
   if (CockpitModeHandler* handler = _modeHandlers.handler(_modeIndex)) handler->update();
+  if (CockpitModeHandler* camera = _modeHandlers.camera(_overlayIndex)) {
+    camera->setChanged();
+    camera->update();
+  }
   _contacts.update();
   _radar.update();
   _engineGauges.update();
@@ -440,7 +445,7 @@ void MCockpit::publishDisplayState(const SimTime& t) {
     const float v = link->motionParameter(aircraft, parameter, t);
     return std::isfinite(v) ? v : 0.0f;
   };
-  record->setTargetPilotName("");
+  record->setTargetPilotName(targetPilotName().c_str());
   const OwnFlightState& own = ownFlight(t);
   const SixDegFreedom& pose = own.pose;
   const float terrain = own.valid ? link->terrainHeight(pose.linVec.x, pose.linVec.y) : 0.0f;
@@ -478,6 +483,8 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   record->setWarningCue(own.valid ? updateCues(pose, terrain, t, &enable) : 0);
   record->setMfdPages(_mfdPages.data());
   record->setSystemMode(_systemMode);
+  // The overlay fills the main view only while its camera shows something.
+  if (overlayGuidanceState() == 0) _overlayFullView = 0;
   record->setViewMode(link->viewMode(_overlayFullView ? 1 : 0));
   float angles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   link->viewAngles(t, angles);
@@ -510,10 +517,43 @@ void MCockpit::publishDisplayState(const SimTime& t) {
   record->setFrameTime(t);
   record->setAircraftName(_aircraftName.c_str());
   if (_offViewDisplay) _offViewContacts.update();
-  const std::int32_t noPoint[2] = {0, 0};
-  record->setWeaponCameraPoint(noPoint, 0);
+  publishWeaponCameraPoint(*record);
   record->setTimeCompression(static_cast<float>(link->timeCompression()));
   record->setWeaponModeFlag(isWeaponMode() ? 1 : 0);
+}
+
+bool MCockpit::weaponCameraRecord(OverlayTarget* out) {
+  KOV_ASSERT(out != nullptr);
+  *out = OverlayTarget{};
+  if (!_overlayTracking) {
+    out->point = lookPoint();
+    return true;
+  }
+  return sensorTargetRule(out);
+}
+
+void MCockpit::publishWeaponCameraPoint(CockpitDisplayData& record) {
+  const std::int32_t noPoint[2] = {0, 0};
+  OverlayTarget target;
+  if (!_pointDesignation || !isWeaponMode() || !weaponCameraRecord(&target)) {
+    record.setWeaponCameraPoint(noPoint, 0);
+    return;
+  }
+  Vector3 at = target.point;
+  if (target.entity && !entityPosition(*target.entity, &at)) at = target.point;
+  ScreenPoint screen;
+  projectClamped(at, &screen);
+  const std::int32_t point[2] = {screen.x, screen.y};
+  record.setWeaponCameraPoint(point, _pointDesignation);
+}
+
+std::string MCockpit::targetPilotName() const {
+  const MultiplayerSession* session = multiplayerSessionPtr;
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  if (!_target || !session || !session->isNetworked() || !link) return {};
+  const std::uint32_t key = link->entityKey(*_target);
+  const int player = key != 0 ? session->getSeatOwner(key) : 0;
+  return player > 0 ? session->getPlayerName(player) : std::string();
 }
 
 void MCockpit::applyGearDamage() { applyFailure(FailureFlags::kGear); }
@@ -554,30 +594,32 @@ bool MCockpit::cameraPose(SixDegFreedom* out) const {
 }
 
 bool MCockpit::screenPointInView(std::int32_t x, std::int32_t y) const {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  return link ? link->screenPointInView(x, y) : true;
+  CockpitScreen* screen = UpLink<CockpitScreen>::get();
+  return screen ? screen->pointInView(x, y) : x >= 0 && x < 640 && y >= 0 && y < 480;
 }
 
 bool MCockpit::pointInOutsideView(std::int32_t x, std::int32_t y) const {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  return link && link->pointInOutsideView(x, y);
+  CockpitScreen* screen = UpLink<CockpitScreen>::get();
+  return screen && screen->pointInOutsideView(x, y);
 }
 
 ScreenPoint MCockpit::referenceScreenPoint() const {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  return link ? link->referenceScreenPoint() : ScreenPoint{320, 240};
+  CockpitScreen* screen = UpLink<CockpitScreen>::get();
+  return screen ? screen->referencePoint() : ScreenPoint{320, 240};
 }
 
 ScreenPoint MCockpit::panelCursor() const {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
-  return link ? link->panelCursor() : ScreenPoint{};
+  CockpitScreen* screen = UpLink<CockpitScreen>::get();
+  return screen ? screen->cursor() : ScreenPoint{320, 240};
 }
 
 Vector3 MCockpit::lookPoint() {
-  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  CockpitScreen* screen = UpLink<CockpitScreen>::get();
   const int mode = viewMode();
   Vector3 aim;
-  if ((mode == 1 || mode == 22 || mode == 18 || _overlayFullView) && link && link->aimPoint(&aim)) return aim;
+  if ((mode == 1 || mode == 22 || mode == 18 || _overlayFullView) && screen && screen->aimPoint(&aim) &&
+      std::isfinite(aim.x) && std::isfinite(aim.y) && std::isfinite(aim.z))
+    return aim;
   SixDegFreedom camera;
   if (!cameraPose(&camera)) {
     const OwnFlightState& own = ownFlight(currentSimTime());
@@ -595,6 +637,20 @@ bool MCockpit::weaponEnvelope(CEntity* target, WeaponEnvelope* out) {
     return false;
   *out = {e[0], e[1], e[2]};
   return true;
+}
+
+int MCockpit::selectedSeekerClass() const {
+  const StoreStation* s = _sms.stations().currentStation();
+  if (!s || s->rounds() <= 0 || !StoreKind::isMissile(s->recordKind())) return 0;
+  const float c = s->record().spare;
+  return std::isfinite(c) && c >= 1.0f && c < 5.0f ? static_cast<int>(c) : 0;
+}
+
+float MCockpit::selectedWeaponSpeedLoss() const {
+  const StoreStation* s = _sms.stations().currentStation();
+  if (!s || s->rounds() <= 0 || StoreKind::isMissile(s->recordKind())) return 0.0f;
+  const float loss = s->record().spare;
+  return std::isfinite(loss) && loss > 0.0f ? loss : 0.0f;
 }
 
 bool MCockpit::entityPosition(CEntity& entity, Vector3* out) const {

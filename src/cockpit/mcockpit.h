@@ -105,21 +105,6 @@ class CockpitAircraft {
     (void)t;
     for (int i = 0; i < 4; ++i) out[i] = 0.0f;
   }
-  // The flight window's screen: whether a point lies in the cockpit's view rectangle, and
-  // in the outside view a shown cockpit panel leaves (false while no panel shows), the
-  // renderer's reference point and the cursor the panel keeps.
-  virtual bool screenPointInView(std::int32_t x, std::int32_t y) { return x >= 0 && x < 640 && y >= 0 && y < 480; }
-  virtual bool pointInOutsideView(std::int32_t x, std::int32_t y) {
-    (void)x, (void)y;
-    return false;
-  }
-  virtual ScreenPoint referenceScreenPoint() { return ScreenPoint{320, 240}; }
-  virtual ScreenPoint panelCursor() { return ScreenPoint{320, 240}; }
-  // The point the flight window aims at; false when it keeps none.
-  virtual bool aimPoint(Vector3* out) {
-    (void)out;
-    return false;
-  }
   // An entity's position and velocity at t, and its life status (-1 without one).
   virtual bool entityPosition(CEntity& entity, const SimTime& t, Vector3* out) {
     (void)entity, (void)t, (void)out;
@@ -161,6 +146,20 @@ class CockpitAircraft {
     (void)aircraft;
     return nullptr;
   }
+  // The weapon camera seen from the eye pose at t: its steering angles (rad) and the
+  // current camera's zoom; false without cameras.
+  virtual bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
+                                  float* zoom) {
+    (void)t, (void)eye, (void)azimuth, (void)elevation, (void)zoom;
+    return false;
+  }
+  // A guided weapon's own guidance state while it flies (2 searching, 3 guided).
+  virtual std::int32_t weaponGuidanceState(CEntity& weapon) {
+    (void)weapon;
+    return 1;
+  }
+  // Steers a flying guided weapon toward the point.
+  virtual void steerWeapon(CEntity& weapon, const Vector3& point, const SimTime& t) { (void)weapon, (void)point, (void)t; }
 };
 
 // The target the cockpit hands the overlay handlers and the stores: a point, or an entity.
@@ -169,6 +168,22 @@ struct OverlayTarget {
   CEntity* entity = nullptr;
 };
 extern OverlayTarget overlayTargetRecord;
+
+// The flight window's screen as the cockpit asks it: whether a point lies in the cockpit's
+// view rectangle, whether it lies in the outside view a shown panel leaves, the cockpit
+// renderer's reference point and its cursor, and the flight window's aim point. The shell
+// installs it (UpLink<CockpitScreen>); without it the whole 640 x 480 screen is the view,
+// no panel shows, both points are the screen's centre and there is no aim point.
+class CockpitScreen {
+ public:
+  virtual ~CockpitScreen() = default;
+  virtual bool pointInView(std::int32_t x, std::int32_t y) = 0;
+  virtual bool pointInOutsideView(std::int32_t x, std::int32_t y) = 0;
+  virtual ScreenPoint referencePoint() = 0;
+  virtual ScreenPoint cursor() = 0;
+  // False when the flight window keeps none.
+  virtual bool aimPoint(Vector3* out) = 0;
+};
 
 // The cockpit descriptions of the cockpit renderer: the number of MFDs (1..3) of a cockpit
 // type and its two further values. The renderer's layer installs it
@@ -327,10 +342,10 @@ class MCockpit : public CockpitSubsystem {
   bool weaponEnvelope(CEntity* target, WeaponEnvelope* out);
   bool entityPosition(CEntity& entity, Vector3* out) const;
   Vector3 entityVelocity(CEntity& entity) const;
-  // The seeker class of the selected weapon (0: none known).
-  int selectedSeekerClass() const { return 0; }
-  // The speed the selected weapon loses at release (m/s).
-  float selectedWeaponSpeedLoss() const { return 0.0f; }
+  // The seeker class (1..4) of the selected missile; 0 for none or another weapon.
+  int selectedSeekerClass() const;
+  // The speed (m/s) the selected store loses along the nose at release; 0 for a missile.
+  float selectedWeaponSpeedLoss() const;
 
   // The cockpit's own sounds, only for the local player's aircraft while started.
   std::uint32_t playSound(const SoundKey& key);
@@ -341,6 +356,9 @@ class MCockpit : public CockpitSubsystem {
   std::int32_t updateCues(const SixDegFreedom& pose, float terrainHeight, const SimTime& t, int* enable);
   // A cheat sub-command.
   void cheat(int code);
+  // The refuel cheat: fills the internal tank while a flight model flies the aircraft
+  // inverted or under negative g, and says so.
+  void cheatRefuel();
   bool safetyOverride() const { return _safetyOverride != 0; }
 
   // The HUD mode (0..9) and its handlers.
@@ -426,6 +444,8 @@ class MCockpit : public CockpitSubsystem {
   void setSafetyOverride(std::int32_t on) { _safetyOverride = on != 0 ? 1 : 0; }
   std::int32_t flirZoom() const { return _flirZoom; }
   CEntity* overlayWeapon() const { return _overlayWeapon; }
+  std::int32_t overlayWeaponModel() const { return _overlayWeaponModel; }
+  bool overlayTracking() const { return _overlayTracking != 0; }
   const OverlayTarget& overlayTarget() const { return _overlayTarget; }
   bool overlayHasTarget() const { return _overlayHasTarget; }
 
@@ -510,6 +530,14 @@ class MCockpit : public CockpitSubsystem {
   // The sound in a slot plays (started once) or stops.
   void holdSound(int slot, bool on, const SoundKey& key);
   void applyGearDamage();
+  // The name of the player whose seat flies the cockpit's target in a network game; empty
+  // for none.
+  std::string targetPilotName() const;
+  // The weapon camera's target: the look point without tracking, else the sensors' target
+  // (false when they give none); and its screen point into the record while a point is
+  // designated in a weapon mode.
+  bool weaponCameraRecord(OverlayTarget* out);
+  void publishWeaponCameraPoint(CockpitDisplayData& record);
   void stopMissileWarning();
 
   CEntity* _owner;

@@ -10,9 +10,14 @@
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "motion/motion_geometry.h"
+#include "net/net_game.h"
 #include "platform/random.h"
 
 namespace {
+
+// The preference words of the infinite-ammunition and simple-missiles options.
+constexpr int kInfiniteAmmoOption = 6;
+constexpr int kSimpleMissilesOption = 16;
 
 StoreWeapons* weapons() { return UpLink<StoreWeapons>::get(); }
 
@@ -30,10 +35,6 @@ void startEffect(ForceFeedbackEffect effect) {
 }
 
 float draw() { return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax); }
-
-Vector3 toWorld(const Vector3& offset, const SixDegFreedom& pose) {
-  return transformPoint(Vector3(-offset.x, -offset.y, offset.z), poseTransform(pose));
-}
 
 // One round of the gun every 0.2 s while the trigger is held or the AI burst lasts.
 class HandleGunUsingEvent final : public SimEvent {
@@ -67,6 +68,10 @@ class HandleBombUsingEvent final : public SimEvent {
 };
 
 }  // namespace
+
+Vector3 stationPointToWorld(const Vector3& offset, const SixDegFreedom& pose) {
+  return transformPoint(Vector3(-offset.x, -offset.y, offset.z), poseTransform(pose));
+}
 
 SmsSubsystem::~SmsSubsystem() {
   if (_rippleEvent) cancelSimEvent(_rippleEvent);
@@ -107,7 +112,11 @@ void SmsSubsystem::start() {
     link->rackWeapons(*owner());
     applyLoadout();
   }
-  setInfiniteAmmo(false);
+  // The player's options hold in single player only: a network session flies with finite
+  // ammunition and full missile solutions.
+  const bool options = !isNetworkSession();
+  setInfiniteAmmo(options && SimPreferences::instance().word(kInfiniteAmmoOption) != 0);
+  _simpleMissiles = options && SimPreferences::instance().word(kSimpleMissilesOption) != 0;
   setState(kStarted);
 }
 
@@ -365,7 +374,7 @@ int SmsSubsystem::releaseWeapon(std::int32_t kind, CEntity* target, bool ai) {
   if (_releaseBusy && !ai) startEffect(ForceFeedbackEffect::kBomb);
   const Vector3 offset = fromIndex >= 0 ? from->launchPosition() : from->releasePosition();
   SixDegFreedom launchPose = pose;
-  launchPose.linVec = toWorld(offset, pose);
+  launchPose.linVec = stationPointToWorld(offset, pose);
   link->launch(*weapon, record, launchPose, velocity, now);
   const int released = fromIndex >= 0 ? fromIndex : _stations.current();
   _stations.consumeFrom(fromIndex);
@@ -556,7 +565,7 @@ int SmsSubsystem::fireGunBurst(CEntity* target, bool ai) {
   GunRoundRecord record;
   aimGunRound(&record, target, ai, pose, now);
   SixDegFreedom launchPose = pose;
-  launchPose.linVec = toWorld(gun->launchPosition(), pose);
+  launchPose.linVec = stationPointToWorld(gun->launchPosition(), pose);
   link->launchGunRound(*round, record, launchPose, velocity, now);
   gun->consumeRound();
   link->released(*own, *round, StoreStations::kGunStation, now);
@@ -777,7 +786,7 @@ bool SmsSubsystem::dropRound(int index, const SimTime& t) {
   record.pose.linVec = transformPoint(link->paramVector(*weapon), poseTransform(pose));
   record.pose.linVec.z = link->terrainHeight(record.pose.linVec.x, record.pose.linVec.y);
   SixDegFreedom launchPose = pose;
-  launchPose.linVec = toWorld(s->releasePosition(), pose);
+  launchPose.linVec = stationPointToWorld(s->releasePosition(), pose);
   link->launch(*weapon, record, launchPose, velocity, t);
   _stations.consumeFrom(index);
   return true;

@@ -19,6 +19,10 @@
 
 class CEntity;
 
+// A point of the aircraft's station frame (a pylon or round position) in the world at the
+// aircraft's pose.
+Vector3 stationPointToWorld(const Vector3& offset, const SixDegFreedom& pose);
+
 class SmsSubsystem final : public CockpitSubsystem {
  public:
   static constexpr float kGunPeriod = 0.2f;

@@ -46,11 +46,15 @@ struct StoreKind {
   static bool isRipple(std::int32_t kind);
   // The missiles the stores launch with a missile's launch record (620 and 630 included).
   static bool isMissile(std::int32_t kind);
+  // The designated weapons and the guided bomb, which the weapon camera shows and steers.
+  static bool isCameraGuided(std::int32_t kind) { return kind == kDesignatedA || kind == kDesignatedB || kind == kGuidedBomb; }
 };
 
 // The arming data of one station: the weapon kind, the values each weapon entity is
-// loaded with (blast power and radius, weight in pounds, lateral load, a spare value, the
-// store's model id), the rounds and the store's name.
+// loaded with (blast power and radius, weight in pounds, lateral load, the kind's own
+// figure, the store's model id), the rounds and the store's name. The kind's own figure
+// (`spare`) is a missile's seeker class (1 to 4) and any other store's release speed loss
+// (m/s).
 struct StoresRecord {
   std::int32_t kind = 0;
   float blastPower = 0.0f;

@@ -23,10 +23,6 @@ constexpr std::int32_t kAntiRadiationHandler = 8;
 // The sensor mode whose current track is a ground target.
 constexpr std::int32_t kGroundTrackMode = 5;
 
-bool isGuidedWeapon(std::int32_t model) {
-  return model == StoreKind::kDesignatedA || model == StoreKind::kDesignatedB || model == StoreKind::kGuidedBomb;
-}
-
 }  // namespace
 
 std::int32_t MCockpit::selectedWeaponModel() {
@@ -147,10 +143,7 @@ void MCockpit::selectFlirOverlay() {
   toggleWeaponCamera(_sms.flirPod(), &overlayTargetRecord);
 }
 
-std::int32_t MCockpit::overlayGuidanceState() const {
-  if (_overlayIndex == 0 || !_overlayWeapon) return 0;
-  return isGuidedWeapon(_overlayWeaponModel) ? 1 : 0;
-}
+std::int32_t MCockpit::overlayGuidanceState() const { return _modeHandlers.cameraGuidanceState(_overlayIndex); }
 
 bool MCockpit::overlayLooksAtPoint() const { return _overlayIndex != 0 && !_overlayTracking; }
 

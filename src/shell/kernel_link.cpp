@@ -1,4 +1,6 @@
 // The shell's link to the simulation kernel and the network layer.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "cockpit/mcockpit.h"
@@ -13,6 +15,7 @@
 #include "shell/simulation_link.h"
 #include "shell/window_message_relay.h"
 #include "sound/sim_sound_manager.h"
+#include "view/camera_manager.h"
 #include "world/manage_unit.h"
 
 namespace {
@@ -29,10 +32,50 @@ class RendererCockpitDescriptions final : public CockpitDescriptions {
   }
 };
 
+// The cockpit model's questions about the screen, answered by the open flight window.
+class FlightWindowScreen final : public CockpitScreen {
+ public:
+  bool pointInView(std::int32_t x, std::int32_t y) override {
+    // Outside the cockpit views the whole screen is the view.
+    const int mode = cameraSetPtr ? cameraSetPtr->main().currentState()._mode : 0;
+    if (mode != 1 && mode != 5 && mode != 18 && mode != 22) return true;
+    return window() && window()->isPointInCockpitView(toShort(x), toShort(y));
+  }
+  bool pointInOutsideView(std::int32_t x, std::int32_t y) override {
+    return window() && window()->isPointInOutsideView(toShort(x), toShort(y));
+  }
+  ScreenPoint referencePoint() override {
+    CockpitPoint p;
+    if (window()) window()->getCockpitPoint(&p);
+    return ScreenPoint{p.x, p.y};
+  }
+  ScreenPoint cursor() override {
+    CockpitPoint p;
+    if (window()) window()->getPanelPoint(&p);
+    return ScreenPoint{p.x, p.y};
+  }
+  // The second view's centre on the terrain; none before that view was first drawn.
+  bool aimPoint(Vector3* out) override {
+    if (!window() || !out) return false;
+    const auto& p = window()->lookPoint();
+    if (p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f) return false;
+    *out = Vector3(p[0], p[1], p[2]);
+    return true;
+  }
+
+ private:
+  static CFlightWnd* window() { return renderWndPtr && renderWndPtr->isOpen() ? renderWndPtr : nullptr; }
+  static short toShort(std::int32_t v) { return static_cast<short>(std::clamp<std::int32_t>(v, -32768, 32767)); }
+};
+
 class KernelLink final : public SimulationLink {
  public:
-  KernelLink() { UpLink<CockpitDescriptions>::install(&_descriptions); }
+  KernelLink() {
+    UpLink<CockpitDescriptions>::install(&_descriptions);
+    UpLink<CockpitScreen>::install(&_screen);
+  }
   ~KernelLink() override {
+    UpLink<CockpitScreen>::remove(&_screen);
     UpLink<CockpitDescriptions>::remove(&_descriptions);
     destroyManageUnit();
     if (cockpitMessageListPtr == _messages.get()) cockpitMessageListPtr = nullptr;
@@ -126,6 +169,7 @@ class KernelLink final : public SimulationLink {
   std::unique_ptr<ManageUnit> _manageUnit;
   std::unique_ptr<CockpitMessageList> _messages;
   RendererCockpitDescriptions _descriptions;
+  FlightWindowScreen _screen;
 };
 
 }  // namespace

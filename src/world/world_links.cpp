@@ -28,6 +28,7 @@
 #include "entity/smoke_trail_list.h"
 #include "entity/status.h"
 #include "entity/subpart_motion.h"
+#include "entity/weapon.h"
 #include "entity/weapon_motion.h"
 #include "entity/world_hooks.h"
 #include "flight/aircraft_motion.h"
@@ -379,6 +380,24 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   }
   void setPlayerToTargetView(CEntity& target, const SimTime& t) override {
     if (cameraSetPtr) cameraSetPtr->main().setPlayerToTargetView(&t, &target);
+  }
+  bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
+                          float* zoom) override {
+    if (!cameraSetPtr) return false;
+    cameraSetPtr->second().getTargetAngles(&t, azimuth, elevation, &eye);
+    if (zoom) *zoom = cameraSetPtr->current().currentState()._zoom;
+    return true;
+  }
+  std::int32_t weaponGuidanceState(CEntity& weapon) override {
+    const auto* guided = dynamic_cast<const GuidedWeapon*>(weapon.asWeapon());
+    return guided ? guided->guidanceState() : 1;
+  }
+  void steerWeapon(CEntity& weapon, const Vector3& point, const SimTime& t) override {
+    MWeapon* w = weapon.asWeapon();
+    if (!w || !w->inAir()) return;
+    FireRequest request = w->targetRecord();
+    request.aim.linVec = point;
+    w->setTarget(request, t);
   }
 
   PlayerWeaponStations stations;

@@ -339,7 +339,7 @@ TEST_F(CockpitCommandsTest, SpeedBrakesToggleForThePlayerAndFollowTheForcedValue
   EXPECT_TRUE(cockpit.lights().isOn(IndicatorLights::kSpeedBrakes));
 }
 
-TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndTheGunIsSafeWithTheGearDownUnlessOverridden) {
+TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndWithTheGearDownOnlyTheOverriddenGunFires) {
   arm(565, "Gun", 9, 100);
   arm(560, "Rocket", 1, 19);
   struct Case {
@@ -356,7 +356,8 @@ TEST_F(CockpitCommandsTest, FireNeedsAWeaponModeAndTheGunIsSafeWithTheGearDownUn
       {"gun in its air-to-air mode", 62, 1, false, false, 0, true},
       {"gun, gear down", 62, 1, true, false, 0, false},
       {"gun, gear down, override", 62, 1, true, true, 0, true},
-      {"rockets, gear down", 60, 2, true, false, 0, true},
+      {"rockets, gear down", 60, 2, true, false, 0, false},
+      {"rockets, gear down, override", 60, 2, true, true, 0, false},
       {"rockets", 60, 2, false, false, 0, true},
       {"weapons failed", 62, 1, false, false, 20, false},
   };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cockpit/cockpit_messages.h"
+#include "fake_store_weapons.h"
 #include "flying_cockpit.h"
+#include "net/multiplayer_session.h"
 
 namespace {
 
@@ -77,6 +80,43 @@ TEST_F(CockpitEventsTest, CheatsToggleSafetyAndTextMessagesAndReloadOnlyWhenPark
   EXPECT_FALSE(cockpit->safetyOverride());
 }
 
+TEST_F(CockpitEventsTest, TheRefuelCheatFillsTheInternalTankOnlyInvertedOrUnderNegativeG) {
+  FakeStoreWeapons weapons;
+  weapons.internalFuel = 3000.0f;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
+  fly(0.0f, 0.0f, 1000.0f, 200.0f);
+  cockpit->start();
+  const auto refuels = [&] {
+    return std::count_if(aircraft.inputs.begin(), aircraft.inputs.end(), [](const MotionInput& in) {
+      return in.type == 24 && in.value1 == 3000.0f;
+    });
+  };
+  cockpit->engineGauges().setFuel(1000.0f);
+  cockpit->cheat(CheatCode::kRefuel);
+  EXPECT_EQ(refuels(), 0) << "upright: nothing";
+  EXPECT_NE(messages.line(0), "Cheat: Refuel internal tank");
+  struct Case {
+    const char* what;
+    float roll, loadFactor, fuelLb;
+    int fills;
+  };
+  const Case cases[] = {
+      {"inverted", 3.0f, 1.0f, 1000.0f, 1},
+      {"negative g", 0.0f, -0.5f, 1000.0f, 1},
+      {"inverted with the tank full", 3.0f, 1.0f, 3000.0f * 2.20463f, 0},
+  };
+  for (const Case& c : cases) {
+    aircraft.inputs.clear();
+    messages.addLine("-");
+    aircraft.at.angVec.roll = Angle(c.roll);
+    aircraft.values[0] = c.loadFactor;
+    cockpit->engineGauges().setFuel(c.fuelLb);
+    cockpit->cheat(CheatCode::kRefuel);
+    EXPECT_EQ(refuels(), c.fills) << c.what;
+    EXPECT_EQ(messages.line(0), "Cheat: Refuel internal tank") << c.what;
+  }
+}
+
 TEST_F(CockpitEventsTest, TheLowAltitudeCallRepeatsEveryFourSecondsUntilTheGearGoesDown) {
   SixDegFreedom pose{Vector3(0.0f, 0.0f, 80.0f / 3.281f), Orientation(0.0f, 0.0f, 0.0f)};
   MCockpit& c = *cockpit;
@@ -140,6 +180,44 @@ TEST_F(PublicationTest, TheFlightPathMarkerLiesAlongTheNoseWithoutVelocity) {
   EXPECT_EQ(record()._flightPathMarker[1], 240);
   EXPECT_FLOAT_EQ(record()._targetBearing, 0.0f);
   EXPECT_FLOAT_EQ(record()._closureRate, 0.0f);
+}
+
+TEST_F(PublicationTest, TheRecordNamesThePilotWhoseSeatFliesTheTarget) {
+  CEntity target;
+  aircraft.keys[&target] = 77;
+  MultiplayerSession session;
+  MultiplayerSession* saved = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session._host = 1;
+  session.setLocalPlayer(1);
+  session.setLocalPlayerName("Major Tom of the Twelfth Wing");
+  EXPECT_TRUE(session.requestSeat(0));
+  session.bindSeatEntity(0, 77);
+  fly(0.0f, 0.0f, 1000.0f, 150.0f);
+  cockpit->start();
+  struct Case {
+    const char* what;
+    bool networked;
+    CEntity* target;
+    const char* name;
+  };
+  CEntity stranger;
+  const Case cases[] = {
+      {"the seated target's pilot, cut to 20", true, &target, "Major Tom of the Twe"},
+      {"outside a network game", false, &target, ""},
+      {"no target", true, nullptr, ""},
+      {"a target no seat flies", true, &stranger, ""},
+  };
+  aircraft.keys[&stranger] = 78;
+  for (const Case& c : cases) {
+    session._networked = c.networked ? 1 : 0;
+    cockpit->setSensorTarget(c.target);
+    frame();
+    EXPECT_STREQ(record()._targetPilotName.data(), c.name) << c.what;
+  }
+  session._networked = 0;
+  session.setLocalPlayer(0);
+  multiplayerSessionPtr = saved;
 }
 
 TEST_F(PublicationTest, TheWarningToneStopsOnTouchdownAndTheOverGCallRepeats) {

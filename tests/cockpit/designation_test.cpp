@@ -90,7 +90,7 @@ TEST_F(DesignationTest, TheCursorIsNearWithinTheInnerRadiusAndTheSeekersIsWider)
 TEST_F(DesignationTest, TheSmoothedCursorMovesThirtyPercentWhenItsTimerIsDue) {
   NamedTargetHandler h;
   h.setCockpit(cockpit.get());
-  aircraft.cursor = ScreenPoint{100, 100};
+  aircraft.panelCursor = ScreenPoint{100, 100};
   h.restart();
   advance(0.02);
   const ScreenPoint moved = h.smoothCursor(ScreenPoint{200, 300});

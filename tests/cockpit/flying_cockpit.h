@@ -4,6 +4,7 @@
 // plays and the waypoint calls the radio is asked for.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,8 +23,17 @@
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
 
-class FlyingAircraft final : public CockpitAircraft {
+class FlyingAircraft final : public CockpitAircraft, public CockpitScreen {
  public:
+  bool pointInView(std::int32_t x, std::int32_t y) override { return x >= 0 && x < 640 && y >= 0 && y < 480; }
+  bool pointInOutsideView(std::int32_t, std::int32_t) override { return false; }
+  ScreenPoint referencePoint() override { return ScreenPoint{320, 240}; }
+  ScreenPoint cursor() override { return panelCursor; }
+  bool aimPoint(Vector3* out) override {
+    if (!hasAimPoint) return false;
+    *out = aim;
+    return true;
+  }
   bool playerControlled(const CEntity&) override { return player; }
   void motionInput(CEntity&, const MotionInput& input) override { inputs.push_back(input); }
   float motionParameter(CEntity&, int parameter, const SimTime&) override {
@@ -52,8 +62,21 @@ class FlyingAircraft final : public CockpitAircraft {
     auto it = statuses.find(&e);
     return it == statuses.end() ? 1 : it->second;
   }
-  ScreenPoint panelCursor() override { return cursor; }
   std::int32_t modelNumber(const CEntity&) override { return model; }
+  std::uint32_t entityKey(const CEntity& e) override {
+    auto it = keys.find(&e);
+    return it == keys.end() ? 0 : it->second;
+  }
+  bool weaponCameraAngles(const SimTime&, const SixDegFreedom& eye, float* azimuth, float* elevation,
+                          float* zoom) override {
+    cameraEye = eye;
+    *azimuth = cameraAngles[0];
+    *elevation = cameraAngles[1];
+    *zoom = cameraZoom;
+    return true;
+  }
+  std::int32_t weaponGuidanceState(CEntity&) override { return guidance; }
+  void steerWeapon(CEntity&, const Vector3& point, const SimTime&) override { steered.push_back(point); }
 
   bool player = true;
   std::int32_t model = 100;  // a type with the Betty calls
@@ -62,11 +85,21 @@ class FlyingAircraft final : public CockpitAircraft {
   SixDegFreedom at;
   Vector3 speed;
   float ground = 0.0f;
-  ScreenPoint cursor{320, 240};
+  ScreenPoint panelCursor{320, 240};
+  bool hasAimPoint = false;
+  Vector3 aim;
   std::map<int, float> values;
   std::map<CEntity*, Vector3> positions;
   std::map<CEntity*, std::int32_t> statuses;
+  std::map<const CEntity*, std::uint32_t> keys;
   std::vector<MotionInput> inputs;
+  // The weapon camera: its angles and zoom, the eye it was asked from, a flying guided
+  // weapon's own state and the points it was steered to.
+  std::array<float, 2> cameraAngles{0.1f, -0.2f};
+  float cameraZoom = 2.0f;
+  SixDegFreedom cameraEye;
+  std::int32_t guidance = 3;
+  std::vector<Vector3> steered;
 };
 
 class RecordingSounds final : public CockpitSounds {
@@ -162,6 +195,7 @@ class FlyingCockpitTest : public kernel_test::SimulationFixture {
   BrixAPI api;
   FlyingAircraft aircraft;
   UpLink<CockpitAircraft>::Scope aircraftScope{&aircraft};
+  UpLink<CockpitScreen>::Scope screenScope{&aircraft};
   RecordingSounds sounds;
   UpLink<CockpitSounds>::Scope soundScope{&sounds};
   RouteNavigation navigation;

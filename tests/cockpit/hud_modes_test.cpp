@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cockpit/hud_modes.h"
+#include "fake_store_weapons.h"
 #include "flying_cockpit.h"
 #include "motion/weapon_motion_table.h"
 
@@ -199,6 +200,114 @@ TEST_F(HudModeTest, TheBombingSymbolDesignatesBlinksAfterAReleaseAndStops) {
   symbol.release(false);
   cockpit->stop();
   EXPECT_FALSE(symbol.blinking()) << "stopping ends the blinking";
+}
+
+class CameraHandlerTest : public FlyingCockpitTest {
+ protected:
+  void SetUp() override {
+    FlyingCockpitTest::SetUp();
+    fly(0.0f, 0.0f, 1000.0f, 200.0f);
+  }
+  // Arms station 4 with the store and selects it in its system mode.
+  void select(const StoresRecord& record) {
+    cockpit->sms().stations().clear();
+    ASSERT_TRUE(cockpit->armStation(record, 4));
+    cockpit->sms().stations().selectStation(4);
+    cockpit->selectSystemMode(0);
+    cockpit->applySystemMode();
+  }
+  FakeStoreWeapons weapons;
+  UpLink<StoreWeapons>::Scope weaponsScope{&weapons};
+};
+
+TEST_F(CameraHandlerTest, TheGuidedWeaponCameraShowsTheWeaponFromItsPylonAndSteersItOnlyInFlight) {
+  cockpit->start();
+  select(storesRecord(640, "AGM", 2));
+  ASSERT_EQ(cockpit->overlayIndex(), 1);
+  CEntity* weapon = cockpit->overlayWeapon();
+  ASSERT_NE(weapon, nullptr);
+  cockpit->update();
+  EXPECT_FLOAT_EQ(record()._seekerAzimuth, 0.1f * 1.909859f);
+  EXPECT_FLOAT_EQ(record()._seekerElevation, -0.2f * 1.909859f);
+  EXPECT_FLOAT_EQ(record()._seekerZoom, 2.0f);
+  EXPECT_EQ(record()._seekerValid, 1) << "aboard: the camera shows, nothing to steer";
+  Vector3 pylon;
+  ASSERT_GE(cockpit->sms().stations().stationOfWeapon(weapon, &pylon), 0);
+  const Vector3 eye = stationPointToWorld(pylon, aircraft.at);
+  EXPECT_NEAR(distance(aircraft.cameraEye.linVec, eye), 0.0f, 1e-3f) << "the camera sits on the weapon's pylon";
+  EXPECT_TRUE(aircraft.steered.empty());
+
+  // Released and flying: the weapon's own guidance state shows, and it is steered at the
+  // look point while the panel view is up.
+  weapons.weapons[weapon].inFlight = true;
+  cockpit->update();
+  EXPECT_EQ(record()._seekerValid, 3);
+  EXPECT_EQ(aircraft.steered.size(), 1u);
+  aircraft.mainMode = 2;  // an outside view: no steering
+  cockpit->update();
+  EXPECT_EQ(aircraft.steered.size(), 1u);
+}
+
+TEST_F(CameraHandlerTest, GuidanceStatesOfTheWeaponCamera) {
+  struct Case {
+    const char* what;
+    std::int32_t kind;
+    bool flying;
+    bool roundsLeft;
+    std::int32_t state;
+  };
+  const Case cases[] = {
+      {"designated weapon aboard", 640, false, true, 1},
+      {"designated weapon flying", 640, true, true, 3},
+      {"the last one flying", 640, true, false, 3},
+      {"the last one neither aboard nor flying", 640, false, false, 0},
+      {"635 flying never takes the weapon's state", 635, true, true, 1},
+      {"the last 635 flying", 635, true, false, 0},
+  };
+  cockpit->start();
+  for (const Case& c : cases) {
+    select(storesRecord(c.kind, "GUIDED", 1));
+    CEntity* weapon = cockpit->overlayWeapon();
+    ASSERT_NE(weapon, nullptr) << c.what;
+    if (!c.roundsLeft) cockpit->sms().stations().consumeFrom(4);
+    weapons.weapons[weapon].inFlight = c.flying;
+    EXPECT_EQ(cockpit->modeHandlers().weaponCamera().guidanceState(), c.state) << c.what;
+  }
+}
+
+TEST_F(CameraHandlerTest, ThePodDisplayAndTheWeaponCameraPoint) {
+  ASSERT_TRUE(cockpit->armStation(storesRecord(500, "FLIR POD", 1), 2));
+  ASSERT_TRUE(cockpit->armStation(storesRecord(650, "GBU", 2), 4));
+  cockpit->start();
+  const std::int32_t data[2] = {4, 0};
+  MCockpit::handleCommand(cockpit.get(), 76, data, 0);  // the guided bomb: the FLIR system mode
+  ASSERT_EQ(cockpit->overlayIndex(), 2);
+  cockpit->update();
+  EXPECT_FLOAT_EQ(record()._seekerAzimuth, 0.1f * 1.2732395f);
+  EXPECT_FLOAT_EQ(record()._seekerElevation, (-0.2f + 0.08726646f) * 1.2732395f);
+  EXPECT_EQ(record()._seekerValid, 1);
+  EXPECT_EQ(record()._seekerCockpitWord, 2);
+  EXPECT_EQ(record()._weaponCameraOn, 0) << "no point designated";
+}
+
+TEST_F(CameraHandlerTest, TheSelectedStoreGivesItsSeekerClassOrItsSpeedLoss) {
+  struct Case {
+    std::int32_t kind;
+    float own;
+    int seekerClass;
+    float speedLoss;
+  };
+  const Case cases[] = {
+      {570, 3.0f, 3, 0.0f}, {600, 4.9f, 4, 0.0f}, {570, 7.0f, 0, 0.0f}, {570, 0.0f, 0, 0.0f},
+      {500, 4.0f, 0, 4.0f}, {650, -2.0f, 0, 0.0f}, {560, 0.5f, 0, 0.5f},
+  };
+  for (const Case& c : cases) {
+    StoresRecord r = storesRecord(c.kind, "STORE", 2);
+    r.spare = c.own;
+    select(r);
+    EXPECT_EQ(cockpit->selectedSeekerClass(), c.seekerClass) << c.kind << " " << c.own;
+    EXPECT_FLOAT_EQ(cockpit->selectedWeaponSpeedLoss(), c.speedLoss) << c.kind << " " << c.own;
+  }
 }
 
 }  // namespace

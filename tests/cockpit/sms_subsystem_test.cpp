@@ -8,8 +8,10 @@
 #include "fake_store_weapons.h"
 #include "kernel/force_feedback.h"
 #include "kernel/real_time_source.h"
+#include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "net/multiplayer_session.h"
 #include "platform/random.h"
 #include "platform/time.h"
 
@@ -227,6 +229,33 @@ TEST_F(SmsTest, InfiniteAmmunitionIsClearedWithTheOptionAndChangesNoWeight) {
   EXPECT_EQ(aircraft.inputs.size(), sent) << "neither mass nor balance change";
   sms().setInfiniteAmmo(false);
   EXPECT_FALSE(sms().stations().station(1)->infinite()) << "the option does not outlast the flight";
+}
+
+TEST_F(SmsTest, ThePlayersOptionsHoldInSinglePlayerOnly) {
+  arm(1, 560, "Rocket", 4);
+  SimPreferences& prefs = SimPreferences::instance();
+  prefs.setWord(6, 1);
+  prefs.setWord(16, 1);
+  sms().start();
+  EXPECT_TRUE(sms().infiniteAmmo());
+  EXPECT_TRUE(sms().stations().station(1)->infinite());
+  EXPECT_TRUE(sms().simpleMissiles());
+  sms().stop();
+  // A network session ignores both options.
+  MultiplayerSession session;
+  MultiplayerSession* saved = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session._networked = 1;
+  sms().start();
+  EXPECT_FALSE(sms().infiniteAmmo());
+  EXPECT_FALSE(sms().stations().station(1)->infinite());
+  EXPECT_FALSE(sms().simpleMissiles());
+  sms().stop();
+  multiplayerSessionPtr = saved;
+  prefs.reset();
+  sms().start();
+  EXPECT_FALSE(sms().infiniteAmmo()) << "by default: finite ammunition and simple missiles";
+  EXPECT_TRUE(sms().simpleMissiles());
 }
 
 TEST_F(SmsTest, TheJettisonDropsTheTanksFirstThenTheBombsAndKeepsPodsAndMissiles) {

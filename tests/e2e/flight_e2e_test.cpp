@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autopilot/autopilot.h"
+#include "cockpit/cockpit_display_data.h"
 #include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "entity/entity_directory.h"
@@ -173,32 +174,97 @@ TEST_F(FlightTest, MissionTwoLandsOnAldersRunwayAndStops) {
   EXPECT_LT(std::fabs(across), 25.0f);
 }
 
-TEST_F(FlightTest, RocketsFromTheRunwayDestroyAConvoyVehicle) {
-  int stores = 0;
-  long destroyed = -1;
-  fly(inputwriters::demoRocketScript(), 1300, 1, [&](const FlightSample& s) {
-    stores = s.stores;
-    for (CEntity* v : convoy())
-      if (destroyed < 0 && v->status() && v->status()->status() == LifeStatus::kKilled) destroyed = s.pass;
-    if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
-  });
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_GT(stores, 0);
-  EXPECT_GT(destroyed, 0) << "no convoy vehicle was destroyed";
+// The weapon runs start in the air (mission 2, gear up): A twice takes the aircraft from
+// the autopilot and the weapon steps select the weapon; at kPlaced the fighter is put
+// 1600 m from its target and 250 m up, diving at it at 150 m/s, and fires at once. A
+// pull-up follows.
+constexpr long kPlaced = 20;
+constexpr long kFire = 22;
+
+std::string weaponRunScript(const std::string& weaponKeys) {
+  return "# kovjets /G2: a diving weapon run out of the air start\n"
+         "joystick Scripted Stick\n"
+         "0 axis z 0\n"
+         "1 key A down\n"
+         "2 key A up\n"
+         "3 key A down\n"
+         "4 key A up\n" +
+         weaponKeys +
+         "100 axis y 16000\n"  // pull up out of the dive
+         "250 axis y 0\n";
 }
 
-TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
-  // The rocket run's taxi, with the air-to-air step (from the gun to the wing-tip missile)
-  // in place of the air-to-ground one.
-  std::string script = inputwriters::demoRocketScript();
-  // One step only: from navigation the first ] steps to the missile and enters its mode.
-  const std::string second = "566 key LBracket down\n568 key LBracket up\n";
-  if (const std::size_t at = script.find(second); at != std::string::npos) script.erase(at, second.size());
-  for (std::size_t at = script.find("LBracket"); at != std::string::npos; at = script.find("LBracket", at))
-    script.replace(at, 8, "RBracket");
+// The steps from the gun to the rocket pods ([ twice) or to the wing-tip missile (] once:
+// from navigation the first step enters the missile's mode), then fire.
+const std::string kRocketKeys = "6 key LBracket down\n8 key LBracket up\n10 key LBracket down\n12 key LBracket up\n" +
+                                std::to_string(kFire) + " key Space down\n" + std::to_string(kFire + 50) +
+                                " key Space up\n";
+const std::string kMissileKeys = "6 key RBracket down\n8 key RBracket up\n" + std::to_string(kFire) +
+                                 " key Space down\n" + std::to_string(kFire + 2) + " key Space up\n";
+
+// Puts the player's fighter into the dive at the target, coming in from the side away from
+// `behind` (where the nose line finds the target first).
+AircraftMotion* playerFlightModel() {
+  CEntity* player = playerAircraftPtr;
+  return player && player->motion() ? dynamic_cast<AircraftMotion*>(player->motion()->currentMotion()) : nullptr;
+}
+
+void diveAt(CEntity* target, CEntity* behind, const FlightSample& s) {
+  AircraftMotion* model = playerFlightModel();
+  ASSERT_TRUE(target && target->motion() && behind && behind->motion() && model) << "no target or flight model";
+  const Vector3 at = target->motion()->position(s.time);
+  Vector3 away = at - behind->motion()->position(s.time);
+  away.z = 0.0f;
+  SixDegFreedom pose{at + away.normalized().scaled(1600.0f) + Vector3(0.0f, 0.0f, 250.0f), s.pose.angVec};
+  const Vector3 dive = (at - pose.linVec).normalized();
+  pose.angVec.lookAlong(Vector3(0.0f, 0.0f, 1.0f), dive);
+  model->placeAircraft(s.time, pose, dive.scaled(150.0f));
+}
+
+// The convoy's tank, coming in from behind the convoy (away from its leading truck).
+void diveAtConvoy(const FlightSample& s) {
+  const std::vector<CEntity*> vehicles = convoy();
+  ASSERT_FALSE(vehicles.empty());
+  diveAt(EntityDirectory::findByName("Tank"), vehicles.front(), s);
+}
+
+TEST_F(FlightTest, RocketsFromADiveDestroyTheSamSite) {
+  int stores = 0;
+  long destroyed = -1;
+  std::int32_t gearLamp = -1;
+  float storesKg = -1.0f, leftKg = -1.0f;
+  fly(weaponRunScript(kRocketKeys), 600, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    // The flight model carries the stores' mass, less each rocket that leaves.
+    if (const AircraftMotion* model = playerFlightModel()) {
+      if (s.pass == kPlaced) storesKg = model->readState()._storesWeight;
+      if (s.stores > 0) leftKg = model->readState()._storesWeight;
+    }
+    const std::vector<CEntity*> sams = e2e::missionEntitiesNamed("Sam1");
+    const std::vector<CEntity*> aaas = e2e::missionEntitiesNamed("Aaa1");
+    ASSERT_TRUE(!sams.empty() && !aaas.empty());
+    if (s.pass == kPlaced) diveAt(sams.front(), aaas.front(), s);
+    if (s.pass == kFire && cockpitDisplayDataPtr) gearLamp = cockpitDisplayDataPtr->_lights[9];
+    stores = s.stores;
+    MStatus* status = sams.front()->status();
+    if (destroyed < 0 && status && status->status() == LifeStatus::kKilled) destroyed = s.pass;
+    if (destroyed > 0 && s.pass == destroyed + 5) keepFrame("ground_target_explosion");
+  }, 2);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gearLamp, 0) << "the air start has the gear up";
+  EXPECT_GT(stores, 0);
+  EXPECT_GT(destroyed, 0) << "the SAM site was not destroyed";
+  // Two pods of 19 rockets of 24 lb and two missiles of 500 lb.
+  EXPECT_NEAR(storesKg, (38 * 24 + 2 * 500) * 0.45359f, 1.0f);
+  EXPECT_NEAR(leftKg, storesKg - static_cast<float>(stores) * 24.0f * 0.45359f, 1.0f);
+}
+
+TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
   int missiles = -1;
   bool hit = false;
-  fly(script, 1300, 1, [&](const FlightSample&) {
+  fly(weaponRunScript(kMissileKeys), 700, 1, [&](const FlightSample& s) {
+    if (!s.player) return;
+    if (s.pass == kPlaced) diveAtConvoy(s);
     // Looked up each pass: the mission's entities are gone once it ends.
     CEntity* player = playerAircraftPtr;
     const std::vector<CEntity*> vehicles = convoy();
@@ -208,10 +274,18 @@ TEST_F(FlightTest, AMissileFromTheRunwayHitsTheConvoyThroughTheStores) {
     }
     for (CEntity* v : vehicles)
       if (v->status() && v->status()->status() == LifeStatus::kKilled) hit = true;
-  });
+  }, 2);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(missiles, 0) << "the left wing-tip missile was fired";
   EXPECT_TRUE(hit) << "no convoy vehicle was destroyed";
+}
+
+TEST_F(FlightTest, WithTheGearDownOnTheRunwayNoRocketLeaves) {
+  // Mission 1 stands on the runway with the gear down: the rocket pods stay full.
+  int stores = -1;
+  fly("joystick Scripted Stick\n" + kRocketKeys, 200, 1, [&](const FlightSample& s) { stores = s.stores; });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(stores, 0);
 }
 
 TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachuteAndEndTheFlight) {

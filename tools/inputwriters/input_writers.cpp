@@ -229,29 +229,6 @@ std::string demoLandingScript() {
          "5502 key B up\n";
 }
 
-std::string demoRocketScript() {
-  return "# kovjets /G1: rockets from the runway at the convoy north of Alder\n"
-         "# (one pass is 20 ms: run it with --step-ms 20)\n"
-         "joystick Scripted Stick\n"
-         "0 axis z 0\n"
-         "5 axis z 29300\n"         // a little throttle to taxi slowly
-         "50 key B down\n"          // brakes off
-         "52 key B up\n"
-         "100 axis x -32768\n"      // the nose wheel hard left...
-         "469 axis x 0\n"           // ...until the lead truck is just inside the sight's cone
-         "500 axis z 32767\n"       // idle and the brakes on: the salvo leaves a standing aircraft
-         "500 key B down\n"
-         "502 key B up\n"
-         "530 key F1 down\n"        // the cockpit view, the convoy ahead
-         "532 key F1 up\n"
-         "560 key LBracket down\n"  // the gun's air-to-ground mode...
-         "562 key LBracket up\n"
-         "566 key LBracket down\n"  // ...and the step from the gun to the rocket pods
-         "568 key LBracket up\n"
-         "580 key Space down\n"     // a salvo of rockets
-         "630 key Space up\n";
-}
-
 namespace {
 
 // A key pressed at a pass and released two passes later, with an optional held modifier.

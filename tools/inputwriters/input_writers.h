@@ -42,12 +42,6 @@ std::string demoTakeoffScript();
 // brakes to a stop (the speed brakes are the wheel brakes on the ground).
 std::string demoLandingScript();
 
-// Mission 1 without taking off: taxi left off the runway's heading toward the enemy convoy
-// north of Alder, fire a salvo of rockets at it and follow them with the weapon camera. The
-// nose stops with only the lead truck in the sight's cone: the rockets fly to where it stood
-// at launch, and the tank at the back of the convoy drives into that point as they arrive.
-std::string demoRocketScript();
-
 // Mission 1 flown with the keyboard only: brakes off (B), full afterburner (8), a touch of
 // rudder (keypad 0 and keypad .), rotate with the down arrow, gear up (G); then the chase
 // (F10), fly-by (F9) and cockpit (F1) views, a rocket (Space) followed by the weapon camera

@@ -185,6 +185,8 @@ ObjectDatabase demoDatabase() {
   // The heat-seeking missile of the weapon motion table, the class the brains' missile
   // selection (350) takes.
   missile.ints[{1920, 0}] = 600;
+  missile.ints[{1880, 0}] = 190;  // pounds a round
+  missile.floats[{1890, 0}] = 2.0f;  // its seeker class
   Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
   bomb.ints[{1920, 0}] = 500;
   bomb.ints[{1860, 0}] = 40;  // blast power
