@@ -7,14 +7,17 @@
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "menu/chat_line.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
 #include "menu/mission_list.h"
+#include "menu/mission_weapons.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
 #include "mission/mission_roster.h"
+#include "mission/scenario_manager.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -900,6 +903,10 @@ void CMenuWnd::onNetworkEvent(int code, int value) {
     case 27:
       if (MenuShell* s = shell()) s->startFlight();
       return;
+    case 47:
+      // The multiplayer flight starts: the chosen loadout goes to every machine.
+      missionWeapons().update(static_cast<int>(gameSettings().selectedFlight));
+      return;
     case 31: case 42: case 43: case 44: case 45: returnToConnection(); return;
     default:
       if (_screen && _screen->exists()) _screen->sendMessage(1226, static_cast<pf::WPARAM>(code), value);
@@ -1011,7 +1018,15 @@ bool CMenuWnd::launchMission(int id) {
   gameSettings().resetMapView();
   MissionRoster::instance().reset();
   showProgress(30);
+  // The custom missions are built from the creator's record.
+  static GameSettingsBlock customBlock;
+  const bool custom = id == 666 || id == 531;
+  if (custom) {
+    customBlock = customMission().gameSettingsBlock(s->networked());
+    gameSettingsBlockPtr = &customBlock;
+  }
   s->postGameEvent(GEV_LOADMISSION, id, 0);
+  if (custom) gameSettingsBlockPtr = nullptr;
   showProgress(80);
   if (!s->bindPlayerAircraft()) {
     pf::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);
@@ -1022,6 +1037,8 @@ bool CMenuWnd::launchMission(int id) {
   stopMusic(6000);
   s->postGameEvent(SIM_START, id, 1);
   MissionRoster::instance().refresh();
+  missionWeapons().load();
+  missionWeapons().initLoadouts();
   showProgress(100);
   s->postGameEvent(SIM_FREEZE, 0, 0);
   if (s->networked()) MissionRoster::instance().sendSeatAssignments();
