@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "mission/scenario_manager.h"
 #include "platform/paths.h"
 #include "platform/random.h"
 
@@ -249,4 +250,12 @@ MissionFileRead readCustomMissionFile(const std::filesystem::path& file, CCustom
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
   return record.fromBytes(bytes) ? MissionFileRead::kComplete : MissionFileRead::kShortFile;
+}
+
+TeamGameLoad::TeamGameLoad(const CCustomMission& record, bool networked) : _block(record.gameSettingsBlock(networked)) {
+  gameSettingsBlockPtr = &_block;
+}
+
+TeamGameLoad::~TeamGameLoad() {
+  if (gameSettingsBlockPtr == &_block) gameSettingsBlockPtr = nullptr;
 }

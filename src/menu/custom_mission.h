@@ -91,6 +91,19 @@ class CCustomMission {
   static int choicesOfCode(int code);
 };
 
+// While it lives, the mission loader builds the mission it loads as a team game from the
+// record's settings.
+class TeamGameLoad {
+ public:
+  TeamGameLoad(const CCustomMission& record, bool networked);
+  ~TeamGameLoad();
+  TeamGameLoad(const TeamGameLoad&) = delete;
+  TeamGameLoad& operator=(const TeamGameLoad&) = delete;
+
+ private:
+  GameSettingsBlock _block;
+};
+
 // The one record of the program, kept from the creator to the mission launch.
 CCustomMission& customMission();
 

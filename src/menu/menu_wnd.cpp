@@ -11,13 +11,13 @@
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
+#include "menu/mission_creator.h"
 #include "menu/mission_list.h"
 #include "menu/mission_weapons.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
 #include "mission/mission_roster.h"
-#include "mission/scenario_manager.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
@@ -284,6 +284,7 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
       _screen = std::make_unique<CPreferencesScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 33);
       break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 20: _screen = std::make_unique<CMissionCreatorScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 9:
     case 10: _screen = std::make_unique<CJetCourseScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
@@ -1019,14 +1020,11 @@ bool CMenuWnd::launchMission(int id) {
   MissionRoster::instance().reset();
   showProgress(30);
   // The custom missions are built from the creator's record.
-  static GameSettingsBlock customBlock;
-  const bool custom = id == 666 || id == 531;
-  if (custom) {
-    customBlock = customMission().gameSettingsBlock(s->networked());
-    gameSettingsBlockPtr = &customBlock;
+  {
+    std::unique_ptr<TeamGameLoad> team;
+    if (id == 666 || id == 531) team = std::make_unique<TeamGameLoad>(customMission(), s->networked());
+    s->postGameEvent(GEV_LOADMISSION, id, 0);
   }
-  s->postGameEvent(GEV_LOADMISSION, id, 0);
-  if (custom) gameSettingsBlockPtr = nullptr;
   showProgress(80);
   if (!s->bindPlayerAircraft()) {
     pf::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);

@@ -21,7 +21,7 @@ using Pos = std::size_t;
 void debugLine(const char* text) { pf::traceMessage(text); }
 
 bool networkGame() { return netGameActive != 0; }
-bool networkHost() { return netGameHost != 0; }
+bool networkHost() { return netHostFlag != 0; }
 
 CEntity* leaderOf(int flight) {
   if (!frmtnMngrPtr) return nullptr;
@@ -176,8 +176,12 @@ void CMissionWeapons::reset(int flight, DbInterface* document) {
   const int objectId = objectIdOfLeader(*document, *name);
   if (document->getNoOfWeaponLoads(objectId) <= 0)
     return debugLine("CMissionWeapons::reset() ==> getNoOfWeaponLoads() returns NULL\n");
+  applyWeaponLoads(*document, objectId);
+}
+
+void CMissionWeapons::applyWeaponLoads(DbInterface& document, int objectId) {
   WeaponLoadInfo load;
-  for (int more = document->getFirstWeaponLoad(objectId, load); more; more = document->getNextWeaponLoad(objectId, load)) {
+  for (int more = document.getFirstWeaponLoad(objectId, load); more; more = document.getNextWeaponLoad(objectId, load)) {
     const int index = findRecordIndex(load.field2320);
     if (index < 0) continue;
     MissionWeaponRecord& r = _records[static_cast<Pos>(index)];

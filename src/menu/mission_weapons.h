@@ -79,6 +79,9 @@ class CMissionWeapons {
   // Each record's station limits for the aircraft of the flight's leader.
   void reset(int flight);
   void reset(int flight, DbInterface* document);
+  // Raises each record's station limits by the weapon loads of a mission object record:
+  // a station a load flags takes the largest count among the loads of that weapon.
+  void applyWeaponLoads(DbInterface& document, int objectId);
   int findRecordIndex(std::int32_t weaponId) const;
   const MissionWeaponRecord* findRecord(std::int32_t weaponId) const;
   // The stations of the flight leader's aircraft into the working table.

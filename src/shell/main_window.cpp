@@ -84,6 +84,9 @@ class MainWindowChatHost final : public ChatLineHost {
 class MainWindowMenuShell final : public MenuShell, public LoadoutNetwork {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
+  void relayWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override {
+    _link.relayWindowMessage(message, wParam, lParam);
+  }
   // The host applies (and passes on) its own changes; a client asks the host.
   void sendLoadoutStation(WPARAM wParam, LPARAM lParam) override {
     if (_link.hosting()) {
@@ -653,6 +656,9 @@ bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM 
     case MSG_HOST_ENDED_FLIGHT:
       if (wParam != 0 || lParam != 0) return false;
       break;
+    case MSG_CHAT_FRAME:
+      if (lParam != 0) return false;
+      break;
     case MSG_LOADOUT_CHANGE: {
       const int flight = static_cast<int>(wParam & 0xFF);
       const int station = static_cast<int>((wParam >> 8) & 0xFF);
@@ -716,7 +722,10 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case MSG_MENU_CLOSED: onMenuClosed(static_cast<int>(lParam)); return 0;
     case MSG_LOADOUT_CHANGE: onLoadoutChange(wParam, lParam); return 0;
-    case MSG_CHAT_FRAME: return 0;  // no chat frame in the menu of this build
+    case MSG_CHAT_FRAME:
+      // The host's message for the current screen (the creator's changes).
+      if (_menu->exists() && _menu->screen() && _menu->screen()->exists()) _menu->screen()->sendMessage(message, wParam, lParam);
+      return 0;
     case MSG_HOST_ENDED_FLIGHT: onHostEndedFlight(); return 0;
     case MSG_STARTUP_STAGE: runStartupStage(static_cast<int>(wParam)); return 0;
     case MSG_QUIT_ANSWER: onQuitAnswer(static_cast<int>(lParam)); return 0;

@@ -448,22 +448,24 @@ TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
 }
 
 TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
-  missionWeapons().clear();
-  const kov::platform::WPARAM change = 3u | 2u << 8 | 565u << 16;
+  CMissionWeapons& weapons = missionWeapons();
+  weapons.workingLoadout = {};
+  // flight 3, station 2, four units of weapon 565
   setSession(true, false);
-  main->sendMessage(MSG_LOADOUT_CHANGE, change, 4);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565);
   EXPECT_TRUE(log.empty());  // a client only stores it
-  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 565);
-  EXPECT_EQ(missionWeapons().loadout(3, 2).count, 4);
+  EXPECT_EQ(weapons.working(3, 2), (LoadoutEntry{565, 4}));
   setSession(true, true);
-  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 8u << 8 | 600u << 16, 2);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 8u << 8 | 2u << 16, 600);
   EXPECT_EQ(log, (std::vector<std::string>{"relay 1361"}));
-  EXPECT_EQ(missionWeapons().loadout(1, 8).weaponId, 600);
-  // A station that does not exist changes nothing.
-  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 9u << 8 | 600u << 16, 2);
-  EXPECT_EQ(missionWeapons().loadout(1, 9).weaponId, 0);
-  missionWeapons().clear();
-  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 0);
+  EXPECT_EQ(weapons.working(1, 8), (LoadoutEntry{600, 2}));
+  // From the network: a flight above 10 or a station above 8 is dropped.
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 11u | 0u << 8 | 1u << 16, 600));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 1u | 9u << 8 | 1u << 16, 600));
+  // The host takes a client's change only for the flight whose leader seat it holds.
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 2u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_EQ(weapons.working(2, 0), LoadoutEntry{});
+  weapons.workingLoadout = {};
 }
 
 TEST_F(MainWindowTest, MessageBoxModeBits) {

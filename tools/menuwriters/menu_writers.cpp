@@ -146,7 +146,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Fut1Mis", {}},
       {"Fut2Mis", {"Mission_1", "Mission_2"}},
       {"Fut3Mis", {"Mission_1", "Mission_2"}},
-      {"MC", {"Fly"}},
+      {"MC", {"Random", "Load", "Save", "Fly"}},
       {"CType", {"TCP", "IPX"}},
       {"TCP", {"Join", "Start"}},
       {"IPX", {"Join", "Start"}},
