@@ -30,7 +30,7 @@ constexpr ControlPlace kControls[] = {
     {127, 232, 313, 61, 19, 5}, {128, 306, 313, 61, 19, 3},  {129, 379, 313, 61, 19, 2},
 };
 
-constexpr const char* kTypes[] = {"F-16", "F-15", "F-4 E", "F-4X", "Lynx", "Kestrel", "Mirage", "MiG-23",
+constexpr const char* kTypes[] = {"F-15", "F-16", "F-4 E", "F-4X", "Lynx", "Kestrel", "Mirage", "MiG-23",
                                   "MiG-29", "A-4 N", "MiG-17", "MiG-21", "MiG-25", "Su-22", "Su-24", "Tu-22"};
 
 std::vector<std::string> choicesOf(int code) {

@@ -54,8 +54,6 @@ int objectIdOfLeader(DbInterface& document, const EntityName& name) {
   return -1;
 }
 
-DbInterface* missionDocument() { return scnMngrPtr ? scnMngrPtr->getDbInterface() : nullptr; }
-
 }  // namespace
 
 bool MissionWeaponRecord::hasAnyStation() const {
