@@ -122,8 +122,12 @@ void CMissionCreatorScreen::onShown() {
 
 void CMissionCreatorScreen::fillLists() {
   for (int code = kFirstCode; code <= kLastCode; ++code)
-    if (CSkinComboBox* combo = comboOfCode(code))
-      for (const std::string& text : choicesOf(code)) combo->addItem(text.c_str());
+    if (CSkinComboBox* combo = comboOfCode(code)) {
+      // The list keeps the texts' addresses: the screen holds the texts.
+      std::vector<std::string>& texts = _choiceTexts[static_cast<std::size_t>(code - kFirstCode)];
+      texts = choicesOf(code);
+      for (const std::string& text : texts) combo->addItem(text.c_str());
+    }
 }
 
 void CMissionCreatorScreen::showRecord() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "menu/custom_mission.h"
 #include "menu/menu_screen.h"
@@ -57,6 +58,7 @@ class CMissionCreatorScreen : public CMenuScreen {
 
   std::shared_ptr<kov::platform::Font> _font;
   CSkinEdit _name, _description;
+  std::array<std::vector<std::string>, kLastCode - kFirstCode + 1> _choiceTexts{};
   std::array<std::unique_ptr<CSkinComboBox>, kLastCode - kFirstCode + 1> _combos{};
   bool _shown = false;
   bool _showing = false;  // showRecord's own selections are no player's changes

@@ -72,13 +72,13 @@ TEST(CustomMissionTest, ShortFileKeepsWhatWasRead) {
   std::vector<std::uint8_t> bytes(1000, 0);
   std::memcpy(bytes.data(), "Cut short", 9);
   std::memcpy(bytes.data() + 256, "kept", 4);
-  bytes[1280] = 2;  // flight 1: two aircraft
   {
     std::ofstream out(folder / "cut", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), 1000);
   }
   CCustomMission record;
-  record.timeOfDay = 3;  // beyond the file: stays
+  record.entries[0].count = 2;  // beyond the file: stays
+  record.timeOfDay = 3;
   EXPECT_EQ(readCustomMissionFile(folder / "cut", record), MissionFileRead::kShortFile);
   EXPECT_EQ(record.nameText(), "Cut short");
   EXPECT_EQ(record.descriptionText(), "kept");
