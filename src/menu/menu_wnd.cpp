@@ -6,6 +6,7 @@
 
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/arming_screen.h"
 #include "menu/chat_line.h"
 #include "menu/custom_mission.h"
 #include "menu/game_settings.h"
@@ -284,6 +285,7 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
       _screen = std::make_unique<CPreferencesScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 33);
       break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 31: _screen = std::make_unique<CArmingScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 20: _screen = std::make_unique<CMissionCreatorScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 9:

@@ -101,6 +101,7 @@ class CMissionWeapons {
   MCockpit* cockpitOfFormationWingman(int flight) const;
 
   const std::vector<MissionWeaponRecord>& records() const { return _records; }
+  std::vector<MissionWeaponRecord>& records() { return _records; }
   int count() const { return static_cast<int>(_records.size()); }
   static int cell(int flight, int station) { return flight * kStations + station; }
   LoadoutEntry& working(int flight, int station) { return workingLoadout[static_cast<std::size_t>(cell(flight, station))]; }
