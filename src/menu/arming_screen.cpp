@@ -424,9 +424,12 @@ kov::platform::LRESULT CArmingScreen::windowProc(unsigned message, kov::platform
         _shown = true;
         const CGameSettings& settings = gameSettings();
         int flight = static_cast<int>(settings.selectedFlight);
-        if (flight < 1 || flight > 6 || !flightArmable(flight))
-          for (flight = 1; flight < 6 && !flightArmable(flight); ++flight) {
-          }
+        // Else the first flight that can be armed; flight 1 when none can.
+        if (flight < 1 || flight > 6 || !flightArmable(flight)) {
+          flight = 1;
+          for (int f = 6; f >= 1; --f)
+            if (flightArmable(f)) flight = f;
+        }
         // A custom mission of air-to-air weapons offers nothing else.
         if ((settings.missionId == 666 || settings.missionId == 531) && customMission().weapons == CCustomMission::kAirToAir && _menu) {
           _menu->setButtonDisabled("AG", 1);
