@@ -303,10 +303,13 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   const std::vector<Case> cases = {
       {MSG_HOST_ENDED_FLIGHT, 0, 0, true},
       {MSG_HOST_ENDED_FLIGHT, 1, 0, false},
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4, true},
-      {MSG_LOADOUT_CHANGE, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
+      // flight | station << 8 | count << 16, weapon id
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565, true},
+      {MSG_LOADOUT_CHANGE, 3u | 9u << 8 | 4u << 16, 565, false},   // no station 9
+      {MSG_LOADOUT_CHANGE, 11u | 2u << 8 | 4u << 16, 565, false},  // no flight 11
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, -1, false},    // beyond the wire's 32 bits
+      {MSG_CHAT_FRAME, 120u | 3u << 16, 0, true},                  // a creator change for the screen
+      {MSG_CHAT_FRAME, 120u | 3u << 16, 1, false},
       {kov::platform::WM_CLOSE, 0, 0, false},
       {kov::platform::WM_DESTROY, 0, 0, false},
       {MSG_QUIT_ANSWER, 0, 6, false},
@@ -318,7 +321,7 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   EXPECT_TRUE(main->exists());
 
   // Over the wire: 11 header bits and five 16-bit values, unpacked in the same order.
-  WindowMessageRelay relay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4);
+  WindowMessageRelay relay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565);
   NetBitStream stream;
   relay.pack(stream);
   EXPECT_EQ(stream.bitLength(), 91u);
