@@ -12,6 +12,7 @@
 #include "entity/entity_name.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
+#include "menu/custom_mission.h"
 #include "mission/scenario_manager.h"
 #include "platform/ini.h"
 #include "world/demo_mission.h"
@@ -89,6 +90,12 @@ TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
   for (const std::string& section : sections) {
     SCOPED_TRACE(section);
     const int number = std::stoi(section);
+    // The team game flies the custom-mission record: one flight a side.
+    customMission().reset();
+    if (number == 666) {
+      customMission().entries[0] = {1, 1, 0, 0};
+      customMission().entries[2] = {1, 8, 0, 0};
+    }
     long playerPasses = 0;
     bool finiteFlight = true;
     fly(inputwriters::demoTakeoffScript(), 3000, 2, [&](const FlightSample& s) {
