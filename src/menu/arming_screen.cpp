@@ -237,7 +237,9 @@ void CArmingScreen::mouseDown(int x, int y) {
     // The station empties; the weapon follows the pointer.
     w.working(_flight, s) = {};
     _dragRecord = record;
-    if (_dragRecord < 0) redraw();
+    _mouseX = x;
+    _mouseY = y;
+    redraw();
     return;
   }
   // The list's selected row starts a drag of its weapon.
@@ -251,10 +253,14 @@ void CArmingScreen::mouseDown(int x, int y) {
     _dragRecord = _rows[static_cast<std::size_t>(row)];
     _dragX = kCellWidth / 2;
     _dragY = kCellHeight / 2;
+    _mouseX = x;
+    _mouseY = y;
   }
 }
 
-void CArmingScreen::mouseMove(int, int) {
+void CArmingScreen::mouseMove(int x, int y) {
+  _mouseX = x;
+  _mouseY = y;
   if (dragging()) redraw();
 }
 
@@ -326,6 +332,7 @@ void CArmingScreen::finishLeaving(Destination destination, int answer) {
     _locked = true;
     for (const char* name : kFlightButtons) _menu->setButtonDisabled(name, 1);
     for (const char* name : {"AA", "AG", "Misc", "Fly", "TacticalDisplay"}) _menu->setButtonDisabled(name, 1);
+    _defaultButton.enable(false);
     _menu->exitCode = 2;
     if (multiplayerSessionPtr) multiplayerSessionPtr->reportReadyToFly();
     return;
@@ -403,6 +410,14 @@ void CArmingScreen::draw(kov::platform::Surface& target, int x, int y) {
     std::snprintf(label, sizeof label, "%g", static_cast<double>(static_cast<float>(e.count) * r->unitWeight));
     centredText(dc, label, pf::Rect{x + place.x + 2, y + place.y + 33, x + place.x + 51, y + place.y + 42});
   }
+  // The dragged weapon under the pointer.
+  if (dragging()) {
+    const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(_dragRecord)];
+    const int left = x + _mouseX - _dragX, top = y + _mouseY - _dragY;
+    if (_item) copyPicture(target, left, top, *_item);
+    if (r.bitmap) copyPicture(target, left + 1, top + 1, *r.bitmap);
+    centredText(dc, r.name, pf::Rect{left + 2, top + 23, left + 51, top + 32});
+  }
   // The list's visible rows.
   for (int i = 0; i < kVisibleRows && static_cast<std::size_t>(_firstRow + i) < _rows.size(); ++i) {
     const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(_rows[static_cast<std::size_t>(_firstRow + i)])];
@@ -437,12 +452,18 @@ kov::platform::LRESULT CArmingScreen::windowProc(unsigned message, kov::platform
         }
         _category = 0;
         showFlight(flight);
+        _defaultButton.create(this, 198, 330, "Bmp\\Arm\\DefBut");
       }
       return 0;
     case pf::WM_LBUTTONDOWN: mouseDown(mouseX(lParam), mouseY(lParam)); return 0;
     case pf::WM_MOUSEMOVE: mouseMove(mouseX(lParam), mouseY(lParam)); return 0;
     case pf::WM_LBUTTONUP: mouseUp(mouseX(lParam), mouseY(lParam)); return 0;
     case pf::WM_RBUTTONDOWN: rightClick(mouseX(lParam), mouseY(lParam)); return 0;
+    case pf::WM_COMMAND:
+      if (static_cast<pf::WindowHandle>(lParam) == _defaultButton.handle() &&
+          pf::hiWord(static_cast<std::uintptr_t>(wParam)) == SkinNotify::kClicked && !_locked)
+        defaultLoadout();
+      return 0;
     default: return CMenuScreen::windowProc(message, wParam, lParam);
   }
 }

@@ -41,6 +41,7 @@ LoadoutWeights loadoutWeights(const CMissionWeapons& weapons, int flight, float 
 int weightAndBalanceBox(const LoadoutWeights& w, float weightLimit);
 
 #include "menu/menu_screen.h"
+#include "menu/skin_button.h"
 
 // The arming screen (state 31): the selected flight's aircraft with its stations, the
 // weapons that fit it in three lists ("AA", "AG", "Misc") and the weight against the
@@ -93,6 +94,7 @@ class CArmingScreen : public CMenuScreen {
   // The flight buttons: enabled and pressed as the flights allow.
   void refreshFlightButtons();
   void defaultLoadout();
+  CSkinButton& defaultButton() { return _defaultButton; }
 
  private:
   bool networked() const;
@@ -106,6 +108,7 @@ class CArmingScreen : public CMenuScreen {
   std::shared_ptr<kov::platform::Font> _font, _nameFont;
   std::vector<int> _rows;
   int _firstRow = 0, _selectedRow = -1;
-  int _dragRecord = -1, _dragX = 0, _dragY = 0;
+  int _dragRecord = -1, _dragX = 0, _dragY = 0, _mouseX = 0, _mouseY = 0;
+  CSkinButton _defaultButton;
   bool _locked = false, _shown = false;
 };

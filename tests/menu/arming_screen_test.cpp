@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "menu/arming_screen.h"
+#include "platform/bmp.h"
 #include "menu_window_fixture.h"
 #include "weapon_document.h"
 
@@ -76,6 +78,21 @@ TEST_F(ArmingScreenTest, DraggedStationFillsTheNewStationToItsLimit) {
   EXPECT_EQ(cell(5), (LoadoutEntry{14, 2}));
 }
 
+TEST_F(ArmingScreenTest, MidDragTheWeaponFollowsThePointerToBeLookedAt) {
+  cell(0) = {14, 2};
+  arming->mouseDown(20, 20);
+  ASSERT_TRUE(arming->dragging());
+  arming->mouseMove(150, 120);
+  menu.invalidate();
+  menu.onIdle();
+  if (const char* shots = std::getenv("KOV_MENU_SHOTS"))
+    kov::platform::writeBmp((std::filesystem::path(shots) / "arming-drag.bmp").string(),
+                            kov::platform::surfaceToBmp(*display.backSurface()));
+  arming->mouseUp(150, 120);  // over no station: the weapon is gone from the aircraft
+  EXPECT_FALSE(arming->dragging());
+  EXPECT_EQ(cell(0), LoadoutEntry{});
+}
+
 TEST_F(ArmingScreenTest, DropOnAnUnfitStationChangesNothing) {
   cell(0) = {14, 3};
   arming->mouseDown(20, 20);
@@ -100,6 +117,15 @@ TEST_F(ArmingScreenTest, LeavingAsksOnlyAfterANetChange) {
   EXPECT_EQ(shell.boxes, (std::vector<int>{35}));
   EXPECT_EQ(missionWeapons().committedLoadout, missionWeapons().workingLoadout);
   EXPECT_EQ(menu.pendingState, 30);
+}
+
+TEST_F(ArmingScreenTest, DefaultButtonRestoresTheMissionsLoadout) {
+  missionWeapons().defaultLoadout[static_cast<std::size_t>(CMissionWeapons::cell(1, 5))] = {14, 2};
+  cell(0) = {16, 1};
+  arming->sendMessage(kov::platform::WM_COMMAND, static_cast<kov::platform::WPARAM>(SkinNotify::kClicked << 16),
+                      static_cast<kov::platform::LPARAM>(arming->defaultButton().handle()));
+  EXPECT_EQ(cell(0), LoadoutEntry{});
+  EXPECT_EQ(cell(5), (LoadoutEntry{14, 2}));
 }
 
 TEST_F(ArmingScreenTest, UnbalancedOrHeavyLoadKeepsThePlayer) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "menu_window_fixture.h"
 #include "net/multiplayer_session.h"
+#include "platform/bmp.h"
 
 namespace {
 
@@ -132,6 +134,28 @@ TEST_F(MissionCreatorTest, HostSendsItsChangesAndAClientShowsThem) {
   creator().sendMessage(1362, 105u + 65536u * 1u, 0);
   creator().sendMessage(1362, 120u + 65536u * 9u, 0);  // beyond the box's choices
   EXPECT_EQ(customMission().timeOfDay, 1);
+}
+
+TEST_F(MissionCreatorTest, EveryBoxOpensOverTheScreenToBeLookedAt) {
+  // KOV_MENU_SHOTS=<folder> keeps a picture of every open box there.
+  const char* shots = std::getenv("KOV_MENU_SHOTS");
+  ASSERT_TRUE(menu.createWindow(20, &main));
+  for (int code = CMissionCreatorScreen::kFirstCode; code <= CMissionCreatorScreen::kLastCode; ++code) {
+    CSkinComboBox* combo = creator().comboOfCode(code);
+    if (!combo) continue;
+    combo->sendMessage(kov::platform::WM_COMMAND, static_cast<kov::platform::WPARAM>(SkinNotify::kPressed << 16),
+                       static_cast<kov::platform::LPARAM>(combo->button().handle()));
+    EXPECT_TRUE(combo->dropped()) << code;
+    EXPECT_EQ(combo->list().getCount(), CCustomMission::choicesOfCode(code)) << code;
+    menu.invalidate();
+    menu.onIdle();
+    if (shots)
+      kov::platform::writeBmp((std::filesystem::path(shots) / ("creator" + std::to_string(code) + ".bmp")).string(),
+                              kov::platform::surfaceToBmp(*display.backSurface()));
+    combo->sendMessage(kov::platform::WM_COMMAND, static_cast<kov::platform::WPARAM>(SkinNotify::kFocusLost << 16),
+                       static_cast<kov::platform::LPARAM>(combo->list().handle()));
+    EXPECT_FALSE(combo->dropped()) << code;
+  }
 }
 
 }  // namespace
