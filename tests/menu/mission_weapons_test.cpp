@@ -5,7 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "cockpit/fake_store_weapons.h"
+#include "cockpit/mcockpit.h"
+#include "entity/entity.h"
+#include "entity/entity_name.h"
 #include "kernel/uplink.h"
+#include "mission/formation_manager.h"
 #include "weapon_document.h"
 #include "net/multiplayer_session.h"
 
@@ -89,6 +94,81 @@ TEST(MissionWeaponsTest, StationChangesAreStoredWithinTheTableOnly) {
   EXPECT_FALSE(w.setAircraftWeapon(255, 255, 1, 11));
   EXPECT_EQ(w.workingLoadout, before);
   EXPECT_EQ(CMissionWeapons::packStation(3, 2, 65536 + 7), 7u << 16 | 2u << 8 | 3u);
+}
+
+// Flight 1: a leader and its wingman, each with a cockpit whose stores the loadout arms.
+class TwoShipFlight : public ::testing::Test, public FormationEntities {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 2; ++i) {
+      CEntity& e = aircraft[i];
+      auto name = std::make_unique<EntityName>(&e, makeEntityId(28, static_cast<std::uint32_t>(i + 1)));
+      name->setTypeCode(100);
+      e.setEntityName(std::move(name));
+      e.setCockpit(std::make_unique<MCockpit>(&e));
+    }
+    previous = frmtnMngrPtr;
+    frmtnMngrPtr = &formations;
+    ASSERT_TRUE(formations.createFormation(5, 1, RecordEntityId::make(28, 1), {}, RecordEntityId::make(28, 2), {}));
+    document = menutest::sampleDocument();
+    weapons.load(&document);
+  }
+  void TearDown() override { frmtnMngrPtr = previous; }
+  CEntity* findEntity(const RecordEntityId& id) override {
+    return id.SeqNm >= 1 && id.SeqNm <= 2 ? &aircraft[id.SeqNm - 1] : nullptr;
+  }
+  const StoreStation* station(int ship, int s) { return aircraft[ship].cockpit()->sms().stations().station(s); }
+
+  FakeStoreWeapons stores;
+  UpLink<StoreWeapons>::Scope storesScope{&stores};
+  UpLink<FormationEntities>::Scope entitiesScope{this};
+  CEntity aircraft[2];
+  FormationManager formations;
+  FormationManager* previous = nullptr;
+  WeaponDocument document;
+  CMissionWeapons weapons;
+};
+
+TEST_F(TwoShipFlight, BothAircraftCarryTheStationsLoadout) {
+  EXPECT_EQ(weapons.cockpitOfFormationLeader(1), aircraft[0].cockpit());
+  EXPECT_EQ(weapons.cockpitOfFormationWingman(1), aircraft[1].cockpit());
+  EXPECT_EQ(weapons.cockpitOfFormationLeader(2), nullptr);
+  ASSERT_TRUE(weapons.setAircraftWeapon(1, 2, 3, 14));
+  for (int ship = 0; ship < 2; ++ship) {
+    ASSERT_NE(station(ship, 2), nullptr) << ship;
+    EXPECT_EQ(station(ship, 2)->rounds(), 3);
+    EXPECT_EQ(station(ship, 2)->record().name, "Mk 82");
+    EXPECT_EQ(station(ship, 2)->record().kind, 500);
+  }
+  // A weapon without a record empties the station on both aircraft.
+  ASSERT_TRUE(weapons.setAircraftWeapon(1, 2, 3, 4242));
+  EXPECT_EQ(station(0, 2), nullptr);
+  EXPECT_EQ(station(1, 2), nullptr);
+}
+
+TEST_F(TwoShipFlight, LeadersStationsReadBackByWeaponName) {
+  weapons.setAircraftWeapon(1, 2, 3, 14);
+  StoresRecord stranger;
+  stranger.kind = 500;
+  stranger.rounds = 2;
+  stranger.name = "Not in the mission";
+  aircraft[0].cockpit()->armStation(stranger, 4);
+  weapons.workingLoadout = {};
+  weapons.getAircraftWeapon(1);
+  EXPECT_EQ(weapons.working(1, 2), (LoadoutEntry{14, 3}));
+  EXPECT_EQ(weapons.working(1, 4), LoadoutEntry{});  // an unknown name reads as empty
+}
+
+TEST_F(TwoShipFlight, StationLimitsComeFromTheLeadersObjectRecord) {
+  EntityInfo leaderRecord;
+  leaderRecord.entityId = RecordEntityId::make(28, 1);
+  leaderRecord.objectId = 7;
+  document.entities = {leaderRecord};
+  document.loads[7] = {menutest::loadOf(14, 2, {3}), menutest::loadOf(14, 4, {3})};
+  weapons.reset(1, &document);
+  EXPECT_EQ(weapons.findRecord(14)->stationLimit[3], 4);
+  weapons.reset(2, &document);  // no such flight: nothing fits
+  EXPECT_EQ(weapons.findRecord(14)->stationLimit[3], 0);
 }
 
 class RecordingNetwork final : public LoadoutNetwork {

@@ -26,6 +26,9 @@ class WeaponDocument final : public DbInterface {
   int getNoOfWeaponLoads(int objectId) override { return static_cast<int>(loads[objectId].size()); }
   int getFirstWeaponLoad(int objectId, WeaponLoadInfo& out) override { return nextOf(loads[objectId], _load = 0, out); }
   int getNextWeaponLoad(int objectId, WeaponLoadInfo& out) override { return nextOf(loads[objectId], _load, out); }
+  std::vector<EntityInfo> entities;
+  int getFirstEntity(EntityInfo& out, int) override { return nextOf(entities, _entity = 0, out); }
+  int getNextEntity(EntityInfo& out, int) override { return nextOf(entities, _entity, out); }
   int getNoOfObjects() override { return 1; }
   int getFirstObject(ObjectInfo&) override { return 0; }
   int getNextObject(ObjectInfo&) override { return 0; }
@@ -53,8 +56,6 @@ class WeaponDocument final : public DbInterface {
   int getNextPathPoint(int, PathPointInfo&) override { return 0; }
   int getMisc(MiscInfo&) override { return 0; }
   int getNoOfEntities() override { return 0; }
-  int getFirstEntity(EntityInfo&, int) override { return 0; }
-  int getNextEntity(EntityInfo&, int) override { return 0; }
   int getFirstMotionScriptStep(const RecordEntityId&, ScriptStepInfo&) override { return 0; }
   int getNextMotionScriptStep(const RecordEntityId&, ScriptStepInfo&) override { return 0; }
   int getFirstTriggerScriptStep(const RecordEntityId&, ScriptStepInfo&) override { return 0; }
@@ -81,7 +82,7 @@ class WeaponDocument final : public DbInterface {
     out = items[at++];
     return 1;
   }
-  std::size_t _graphic = 0, _weapon = 0, _load = 0;
+  std::size_t _graphic = 0, _weapon = 0, _load = 0, _entity = 0;
 };
 
 inline WeaponInfo weapon(int id, const char* name, int typeCode, int graphic, float unitWeight = 100.0f) {
