@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "menu/fixed_field.h"
 #include "mission/scenario_manager.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -42,17 +43,6 @@ constexpr std::array<std::int32_t, 11> kSettingsMax = {2, 3, 3, 5, 4, 4, 2, 1, 4
 constexpr std::int32_t kCountMax = 2, kTypeMax = 15, kRoleMax = 4, kAirfieldMax = 2;
 
 std::int32_t clampTo(std::int32_t value, std::int32_t high) { return std::clamp<std::int32_t>(value, 0, high); }
-
-template <std::size_t N>
-std::string textOf(const std::array<char, N>& field) {
-  return std::string(field.data(), strnlen(field.data(), N));
-}
-
-template <std::size_t N>
-void setText(std::array<char, N>& field, const std::string& text) {
-  field.fill(0);
-  std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
-}
 
 // low + the integer part of r (high - low + 1) / 32768, kept within low..high.
 std::int32_t randomInRange(int low, int high) {
@@ -147,10 +137,10 @@ void CCustomMission::sanitize() {
   for (Pos i = 0; i < words.size(); ++i) *words[i] = clampTo(*words[i], kSettingsMax[i]);
 }
 
-std::string CCustomMission::nameText() const { return textOf(name); }
-std::string CCustomMission::descriptionText() const { return textOf(description); }
-void CCustomMission::setName(const std::string& text) { setText(name, text); }
-void CCustomMission::setDescription(const std::string& text) { setText(description, text); }
+std::string CCustomMission::nameText() const { return fixedFieldText(name); }
+std::string CCustomMission::descriptionText() const { return fixedFieldText(description); }
+void CCustomMission::setName(const std::string& text) { setFixedField(name, text); }
+void CCustomMission::setDescription(const std::string& text) { setFixedField(description, text); }
 
 void CCustomMission::setAirfield(std::int32_t value) {
   airfield = value;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "menu/arming_screen.h"
 #include "platform/bmp.h"
+#include "box_answers.h"
 #include "menu_window_fixture.h"
 #include "weapon_document.h"
 
@@ -18,15 +18,8 @@ class ArmingShell final : public MenuShell {
   void startFlight() override { ++flights; }
   bool bindPlayerAircraft() override { return true; }
   bool networked() const override { return false; }
-  int askBox(int boxId, int type) override {
-    boxes.push_back(boxId);
-    if (answers.empty()) return type == kOkBox ? kOk : kNo;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::vector<int> boxes;
-  std::deque<int> answers;
+  int askBox(int boxId, int type) override { return asked.answer(boxId, type); }
+  BoxAnswers asked;
   int flights = 0;
 };
 
@@ -105,16 +98,16 @@ TEST_F(ArmingScreenTest, DropOnAnUnfitStationChangesNothing) {
 
 TEST_F(ArmingScreenTest, LeavingAsksOnlyAfterANetChange) {
   arming->leave(CArmingScreen::kBack);
-  EXPECT_TRUE(shell.boxes.empty());
+  EXPECT_TRUE(shell.asked.boxes.empty());
   cell(0) = {14, 2};
   cell(0) = {};  // changed and restored by hand
   arming->leave(CArmingScreen::kBack);
-  EXPECT_TRUE(shell.boxes.empty());
+  EXPECT_TRUE(shell.asked.boxes.empty());
   cell(5) = {14, 2};
   cell(0) = {14, 2};
-  shell.answers = {MenuShell::kYes};
+  shell.asked.answers = {MenuShell::kYes};
   arming->leave(CArmingScreen::kToMap);
-  EXPECT_EQ(shell.boxes, (std::vector<int>{35}));
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{35}));
   EXPECT_EQ(missionWeapons().committedLoadout, missionWeapons().workingLoadout);
   EXPECT_EQ(menu.pendingState, 30);
 }
@@ -131,13 +124,13 @@ TEST_F(ArmingScreenTest, DefaultButtonRestoresTheMissionsLoadout) {
 TEST_F(ArmingScreenTest, UnbalancedOrHeavyLoadKeepsThePlayer) {
   cell(0) = {16, 1};  // 2000 lb on the left only, beyond 5 % of 22000
   arming->leave(CArmingScreen::kBack);
-  EXPECT_EQ(shell.boxes, (std::vector<int>{52}));
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{52}));
   EXPECT_EQ(menu.pendingState, -1);
-  shell.boxes.clear();
+  shell.asked.boxes.clear();
   cell(0) = {};
   cell(5) = {16, 6};  // 12000 lb of Mk 84 on the right: over the limit
   arming->leave(CArmingScreen::kBack);
-  EXPECT_EQ(shell.boxes, (std::vector<int>{50}));
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{50}));
 }
 
 }  // namespace

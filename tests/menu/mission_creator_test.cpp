@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
+#include "box_answers.h"
 #include "menu_window_fixture.h"
 #include "net/multiplayer_session.h"
 #include "platform/bmp.h"
@@ -23,19 +23,12 @@ class CreatorShell final : public MenuShell {
   bool bindPlayerAircraft() override { return true; }
   bool networked() const override { return net; }
   bool hosting() const override { return host; }
-  int askBox(int boxId, int type) override {
-    boxes.push_back(boxId);
-    if (answers.empty()) return type == kOkBox ? kOk : kNo;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
+  int askBox(int boxId, int type) override { return asked.answer(boxId, type); }
   void relayWindowMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM) override {
     relayed.emplace_back(message, wParam);
   }
   bool net = false, host = false;
-  std::vector<int> boxes;
-  std::deque<int> answers;
+  BoxAnswers asked;
   std::vector<std::pair<int, int>> events;
   std::vector<std::pair<unsigned, kov::platform::WPARAM>> relayed;
 };
@@ -82,7 +75,7 @@ TEST_F(MissionCreatorTest, FlyRefusalsShowTheirBoxes) {
   r.victory = CCustomMission::kByKills;
   r.entries[2].count = 0;
   EXPECT_EQ(creator().fly(), 0);
-  EXPECT_EQ(shell.boxes, (std::vector<int>{44, 47, 48}));
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{44, 47, 48}));
   for (const auto& [code, word] : shell.events) EXPECT_NE(word, 666);  // nothing was loaded
 }
 
@@ -101,16 +94,16 @@ TEST_F(MissionCreatorTest, SaveAsksBeforeReplacingAndRefusesPathNames) {
   ASSERT_TRUE(menu.createWindow(20, &main));
   creator().nameEdit().setText("Dusk raid");
   EXPECT_EQ(creator().saveMission(), 1);
-  EXPECT_TRUE(shell.boxes.empty());
+  EXPECT_TRUE(shell.asked.boxes.empty());
   EXPECT_TRUE(std::filesystem::exists(folder / "MCR" / "Dusk raid"));
-  shell.answers = {MenuShell::kNo};
+  shell.asked.answers = {MenuShell::kNo};
   EXPECT_EQ(creator().saveMission(), 0);
-  EXPECT_EQ(shell.boxes, (std::vector<int>{46}));
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{46}));
   for (const char* bad : {"", "../escape", "a/b"}) {
-    shell.boxes.clear();
+    shell.asked.boxes.clear();
     creator().nameEdit().setText(bad);
     EXPECT_EQ(creator().saveMission(), 0) << bad;
-    EXPECT_EQ(shell.boxes, (std::vector<int>{49})) << bad;
+    EXPECT_EQ(shell.asked.boxes, (std::vector<int>{49})) << bad;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "escape"));
   // Loaded back it shows in the boxes.
