@@ -110,14 +110,15 @@ void CMissionWeapons::load(DbInterface* document) {
     return;
   }
   WeaponInfo weapon;
-  // Every weapon that fails to read, is not offered or names no picture counts off the
-  // expected number; the walk ends when the records kept reach it.
-  for (int more = document->getFirstWeapon(weapon), walked = 0;
-       static_cast<int>(_records.size()) < expected && walked < document->getNoOfWeapons() + 1;
-       more = document->getNextWeapon(weapon), ++walked) {
+  // Every weapon that fails to read (a custom mission's weapons choice leaves some out), is
+  // not offered or names no picture counts off the expected number; the walk ends when the
+  // records kept reach it.
+  const int weapons = expected;
+  int more = document->getFirstWeapon(weapon);
+  for (int walked = 0; walked < weapons && static_cast<int>(_records.size()) < expected;
+       ++walked, more = document->getNextWeapon(weapon)) {
     if (!more) {
       --expected;
-      if (walked >= document->getNoOfWeapons()) break;
       continue;
     }
     const int category = weaponCategory(weapon.kind);
