@@ -663,9 +663,11 @@ bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM 
       const int flight = static_cast<int>(wParam & 0xFF);
       const int station = static_cast<int>((wParam >> 8) & 0xFF);
       if (flight > 10 || station > 8) return false;
-      // A client speaks only for the flight it leads: leader seat 2 x flight - 2.
+      // A client speaks only for the flight it leads: leader seat 2 x flight - 2 (flights 1
+      // to 8 have seats).
       if (_link->hosting() && sender > 1 &&
-          (flight < 1 || !multiplayerSessionPtr || multiplayerSessionPtr->seat(2 * flight - 2).owner != sender))
+          (flight < 1 || flight > 8 || !multiplayerSessionPtr ||
+           multiplayerSessionPtr->seat(2 * flight - 2).owner != sender))
         return false;
       break;
     }
