@@ -5,6 +5,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "net/multiplayer_session.h"
 #include "platform/app_loop.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
@@ -468,6 +469,19 @@ TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
   // The host takes a client's change only for the flight whose leader seat it holds.
   EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 2u | 0u << 8 | 1u << 16, 600, 3));
   EXPECT_EQ(weapons.working(2, 0), LoadoutEntry{});
+  MultiplayerSession session;
+  MultiplayerSession* const previous = multiplayerSessionPtr;
+  session.setHost(true);
+  session.setLocalPlayer(3);
+  ASSERT_TRUE(session.requestSeat(2));  // player 3 leads flight 2
+  session.setLocalPlayer(1);
+  multiplayerSessionPtr = &session;
+  EXPECT_TRUE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 2u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_EQ(weapons.working(2, 0), (LoadoutEntry{600, 1}));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 1u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 9u | 0u << 8 | 1u << 16, 600, 3));
+  multiplayerSessionPtr = previous;
+  session.setHost(false);
   weapons.workingLoadout = {};
 }
 
