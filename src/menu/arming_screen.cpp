@@ -411,7 +411,7 @@ void CArmingScreen::draw(kov::platform::Surface& target, int x, int y) {
     centredText(dc, label, pf::Rect{x + place.x + 2, y + place.y + 33, x + place.x + 51, y + place.y + 42});
   }
   // The dragged weapon under the pointer.
-  if (dragging()) {
+  if (dragging() && static_cast<std::size_t>(_dragRecord) < w.records().size()) {
     const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(_dragRecord)];
     const int left = x + _mouseX - _dragX, top = y + _mouseY - _dragY;
     if (_item) copyPicture(target, left, top, *_item);

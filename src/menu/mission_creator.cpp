@@ -1,5 +1,6 @@
 #include "menu/mission_creator.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "menu/game_settings.h"
@@ -57,6 +58,16 @@ std::vector<std::string> choicesOf(int code) {
 
 bool sessionOnly(int code) { return code >= 127; }
 
+// A copy of the screen's background under a control, which the control draws on.
+Picture backgroundUnder(const Picture& background, int x, int y, int width, int height) {
+  Picture p = makePicture(std::max(1, width), std::max(1, height));
+  if (p && background) {
+    const kov::platform::Rect area{x, y, x + width, y + height};
+    copyPicture(*p, 0, 0, *background, &area);
+  }
+  return p;
+}
+
 MenuShell* shell() { return UpLink<MenuShell>::get(); }
 
 }  // namespace
@@ -96,12 +107,12 @@ void CMissionCreatorScreen::onShown() {
   if (_shown) return;
   _shown = true;
   const bool net = networked();
-  Picture editBack = loadMenuPicture("Bmp\\MC\\listBack.bmp");
-  _name.create(this, 126, 14, editBack ? editBack : makePicture(314, 13), _font, 64, "");
+  _name.create(this, 126, 14, backgroundUnder(_background, 126, 14, 314, 13), _font, 64, "");
   if (!net) {
     static constexpr CSkinEdit::Origin kOrigins[] = {{54, 20}, {8, 40}, {8, 60}, {8, 80}};
     static constexpr int kWidths[] = {162, 208, 208, 208};
-    _description.create(this, 227, 251, makePicture(227, 105), _font, -1, "", 4, kOrigins, kWidths);
+    _description.create(this, 227, 251, backgroundUnder(_background, 227, 251, 227, 105), _font, -1, "", 4, kOrigins,
+                        kWidths);
   }
   const std::string rowImage = menuPath("Bmp\\MC\\listBack.bmp"), selectedImage = menuPath("Bmp\\MC\\listHi.bmp");
   for (const ControlPlace& c : kControls) {
@@ -110,7 +121,7 @@ void CMissionCreatorScreen::onShown() {
                                                   : std::make_unique<CSkinComboBox>();
     Picture frame = loadMenuPicture("Bmp\\MC\\combBack.bmp");
     if (!frame) frame = makePicture(c.width, c.height);
-    combo->create(this, c.x, c.y, _font, frame, makePicture(c.width - 12 > 0 ? c.width - 12 : 1, c.height),
+    combo->create(this, c.x, c.y, _font, frame, backgroundUnder(_background, c.x, c.y, c.width - 12, c.height),
                   "Bmp\\MC\\but", rowImage, c.rows, selectedImage);
     _combos[static_cast<std::size_t>(c.code - kFirstCode)] = std::move(combo);
   }
