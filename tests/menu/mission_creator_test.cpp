@@ -79,6 +79,29 @@ TEST_F(MissionCreatorTest, FlyRefusalsShowTheirBoxes) {
   for (const auto& [code, word] : shell.events) EXPECT_NE(word, 666);  // nothing was loaded
 }
 
+TEST_F(MissionCreatorTest, HostNeedsASeatForEveryPlayer) {
+  shell.net = shell.host = true;
+  MultiplayerSession session;
+  MultiplayerSession* const previous = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session.setHost(true);
+  session.addPlayer(2);
+  session.addPlayer(3);
+  ASSERT_TRUE(menu.createWindow(20, &main));
+  CCustomMission& r = customMission();
+  r.entries[0] = {1, 1, 0, 0};
+  r.entries[2] = {1, 8, 0, 0};
+  EXPECT_EQ(creator().fly(), 0);  // three players, a seat a side
+  EXPECT_EQ(shell.asked.boxes, (std::vector<int>{45}));
+  EXPECT_EQ(session.blueLimit, 1);
+  EXPECT_EQ(session.redLimit, 1);
+  r.entries[1] = {1, 0, 0, 0};
+  EXPECT_EQ(creator().fly(), 1);
+  EXPECT_EQ(gameSettings().missionId, 531);
+  multiplayerSessionPtr = previous;
+  session.setHost(false);
+}
+
 TEST_F(MissionCreatorTest, FlyLaunchesTheTeamGame) {
   ASSERT_TRUE(menu.createWindow(20, &main));
   flyable(customMission());
