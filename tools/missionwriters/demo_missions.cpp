@@ -313,7 +313,8 @@ MissionFile buildTeamGame() {
   for (int flight = 1; flight <= 4; ++flight) {
     const std::string leader = "Player" + std::to_string(flight);
     for (const std::string& name : {leader, leader + "W"}) {
-      Object e = entity(id++, name, flight <= 2 ? kViper : kBandit, alder(200.0f * static_cast<float>(id), 0.0f), kAlderYaw);
+      const float along = 200.0f * static_cast<float>(id);
+      Object e = entity(id++, name, flight <= 2 ? kViper : kBandit, alder(along, 0.0f), kAlderYaw);
       e.ints[{720, 0}] = flight <= 2 ? 1 : 2;
       entities.push_back(e);
     }
