@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 void fuzzSeeds(FuzzSeeds& seeds) {
   seeds.add("f16.trx", armwriters::hardPointText(armwriters::HardPointLayoutText{18000.0f, 42300.0f, {{1, 20, 150}, {5, 220, 170}, {9, 420, 150}}}));
-  for (const armwriters::ArmableAircraft& a : armwriters::armableAircraft())
+  for (const armwriters::ArmableAircraft& a : armwriters::armableAircraft({}))
     seeds.add(std::string(a.file) + ".trx", armwriters::hardPointText(a.layout));
   seeds.add("bad.trx", std::string_view("100 200 3\n0 1 1\n10 2 2\n4 5"));
 }

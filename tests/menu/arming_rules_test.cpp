@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "armwriters/arm_writers.h"
 #include "menu/arming_screen.h"
+#include "platform/file_io.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -36,6 +39,32 @@ TEST(HardPointLayoutTest, ArmableModels) {
   EXPECT_EQ(armingFileOfModel(100), "F-16");
   EXPECT_EQ(armingFileOfModel(200), "Phantom");
   EXPECT_EQ(armingFileOfModel(150), "");
+}
+
+// The written layouts read back with the weights of the aircraft database: a section that is
+// missing, or a value that is no number, keeps the aircraft's own figure.
+TEST(HardPointLayoutTest, WrittenLayoutsCarryTheDatabaseWeights) {
+  TestFolder folder("kov-arm-files");
+  const std::string ini = (folder / "aircraft.ini").string();
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "aircraft.ini",
+                                            "[F-16]\nEmptyWeight=20000\nMaxWeight=40000\n[F-4]\nEmptyWeight=31000\n"
+                                            "MaxWeight=heavy\n"));
+  ASSERT_TRUE(armwriters::writeArmFiles(folder.path(), ini));
+  const auto layout = [&](const char* file) {
+    return HardPointLayout::readFile((folder.path() / "Bmp" / "Arm" / "Jets" / (std::string(file) + ".trx")).string());
+  };
+  const HardPointLayout f16 = layout("F-16");
+  EXPECT_FLOAT_EQ(f16.baseWeight, 20000.0f);
+  EXPECT_FLOAT_EQ(f16.weightLimit, 40000.0f);
+  for (const auto& s : f16.stations) EXPECT_TRUE(s.present);
+  const HardPointLayout phantom = layout("Phantom");
+  EXPECT_FLOAT_EQ(phantom.baseWeight, 31000.0f);
+  EXPECT_FLOAT_EQ(phantom.weightLimit, 61000.0f);
+  const HardPointLayout kestrel = layout("Kestrel");
+  EXPECT_FLOAT_EQ(kestrel.baseWeight, 13500.0f);
+  EXPECT_FALSE(kestrel.stations[0].present);  // seven pylons: the outer pair goes
+  EXPECT_TRUE(kestrel.stations[4].present);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "Bmp" / "Arm" / "Jets" / "Kestrel.bmp"));
 }
 
 TEST(WeightAndBalanceTest, ToleranceAndLimit) {

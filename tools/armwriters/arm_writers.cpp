@@ -1,9 +1,12 @@
 #include "armwriters/arm_writers.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "menuwriters/menu_writers.h"
 #include "platform/file_io.h"
+#include "platform/ini.h"
 
 namespace pf = kov::platform;
 
@@ -58,18 +61,32 @@ std::string hardPointText(const HardPointLayoutText& layout) {
   return text;
 }
 
-std::vector<ArmableAircraft> armableAircraft() {
-  // Empty weights and the most the aircraft may weigh with stores, in pounds.
-  return {{"F-16", {18900.0f, 42300.0f, wingStations(9)}},   {"F-15", {28000.0f, 68000.0f, wingStations(9)}},
-          {"F4e", {30300.0f, 61800.0f, wingStations(9)}},    {"Kestrel", {13500.0f, 31000.0f, wingStations(7)}},
-          {"Lynx2", {14900.0f, 37500.0f, wingStations(7)}},  {"Mig23", {22500.0f, 39250.0f, wingStations(7)}},
-          {"Mig29", {24250.0f, 40800.0f, wingStations(7)}},  {"Mirage", {16500.0f, 37500.0f, wingStations(9)}},
-          {"Phantom", {30000.0f, 61000.0f, wingStations(9)}}};
+std::vector<ArmableAircraft> armableAircraft(const std::string& aircraftIni) {
+  // Empty weights and the most the aircraft may weigh with stores, in pounds, for an
+  // aircraft the database lacks.
+  std::vector<ArmableAircraft> list = {
+      {"F-16", "F-16", {18900.0f, 42300.0f, wingStations(9)}},    {"F-15", "F-15", {28000.0f, 68000.0f, wingStations(9)}},
+      {"F4e", "F-4", {30300.0f, 61800.0f, wingStations(9)}},      {"Kestrel", "KESTREL", {13500.0f, 31000.0f, wingStations(7)}},
+      {"Lynx2", "LYNX", {14900.0f, 37500.0f, wingStations(7)}},   {"Mig23", "MIG23", {22500.0f, 39250.0f, wingStations(7)}},
+      {"Mig29", "MIG29", {24250.0f, 40800.0f, wingStations(7)}},  {"Mirage", "MIRAGE", {16500.0f, 37500.0f, wingStations(9)}},
+      {"Phantom", "F-4", {30000.0f, 61000.0f, wingStations(9)}}};
+  const auto pounds = [&](const char* section, const char* key) {
+    const std::string text = pf::profileString(section, key, "", aircraftIni);
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(value) && value >= 0.0f ? value : -1.0f;
+  };
+  for (ArmableAircraft& a : list) {
+    const float empty = pounds(a.databaseSection, "EmptyWeight"), limit = pounds(a.databaseSection, "MaxWeight");
+    if (empty >= 0.0f) a.layout.baseWeight = empty;
+    if (limit >= 0.0f) a.layout.weightLimit = limit;
+  }
+  return list;
 }
 
-bool writeArmFiles(const std::filesystem::path& root) {
+bool writeArmFiles(const std::filesystem::path& root, const std::string& aircraftIni) {
   const std::filesystem::path jets = root / "Bmp" / "Arm" / "Jets";
-  for (const ArmableAircraft& a : armableAircraft()) {
+  for (const ArmableAircraft& a : armableAircraft(aircraftIni)) {
     if (!pf::writeFileBytes(jets / (std::string(a.file) + ".trx"), hardPointText(a.layout), pf::MakeFolders::Yes)) return false;
     if (!menuwriters::putPicture(jets / (std::string(a.file) + ".bmp"), planView(a.file))) return false;
   }

@@ -23,14 +23,18 @@ struct HardPointLayoutText {
 // The layout file's text: base weight, weight limit, the station count, one station a line.
 std::string hardPointText(const HardPointLayoutText& layout);
 
-// The nine armable aircraft's file names and their layouts (weights in pounds).
+// The nine armable aircraft's file names and their layouts (weights in pounds). The weights
+// come from the aircraft's section of the aircraft database source (aircraftIni): the base
+// weight is EmptyWeight, the limit MaxWeight; a missing or
+// unusable value keeps the aircraft's own figure.
 struct ArmableAircraft {
   const char* file;
+  const char* databaseSection;
   HardPointLayoutText layout;
 };
-std::vector<ArmableAircraft> armableAircraft();
+std::vector<ArmableAircraft> armableAircraft(const std::string& aircraftIni);
 
 // Writes every file; false on the first failure.
-bool writeArmFiles(const std::filesystem::path& menuRoot);
+bool writeArmFiles(const std::filesystem::path& menuRoot, const std::string& aircraftIni);
 
 }  // namespace armwriters
