@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "armwriters/arm_writers.h"
 #include "box_answers.h"
 #include "menu_window_fixture.h"
 #include "net/multiplayer_session.h"
@@ -36,6 +37,11 @@ class CreatorShell final : public MenuShell {
 class MissionCreatorTest : public MenuWindowFixture<CreatorShell> {
  protected:
   MissionCreatorTest() : MenuWindowFixture("kov-creator") {}
+  // The creator's box and list pictures are written with the arming files.
+  void SetUp() override {
+    MenuWindowFixture::SetUp();
+    ASSERT_TRUE(armwriters::writeArmFiles(folder / "Menu", ""));
+  }
   CMissionCreatorScreen& creator() {
     auto* screen = dynamic_cast<CMissionCreatorScreen*>(menu.screen());
     EXPECT_NE(screen, nullptr);
