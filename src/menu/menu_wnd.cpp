@@ -1021,12 +1021,12 @@ bool CMenuWnd::launchMission(int id) {
   gameSettings().resetMapView();
   MissionRoster::instance().reset();
   showProgress(30);
-  // The custom missions are built from the creator's record.
-  {
-    std::unique_ptr<TeamGameLoad> team;
-    if (id == 666 || id == 531) team = std::make_unique<TeamGameLoad>(customMission(), s->networked());
-    s->postGameEvent(GEV_LOADMISSION, id, 0);
-  }
+  // The custom missions are built from the creator's record. The loaded mission keeps
+  // reading the settings (its weapon choice), so they stay until the next launch.
+  static std::unique_ptr<TeamGameLoad> team;
+  team.reset();
+  if (id == 666 || id == 531) team = std::make_unique<TeamGameLoad>(customMission(), s->networked());
+  s->postGameEvent(GEV_LOADMISSION, id, 0);
   showProgress(80);
   if (!s->bindPlayerAircraft()) {
     pf::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);
