@@ -6,13 +6,17 @@
 
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/arming_screen.h"
 #include "menu/chat_line.h"
 #include "menu/debriefing_screen.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/lan_transport.h"
 #include "menu/menu_state_file.h"
 #include "menu/menu_utils.h"
+#include "menu/mission_creator.h"
 #include "menu/mission_list.h"
+#include "menu/mission_weapons.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "menu/preferences_screen.h"
@@ -286,6 +290,8 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
       _screen = std::make_unique<CPreferencesScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 33);
       break;
     case 1: _screen = std::make_unique<CMainMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 31: _screen = std::make_unique<CArmingScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 20: _screen = std::make_unique<CMissionCreatorScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 39: _screen = std::make_unique<CJumpScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 9:
     case 10: _screen = std::make_unique<CJetCourseScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
@@ -928,6 +934,10 @@ void CMenuWnd::onNetworkEvent(int code, int value) {
     case 28: sendToScreen(SessionScreenMessage::kFly, 0, 0); return;
     case 34: sendToScreen(SessionScreenMessage::kPlayerAircraft, static_cast<pf::WPARAM>(static_cast<std::uint32_t>(value)), 0); return;
     case 35: sendToScreen(SessionScreenMessage::kStartAllOutWar, 0, 0); return;
+    case 47:
+      // The multiplayer flight starts: the chosen loadout goes to every machine.
+      missionWeapons().update(static_cast<int>(gameSettings().selectedFlight));
+      return;
     case 31: case 42: case 43: case 44: case 45: returnToConnection(); return;
     default:
       sendToScreen(SessionScreenMessage::kNetworkEvent, static_cast<pf::WPARAM>(code), value);
@@ -1046,6 +1056,11 @@ bool CMenuWnd::launchMission(int id) {
   gameSettings().resetMapView();
   MissionRoster::instance().reset();
   showProgress(30);
+  // The custom missions are built from the creator's record. The loaded mission keeps
+  // reading the settings (its weapon choice), so they stay until the next launch.
+  static std::unique_ptr<TeamGameLoad> team;
+  team.reset();
+  if (id == 666 || id == 531) team = std::make_unique<TeamGameLoad>(customMission(), s->networked());
   s->postGameEvent(GEV_LOADMISSION, id, 0);
   showProgress(80);
   if (!s->bindPlayerAircraft()) {
@@ -1057,6 +1072,8 @@ bool CMenuWnd::launchMission(int id) {
   stopMusic(6000);
   s->postGameEvent(SIM_START, id, 1);
   MissionRoster::instance().refresh();
+  missionWeapons().load();
+  missionWeapons().initLoadouts();
   showProgress(100);
   s->postGameEvent(SIM_FREEZE, 0, 0);
   if (s->networked()) MissionRoster::instance().sendSeatAssignments();

@@ -39,6 +39,8 @@ class MenuShell {
   virtual bool hosting() const { return false; }
   virtual int sessionPlayers() const { return 1; }
   virtual void beginGame() {}
+  // A window message to every other machine of the network game.
+  virtual void relayWindowMessage(unsigned /*message*/, kov::platform::WPARAM /*wParam*/, kov::platform::LPARAM /*lParam*/) {}
   virtual void leaveSession() {}
   virtual void startCommThread() {}
   // A message box of the message table with 2 or 3 buttons whose answer comes to window as

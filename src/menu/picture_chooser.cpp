@@ -18,27 +18,27 @@ std::unique_ptr<CSkinFrameWnd>& openFrame() {
 
 }  // namespace
 
-std::vector<std::string> CPictureChooser::picturesOf(const std::filesystem::path& folder) {
+std::vector<std::string> CPictureChooser::picturesOf(const std::filesystem::path& folder, Files files) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     std::string ext = entry.path().extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".bmp") names.push_back(entry.path().filename().string());
+    if (files == Files::kAny || ext == ".bmp") names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-bool CPictureChooser::open(pf::Window* parent, const std::filesystem::path& folder, Chosen chosen) {
+bool CPictureChooser::open(pf::Window* parent, const std::filesystem::path& folder, Chosen chosen, Files files) {
   close();
   if (!parent) return false;
   auto frame = std::make_unique<CSkinFrameWnd>(parent, 60, 40, kWidth, kHeight, CSkinFrameWnd::kCloseButton);
   if (!frame->exists()) return false;
   auto chooser = std::make_unique<CPictureChooser>();
   chooser->_folder = folder;
-  chooser->_names = picturesOf(folder);
+  chooser->_names = picturesOf(folder, files);
   chooser->_chosen = std::move(chosen);
   const pf::Rect area = frame->contentRect();
   if (!chooser->createChild(frame.get(), area, 0, "KovPictureChooser")) return false;

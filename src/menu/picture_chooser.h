@@ -17,10 +17,13 @@ class CPictureChooser : public SkinWnd {
  public:
   using Chosen = std::function<void(const std::string& path)>;
 
+  // Which files it lists: the pictures (.bmp) or every file.
+  enum class Files { kPictures, kAny };
   // The .bmp files of a folder, by name (case ignored for the extension).
-  static std::vector<std::string> picturesOf(const std::filesystem::path& folder);
+  static std::vector<std::string> picturesOf(const std::filesystem::path& folder, Files files = Files::kPictures);
   // Opens the chooser over parent; false when it cannot be shown.
-  static bool open(kov::platform::Window* parent, const std::filesystem::path& folder, Chosen chosen);
+  static bool open(kov::platform::Window* parent, const std::filesystem::path& folder, Chosen chosen,
+                   Files files = Files::kPictures);
   // The chooser that is open, if any; close() deletes it.
   static CPictureChooser* current();
   static void close();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/uplink.h"
+#include "menu/fixed_field.h"
 #include "menu/game_settings.h"
 #include "menu/menu_utils.h"
 #include "menu/menu_wnd.h"
@@ -14,17 +15,6 @@
 namespace pf = kov::platform;
 
 namespace {
-
-template <std::size_t N>
-std::string fieldText(const std::array<char, N>& field) {
-  return std::string(field.data(), strnlen(field.data(), N));
-}
-
-template <std::size_t N>
-void setField(std::array<char, N>& field, const std::string& text) {
-  field.fill(0);
-  std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
-}
 
 void putWord(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -37,10 +27,10 @@ std::uint32_t wordAt(const std::uint8_t* p) {
 
 }  // namespace
 
-std::string PilotRecord::nameText() const { return fieldText(name); }
-std::string PilotRecord::callsignText() const { return fieldText(callsign); }
-void PilotRecord::setName(const std::string& text) { setField(name, text); }
-void PilotRecord::setCallsign(const std::string& text) { setField(callsign, text); }
+std::string PilotRecord::nameText() const { return fixedFieldText(name); }
+std::string PilotRecord::callsignText() const { return fixedFieldText(callsign); }
+void PilotRecord::setName(const std::string& text) { setFixedField(name, text); }
+void PilotRecord::setCallsign(const std::string& text) { setFixedField(callsign, text); }
 
 std::string rosterBytes(const RosterFile& roster) {
   std::string out;

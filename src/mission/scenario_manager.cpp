@@ -83,7 +83,9 @@ MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
     setMissionGameKind(missionId);
     return;
   }
-  result = manager->startMission(missionId);
+  // A team game's settings block is set by the front end while it loads the mission.
+  if (gameSettingsBlockPtr && gameSettingsBlockPtr->teamGame) result = manager->startTeamGame(*gameSettingsBlockPtr);
+  else result = manager->startMission(missionId);
 }
 
 ScenarioManager::ScenarioManager() {

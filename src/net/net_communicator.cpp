@@ -135,7 +135,7 @@ int NetCommunicator::routeWindowMessage(NetBitStream& stream, int sender) {
   if (!allowed) return 0;
   NetWindowReceiver* window = UpLink<NetWindowReceiver>::get();
   if (!window) return 0;
-  return window->receiveNetworkWindowMessage(m, b << 16 | a, d << 16 | c) ? 1 : 0;
+  return window->receiveNetworkWindowMessageFrom(sender, m, b << 16 | a, d << 16 | c) ? 1 : 0;
 }
 
 void NetCommunicator::addPlayer(int player) {

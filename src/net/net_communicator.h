@@ -61,6 +61,11 @@ class NetWindowReceiver {
  public:
   virtual ~NetWindowReceiver() = default;
   virtual bool receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) = 0;
+  // The same with the peer it came from.
+  virtual bool receiveNetworkWindowMessageFrom(int sender, unsigned message, std::uint32_t wParam, std::uint32_t lParam) {
+    (void)sender;
+    return receiveNetworkWindowMessage(message, wParam, lParam);
+  }
 };
 
 // The window messages a peer may send: one station of a flight's loadout (from a client

@@ -51,8 +51,6 @@ constexpr int kScreenHeight = 480;
 constexpr float kDefaultFieldOfView = 50.0f;
 
 // Weapon type codes a loadout change may carry (0: the station is emptied).
-bool validWeaponId(int id) { return id == 0 || (id >= 500 && id <= 660); }
-
 std::string underMenuRoot(const char* tail) { return kov::platform::resolvePath(shellPaths().menuRoot + tail); }
 
 }  // namespace
@@ -86,10 +84,22 @@ class MainWindowChatHost final : public ChatLineHost {
   }
 };
 
-// Also the cameras of the menus' 3D views that follow a live entity.
-class MainWindowMenuShell final : public MenuShell, public ModelViewCameras {
+// Also the cameras of the menus' 3D views that follow a live entity, and the loadout's way
+// to the other machines.
+class MainWindowMenuShell final : public MenuShell, public ModelViewCameras, public LoadoutNetwork {
  public:
   explicit MainWindowMenuShell(SimulationLink& link) : _link(link) {}
+  void relayWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override {
+    _link.relayWindowMessage(message, wParam, lParam);
+  }
+  // The host applies (and passes on) its own changes; a client asks the host.
+  void sendLoadoutStation(WPARAM wParam, LPARAM lParam) override {
+    if (_link.hosting()) {
+      if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LOADOUT_CHANGE, wParam, lParam);
+    } else {
+      _link.relayWindowMessage(MSG_LOADOUT_CHANGE, wParam, lParam);
+    }
+  }
   int postGameEvent(int code, std::int32_t word1, std::int32_t word2) override {
     if (!_link.manageUnitExists()) return -1;
     const std::int32_t data[2] = {word1, word2};
@@ -192,6 +202,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
   _menuShell = std::make_unique<MainWindowMenuShell>(*_link);
   UpLink<MenuShell>::install(_menuShell.get());
   UpLink<ModelViewCameras>::install(static_cast<MainWindowMenuShell*>(_menuShell.get()));
+  UpLink<LoadoutNetwork>::install(dynamic_cast<LoadoutNetwork*>(_menuShell.get()));
   _clickSounds = std::make_unique<MainWindowClickSounds>(*this);
   UpLink<SkinClickSounds>::install(_clickSounds.get());
   _netMessages = std::make_unique<MainWindowNetMessages>();
@@ -285,6 +296,7 @@ CMainWindow::CMainWindow(std::unique_ptr<SimulationLink> link, std::function<int
 CMainWindow::~CMainWindow() {
   UpLink<ModelViewCameras>::remove(static_cast<MainWindowMenuShell*>(_menuShell.get()));
   UpLink<MenuShell>::remove(_menuShell.get());
+  UpLink<LoadoutNetwork>::remove(dynamic_cast<LoadoutNetwork*>(_menuShell.get()));
   UpLink<SkinClickSounds>::remove(_clickSounds.get());
   UpLink<NetWindowReceiver>::remove(_netMessages.get());
   UpLink<NetSessionEvents>::remove(_sessionEvents.get());
@@ -655,10 +667,11 @@ void CMainWindow::onSessionEvent(int code, int value) {
   else if (_flight->exists()) _flight->onNetworkEvent(code, value);
 }
 
-void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM count) {
-  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(MSG_LOADOUT_CHANGE, loadout, count);
+void CMainWindow::onLoadoutChange(WPARAM loadout, LPARAM weaponId) {
+  if (_link->networked() && _link->hosting()) _link->relayWindowMessage(MSG_LOADOUT_CHANGE, loadout, weaponId);
   missionWeapons().setAircraftWeapon(static_cast<int>(loadout & 0xFF), static_cast<int>((loadout >> 8) & 0xFF),
-                                     static_cast<int>((loadout >> 16) & 0xFFFF), static_cast<int>(count));
+                                     static_cast<std::int32_t>((loadout >> 16) & 0xFFFF),
+                                     static_cast<std::int32_t>(static_cast<std::uint32_t>(weaponId)));
 }
 
 void CMainWindow::onHostEndedFlight() {
@@ -668,17 +681,25 @@ void CMainWindow::onHostEndedFlight() {
   postSimEvent(GEV_MISSION_END_NOTICE);
 }
 
-bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+bool CMainWindow::deliverRelayedMessage(unsigned message, WPARAM wParam, LPARAM lParam, int sender) {
   if (wParam > 0xFFFFFFFFu || lParam < 0 || lParam > 0xFFFFFFFF) return false;
   switch (message) {
     case MSG_HOST_ENDED_FLIGHT:
       if (wParam != 0 || lParam != 0) return false;
       break;
+    case MSG_CHAT_FRAME:
+      if (lParam != 0) return false;
+      break;
     case MSG_LOADOUT_CHANGE: {
-      const int member = static_cast<int>(wParam & 0xFF);
+      const int flight = static_cast<int>(wParam & 0xFF);
       const int station = static_cast<int>((wParam >> 8) & 0xFF);
-      const int weapon = static_cast<int>((wParam >> 16) & 0xFFFF);
-      if (member > 31 || station > 8 || !validWeaponId(weapon) || lParam > 999) return false;
+      if (flight > 10 || station > 8) return false;
+      // A client speaks only for the flight it leads: leader seat 2 x flight - 2 (flights 1
+      // to 8 have seats).
+      if (_link->hosting() && sender > 1 &&
+          (flight < 1 || flight > 8 || !multiplayerSessionPtr ||
+           multiplayerSessionPtr->seat(2 * flight - 2).owner != sender))
+        return false;
       break;
     }
     default: return false;
@@ -734,7 +755,10 @@ LRESULT CMainWindow::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case MSG_MENU_CLOSED: onMenuClosed(static_cast<int>(lParam)); return 0;
     case MSG_LOADOUT_CHANGE: onLoadoutChange(wParam, lParam); return 0;
-    case MSG_CHAT_FRAME: return 0;  // no chat frame in the menu of this build
+    case MSG_CHAT_FRAME:
+      // The host's message for the current screen (the creator's changes).
+      if (_menu->exists() && _menu->screen() && _menu->screen()->exists()) _menu->screen()->sendMessage(message, wParam, lParam);
+      return 0;
     case MSG_HOST_ENDED_FLIGHT: onHostEndedFlight(); return 0;
     case MSG_STARTUP_STAGE: runStartupStage(static_cast<int>(wParam)); return 0;
     case MSG_QUIT_ANSWER: onQuitAnswer(static_cast<int>(lParam)); return 0;

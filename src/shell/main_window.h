@@ -70,7 +70,10 @@ class CMainWindow : public kov::platform::Window {
 
   // Handles a window message relayed by a peer: only the messages of the network game,
   // with parameters in their ranges, are delivered. True when delivered.
-  bool deliverRelayedMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam);
+  // sender: the peer it came from (0: not known). On the host a client's loadout change
+  // counts only for the flight whose leader seat that client holds.
+  bool deliverRelayedMessage(unsigned message, kov::platform::WPARAM wParam, kov::platform::LPARAM lParam,
+                             int sender = 0);
 
   SimulationLink& link() { return *_link; }
   // The start-up movies' window while they play, else null.
@@ -91,7 +94,7 @@ class CMainWindow : public kov::platform::Window {
   void onMenuClosed(int exitState);
   void onFlightClosed(int exitState);
   void onSessionEvent(int code, int value);
-  void onLoadoutChange(kov::platform::WPARAM loadout, kov::platform::LPARAM count);
+  void onLoadoutChange(kov::platform::WPARAM loadout, kov::platform::LPARAM weaponId);
   void onHostEndedFlight();
   void onActivate(kov::platform::WPARAM wParam);
   void onClose();

@@ -34,6 +34,12 @@ bool MainWindowNetMessages::receiveNetworkWindowMessage(unsigned message, std::u
   return mainWindowPtr && mainWindowPtr->deliverRelayedMessage(message, wParam, static_cast<kov::platform::LPARAM>(lParam));
 }
 
+bool MainWindowNetMessages::receiveNetworkWindowMessageFrom(int sender, unsigned message, std::uint32_t wParam,
+                                                            std::uint32_t lParam) {
+  return mainWindowPtr &&
+         mainWindowPtr->deliverRelayedMessage(message, wParam, static_cast<kov::platform::LPARAM>(lParam), sender);
+}
+
 void MainWindowSessionEvents::sessionEvent(int code, std::uint32_t argument) {
   if (mainWindowPtr)
     mainWindowPtr->sendMessage(MSG_SESSION_EVENT, static_cast<kov::platform::WPARAM>(code),

@@ -42,6 +42,7 @@ bool receiveWindowMessageRelay(NetBitStream& stream);
 class MainWindowNetMessages final : public NetWindowReceiver {
  public:
   bool receiveNetworkWindowMessage(unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
+  bool receiveNetworkWindowMessageFrom(int sender, unsigned message, std::uint32_t wParam, std::uint32_t lParam) override;
 };
 
 // The session's events go to the main window as window message 1226, sent at once.

@@ -9,7 +9,7 @@ enum ShellMessage : unsigned {
   MSG_SESSION_EVENT = 1226,      // session event code, value
   MSG_GAME_EVENT = 1330,         // code, two 16-bit data words
   MSG_MENU_CLOSED = 1345,        // -, exit state
-  MSG_LOADOUT_CHANGE = 1361,     // member | station << 8 | weapon << 16, count
+  MSG_LOADOUT_CHANGE = 1361,     // flight | station << 8 | count << 16, weapon id
   MSG_CHAT_FRAME = 1362,         // passed on to the chat frame
   MSG_HOST_ENDED_FLIGHT = 1363,  // -
   MSG_STARTUP_STAGE = 1364,      // stage

@@ -17,6 +17,7 @@
 #include "flight/aircraft_motion.h"
 #include "inputwriters/input_writers.h"
 #include "kernel/uplink.h"
+#include "menu/custom_mission.h"
 #include "mission/scenario_manager.h"
 #include "platform/ini.h"
 
@@ -161,6 +162,12 @@ TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
   for (const std::string& section : sections) {
     SCOPED_TRACE(section);
     const int number = std::stoi(section);
+    // The team game flies the custom-mission record: one flight a side.
+    customMission().reset();
+    if (number == 666) {
+      customMission().entries[0] = {1, 1, 0, 0};
+      customMission().entries[2] = {1, 8, 0, 0};
+    }
     long playerPasses = 0;
     bool finiteFlight = true;
     fly(inputwriters::demoTakeoffScript(), 3000, 2, [&](const FlightSample& s) {

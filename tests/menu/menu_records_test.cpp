@@ -7,7 +7,6 @@
 
 #include "menu/credits_wnd.h"
 #include "menu/game_settings.h"
-#include "menu/mission_weapons.h"
 
 namespace {
 
@@ -27,36 +26,6 @@ class MenuFolderTest : public ::testing::Test {
   }
   fs::path _folder;
 };
-
-TEST(MissionWeaponsTest, StoresLoadoutsOfExistingMembersAndStationsOnly) {
-  CMissionWeapons weapons;
-  struct Case {
-    int member, station, weaponId, count;
-    bool stored;
-  };
-  const Case cases[] = {
-      {0, 0, 565, 500, true},
-      {31, 8, 601, 2, true},    // the last member and station
-      {32, 0, 601, 2, false},   // no such member
-      {0, 9, 601, 2, false},    // no such station
-      {-1, 0, 601, 2, false},
-      {0, -1, 601, 2, false},
-      {1, 1, 601, -1, false},   // a negative count
-      {2, 2, 0, 0, true},       // an emptied station
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(weapons.setAircraftWeapon(c.member, c.station, c.weaponId, c.count), c.stored) << c.member;
-    if (c.stored) {
-      EXPECT_EQ(weapons.loadout(c.member, c.station).weaponId, c.weaponId);
-      EXPECT_EQ(weapons.loadout(c.member, c.station).count, c.count);
-    }
-  }
-  EXPECT_EQ(weapons.loadout(1, 1).count, 0);     // the refused change left nothing
-  EXPECT_EQ(weapons.loadout(99, 99).weaponId, 0);  // outside the table: an empty loadout
-  weapons.clear();
-  EXPECT_EQ(weapons.loadout(0, 0).weaponId, 0);
-  EXPECT_EQ(weapons.loadout(31, 8).count, 0);
-}
 
 TEST(GameSettingsTest, NetworkMissionsAreTheIdsFrom511To519) {
   for (const auto& [id, net] : {std::pair{510, false}, {511, true}, {515, true}, {519, true}, {520, false}, {0, false}}) {

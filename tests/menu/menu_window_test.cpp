@@ -13,10 +13,12 @@
 #include "kernel/uplink.h"
 #include "menu/chat_line.h"
 #include "menu/credits_wnd.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/menu_screen.h"
 #include "menu/menu_wnd.h"
 #include "menuwriters/menu_writers.h"
+#include "net/multiplayer_session.h"
 #include "objects/direct2d/direct2d_mng.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
@@ -140,10 +142,23 @@ TEST_F(MenuWindowTest, PaletteButtonsMoveBetweenTheStates) {
       ASSERT_TRUE(open(c.from));
     }
     ASSERT_TRUE(menu.create(c.from)) << c.from;
+    // The creator flies a mission of two flights a side; the host's session has a seat for
+    // each of its players.
+    MultiplayerSession session;
+    MultiplayerSession* const previousSession = multiplayerSessionPtr;
+    if (c.from == 20) {
+      customMission().entries[0] = {2, 1, 0, 0};
+      customMission().entries[2] = {2, 8, 0, 0};
+      session.setHost(true);
+      session.addPlayer(2);
+      multiplayerSessionPtr = &session;
+    }
     const int begun = shell.gamesBegun;
     // The session screen holds Start until its session has players; here the dispatch is tried.
     if (c.from == 22 || c.from == 23) menu.setButtonDisabled("Start", 0);
     click(c.button);
+    multiplayerSessionPtr = previousSession;
+    netHostFlag = 0;
     EXPECT_EQ(menu.getState(), c.to) << c.from << " " << c.button;
     if (c.from == 22 || c.from == 23) {
       EXPECT_EQ(shell.gamesBegun - begun, c.to == 24 ? 1 : 0) << c.from;

@@ -227,6 +227,8 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
 
 TEST_F(MissionStartTest, EveryDemoMissionBuildsTheEntitiesOfItsFileByKindAndBindsItsPlayer) {
   for (int number : mw::demoMissionNumbers()) {
+    // The team game's flights come from the creator's start settings; the e2e test flies it.
+    if (number == 666) continue;
     SCOPED_TRACE(number);
     ScenarioDocument doc{DocumentSettings::fromSettingsFile(folder / "Missions")};
     doc.loadMission(number, mw::demoMissionFile(number));

@@ -5,6 +5,7 @@
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
 #include "menu/mission_weapons.h"
+#include "net/multiplayer_session.h"
 #include "platform/app_loop.h"
 #include "shell/direct_input.h"
 #include "shell/flight_wnd.h"
@@ -303,10 +304,13 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   const std::vector<Case> cases = {
       {MSG_HOST_ENDED_FLIGHT, 0, 0, true},
       {MSG_HOST_ENDED_FLIGHT, 1, 0, false},
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4, true},
-      {MSG_LOADOUT_CHANGE, 3u | 9u << 8 | 565u << 16, 4, false},   // no station 9
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 499u << 16, 4, false},   // not a weapon
-      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, -1, false},  // negative count
+      // flight | station << 8 | count << 16, weapon id
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565, true},
+      {MSG_LOADOUT_CHANGE, 3u | 9u << 8 | 4u << 16, 565, false},   // no station 9
+      {MSG_LOADOUT_CHANGE, 11u | 2u << 8 | 4u << 16, 565, false},  // no flight 11
+      {MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, -1, false},    // beyond the wire's 32 bits
+      {MSG_CHAT_FRAME, 120u | 3u << 16, 0, true},                  // a creator change for the screen
+      {MSG_CHAT_FRAME, 120u | 3u << 16, 1, false},
       {kov::platform::WM_CLOSE, 0, 0, false},
       {kov::platform::WM_DESTROY, 0, 0, false},
       {MSG_QUIT_ANSWER, 0, 6, false},
@@ -318,7 +322,7 @@ TEST_F(MainWindowTest, RelayedWindowMessagesAreCheckedBeforeDelivery) {
   EXPECT_TRUE(main->exists());
 
   // Over the wire: 11 header bits and five 16-bit values, unpacked in the same order.
-  WindowMessageRelay relay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 565u << 16, 4);
+  WindowMessageRelay relay(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565);
   NetBitStream stream;
   relay.pack(stream);
   EXPECT_EQ(stream.bitLength(), 91u);
@@ -448,22 +452,37 @@ TEST_F(MainWindowTest, HostEndOfFlightAndChatLine) {
 }
 
 TEST_F(MainWindowTest, LoadoutChangesAreStoredAndTheHostRelaysThem) {
-  missionWeapons().clear();
-  const kov::platform::WPARAM change = 3u | 2u << 8 | 565u << 16;
+  CMissionWeapons& weapons = missionWeapons();
+  weapons.workingLoadout = {};
+  // flight 3, station 2, four units of weapon 565
   setSession(true, false);
-  main->sendMessage(MSG_LOADOUT_CHANGE, change, 4);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 3u | 2u << 8 | 4u << 16, 565);
   EXPECT_TRUE(log.empty());  // a client only stores it
-  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 565);
-  EXPECT_EQ(missionWeapons().loadout(3, 2).count, 4);
+  EXPECT_EQ(weapons.working(3, 2), (LoadoutEntry{565, 4}));
   setSession(true, true);
-  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 8u << 8 | 600u << 16, 2);
+  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 8u << 8 | 2u << 16, 600);
   EXPECT_EQ(log, (std::vector<std::string>{"relay 1361"}));
-  EXPECT_EQ(missionWeapons().loadout(1, 8).weaponId, 600);
-  // A station that does not exist changes nothing.
-  main->sendMessage(MSG_LOADOUT_CHANGE, 1u | 9u << 8 | 600u << 16, 2);
-  EXPECT_EQ(missionWeapons().loadout(1, 9).weaponId, 0);
-  missionWeapons().clear();
-  EXPECT_EQ(missionWeapons().loadout(3, 2).weaponId, 0);
+  EXPECT_EQ(weapons.working(1, 8), (LoadoutEntry{600, 2}));
+  // From the network: a flight above 10 or a station above 8 is dropped.
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 11u | 0u << 8 | 1u << 16, 600));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 1u | 9u << 8 | 1u << 16, 600));
+  // The host takes a client's change only for the flight whose leader seat it holds.
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 2u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_EQ(weapons.working(2, 0), LoadoutEntry{});
+  MultiplayerSession session;
+  MultiplayerSession* const previous = multiplayerSessionPtr;
+  session.setHost(true);
+  session.setLocalPlayer(3);
+  ASSERT_TRUE(session.requestSeat(2));  // player 3 leads flight 2
+  session.setLocalPlayer(1);
+  multiplayerSessionPtr = &session;
+  EXPECT_TRUE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 2u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_EQ(weapons.working(2, 0), (LoadoutEntry{600, 1}));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 1u | 0u << 8 | 1u << 16, 600, 3));
+  EXPECT_FALSE(main->deliverRelayedMessage(MSG_LOADOUT_CHANGE, 9u | 0u << 8 | 1u << 16, 600, 3));
+  multiplayerSessionPtr = previous;
+  session.setHost(false);
+  weapons.workingLoadout = {};
 }
 
 TEST_F(MainWindowTest, MessageBoxModeBits) {

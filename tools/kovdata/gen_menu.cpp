@@ -3,6 +3,7 @@
 // briefing documents with their link tables; and the
 // player's preferences prefs.dat, next to brix.ini.
 #include "kovdata/generator.h"
+#include "armwriters/arm_writers.h"
 #include "menuwriters/briefing_writers.h"
 #include "menuwriters/menu_writers.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 bool writeFrontEndFiles(const kovdata::WorldContext& world) {
   if (!menuwriters::writeMenuFiles(world.out / "Menu")) return false;
+  if (!armwriters::writeArmFiles(world.out / "Menu", (world.content / "sources" / "aircraft.ini").string())) return false;
   if (!menuwriters::writeBriefingFiles(world.out / "Briefing", world.out / "Resource")) return false;
   // prefs.dat is the player's: written only when missing (or forced).
   const std::filesystem::path prefs = world.out / "prefs.dat";

@@ -408,6 +408,47 @@ MissionFile buildTakeOffAndCircuit() {
   return m;
 }
 
+// The team game: the record of the mission creator picks each flight's aircraft, role, size
+// and airfield and places it; blue flights 1 and 2, red flights 3 and 4. The bunker and the
+// trucks south of Alder are the bombers' targets.
+MissionFile buildTeamGame() {
+  MissionFile m = emptyMission(9, kDemoDatabase);
+  Object misc = named(cn::kMiscItem, 1, 1100, "Custom mission");
+  misc.floats[{1120, 0}] = 43200.0f;
+  m.parts[Part::kMisc].elements = {misc};
+  const auto alder = [](float along, float across) {
+    return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  };
+  auto& entities = m.parts[Part::kEntities].elements;
+  std::int32_t id = 1;
+  for (int flight = 1; flight <= 4; ++flight) {
+    const std::string leader = "Player" + std::to_string(flight);
+    for (const std::string& name : {leader, leader + "W"}) {
+      const float along = 200.0f * static_cast<float>(id);
+      Object e = entity(id++, name, flight <= 2 ? kViper : kBandit, alder(along, 0.0f), kAlderYaw);
+      e.ints[{720, 0}] = flight <= 2 ? 1 : 2;
+      entities.push_back(e);
+    }
+  }
+  Object bunker = entity(id++, "Bunker target", kHangar, alder(6000.0f, -2500.0f), kAlderYaw);
+  bunker.ints[{720, 0}] = 2;
+  bunker.ints[{810, 0}] = 1;
+  entities.push_back(bunker);
+  for (int i = 0; i < 2; ++i) {
+    Object truck = entity(id++, "Column target", kTruck, alder(6200.0f + 80.0f * static_cast<float>(i), -2600.0f), kAlderYaw);
+    truck.ints[{720, 0}] = 2;
+    truck.ints[{810, 0}] = 1;
+    entities.push_back(truck);
+  }
+  auto& formations = m.parts[Part::kFormation].elements;
+  for (std::int32_t flight = 1; flight <= 4; ++flight) {
+    Object f = named(cn::kFormationItem, flight, 1000, flight <= 2 ? "Blue flight" : "Red flight");
+    f.ints[{1010, 0}] = flight;
+    formations.push_back(f);
+  }
+  return m;
+}
+
 // Combat training 1: gunnery on three trucks parked 5 km beyond the end of Alder's runway.
 // The trucks are the targets: the last one destroyed passes the mission in flight.
 MissionFile buildGunnery() {
@@ -672,6 +713,7 @@ std::string demoMissionFile(int number) {
   if (number == 2) return "Approach.mis";
   if (number == kTakeOffAndCircuit) return "Training1.mis";
   if (number == kGunnery) return "Combat1.mis";
+  if (number == kTeamGame) return "Team.mis";
   if (const MissionPlan* plan = planOf(number)) return plan->file;
   return {};
 }
@@ -679,6 +721,7 @@ std::string demoMissionFile(int number) {
 std::optional<SampleMission> demoMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
+  if (number == kTeamGame) return SampleMission{buildTeamGame(), demoDatabase()};
   if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
@@ -719,7 +762,7 @@ SampleMission crowdedDemoMission(int aircraft, int sites) {
 }
 
 std::vector<int> demoMissionNumbers() {
-  std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery};
+  std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery, kTeamGame};
   for (const MissionPlan& plan : missionPlans()) numbers.push_back(plan.number);
   return numbers;
 }

@@ -18,6 +18,9 @@ inline constexpr const char* kDemoDatabase = "KOVDEMO.ODB";
 inline constexpr int kTakeOffAndCircuit = 311;
 // The first mission of the combat training course: gunnery on three parked trucks.
 inline constexpr int kGunnery = 321;
+// The custom missions' team game: four flights "Player1" to "Player4" that the custom-mission
+// record fills, and the ground targets of the bombers.
+inline constexpr int kTeamGame = 666;
 // Every mission number the demo world ships, in list order.
 std::vector<int> demoMissionNumbers();
 // The mission file of a demo mission number; empty for a number the world does not ship.
