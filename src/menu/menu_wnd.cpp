@@ -6,6 +6,7 @@
 
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
+#include "menu/briefing_map.h"
 #include "menu/chat_line.h"
 #include "menu/game_settings.h"
 #include "menu/menu_state_file.h"
@@ -287,6 +288,10 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
     case 6: case 7: case 8: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
     case 24: case 28:
       _screen = std::make_unique<CMissionListScreen>(this, r.left, r.top, r.right, r.bottom, r.screen);
+      break;
+    case 30:
+    case 32:
+      _screen = std::make_unique<CBriefingMapScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 32);
       break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
   }
