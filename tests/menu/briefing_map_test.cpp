@@ -2,7 +2,9 @@
 // choice with its seat requests, and the windows its briefing's links open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 
 #include "menu/briefing_frames.h"
 #include "menu/briefing_map.h"
@@ -221,14 +223,16 @@ TEST_F(BriefingMapTest, RouteLinesOnlyBetweenWaypointsMoreThanTwentyPixelsApart)
   mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
   CBriefingMapScreen* screen = open();
   ASSERT_NE(screen, nullptr);
-  // Waypoints placed by their screen distance at zoom 1.
-  const float perPixelX = kWorldWidth * 0.99291116f / kMapWidth;
+  // Waypoints placed in the middle of screen pixels 100 and 100 + gap at zoom 1.
+  const auto worldX = [](float u) {
+    return (u + gameSettings().mapOffsetX) * kWorldWidth / (kMapWidth * 1.0071394f) - 166850.0f;
+  };
   for (const int gap : {20, 21}) {
     RosterFormation& f = mission.flights[1];
     f.waypointCount = 2;
-    f.waypoints[0].x = 300000.0f;
+    f.waypoints[0].x = worldX(100.5f);
     f.waypoints[0].y = 550000.0f;
-    f.waypoints[1].x = 300000.0f + (static_cast<float>(gap) + 0.5f) * perPixelX;
+    f.waypoints[1].x = worldX(100.5f + static_cast<float>(gap));
     f.waypoints[1].y = 550000.0f;
     screen->compose();
     const int dx = screen->screenPoint(screen->routePoint(1, 1)).x - screen->screenPoint(screen->routePoint(1, 0)).x;
@@ -238,7 +242,7 @@ TEST_F(BriefingMapTest, RouteLinesOnlyBetweenWaypointsMoreThanTwentyPixelsApart)
 }
 
 TEST_F(BriefingMapTest, WaypointDragMovesTheRouteAloneOnly) {
-  mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
+  mission.aircraft(1, 1, true, 1, 250000.0f, 500000.0f);
   mission.flights[1].waypointCount = 1;
   mission.flights[1].waypoints[0].x = 310000.0f;
   mission.flights[1].waypoints[0].y = 560000.0f;
