@@ -193,6 +193,24 @@ bool flightAllowed(int missionId, int side, int flight, std::span<const MapObjec
   return false;
 }
 
+void playBriefingMap(pf::Surface& cache, const pf::Rect& rect, const pf::EmfPicture* map, const pf::EmfPicture* grid,
+                     const pf::EmfPicture* text, const std::shared_ptr<pf::Font>& font) {
+  cache.fill(nullptr, 0);
+  pf::DeviceContext dc(cache);
+  dc.selectPen(pf::Pen::none());
+  if (map) pf::playEmf(dc, *map, rect);
+  dc.selectPen(pf::Pen::solid({120, 120, 120}));
+  if (grid) pf::playEmf(dc, *grid, rect);
+  if (text) {
+    // The walk has cut the wide texts to their low bytes.
+    dc.selectFont(font);
+    dc.setBkMode(pf::BackgroundMode::Transparent);
+    dc.setTextColor({255, 255, 255});
+    dc.selectPen(pf::Pen::none());
+    pf::playEmf(dc, *text, rect);
+  }
+}
+
 }  // namespace briefing
 
 using namespace briefing;
@@ -321,20 +339,9 @@ void CBriefingMapScreen::drawBackground() {
   const pf::Rect rect{-ox, -oy, whole(kMapWidth * s.mapZoom) - ox, whole(kMapHeight * s.mapZoom) - oy};
   if (!_mapCache) return;
   if (_mapDirty || !(rect == _cacheRect)) {
-    _mapCache->fill(nullptr, 0);
-    pf::DeviceContext dc(*_mapCache);
-    dc.selectPen(pf::Pen::none());
-    if (_mapPicture) pf::playEmf(dc, *_mapPicture, rect);
-    dc.selectPen(pf::Pen::solid({120, 120, 120}));
-    if (layerOn(kGrid) && _gridPicture) pf::playEmf(dc, *_gridPicture, rect);
-    if (layerOn(kText) && _textPicture) {
-      // The texts are played from their characters' low bytes (the walk cuts them).
-      dc.selectFont(_mapFont);
-      dc.setBkMode(pf::BackgroundMode::Transparent);
-      dc.setTextColor({255, 255, 255});
-      dc.selectPen(pf::Pen::none());
-      pf::playEmf(dc, *_textPicture, rect);
-    }
+    playBriefingMap(*_mapCache, rect, _mapPicture ? &*_mapPicture : nullptr,
+                    layerOn(kGrid) && _gridPicture ? &*_gridPicture : nullptr,
+                    layerOn(kText) && _textPicture ? &*_textPicture : nullptr, _mapFont);
     _cacheRect = rect;
     _mapDirty = false;
   }

@@ -61,6 +61,12 @@ bool isAirport(const MapObject& object);
 // The route pen colours of flights 1 to 6.
 kov::platform::Rgb flightColour(int flight);
 
+// The map picture played stretched to rect (the whole map at the present zoom and scroll)
+// into the cache, then the grid and the texts over it when given.
+void playBriefingMap(kov::platform::Surface& cache, const kov::platform::Rect& rect,
+                     const kov::platform::EmfPicture* map, const kov::platform::EmfPicture* grid,
+                     const kov::platform::EmfPicture* text, const std::shared_ptr<kov::platform::Font>& font);
+
 // The armable aircraft types (the types with a hard-point layout).
 bool isArmableModel(int model);
 // Whether the player may take flight f of the mission (side: 0 blue, 1 red, 2 none).
