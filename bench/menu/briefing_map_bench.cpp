@@ -3,36 +3,16 @@
 // playback into the cache at zoom 1 and zoom 32, beside an empty pass.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "kernel/uplink.h"
 #include "menu/briefing_map.h"
 #include "menu/game_settings.h"
-#include "menu/menu_wnd.h"
-#include "menu/skin_wnd.h"
+#include "menu/menu_bench_window.h"
 #include "menuwriters/briefing_writers.h"
-#include "menuwriters/menu_writers.h"
-#include "objects/direct2d/direct2d_mng.h"
-#include "platform/display.h"
-#include "platform/time.h"
-#include "platform/window.h"
 
 namespace {
 
 namespace pf = kov::platform;
-
-struct BenchFolder {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kov-briefing-bench-" + std::to_string(::getpid()));
-  ~BenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-};
 
 // 300 objects of every kind and both sides spread over the demo terrain, six flights.
 class BusyMission final : public briefing::MissionView {
@@ -81,16 +61,9 @@ class BusyMission final : public briefing::MissionView {
   std::array<RosterFormation, MissionRoster::kSlots> _flights{};
 };
 
-struct MapBench {
-  MapBench() {
-    pf::windowSystem().reset();
-    pf::setTimeSource(&clock);
-    menuwriters::writeMenuFiles(folder / "Menu");
+struct MapBench : MenuBenchWindow {
+  MapBench() : MenuBenchWindow("kov-briefing-bench") {
     briefing::setMissionView(&mission);
-    main.create("KOV", "KOVJets", pf::WS_POPUP | pf::WS_VISIBLE, {0, 0, 640, 480}, nullptr);
-    display.init(&main);
-    display.switchScreenMode(640, 480, 16, 0);
-    menu.setDisplay(&display, (folder / "Menu").string());
     gameSettings() = CGameSettings{};
     gameSettings().mapLayerFlags.fill(1);
     gameSettings().briefingOn = 0;
@@ -99,17 +72,8 @@ struct MapBench {
   ~MapBench() {
     menu.destroy();
     briefing::setMissionView(nullptr);
-    setMenuDataRoot("");
-    pf::setTimeSource(nullptr);
-    pf::windowSystem().reset();
   }
-  BenchFolder folder;
-  pf::ManualTimeSource clock{1000000};
-  pf::HeadlessDisplay headless;
-  Direct2DMng display{1, &headless};
-  pf::Window main;
   BusyMission mission;
-  CMenuWnd menu;
 };
 
 void BM_EmptyIdlePass(benchmark::State& state) {

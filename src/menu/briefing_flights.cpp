@@ -172,7 +172,9 @@ void CBriefingMapScreen::onSeatAnswer(bool granted) {
     lock(false);
   }
   if (_pendingSeat >= kNoSeat) return;
-  const int flight = _pendingSeat / 2 + 1;
+  const int flight = _pendingSeat / 2 + 1, seat = _pendingSeat;
+  // One answer per request: the session's later notice of a seat granted at once is no second.
+  _pendingSeat = kNoSeat;
   if (granted) {
     selectedObjectKey = pendingObjectKey;
     gameSettings().selectedFlight = static_cast<std::uint32_t>(flight);
@@ -194,7 +196,7 @@ void CBriefingMapScreen::onSeatAnswer(bool granted) {
     return;
   }
   const RosterFormation* f = presentFlight(flight);
-  if (_pendingSeat % 2 == 0 && f && hasMember(f->wingman)) {
+  if (seat % 2 == 0 && f && hasMember(f->wingman)) {
     showBox(31, 3, kWingmanAnswerMessage, flight);
   } else {
     showBox(30, 2);

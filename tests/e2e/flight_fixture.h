@@ -99,7 +99,7 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::setActiveInputSystem(&input);
     SimUnit::setStartSeed(seed);
     StartupOptions options;
-    options.commandLine = "/G" + std::to_string(mission);
+    options.commandLine = mission > 0 ? "/G" + std::to_string(mission) : commandLine;
     options.frameLimit = passes;
     options.minimumStartupMs = 0;
     options.instanceLockName = "kov-e2e";
@@ -166,6 +166,8 @@ class FlightWorldTest : public ::testing::Test {
   // Drawing is most of a pass, and the checks of a flight read the simulation: a test that
   // looks at every frame (a screenshot, the overlay menu) sets 1.
   long drawEvery = 25;
+  // The command line of a flight started with mission 0 (from the menus).
+  std::string commandLine;
 
  private:
   void writeFrame(const std::string& name) {

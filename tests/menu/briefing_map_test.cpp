@@ -10,6 +10,7 @@
 #include "menu/briefing_map.h"
 #include "menu_window_fixture.h"
 #include "menuwriters/briefing_writers.h"
+#include "net/session_net.h"
 #include "platform/file_io.h"
 
 namespace pf = kov::platform;
@@ -412,4 +413,63 @@ TEST_F(BriefingMapTest, TargetFileNamesTheEntityWithoutALineBreak) {
     screen->sendMessage(CBriefingMapScreen::kLinkMessage, 5, reinterpret_cast<pf::LPARAM>("\\t.tgt"));
     EXPECT_EQ(screen->frames().target() != nullptr, opens) << text;
   }
+}
+
+// Three sessions, the briefing map on player 2's: its seat requests go through its session to
+// the host, and the answers come back as the session's seat events.
+TEST_F(BriefingMapTest, SeatsRefusedAndGrantedAmongThreeSessions) {
+  SessionNet net(3);
+  struct Unhook {
+    CMenuWnd& menu;
+    ~Unhook() {
+      menu.destroy();
+      multiplayerSessionPtr = nullptr;
+    }
+  } unhook{menu};
+  for (auto& n : net.nodes)
+    for (int seat = 0; seat < 6; ++seat) {
+      const auto key = static_cast<std::uint32_t>(seat + 1);
+      n->session.bindSeatEntity(seat, key);
+      n->world.aircraft[key] = {true, 1, 2, -1};
+    }
+  // Flight 1 with a wingman, flight 2 alone, flight 3 with a wingman.
+  mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
+  mission.aircraft(2, 1, false, 1, 301000.0f, 550000.0f);
+  mission.aircraft(3, 2, true, 1, 305000.0f, 550000.0f);
+  mission.aircraft(5, 3, true, 1, 310000.0f, 550000.0f);
+  mission.aircraft(6, 3, false, 1, 311000.0f, 550000.0f);
+  ASSERT_TRUE(net.session(3).requestSeat(0));
+  ASSERT_TRUE(net.session(1).requestSeat(2));
+  net.deliver();
+  setSeatView(nullptr);  // the program's seats: the session of player 2
+  multiplayerSessionPtr = &net.session(2);
+  CBriefingMapScreen* screen = open();
+  ASSERT_NE(screen, nullptr);
+  // The session's seat events reach the screen as the menu window passes them on.
+  const auto forwardSeatEvents = [&] {
+    net.deliver();
+    for (const auto& [code, value] : net.node(2).events.events)
+      if (code == kEventSeat) screen->sendMessage(CBriefingMapScreen::kSessionEventMessage, kEventSeat, value);
+    net.node(2).events.events.clear();
+  };
+  // Flight 1's lead is taken: the wingman's seat is offered, and asked for on Yes.
+  press("Alpha");
+  ASSERT_EQ(shell.boxes, std::vector<int>{31});
+  screen->sendMessage(CBriefingMapScreen::kWingmanAnswerMessage, 1, MenuShell::kYes);
+  EXPECT_TRUE(screen->locked()) << "the client waits for the host";
+  forwardSeatEvents();
+  EXPECT_FALSE(screen->locked());
+  EXPECT_EQ(net.session(1).seat(1).owner, 2);
+  EXPECT_EQ(gameSettings().selectedFlight, 1u);
+  EXPECT_EQ(selectedObjectKey, 2);
+  // Flight 2's only seat is the host's: refused at once, box 30.
+  press("Bravo");
+  EXPECT_EQ(shell.boxes, (std::vector<int>{31, 30}));
+  // Flight 3's lead goes to player 3 first; the host refuses player 2 and offers the wingman.
+  ASSERT_TRUE(net.session(3).requestSeat(4));
+  press("Charlie");
+  forwardSeatEvents();
+  EXPECT_EQ(net.session(1).seat(4).owner, 3);
+  EXPECT_EQ(shell.boxes, (std::vector<int>{31, 30, 31}));
+  EXPECT_EQ(shell.replies.back(), (std::pair<unsigned, pf::WPARAM>{CBriefingMapScreen::kWingmanAnswerMessage, 3}));
 }
