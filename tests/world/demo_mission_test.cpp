@@ -843,8 +843,8 @@ namespace {
 // The cockpit's sounds, kept for the test in place of the sound manager's.
 class HeardCockpitSounds final : public CockpitSounds {
  public:
-  std::uint32_t play(int category, int index) override {
-    heard.emplace_back(category, index);
+  std::uint32_t play(const SoundKey& key) override {
+    heard.emplace_back(static_cast<int>(key.category), static_cast<int>(key.index));
     return static_cast<std::uint32_t>(heard.size());
   }
   std::uint32_t playCode(int) override { return 0; }
