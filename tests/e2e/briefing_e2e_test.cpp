@@ -17,8 +17,13 @@ namespace {
 
 namespace pf = kov::platform;
 
+// The menu's picture after two passes: the screen composes in the first, the menu draws it in
+// the second.
 void keepMenuFrame(const std::string& name) {
-  if (!menuWndPtr || !menuWndPtr->frame()) return;
+  if (!menuWndPtr) return;
+  menuWndPtr->onIdle();
+  menuWndPtr->onIdle();
+  if (!menuWndPtr->frame()) return;
   std::filesystem::create_directories(KOV_FRAMES_DIR);
   pf::writeBmp(std::string(KOV_FRAMES_DIR) + "/e2e_briefing_" + name + ".bmp", pf::surfaceToBmp(*menuWndPtr->frame()));
 }
@@ -38,7 +43,7 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
   commandLine = "/NBriefed";
   drawEvery = 1;
   enum Step { kList, kPick, kBrief, kArm, kFly, kFlying, kMap, kBack, kDone } step = kList;
-  bool linksOpened = false, targetOpened = false, flew = false, mapped = false, back = false;
+  bool linksOpened = false, targetOpened = false, flightChosen = false, flew = false, mapped = false, back = false;
   long flyingPasses = 0;
   fly("", 900, 5, [&](const e2e::FlightSample& s) {
     CMenuWnd* menu = menuWndPtr;
@@ -74,7 +79,6 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
         CBriefingFrames& f = map->frames();
         linksOpened = f.briefing() && f.text() && f.video() && f.picture();
         targetOpened = f.target() != nullptr;
-        menu->onIdle();
         keepMenuFrame("windows");
         f.closeAll();
         CGameSettings& settings = gameSettings();
@@ -84,11 +88,12 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
             settings.mapLayerFlags.fill(layers ? 1 : 0);
             map->toggleLayer(briefing::kText);  // the cache is drawn again
             map->toggleLayer(briefing::kText);
-            menu->onIdle();
             keepMenuFrame(std::string(zoom > 1.0f ? "zoom32" : "zoom1") + (layers ? "_layers" : "_bare"));
           }
         settings.mapZoom = 1.0f;
         settings.mapLayerFlags.fill(1);
+        // The player's flight is on the map and may be flown.
+        flightChosen = menu->button("Alpha") && !menu->button("Alpha")->disabled && settings.selectedFlight == 1;
         clickButton("Arm");
         step = kArm;
         return;
@@ -133,6 +138,7 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(linksOpened);
   EXPECT_TRUE(targetOpened);
+  EXPECT_TRUE(flightChosen);
   EXPECT_TRUE(flew);
   EXPECT_TRUE(mapped);
   EXPECT_TRUE(back);

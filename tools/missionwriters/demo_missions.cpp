@@ -179,6 +179,12 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
   return e;
 }
 
+// The player's flight flies for side 1, the side the briefing map and the radio call own.
+Object ownSide(Object e) {
+  e.ints[{720, 0}] = 1;
+  return e;
+}
+
 MissionFile buildDemo(bool approach) {
   MissionFile m = emptyMission(9, kDemoDatabase);
   Object misc = named(cn::kMiscItem, 1, 1100, approach ? "Landing practice" : "Demo flight");
@@ -193,7 +199,7 @@ MissionFile buildDemo(bool approach) {
     start = alder(-kApproachDistance, 0.0f);
     start.z = kApproachAltitude;
   }
-  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, start, kAlderYaw)));
   std::int32_t id = 2;
   for (int i = 0; i < 3; ++i)
     entities.push_back(entity(id++, "Parked Viper", kViper, alder(340.0f + 70.0f * static_cast<float>(i), 110.0f),
@@ -270,7 +276,7 @@ MissionFile buildTakeOffAndCircuit() {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
   };
   auto& entities = m.parts[Part::kEntities].elements;
-  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw)));
   Object hangar = entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f);
   hangar.ints[{810, 0}] = 0;
   entities.push_back(hangar);
@@ -313,7 +319,7 @@ MissionFile buildGunnery() {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
   };
   auto& entities = m.parts[Part::kEntities].elements;
-  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw)));
   for (std::int32_t i = 0; i < 3; ++i) {
     Object truck = entity(2 + i, "Target truck", kTruck, alder(7500.0f + 60.0f * static_cast<float>(i), 0.0f),
                           kAlderYaw);
@@ -456,13 +462,13 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
   auto& entities = m.parts[Part::kEntities].elements;
   Point start = fieldPoint(0, plan.startAlong, 0.0f);
   if (plan.startHeight > 0.0f) start.z = plan.startHeight;
-  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, start, kAlderYaw)));
   std::int32_t id = 2;
   std::int32_t wingmanId = 0;
   if (plan.wingman) {
     Point beside = fieldPoint(0, plan.startAlong - 150.0f, 60.0f);
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
-    Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
+    Object wing = ownSide(entity(id, "Player2", kViper, beside, kAlderYaw));
     wing.ints[{800, 0}] = 1;  // flown by its brain
     wing.ints[{730, 0}] = 4;
     wing.ints[{810, 0}] = 2;
