@@ -40,7 +40,6 @@ void clickButton(const std::string& name) {
 class BriefingFlightTest : public e2e::FlightWorldTest {};
 
 TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
-  commandLine = "/NBriefed";
   drawEvery = 1;
   enum Step { kList, kPick, kBrief, kArm, kFly, kFlying, kMap, kBack, kDone } step = kList;
   bool linksOpened = false, targetOpened = false, flightChosen = false, flew = false, mapped = false, back = false;

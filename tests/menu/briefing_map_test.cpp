@@ -341,6 +341,29 @@ TEST_F(BriefingMapTest, DoubleClickOnOwnLeadTakesItAndFlies) {
   EXPECT_EQ(menu.exitCode, 2);
 }
 
+TEST_F(BriefingMapTest, ArmGoesOnToArmingOnlyWithAFlight) {
+  const auto clickArm = [&] {
+    const MenuButton* b = menu.button("Arm");
+    ASSERT_NE(b, nullptr);
+    const pf::LPARAM p = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
+    menu.sendMessage(pf::WM_MOUSEMOVE, 0, p);
+    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, p);
+    menu.sendMessage(pf::WM_LBUTTONUP, 0, p);
+  };
+  ASSERT_NE(open(), nullptr);
+  EXPECT_TRUE(disabled("Arm"));
+  clickArm();
+  EXPECT_EQ(menu.getState(), 30);
+  menu.destroy();
+
+  mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
+  gameSettings().selectedFlight = 1;
+  ASSERT_NE(open(), nullptr);
+  EXPECT_FALSE(disabled("Arm"));
+  clickArm();
+  EXPECT_EQ(menu.getState(), 31);
+}
+
 TEST_F(BriefingMapTest, FlyWithoutAFlightShowsBox25) {
   CBriefingMapScreen* screen = open();
   ASSERT_NE(screen, nullptr);
