@@ -9,6 +9,7 @@
 #include "menu/briefing_map.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
+#include "menu/skin_wnd.h"
 #include "platform/bmp.h"
 #include "shell/flight_wnd.h"
 #include "shell/shell_globals.h"
@@ -17,15 +18,18 @@ namespace {
 
 namespace pf = kov::platform;
 
-// The menu's picture after two passes: the screen composes in the first, the menu draws it in
-// the second.
+// What the menu shows after two passes (the screen composes in the first, the menu draws it
+// in the second): its own picture with the screen and the open windows painted over it.
 void keepMenuFrame(const std::string& name) {
   if (!menuWndPtr) return;
   menuWndPtr->onIdle();
   menuWndPtr->onIdle();
-  if (!menuWndPtr->frame()) return;
+  const Picture& chrome = menuWndPtr->frame();
+  if (!chrome) return;
+  Picture shot = copyPicture(chrome);
+  paintWindowTree(*shot, *menuWndPtr);
   std::filesystem::create_directories(KOV_FRAMES_DIR);
-  pf::writeBmp(std::string(KOV_FRAMES_DIR) + "/e2e_briefing_" + name + ".bmp", pf::surfaceToBmp(*menuWndPtr->frame()));
+  pf::writeBmp(std::string(KOV_FRAMES_DIR) + "/e2e_briefing_" + name + ".bmp", pf::surfaceToBmp(*shot));
 }
 
 void clickButton(const std::string& name) {

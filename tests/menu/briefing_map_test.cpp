@@ -358,7 +358,9 @@ TEST_F(BriefingMapTest, ArmGoesOnToArmingOnlyWithAFlight) {
 
   mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
   gameSettings().selectedFlight = 1;
-  ASSERT_NE(open(), nullptr);
+  CBriefingMapScreen* screen = open();
+  ASSERT_NE(screen, nullptr);
+  screen->onIdle();
   EXPECT_FALSE(disabled("Arm"));
   clickArm();
   EXPECT_EQ(menu.getState(), 31);
