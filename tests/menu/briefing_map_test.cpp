@@ -357,7 +357,7 @@ TEST_F(BriefingMapTest, ArmGoesOnToArmingOnlyWithAFlight) {
   menu.destroy();
 
   mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
-  gameSettings().selectedFlight = 1;
+  mission.player = 1;
   CBriefingMapScreen* screen = open();
   ASSERT_NE(screen, nullptr);
   screen->onIdle();
