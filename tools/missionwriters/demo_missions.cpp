@@ -277,10 +277,11 @@ MissionFile buildTakeOffAndCircuit() {
   };
   auto& entities = m.parts[Part::kEntities].elements;
   entities.push_back(ownSide(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw)));
-  Object hangar = entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f);
+  // The field's buildings are the player's own: losing them is a loss.
+  Object hangar = ownSide(entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f));
   hangar.ints[{810, 0}] = 0;
   entities.push_back(hangar);
-  Object tower = entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f);
+  Object tower = ownSide(entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f));
   tower.ints[{810, 0}] = 0;
   entities.push_back(tower);
   Object circuit = named(cn::kFormationItem, 1, 1000, "Training flight");
