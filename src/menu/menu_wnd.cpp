@@ -7,6 +7,7 @@
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "menu/arming_screen.h"
+#include "menu/briefing_map.h"
 #include "menu/chat_line.h"
 #include "menu/debriefing_screen.h"
 #include "menu/custom_mission.h"
@@ -311,6 +312,10 @@ void CMenuWnd::createScreen(const MenuStateRecord& r) {
     case 23: _screen = std::make_unique<CSessionScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 27: _screen = std::make_unique<CAllOutWarScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
     case 29: _screen = std::make_unique<CSideScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
+    case 30:
+    case 32:
+      _screen = std::make_unique<CBriefingMapScreen>(this, r.left, r.top, r.right, r.bottom, r.screen, _state == 32);
+      break;
     default: _screen = std::make_unique<CMenuScreen>(this, r.left, r.top, r.right, r.bottom, r.screen); break;
   }
   _screen->setTitleText(r.title);

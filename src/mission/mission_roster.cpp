@@ -155,7 +155,7 @@ void MissionRoster::refresh() {
   }
 }
 
-void MissionRoster::setWaypointPosition(int flightNumber, int index, float x, float y) {
+void MissionRoster::setMemberPosition(int flightNumber, int index, float x, float y) {
   if (!frmtnMngrPtr || index < 0 || !std::isfinite(x) || !std::isfinite(y)) return;
   frmtnMngrPtr->setWaypointPosition(frmtnMngrPtr->getFormationIdByNumber(flightNumber),
                                     static_cast<std::size_t>(index), x, y);

@@ -59,8 +59,9 @@ class MissionRoster {
   // Rebuilds the snapshot from the formation manager, the scenario manager and the
   // registered entities; nothing without them.
   void refresh();
-  // Moves a waypoint of the formation with that flight number (the snapshot stays).
-  void setWaypointPosition(int flightNumber, int index, float x, float y);
+  // Moves a waypoint of the formation with that flight number: the route its aircraft and
+  // their autopilot fly (the snapshot stays until the next refresh).
+  void setMemberPosition(int flightNumber, int index, float x, float y);
   // Copies a snapshot waypoint back into its formation.
   void storeWaypoint(int flightNumber, int index);
   // The in-flight menus of a networked game hand the player's aircraft to its brain and back.

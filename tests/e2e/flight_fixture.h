@@ -108,7 +108,7 @@ class FlightWorldTest : public ::testing::Test {
     kov::platform::setActiveInputSystem(&input);
     SimUnit::setStartSeed(seed);
     StartupOptions options;
-    options.commandLine = commandLine.empty() ? "/G" + std::to_string(mission) : commandLine;
+    options.commandLine = !commandLine.empty() ? commandLine : mission > 0 ? "/G" + std::to_string(mission) : "";
     options.frameLimit = passes;
     options.minimumStartupMs = 0;
     options.instanceLockName = "kov-e2e";
@@ -188,7 +188,8 @@ class FlightWorldTest : public ::testing::Test {
   // Drawing is most of a pass, and the checks of a flight read the simulation: a test that
   // looks at every frame (a screenshot, the overlay menu) sets 1.
   long drawEvery = 25;
-  // The program's command line; empty: /G with the mission fly() is given.
+  // The program's command line; empty: /G with the mission fly() is given, or none for mission 0
+  // (the front end from its start).
   std::string commandLine;
 
  private:

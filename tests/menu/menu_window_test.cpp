@@ -132,7 +132,7 @@ TEST_F(MenuWindowTest, PaletteButtonsMoveBetweenTheStates) {
       {22, "Start", true, true, 1, 22},           {22, "Start", true, true, 2, 24},
       {23, "Start", true, true, 1, 24},           {23, "Start", false, false, 1, 23},
       {24, "AllOutWar", true, true, 2, 27},       {24, "Special", true, false, 2, 24},
-      {28, "Mission_1", true, true, 2, 29},       {30, "Arm", false, false, 1, 31},
+      {28, "Mission_1", true, true, 2, 29},
   };
   for (const Case& c : cases) {
     shell.isNetworked = c.networked;
@@ -361,6 +361,9 @@ TEST_F(MenuWindowTest, ScreenshotsFollowTheNumbersAlreadyTaken) {
 
 TEST_F(MenuWindowTest, ThePauseFreezesTheMapAndBlinksEveryHalfSecond) {
   ASSERT_TRUE(open(32));
+  // The in-flight map lets the flight run under it until the pause.
+  EXPECT_EQ(shell.events, (std::vector<std::string>{"118 0 0"}));
+  shell.events.clear();
   shell.running = true;
   menu.sendMessage(CMenuWnd::kGameEventMessage, 132, 0);
   ASSERT_TRUE(menu.isPaused());

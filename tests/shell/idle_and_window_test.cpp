@@ -197,10 +197,10 @@ TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
   struct Case {
     int exitState;
     int menuState;  // -1: none
-    std::vector<std::string> events;
+    std::vector<std::string> events;  // the in-flight map lets the flight run under it
   };
   const std::vector<Case> cases = {
-      {1, 32, {"event 117 1 0"}}, {2, 33, {"event 117 0 0"}}, {3, 34, {}}, {4, 35, {}}, {5, 36, {}},
+      {1, 32, {"event 117 1 0", "event 118 0 0"}}, {2, 33, {"event 117 0 0"}}, {3, 34, {}}, {4, 35, {}}, {5, 36, {}},
       {6, 37, {}},                {7, 38, {}},                {8, 1, {"event 116 0 0"}}, {9, -1, {}},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "menuwriters/briefing_writers.h"
 #include "menuwriters/mission_list_writers.h"
 #include "menuwriters/reference_writers.h"
 #include "platform/file_io.h"
@@ -204,6 +205,9 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       }
       s.palettes.push_back(left);
     }
+    const std::string state = e.name;
+    if (state == "TSD" || state == "MpTSD" || state == "FlyTSD" || state == "MpFlyTSD")
+      s.palettes = briefingMapPalettes(state, state.find("Fly") != std::string::npos);
     out.emplace_back(e.name, s);
   }
   return out;
@@ -463,11 +467,14 @@ bool writeMenuFiles(const std::filesystem::path& root) {
     }
     for (const MenuPaletteRecord& p : state.palettes)
       for (int k = 0; k < 4; ++k) {
-        const pf::BmpImage picture = draw(kLeftMaskWidth, kLeftMaskHeight, [&](pf::Surface& surface, pf::DeviceContext& dc) {
+        // Each palette's picture is the size of its mask.
+        const int pw = p.kind == "bottom1" ? 370 : p.kind == "bottom2" ? 100 : kLeftMaskWidth;
+        const int ph = p.kind == "left" ? kLeftMaskHeight : 40;
+        const pf::BmpImage picture = draw(pw, ph, [&](pf::Surface& surface, pf::DeviceContext& dc) {
           dc.fillRect(surface.bounds(), {0, 0, 0});
           dc.selectBrush(pf::Brush::solid(kPanel));
           dc.selectPen(pf::Pen::solid(kDarkGreen));
-          dc.rectangle(2, 2, kLeftMaskWidth - 2, kLeftMaskHeight - 2);
+          dc.rectangle(2, 2, pw - 2, ph - 2);
           for (const MenuButtonRecord& b : p.buttons) {
             const pf::BmpImage button = kitButton(b.width, b.height, k, b.name);
             for (int y = 0; y < b.height; ++y)
@@ -575,7 +582,9 @@ bool writeMenuFiles(const std::filesystem::path& root) {
   if (!put(frame / "Scroll.bmp", panel(14, 300)) || !put(frame / "Slider.bmp", kitButton(12, 24, 1, "")) ||
       !putButton(frame, "SlUpB", 14, 14, "v") || !putButton(frame, "SlDownB", 14, 14, "^") ||
       !put(frame / "Back.bmp", solid(640, 480, 0, 18, 6)) || !put(frame / "Chat_T.bmp", caption("CHAT")) ||
-      !put(frame / "Brief_T.bmp", caption("BRIEFING")))
+      !put(frame / "Brief_T.bmp", caption("BRIEFING")) || !put(frame / "Targ_T.bmp", caption("TARGET")) ||
+      !put(frame / "Obj_T.bmp", caption("OBJECTIVES")) || !put(frame / "Logo.bmp", solid(60, 40, 20, 90, 40)) ||
+      !put(frame / "TVw_Off.bmp", solid(370, 15, 10, 40, 16)) || !put(frame / "TVw_On.bmp", solid(370, 15, 40, 160, 60)))
     return false;
   // The progress bar and the key font.
   const fs::path mis = bmp / "Mis";
@@ -583,7 +592,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
          put(mis / "PBBar.bmp", progressBar()) && put(mis / "PBSlider.bmp", progressSlider()) &&
          pf::writeFileBytes(root / "Fnt" / "key.fnt", keyFontBytes("key"), pf::MakeFolders::Yes) &&
          writePilotLogFiles(root) && writePreferenceFiles(root) && writeMissionListFiles(root) &&
-         writeDebriefAndReferencePictures(root) && writeLanFiles(root);
+         writeDebriefAndReferencePictures(root) && writeLanFiles(root) && writeBriefingMapFiles(root);
 }
 
 }  // namespace menuwriters

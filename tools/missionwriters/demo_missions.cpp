@@ -230,6 +230,12 @@ Object entity(std::int32_t id, const std::string& name, std::int32_t object, Poi
   return e;
 }
 
+// The player's flight flies for side 1, the side the briefing map and the radio call own.
+Object ownSide(Object e) {
+  e.ints[{720, 0}] = 1;
+  return e;
+}
+
 // Missions 1 and 2: Alder with its hangar and tower; a convoy beside the
 // runway on its road; a SAM and an AAA site at Birch; a fighter near Birch; an enemy
 // two-ship flight on its route round Birch; and (mission 1 only, the landing practice flies
@@ -381,11 +387,12 @@ MissionFile buildTakeOffAndCircuit() {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
   };
   auto& entities = m.parts[Part::kEntities].elements;
-  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
-  Object hangar = entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f);
+  entities.push_back(ownSide(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw)));
+  // The field's buildings are the player's own: losing them is a loss.
+  Object hangar = ownSide(entity(2, "Hangar", kHangar, alder(600.0f, 190.0f), kAlderYaw - 90.0f));
   hangar.ints[{810, 0}] = 0;
   entities.push_back(hangar);
-  Object tower = entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f);
+  Object tower = ownSide(entity(3, "Tower", kTower, alder(680.0f, 100.0f), kAlderYaw - 90.0f));
   tower.ints[{810, 0}] = 0;
   entities.push_back(tower);
   Object circuit = named(cn::kFormationItem, 1, 1000, "Training flight");
@@ -465,7 +472,7 @@ MissionFile buildGunnery() {
     return runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
   };
   auto& entities = m.parts[Part::kEntities].elements;
-  entities.push_back(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, alder(0.0f, 0.0f), kAlderYaw)));
   for (std::int32_t i = 0; i < 3; ++i) {
     Object truck = entity(2 + i, "Target truck", kTruck, alder(7500.0f + 60.0f * static_cast<float>(i), 0.0f),
                           kAlderYaw);
@@ -610,13 +617,13 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
   auto& entities = m.parts[Part::kEntities].elements;
   Point start = fieldPoint(0, plan.startAlong, 0.0f);
   if (plan.startHeight > 0.0f) start.z = plan.startHeight;
-  entities.push_back(entity(1, "Player1", kViper, start, kAlderYaw));
+  entities.push_back(ownSide(entity(1, "Player1", kViper, start, kAlderYaw)));
   std::int32_t id = 2;
   std::int32_t wingmanId = 0;
   if (plan.wingman) {
     Point beside = fieldPoint(0, plan.startAlong - 150.0f, 60.0f);
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
-    Object wing = entity(id, "Player2", kViper, beside, kAlderYaw);
+    Object wing = ownSide(entity(id, "Player2", kViper, beside, kAlderYaw));
     wing.ints[{800, 0}] = kBrainFlown;
     wing.ints[{730, 0}] = 4;
     wing.ints[{810, 0}] = 2;
