@@ -10,11 +10,14 @@
 #include "missionwriters/demo_missions.h"
 #include "platform/file_io.h"
 
-inline bool writeDemoMissionFiles(const std::filesystem::path& root, const std::vector<int>& numbers) {
+// `missions` is the mission files' folder under the root: the default settings' unless the
+// root's KOV.ibx names another.
+inline bool writeDemoMissionFiles(const std::filesystem::path& root, const std::vector<int>& numbers,
+                                  const std::filesystem::path& missions = "missions") {
   std::string list;
   for (int number : numbers) {
     const auto demo = missionwriters::demoMission(number);
-    if (!demo || !missionwriters::writeMission(root / "missions", missionwriters::demoMissionFile(number),
+    if (!demo || !missionwriters::writeMission(root / missions, missionwriters::demoMissionFile(number),
                                                demo->mission, demo->database))
       return false;
     list += "[" + std::to_string(number) + "]\nMISSION0=" + missionwriters::demoMissionFile(number) + "\n";

@@ -471,6 +471,7 @@ TEST_F(DebriefingTest, AnUnknownDebriefingIdAddsNothingAndThePassedMissionEarnsT
 // each report carries the file's own text. A mission without targets is only lost.
 TEST_F(MissionStartTest, EveryDemoMissionIsWonByItsTargetsOutAndLostWithItsPlayer) {
   for (int number : mw::demoMissionNumbers()) {
+    if (number == 666) continue;  // the team game flies the creator's flights (e2e)
     SCOPED_TRACE(number);
     for (const bool win : {true, false}) {
       ASSERT_TRUE(manager->startMission(number).ok);

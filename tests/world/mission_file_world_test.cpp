@@ -407,6 +407,7 @@ TEST_F(MissionFileWorldTest, EveryDemoMissionIsWonByItsTargetsDownInFlightAndLos
   const std::vector<int> numbers = mw::demoMissionNumbers();
   ASSERT_TRUE(writeDemoMissionFiles(folder.path(), numbers));
   for (const int number : numbers) {
+    if (number == 666) continue;  // the team game flies the creator's flights (e2e)
     for (const bool win : {true, false}) {
       SCOPED_TRACE(std::to_string(number) + (win ? " won" : " lost"));
       load(number);

@@ -46,7 +46,6 @@
 #include "platform/file_io.h"
 #include "platform/net_socket.h"
 #include "platform/paths.h"
-#include "mission/scenario_manager.h"
 #include "demo_mission_files.h"
 #include "peer_driver.h"
 #include "world/manage_unit.h"
@@ -152,8 +151,10 @@ class WorldPeer final : public peer::PeerDriver {
  private:
   // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
   void bindSeats(MultiplayerSession& s) {
-    if (!playerAircraftPtr) return;
-    _keys = {playerAircraftPtr->id().pack()};
+    // In a network game the seats decide who flies it: found by its name in the file.
+    CEntity* aircraft = EntityDirectory::findByName("Player1");
+    if (!aircraft) return;
+    _keys = {aircraft->id().pack()};
     s.bindSeatEntity(kPilotSeat, _keys.front());
   }
   int mySeat() const { return !_keys.empty() && 2 * (_me - 1) == kPilotSeat ? kPilotSeat : -1; }
@@ -263,7 +264,7 @@ bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& co
   if (!text || !kov::platform::writeFileBytes(root / "KOV.ibx", *text)) return false;
   if (!flightwriters::writeAircraftData((content / "sources" / "aircraft.ini").string(), root / "MotionData"))
     return false;
-  if (!writeDemoMissionFiles(root, {kDemoMission})) return false;
+  if (!writeDemoMissionFiles(root, {kDemoMission}, std::filesystem::path("Resource") / "missions")) return false;
   kov::platform::PathService::instance().setRoot(root);
   releaseProfileTable();
   return true;
