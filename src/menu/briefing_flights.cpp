@@ -5,6 +5,7 @@
 #include "kernel/uplink.h"
 #include "menu/briefing_frames.h"
 #include "menu/briefing_map.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/menu_utils.h"
 #include "menu/menu_wnd.h"
@@ -105,6 +106,8 @@ void CBriefingMapScreen::updateArm() {
   const CGameSettings& s = gameSettings();
   const int selected = static_cast<int>(s.selectedFlight);
   bool disabled = !presentFlight(selected);
+  // A custom mission flown with guns only has nothing to arm.
+  if ((s.missionId == 666 || s.missionId == 531) && customMission().weapons == 0) disabled = true;
   if (networked() && (sessionSeats().localSeat() < 0 || sessionSeats().localSeat() % 2 != 0)) disabled = true;
   if (_menu) _menu->setButtonDisabled("Arm", disabled ? 1 : 0);
   centreOnFlight(presentFlight(selected) ? selected : 1);

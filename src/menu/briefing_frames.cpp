@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "entity/entity_directory.h"
 #include "menu/menu_utils.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -152,6 +153,8 @@ pf::LRESULT CViewModeStrip::windowProc(unsigned message, pf::WPARAM wParam, pf::
       if (segment >= 0) {
         if (soundMngrPtr) soundMngrPtr->playByName(menuPath("Wav\\ButtonIn.wav"), nullptr);
         _mode = segment;
+        sendMessage(pf::WM_PAINT);
+        if (_view) _view->setCameraMode(segment + 1);
       }
     }
     return 0;
@@ -159,14 +162,38 @@ pf::LRESULT CViewModeStrip::windowProc(unsigned message, pf::WPARAM wParam, pf::
   return SkinWnd::windowProc(message, wParam, lParam);
 }
 
-CTargetPane::CTargetPane(pf::Window* frame, const pf::Rect& r) : _frame(frame) {
+CTargetPane::CTargetPane(pf::Window* frame, const pf::Rect& r, const ModelViewSource& source) : _frame(frame) {
   if (!createChild(frame, r, 0, "KovTargetPane")) return;
   const pf::Rect c = clientRect();
+  _view = std::make_unique<CModelView>(this, frame, pf::Rect{0, 0, c.right, std::max(0, c.bottom - kStripHeight)},
+                                       source.terrain, source.display, nullptr, nullptr, CModelView::kStaticFar);
   _strip = std::make_unique<CViewModeStrip>(this, this, pf::Rect{0, c.bottom - kStripHeight, c.right, c.bottom});
+  _strip->setView(_view.get());
+}
+
+CTargetPane::~CTargetPane() {
+  // The strip points at the view: it goes first.
+  _strip.reset();
+  _view.reset();
+}
+
+void CTargetPane::follow(const std::string& entityName) {
+  _entity = entityName;
+  if (_view) _view->setContent(nullptr, EntityDirectory::findByName(_entity.c_str()));
+}
+
+void CTargetPane::renderView() {
+  if (!_view) return;
+  // An entity that went (shot down, ended) is looked up again and so no longer followed.
+  CEntity* now = EntityDirectory::findByName(_entity.c_str());
+  if (now != _view->followedEntity()) _view->setContent(nullptr, now);
+  _view->render();
+  sendMessage(pf::WM_PAINT);
 }
 
 void CTargetPane::layout() {
   const pf::Rect c = clientRect();
+  if (_view) _view->moveWindow({0, 0, c.right, std::max(0, c.bottom - kStripHeight)});
   if (_strip) _strip->moveWindow({0, c.bottom - kStripHeight, c.right, c.bottom});
 }
 
@@ -187,12 +214,13 @@ pf::LRESULT CTargetPane::windowProc(unsigned message, pf::WPARAM wParam, pf::LPA
   return SkinWnd::windowProc(message, wParam, lParam);
 }
 
-CTargetFrame::CTargetFrame(pf::Window* parent, const pf::Rect& r, const std::string& entityName)
+CTargetFrame::CTargetFrame(pf::Window* parent, const pf::Rect& r, const std::string& entityName,
+                           const ModelViewSource& source)
     : CSkinFrameWnd(parent, r.left, r.top, r.width(), r.height(), kFrameButtons) {
   if (!exists()) return;
   setMinSize(270, 146);
   setTitlePicture(*this, "Bmp\\FrameWnd\\Targ_T.bmp");
-  setContent(std::make_unique<CTargetPane>(this, contentRect()));
+  setContent(std::make_unique<CTargetPane>(this, contentRect(), source));
   setEntity(entityName);
 }
 
@@ -210,30 +238,44 @@ pf::LRESULT CTargetFrame::windowProc(unsigned message, pf::WPARAM wParam, pf::LP
   return result;
 }
 
-CObjectivesPane::CObjectivesPane(pf::Window* frame, const pf::Rect& r) : _frame(frame) {
+CObjectivesPane::CObjectivesPane(pf::Window* frame, const pf::Rect& r, const ModelViewSource& source)
+    : _frame(frame) {
   if (!createChild(frame, r, 0, "KovObjectivesPane")) return;
   const pf::Rect c = clientRect();
+  _view = std::make_unique<CModelView>(this, frame, modelRect(), source.terrain, source.display, nullptr, nullptr,
+                                       CModelView::kOrbit);
   _text = std::make_unique<CRichTextView>(this, frame, 2 * c.width() / 3, 0, c.width(), c.height(), nullptr, nullptr);
   _text->setMargins({0, 20, 0, 14});
 }
 
+CObjectivesPane::~CObjectivesPane() = default;
+
+pf::Rect CObjectivesPane::modelRect() const {
+  const pf::Rect c = clientRect();
+  const int w = std::max(0, (c.width() - 14) * 2 / 3), h = std::max(0, c.height() - 34);
+  return {10, 20, 10 + w, 20 + h};
+}
+
 void CObjectivesPane::layout() {
   const pf::Rect c = clientRect();
+  if (_view) _view->moveWindow(modelRect());
   if (_text) _text->moveWindow({2 * c.width() / 3, 0, c.width(), c.height()});
 }
 
 void CObjectivesPane::setFile(const std::string& file) {
   _model = file;
   if (_text) _text->loadFile(withExtension(file, "rtf").c_str(), nullptr);
+  // The file itself is the model beside the description; one that cannot be loaded leaves
+  // the view empty.
+  if (_view) _view->setContent(file.c_str(), nullptr);
 }
 
 void CObjectivesPane::paint(pf::Surface& target, int x, int y) {
   const pf::Rect c = clientRect();
   pf::DeviceContext dc(target);
   dc.fillRect({x, y, x + c.width(), y + c.height()}, {94, 94, 104});
-  // The model's area.
-  const int w = (c.width() - 14) * 2 / 3, h = c.height() - 34;
-  if (w > 0 && h > 0) dc.fillRect({x + 10, y + 20, x + 10 + w, y + 20 + h}, {0, 0, 0});
+  const pf::Rect m = modelRect();
+  if (m.width() > 0 && m.height() > 0) dc.fillRect({x + m.left, y + m.top, x + m.right, y + m.bottom}, {0, 0, 0});
 }
 
 pf::LRESULT CObjectivesPane::windowProc(unsigned message, pf::WPARAM wParam, pf::LPARAM lParam) {
@@ -258,12 +300,13 @@ void CLogoPane::paint(pf::Surface& target, int x, int y) {
   if (_logo) copyPicture(target, x, y, *_logo);
 }
 
-CObjectivesFrame::CObjectivesFrame(pf::Window* parent, const pf::Rect& r, const std::string& file)
+CObjectivesFrame::CObjectivesFrame(pf::Window* parent, const pf::Rect& r, const std::string& file,
+                                   const ModelViewSource& source)
     : CSkinFrameWnd(parent, r.left, r.top, r.width(), r.height(), kFrameButtons) {
   if (!exists()) return;
   setMinSize(212, 124);
   setTitlePicture(*this, "Bmp\\FrameWnd\\Obj_T.bmp");
-  setContent(std::make_unique<CObjectivesPane>(this, contentRect()));
+  setContent(std::make_unique<CObjectivesPane>(this, contentRect(), source));
   _logo = std::make_unique<CLogoPane>(this);
   _logo->place(clientRect().height());
   setFile(file);
@@ -288,7 +331,8 @@ pf::LRESULT CObjectivesFrame::windowProc(unsigned message, pf::WPARAM wParam, pf
 
 // ---- the set of windows -------------------------------------------------------------------
 
-CBriefingFrames::CBriefingFrames(pf::Window* map, int width, int height) : _map(map), _width(width), _height(height) {}
+CBriefingFrames::CBriefingFrames(pf::Window* map, int width, int height, const ModelViewSource& source)
+    : _map(map), _width(width), _height(height), _source(source) {}
 
 CBriefingFrames::~CBriefingFrames() { closeAll(); }
 
@@ -327,7 +371,7 @@ void CBriefingFrames::openLink(int kind, const std::string& name, const EntityEx
     case kObjectives:
       destroyFrame(_target);
       if (_objectives) _objectives->setFile(file);
-      else _objectives = std::make_unique<CObjectivesFrame>(_map, pf::Rect{12, 16, 12 + 415, 16 + 260}, file);
+      else _objectives = std::make_unique<CObjectivesFrame>(_map, pf::Rect{12, 16, 12 + 415, 16 + 260}, file, _source);
       return;
     case kPicture:
       if (_picture) _picture->setFile(file);
@@ -343,7 +387,7 @@ void CBriefingFrames::openLink(int kind, const std::string& name, const EntityEx
       if (!read || !entityExists || !entityExists(line)) return;
       destroyFrame(_objectives);
       if (_target) _target->setEntity(line);
-      else _target = std::make_unique<CTargetFrame>(_map, pf::Rect{22, 16, 22 + 406, 16 + 322}, line);
+      else _target = std::make_unique<CTargetFrame>(_map, pf::Rect{22, 16, 22 + 406, 16 + 322}, line, _source);
       return;
     }
     default: return;
@@ -367,5 +411,9 @@ bool CBriefingFrames::reapClosed() {
 }
 
 void CBriefingFrames::idle() {
-  if (_target && _target->pane()) _target->pane()->sendMessage(pf::WM_PAINT);
+  if (_target && _target->pane()) _target->pane()->renderView();
+  if (_objectives && _objectives->pane() && _objectives->pane()->view()) {
+    _objectives->pane()->view()->render();
+    _objectives->pane()->sendMessage(pf::WM_PAINT);
+  }
 }

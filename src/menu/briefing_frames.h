@@ -9,7 +9,18 @@
 #include <string>
 
 #include "menu/content_views.h"
+#include "menu/model_viewer.h"
 #include "menu/skin_frame_wnd.h"
+
+class BrixAPI;
+class Direct2DMng;
+
+// What the briefing's 3D views draw with: the terrain engine and the menus' display (either
+// may be missing, as in a test without an engine: the views then stay black).
+struct ModelViewSource {
+  BrixAPI* terrain = nullptr;
+  Direct2DMng* display = nullptr;
+};
 
 // The menu data roots of the briefing files, from brix.ini: [MENU] BriefingPath (the texts
 // "<root>\Txt\<mission>.rtf") and [Resource] Resource (the files the links name).
@@ -59,6 +70,8 @@ class CViewModeStrip : public SkinWnd {
   int mode() const { return _mode; }
   // The camera mode the model view was last given (1 to 3).
   int cameraMode() const { return _mode + 1; }
+  // The model view whose camera mode the strip's segments choose.
+  void setView(CModelView* view) { _view = view; }
   // The segment under a strip point, -1 when none.
   int segmentAt(int x, int y) const;
   void paint(kov::platform::Surface& target, int x, int y) override;
@@ -68,18 +81,24 @@ class CViewModeStrip : public SkinWnd {
  private:
   int pictureLeft() const;
   kov::platform::Window* _pane;
+  CModelView* _view = nullptr;
   Picture _off, _on;
   int _mode = 0;
 };
 
-// An entity's (or a model's) view: the name of what it follows on black, with the camera
-// strip at its bottom.
+// The 3D view of an entity of the running mission, on black, with the camera strip at its
+// bottom.
 class CTargetPane : public SkinWnd {
  public:
-  CTargetPane(kov::platform::Window* frame, const kov::platform::Rect& r);
-  void follow(const std::string& entityName) { _entity = entityName; }
+  CTargetPane(kov::platform::Window* frame, const kov::platform::Rect& r, const ModelViewSource& source);
+  ~CTargetPane() override;
+  // The view follows the entity of that name (found again every pass: the entity may go).
+  void follow(const std::string& entityName);
   const std::string& entity() const { return _entity; }
   CViewModeStrip* strip() const { return _strip.get(); }
+  CModelView* view() const { return _view.get(); }
+  // One idle pass: the view follows the entity as it now is and draws it.
+  void renderView();
   void layout();
   void paint(kov::platform::Surface& target, int x, int y) override;
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
@@ -88,12 +107,14 @@ class CTargetPane : public SkinWnd {
  private:
   kov::platform::Window* _frame;
   std::string _entity;
+  std::unique_ptr<CModelView> _view;
   std::unique_ptr<CViewModeStrip> _strip;
 };
 
 class CTargetFrame : public CSkinFrameWnd {
  public:
-  CTargetFrame(kov::platform::Window* parent, const kov::platform::Rect& r, const std::string& entityName);
+  CTargetFrame(kov::platform::Window* parent, const kov::platform::Rect& r, const std::string& entityName,
+               const ModelViewSource& source);
   CTargetPane* pane() const { return static_cast<CTargetPane*>(content()); }
   void setEntity(const std::string& entityName);
   kov::platform::LRESULT windowProc(unsigned message, kov::platform::WPARAM wParam,
@@ -102,8 +123,10 @@ class CTargetFrame : public CSkinFrameWnd {
 
 class CObjectivesPane : public SkinWnd {
  public:
-  CObjectivesPane(kov::platform::Window* frame, const kov::platform::Rect& r);
+  CObjectivesPane(kov::platform::Window* frame, const kov::platform::Rect& r, const ModelViewSource& source);
+  ~CObjectivesPane() override;
   CRichTextView* text() const { return _text.get(); }
+  CModelView* view() const { return _view.get(); }
   const std::string& model() const { return _model; }
   void setFile(const std::string& file);
   void layout();
@@ -112,7 +135,10 @@ class CObjectivesPane : public SkinWnd {
                                     kov::platform::LPARAM lParam) override;
 
  private:
+  // The model's area: (10, 20), two thirds of the width less the margins, the height less 34.
+  kov::platform::Rect modelRect() const;
   kov::platform::Window* _frame;
+  std::unique_ptr<CModelView> _view;
   std::unique_ptr<CRichTextView> _text;
   std::string _model;
 };
@@ -130,7 +156,8 @@ class CLogoPane : public SkinWnd {
 
 class CObjectivesFrame : public CSkinFrameWnd {
  public:
-  CObjectivesFrame(kov::platform::Window* parent, const kov::platform::Rect& r, const std::string& file);
+  CObjectivesFrame(kov::platform::Window* parent, const kov::platform::Rect& r, const std::string& file,
+                   const ModelViewSource& source);
   CObjectivesPane* pane() const { return static_cast<CObjectivesPane*>(content()); }
   CLogoPane* logo() const { return _logo.get(); }
   void setFile(const std::string& file);
@@ -149,7 +176,7 @@ class CBriefingFrames {
 
   // map: the screen the windows lie over and whose size places them; notify: where the
   // texts' links go.
-  CBriefingFrames(kov::platform::Window* map, int width, int height);
+  CBriefingFrames(kov::platform::Window* map, int width, int height, const ModelViewSource& source = {});
   ~CBriefingFrames();
 
   // Opens the briefing of the mission (or closes it and every other window when open);
@@ -162,7 +189,7 @@ class CBriefingFrames {
   // Forgets (and destroys) the windows whose close box was pressed; true when the briefing
   // was one of them (every other window then closed with it).
   bool reapClosed();
-  // The target window's redraw of every idle pass.
+  // The 3D windows' redraw of every idle pass.
   void idle();
 
   CBriefTextFrame* briefing() const { return _briefing.get(); }
@@ -175,6 +202,7 @@ class CBriefingFrames {
  private:
   kov::platform::Window* _map;
   int _width, _height;
+  ModelViewSource _source;
   std::unique_ptr<CBriefTextFrame> _briefing, _text;
   std::unique_ptr<CBriefVideoFrame> _video;
   std::unique_ptr<CBriefPictureFrame> _picture;

@@ -221,7 +221,9 @@ CBriefingMapScreen::CBriefingMapScreen(CMenuWnd* menu, int left, int top, int ri
                                        const std::string& screenName, bool inFlight)
     : CMenuScreen(menu, left, top, right, bottom, screenName), _inFlight(inFlight) {
   _background = makePicture(std::max(1, _width), std::max(1, _height));
-  _frames = std::make_unique<CBriefingFrames>(this, _width, _height);
+  MenuShell* shell = UpLink<MenuShell>::get();
+  _frames = std::make_unique<CBriefingFrames>(
+      this, _width, _height, ModelViewSource{shell ? shell->terrainFacade() : nullptr, _menu ? _menu->display() : nullptr});
   loadResources();
   setupScrollBars();
   refreshSnapshot();

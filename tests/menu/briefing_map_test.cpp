@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "menu/briefing_frames.h"
 #include "menu/briefing_map.h"
+#include "menu/custom_mission.h"
 #include "menu_window_fixture.h"
 #include "menuwriters/briefing_writers.h"
 #include "net/session_net.h"
@@ -341,28 +343,31 @@ TEST_F(BriefingMapTest, DoubleClickOnOwnLeadTakesItAndFlies) {
   EXPECT_EQ(menu.exitCode, 2);
 }
 
-TEST_F(BriefingMapTest, ArmGoesOnToArmingOnlyWithAFlight) {
-  const auto clickArm = [&] {
-    const MenuButton* b = menu.button("Arm");
-    ASSERT_NE(b, nullptr);
-    const pf::LPARAM p = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-    menu.sendMessage(pf::WM_MOUSEMOVE, 0, p);
-    menu.sendMessage(pf::WM_LBUTTONDOWN, 1, p);
-    menu.sendMessage(pf::WM_LBUTTONUP, 0, p);
-  };
+TEST_F(BriefingMapTest, ArmGoesOnToArmingOnlyWithAFlightAndWeaponsToArm) {
   ASSERT_NE(open(), nullptr);
   EXPECT_TRUE(disabled("Arm"));
-  clickArm();
+  click("Arm");
   EXPECT_EQ(menu.getState(), 30);
   menu.destroy();
 
   mission.aircraft(1, 1, true, 1, 300000.0f, 550000.0f);
   mission.player = 1;
-  CBriefingMapScreen* screen = open();
-  ASSERT_NE(screen, nullptr);
-  screen->onIdle();
-  EXPECT_FALSE(disabled("Arm"));
-  clickArm();
+  // A custom mission (the team game, 666) flown with guns only has nothing to arm.
+  const int kept = gameSettings().missionId;
+  for (const auto& [missionId, weapons, armable] :
+       {std::tuple{kept, 0, true}, {666, 0, false}, {666, CCustomMission::kMultipurpose, true}}) {
+    gameSettings().missionId = missionId;
+    customMission().weapons = weapons;
+    CBriefingMapScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->onIdle();
+    EXPECT_EQ(disabled("Arm"), !armable) << missionId << " " << weapons;
+    menu.destroy();
+  }
+  customMission().reset();
+  gameSettings().missionId = kept;
+  ASSERT_NE(open(), nullptr);
+  click("Arm");
   EXPECT_EQ(menu.getState(), 31);
 }
 
@@ -438,6 +443,43 @@ TEST_F(BriefingMapTest, TargetFileNamesTheEntityWithoutALineBreak) {
     screen->sendMessage(CBriefingMapScreen::kLinkMessage, 5, reinterpret_cast<pf::LPARAM>("\\t.tgt"));
     EXPECT_EQ(screen->frames().target() != nullptr, opens) << text;
   }
+}
+
+// The target window's 3D view fills the pane above the camera strip, and the strip's
+// segments give it camera modes 1 to 3; the objectives window holds its own view beside the
+// text.
+TEST_F(BriefingMapTest, TheThreeDWindowsHoldModelViewsThatTheStripDrives) {
+  CBriefingMapScreen* screen = open();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pf::writeFileBytes(folder / "Resource" / "t.tgt", std::string("Player1")));
+  screen->sendMessage(CBriefingMapScreen::kLinkMessage, 5, reinterpret_cast<pf::LPARAM>("\\t.tgt"));
+  ASSERT_NE(screen->frames().target(), nullptr);
+  CTargetPane* pane = screen->frames().target()->pane();
+  ASSERT_TRUE(pane && pane->view() && pane->strip());
+  EXPECT_EQ(pane->view()->rect().bottom, pane->strip()->rect().top);
+  EXPECT_EQ(pane->view()->rect().width(), pane->clientRect().width());
+  EXPECT_EQ(pane->view()->cameraMode(), CModelView::kStaticFar);
+  const int left = (pane->strip()->clientRect().width() - 368) / 2;
+  for (const auto& [x, mode] : {std::pair{150, 1}, {240, 2}, {320, 3}}) {
+    pane->strip()->sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(left + x, 7));
+    EXPECT_EQ(pane->strip()->cameraMode(), mode) << x;
+    EXPECT_EQ(pane->view()->cameraMode(), mode) << x;
+  }
+  const int renders = pane->view()->renders();
+  screen->frames().idle();
+  EXPECT_GT(pane->view()->renders(), renders) << "the view draws every idle pass";
+
+  screen->sendMessage(CBriefingMapScreen::kLinkMessage, 2, reinterpret_cast<pf::LPARAM>("\\obj.x"));
+  ASSERT_NE(screen->frames().objectives(), nullptr);
+  EXPECT_EQ(screen->frames().target(), nullptr) << "one 3D window at a time";
+  CObjectivesPane* objectives = screen->frames().objectives()->pane();
+  ASSERT_TRUE(objectives && objectives->view());
+  const pf::Rect c = objectives->clientRect();
+  EXPECT_EQ(objectives->view()->rect().left, 10);
+  EXPECT_EQ(objectives->view()->rect().top, 20);
+  EXPECT_EQ(objectives->view()->rect().width(), (c.width() - 14) * 2 / 3);
+  EXPECT_EQ(objectives->view()->rect().height(), c.height() - 34);
+  EXPECT_FALSE(objectives->view()->hasModel()) << "no engine, no model";
 }
 
 // Three sessions, the briefing map on player 2's: its seat requests go through its session to
