@@ -1,6 +1,6 @@
 # The two commands of a new machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-FRAMES ?= 1500
+FRAMES ?= 2440
 CAPTURE ?= $(CURDIR)/build/last-frame.bmp
 
 .PHONY: all deps build build-test run test test-quick bench fuzz clean
