@@ -96,7 +96,7 @@ DebriefPageContent debriefPageContent(int kind, int missionId, const DebriefResu
       if (used[g] >= slotCount) continue;
       const auto [x, y] = slots[used[g]++];
       std::string label = targetTypeName(t);
-      if (e.count > 1) label += "X" + std::to_string(e.count);
+      if (e.count > 1) label.append("X").append(std::to_string(e.count));
       out.icons.push_back({x, y, g == 0 ? 0 : g == 1 ? groundIcon(t) : 5, std::move(label)});
     }
   } else {

@@ -219,7 +219,7 @@ CTallyPage::CTallyPage(bool kills)
 
 std::string CTallyPage::label(int category, std::int64_t count) {
   std::string text = categoryName(category);
-  if (count > 1) text += "X" + std::to_string(count);
+  if (count > 1) text.append("X").append(std::to_string(count));
   return text;
 }
 
@@ -270,7 +270,7 @@ void CTallyPage::render() {
   static constexpr int kRows[3] = {58, 128, 184};
   for (int g = 0; g < 3; ++g) {
     if (sums[g] == 0 && used[static_cast<std::size_t>(g)] == 0) continue;
-    const std::string text = _kills ? std::to_string(sums[g]) : "-" + std::to_string(sums[g]);
+    const std::string text = _kills ? std::to_string(sums[g]) : std::string("-").append(std::to_string(sums[g]));
     _sumFont->drawText(*_surface, 378 - _sumFont->textWidth(text), kRows[g] - _sumFont->cellHeight() / 2, text,
                        _kills ? kMenuGreen : kRed);
   }

@@ -17,7 +17,8 @@ namespace {
 template <std::size_t N>
 void copyName(std::array<char, N>& field, const char* text) {
   field.fill('\0');
-  if (text) std::strncpy(field.data(), text, N - 1);
+  // At most N - 1 characters, so the field always ends in a zero.
+  if (text) std::memcpy(field.data(), text, strnlen(text, N - 1));
 }
 
 std::uint32_t packedKey(const RecordEntityId& id) {

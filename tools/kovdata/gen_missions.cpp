@@ -20,7 +20,7 @@ std::string missionList() {
   std::string list = "; The missions of the demo world, one section per mission number.\r\n";
   for (int number : missionwriters::demoMissionNumbers()) {
     const auto demo = missionwriters::demoMission(number);
-    list += "[" + std::to_string(number) + "]\r\n";
+    list.append("[").append(std::to_string(number)).append("]\r\n");
     list += "MISSION0=" + missionwriters::demoMissionFile(number) + "\r\n";
     list += "NAME=" + (demo ? demo->mission.parts[missionwriters::Part::kMisc].elements.front().texts.at({1100, 0})
                             : std::string()) +
