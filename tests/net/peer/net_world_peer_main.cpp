@@ -47,6 +47,7 @@
 #include "platform/net_socket.h"
 #include "platform/paths.h"
 #include "demo_mission_files.h"
+#include "open_ground.h"
 #include "peer_driver.h"
 #include "world/manage_unit.h"
 
@@ -55,18 +56,6 @@ namespace {
 using peer::Clock;
 // The demo world's free flight from Alder, written from the demo mission sources.
 constexpr int kDemoMission = 1;
-
-// Open ground at sea level, every line of sight clear.
-struct OpenGround final : EffectTerrain {
-  float GetHeight(float, float) override { return 0.0f; }
-  int IsTerrainOfKind(int, int, int) override { return 0; }
-  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
-  int GetObjectDimensions(ModelHandle, float* dx, float* dy, float* dz) override {
-    *dx = *dy = *dz = 4.0f;
-    return 1;
-  }
-  int StartEvent(const EffectEventDesc*) override { return 1; }
-};
 
 void post(int code, int data0 = 0, int data1 = 0) {
   const std::int32_t data[2] = {data0, data1};
