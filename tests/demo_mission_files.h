@@ -20,7 +20,7 @@ inline bool writeDemoMissionFiles(const std::filesystem::path& root, const std::
     if (!demo || !missionwriters::writeMission(root / missions, missionwriters::demoMissionFile(number),
                                                demo->mission, demo->database))
       return false;
-    list += "[" + std::to_string(number) + "]\nMISSION0=" + missionwriters::demoMissionFile(number) + "\n";
+    list.append("[").append(std::to_string(number)).append("]\nMISSION0=").append(missionwriters::demoMissionFile(number)).append("\n");
   }
   for (const char* name : {"MISSIONLIST.ibx", "MISSIONLIST.low"})
     if (!kov::platform::writeFileBytes(root / "Resource" / "missions" / name, list, kov::platform::MakeFolders::Yes))

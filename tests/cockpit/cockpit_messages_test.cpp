@@ -28,7 +28,7 @@ TEST(ScoreListTest, EntriesKeepTheirOrderOfKillsMinusDeaths) {
 
 TEST(ScoreListTest, TheListHoldsTenAndAnUnknownIdChangesNothing) {
   CockpitDisplayData d;
-  for (int i = 1; i <= 12; ++i) d.addPlayer(("p" + std::to_string(i)).c_str(), i);
+  for (int i = 1; i <= 12; ++i) d.addPlayer(std::string("p").append(std::to_string(i)).c_str(), i);
   EXPECT_EQ(d._playerCount, CockpitDisplayData::kPlayers);
   EXPECT_EQ(d.findPlayer(11), -1);
   EXPECT_EQ(d.findPlayer(10), 9);

@@ -250,7 +250,7 @@ TEST_F(MenuWindowTest, OnlyTheFirstTwentyButtonsTakeTheHover) {
   MenuStateRecord log = menuwriters::demoMenuStates()[0].second;
   log.palettes[0].buttons.clear();
   for (int i = 0; i < 22; ++i)
-    log.palettes[0].buttons.push_back({"B" + std::to_string(i), 10, 40 + 16 * i, 100, 12, MenuButtonType::Push, 0});
+    log.palettes[0].buttons.push_back({std::string("B").append(std::to_string(i)), 10, 40 + 16 * i, 100, 12, MenuButtonType::Push, 0});
   writeState("Log", log);
   ASSERT_TRUE(open(0));
   menu.sendMessage(pf::WM_MOUSEMOVE, 0, at(50, 40 + 16 * 19 + 6));
