@@ -8,6 +8,7 @@
 #include "cockpit/mcockpit.h"
 #include "cockpit/sensor_base.h"
 #include "kernel/sim_unit.h"
+#include "platform/kov_assert.h"
 
 namespace {
 
@@ -147,6 +148,16 @@ bool DesignationHandler::ready(float* factor) {
   const bool on = cursorOnTarget(leadPoint(), s, factor);
   if (!usable || r > e[0] || r < e[2]) return false;
   return on && cp && cp->sms().currentStationCount() != 0;
+}
+
+CEntity* DesignationHandler::launchSolution(float* quality) {
+  KOV_ASSERT(quality != nullptr);
+  CEntity* t = nullptr;
+  if (!cursorNearTarget(&t) || !t) return nullptr;
+  float factor = 1.0f;
+  ready(&factor);
+  *quality = std::isfinite(factor) ? factor * 0.8f : 0.0f;
+  return t;
 }
 
 CEntity* LeadPointHandler::target() {
@@ -301,6 +312,11 @@ bool SeekerHandler::candidateTest(CEntity* e) {
     if (!other || other->engineGauges().afterburnerStage() <= 0) return false;
   }
   return seesTarget(e);
+}
+
+bool SeekerHandler::ready(float* factor) {
+  if (factor) *factor = _lock ? 1.0f : 0.1f;
+  return _lock;
 }
 
 CEntity* SeekerHandler::target() {

@@ -46,7 +46,10 @@ class DesignationHandler : public CockpitModeHandler {
   ScreenPoint leadPoint();
   // The smoothed cursor: 30 percent of the way to the point each 0.01 s.
   ScreenPoint smoothCursor(const ScreenPoint& point);
-  bool ready(float* factor);
+  virtual bool ready(float* factor);
+  // The target a missile launched now flies at: the handler's target while the cursor
+  // holds it, with the solution's quality (the ready factor less a fifth); null for none.
+  CEntity* launchSolution(float* quality);
 
   float size() const { return _size; }
   // The cursor the flight window keeps for the cockpit renderer.
@@ -73,6 +76,8 @@ class SeekerHandler final : public DesignationHandler {
   ~SeekerHandler() override;
 
   CEntity* target() override;
+  // Ready while the seeker holds its lock (factor 1), else not (factor 0.1).
+  bool ready(float* factor) override;
   float innerRadius2() override { return 6000.0f; }
   float outerRadius2() override;
 

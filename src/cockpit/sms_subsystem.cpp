@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "cockpit/designation.h"
 #include "cockpit/mcockpit.h"
 #include "kernel/force_feedback.h"
 #include "kernel/settings.h"
@@ -451,13 +452,20 @@ LaunchRecord SmsSubsystem::prepareLaunch(CEntity& weapon, std::int32_t kind, CEn
         record.quality = r <= 0.5f ? 1.0f : std::max(1.0f - r, 0.1f);
       }
     } else {
-      link->aimPoint(*own, t, &sighted);
-      CEntity* aimed = cockpit() && cockpit()->sensorTarget() ? cockpit()->sensorTarget() : sighted;
+      float q = 1.0f;
+      CEntity* aimed = nullptr;
+      if (_simpleMissiles) {
+        link->aimPoint(*own, t, &sighted);
+        aimed = cockpit() && cockpit()->sensorTarget() ? cockpit()->sensorTarget() : sighted;
+      } else if (MCockpit* cp = cockpit()) {
+        // Without simple missiles a missile leaves only on the HUD's launch solution.
+        auto* handler = dynamic_cast<DesignationHandler*>(cp->modeHandlers().handler(cp->currentMode()));
+        aimed = handler ? handler->launchSolution(&q) : nullptr;
+      }
       if (aimed) {
         record.target = aimed;
         Vector3 at;
         if (link->position(*aimed, t, &at)) record.pose.linVec = at;
-        float q = 1.0f;
         MCockpit* theirs = link->cockpitOf(*aimed);
         if (theirs && theirs->sms().ecmActive()) q -= draw();
         record.quality = std::max(q, 0.1f);

@@ -87,6 +87,20 @@ TEST_F(DesignationTest, TheCursorIsNearWithinTheInnerRadiusAndTheSeekersIsWider)
   EXPECT_GT(seeker.innerRadius2(), 70.0f * 70.0f);
 }
 
+TEST_F(DesignationTest, ALaunchSolutionNeedsTheCursorOnTheTarget) {
+  fly(0.0f, 0.0f, 0.0f, 0.0f);
+  NamedTargetHandler h;
+  h.setCockpit(cockpit.get());
+  float quality = -1.0f;
+  EXPECT_EQ(h.launchSolution(&quality), nullptr) << "no target";
+  h.named = targetRightOfCursor(70);
+  EXPECT_EQ(h.launchSolution(&quality), nullptr) << "the cursor is off the target";
+  EXPECT_FLOAT_EQ(quality, -1.0f);
+  h.named = targetRightOfCursor(20);
+  EXPECT_EQ(h.launchSolution(&quality), &target);
+  EXPECT_FLOAT_EQ(quality, 0.8f) << "the ready factor less a fifth";
+}
+
 TEST_F(DesignationTest, TheSmoothedCursorMovesThirtyPercentWhenItsTimerIsDue) {
   NamedTargetHandler h;
   h.setCockpit(cockpit.get());

@@ -258,6 +258,25 @@ TEST_F(SmsTest, ThePlayersOptionsHoldInSinglePlayerOnly) {
   EXPECT_TRUE(sms().simpleMissiles());
 }
 
+TEST_F(SmsTest, WithoutSimpleMissilesAPlayerMissileNeedsTheHudsSolution) {
+  SimPreferences& prefs = SimPreferences::instance();
+  weapons.sighted = &launcher;
+  for (const bool simple : {true, false}) {
+    prefs.setWord(16, simple ? 1 : 0);
+    arm(0, 570, "IR", 1);
+    sms().start();
+    sms().stations().selectStation(0);
+    ASSERT_EQ(sms().stations().current(), 0);
+    const std::size_t before = weapons.launches.size();
+    ASSERT_EQ(sms().fire(nullptr, false), 1);
+    ASSERT_EQ(weapons.launches.size(), before + 1);
+    // The gunsight mode gives no launch solution: the missile leaves unguided.
+    EXPECT_EQ(weapons.launches.back().record.target, simple ? &launcher : nullptr) << simple;
+    sms().stop();
+  }
+  prefs.reset();
+}
+
 TEST_F(SmsTest, TheJettisonDropsTheTanksFirstThenTheBombsAndKeepsPodsAndMissiles) {
   arm(0, 600, "AIM-7", 1, 200.0f, 10.0f);
   arm(3, 500, "LB Tank", 1, 1000.0f, 0.0f);

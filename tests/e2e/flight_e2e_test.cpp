@@ -260,6 +260,9 @@ TEST_F(FlightTest, RocketsFromADiveDestroyTheSamSite) {
 }
 
 TEST_F(FlightTest, AMissileFromADiveHitsTheConvoyThroughTheStores) {
+  // The scripted dive fires without putting the HUD cursor on a vehicle: the player flies
+  // with simple missiles on, so the missile takes the sighted target.
+  const e2e::PreferencesFile prefs(world() / "prefs.dat", [](CGameSettings& s) { s.simOption16 = 1; });
   int missiles = -1;
   bool hit = false;
   fly(weaponRunScript(kMissileKeys), 700, 1, [&](const FlightSample& s) {

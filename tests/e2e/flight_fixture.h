@@ -11,18 +11,22 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cockpit/mcockpit.h"
 #include "entity/entity.h"
 #include "entity/status.h"
 #include "kernel/sim_unit.h"
+#include "menu/game_settings.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
@@ -232,6 +236,31 @@ struct PoseHash {
   }
   void add(const FlightSample& s) { add(s.pose, s.speed); }
   std::uint64_t value = 14695981039346656037ull;
+};
+
+// The copied world's prefs.dat changed for the flights of one test, as a player who set those
+// options on the preferences screen would have left it; the world's own file comes back when
+// this goes, so the other tests fly the defaults.
+class PreferencesFile {
+ public:
+  PreferencesFile(std::filesystem::path path, const std::function<void(CGameSettings&)>& change)
+      : _path(std::move(path)), _before(kov::platform::readFileBytes(_path)) {
+    CGameSettings settings;
+    settings.load(_path.string());
+    change(settings);
+    EXPECT_TRUE(settings.save(_path.string())) << "cannot write " << _path;
+  }
+  ~PreferencesFile() {
+    std::error_code ec;
+    if (_before) kov::platform::writeFileBytes(_path, *_before);
+    else std::filesystem::remove(_path, ec);
+  }
+  PreferencesFile(const PreferencesFile&) = delete;
+  PreferencesFile& operator=(const PreferencesFile&) = delete;
+
+ private:
+  std::filesystem::path _path;
+  std::optional<std::vector<std::uint8_t>> _before;
 };
 
 // The running mission's entities that pass `keep`, in the file's order; none while no
