@@ -1,7 +1,8 @@
 // The player's whole way through the front end in one run: a new pilot is made in the pilot
 // log and logs in, the main menu leads to the basic training course, its first mission is
 // picked with a jet, briefed, armed and flown for a few seconds; Ctrl+Q ends the flight for
-// the debriefing, which leads back through the main menu to the pilot log, where the new
+// the debriefing, whose New_Mission returns to the course's list; from there the main menu
+// leads back to the pilot log, where the new
 // pilot stands with the flight in his history. Each screen's state is checked as it comes,
 // and its picture is kept beside the other frames.
 #include <cstdint>
@@ -98,7 +99,7 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
          debriefScreen = dynamic_cast<CDebriefScreen*>(menuWndPtr->screen()) != nullptr;
          return clickMenuButton("New_Mission");
        }},
-      {9, "jet_choice_again",
+      {7, "basic_course_again",
        [&] {
          clickMainButton();
          return true;
@@ -137,15 +138,17 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
     return w.next >= w.screens->size();
   };
 
-  Walk out{&way}, in{&back};
+  Walk out{&way, 0, -1, {}}, in{&back, 0, -1, {}};
   long flying = 0, quitAt = -1, answeredAt = -1;
   bool done = false;
+  // The menus are looked at on every pass; the flight draws coarsely.
+  drawEvery = 1;
   fly("", 3000, 3, [&](const FlightSample& s) {
     if (done) return;
     if (!walk(out, s)) return;
     if (answeredAt < 0) {
       if (!s.player || (menuWndPtr && menuWndPtr->isOpen())) return;
-      ++flying;
+      if (++flying == 1) drawEvery = 25;
       if (flying == kFlightPasses) keepFrame("menu_path_flight");
       const auto ms = static_cast<std::uint32_t>(s.time * 1000.0);
       if (flying == kFlightPasses + 5) {
@@ -160,6 +163,7 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
       if (quitAt > 0 && msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8) {
         msgBoxHolder().answer(BoxAnswer::kDebrief);
         answeredAt = s.pass;
+        drawEvery = 1;
       }
       return;
     }
@@ -167,13 +171,13 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
       done = true;
       pf::requestTermination();
     }
-  });
+  }, 0);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(out.seen, (std::vector<int>{0, 0, 0, 1, 6, 7, 9, 30, 31}));
   EXPECT_EQ(missionPicked, 311) << "the first basic course mission was not loaded";
   ASSERT_GE(flying, kFlightPasses) << "the flight did not start from the loadout";
   ASSERT_GT(answeredAt, 0) << "Ctrl+Q asked nothing";
-  EXPECT_EQ(in.seen, (std::vector<int>{34, 9, 1, 0}));
+  EXPECT_EQ(in.seen, (std::vector<int>{34, 7, 1, 0}));
   EXPECT_TRUE(debriefScreen);
   ASSERT_TRUE(done);
 
