@@ -6,6 +6,7 @@
 // pilot stands with the flight in his history. Each screen's state is checked as it comes,
 // and its picture is kept beside the other frames.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
