@@ -23,18 +23,6 @@ using e2e::FlightSample;
 
 class DebriefFlightTest : public e2e::FlightWorldTest {};
 
-// A click on a palette button of the menu window, at its centre.
-bool clickMenuButton(const std::string& name) {
-  if (!menuWndPtr) return false;
-  const MenuButton* b = menuWndPtr->button(name);
-  if (!b || b->disabled) return false;
-  const kov::platform::LPARAM at = kov::platform::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-  menuWndPtr->sendMessage(kov::platform::WM_MOUSEMOVE, 0, at);
-  menuWndPtr->sendMessage(kov::platform::WM_LBUTTONDOWN, 1, at);
-  menuWndPtr->sendMessage(kov::platform::WM_LBUTTONUP, 0, at);
-  return true;
-}
-
 TEST_F(DebriefFlightTest, TheEndedFlightIsDebriefedIntoTheHistoryAndLeadsToTheNextCourseMission) {
   constexpr long kLogIn = 5, kClick = 70;  // the script opens the overlay menu at pass 60
   long answered = -1, debriefed = -1, nextPressed = -1, jetPressed = -1;

@@ -22,6 +22,7 @@
 #include "entity/status.h"
 #include "kernel/sim_unit.h"
 #include "menu/game_settings.h"
+#include "menu/menu_wnd.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "platform/bmp.h"
@@ -32,6 +33,7 @@
 #include "platform/time.h"
 #include "shell/in_flight_menu.h"
 #include "shell/kov_app.h"
+#include "shell/shell_globals.h"
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
 #include "test_folder.h"
@@ -178,6 +180,29 @@ class FlightWorldTest : public ::testing::Test {
       click.x = (r.left + r.right) / 2;
       click.y = (r.top + r.bottom) / 2;
       display.injectEvent(click);
+    }
+  }
+
+  // Presses and releases a palette button of the open menu at its middle, as the player
+  // clicks it; false when the screen has no such button or it is disabled.
+  static bool clickMenuButton(const std::string& name) {
+    const MenuButton* b = menuWndPtr ? menuWndPtr->button(name) : nullptr;
+    if (!b || b->disabled) return false;
+    const kov::platform::LPARAM at = kov::platform::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
+    menuWndPtr->sendMessage(kov::platform::WM_MOUSEMOVE, 0, at);
+    menuWndPtr->sendMessage(kov::platform::WM_LBUTTONDOWN, 1, at);
+    menuWndPtr->sendMessage(kov::platform::WM_LBUTTONUP, 0, at);
+    return true;
+  }
+
+  // Types text into the window that has the keyboard focus, as the display's text input does.
+  void typeText(const std::string& text) {
+    kov::platform::InputEvent typed;
+    typed.type = kov::platform::InputEventType::Text;
+    for (std::size_t at = 0; at < text.size(); at += sizeof typed.text - 1) {
+      std::memset(typed.text, 0, sizeof typed.text);
+      text.copy(typed.text, sizeof typed.text - 1, at);
+      display.injectEvent(typed);
     }
   }
 

@@ -170,8 +170,11 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"MpTSD", {"Arm"}},
       {"Arm",
        {"AA", "AG", "Misc", "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "TacticalDisplay", "Fly"},
+       // Eleven buttons fit the left mask (35 to 415) only a little closer and lower.
        false,
-       {40, 77, 114, 151, 188, 225, 262, 299, 336, 373, 410}},
+       {40, 74, 108, 142, 176, 210, 244, 278, 312, 346, 380},
+       {},
+       32},
       {"FlyTSD", {"Map"}},
       {"MpFlyTSD", {"Map"}},
       {"Deb", {"Replay_Mission", "Next_Mission", "New_Mission"}},
