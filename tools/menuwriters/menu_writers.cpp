@@ -248,7 +248,15 @@ pf::BmpImage kitButton(int width, int height, int state, const std::string& labe
     dc.selectPen(pf::Pen::solid(st == 3 ? pf::Rgb{70, 80, 70} : kGreen));
     dc.rectangle(0, 0, width, height);
     if (label.empty()) return;
-    if (auto font = labelFont(std::max(6, height / 2))) {
+    // Half the button's height, smaller where a long label would run past its edges.
+    std::shared_ptr<pf::Font> font;
+    for (int size = std::max(6, height / 2); size >= 6; --size) {
+      font = labelFont(size);
+      if (!font) break;
+      dc.selectFont(font);
+      if (dc.textExtent(label).cx <= width - 4) break;
+    }
+    if (font) {
       dc.selectFont(font);
       dc.setBkMode(pf::BackgroundMode::Transparent);
       dc.setTextColor(st == 3 ? pf::Rgb{90, 110, 90} : kGreen);
