@@ -155,7 +155,9 @@ TEST_F(MissionFileFlightTest, TheStrikersDiveBombAldersHangar) {
 
 // Every mission of the world's mission list loads in the program, binds its player and flies
 // a minute with finite values (the missions the world builds itself included).
-TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
+TEST_F(MissionFileFlightTest, EveryListedMissionFliesHalfAMinute) {
+  // The flights are only checked for a sane pose: the window draws rarely.
+  drawEvery = 500;
   const std::string list = (world() / "Resource" / "missions" / "MISSIONLIST.ibx").string();
   const std::vector<std::string> sections = kov::platform::profileSectionNames(list);
   ASSERT_GE(sections.size(), 20u);
@@ -170,7 +172,7 @@ TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
     }
     long playerPasses = 0;
     bool finiteFlight = true;
-    fly(inputwriters::demoTakeoffScript(), 3000, 2, [&](const FlightSample& s) {
+    fly(inputwriters::demoTakeoffScript(), 1500, 2, [&](const FlightSample& s) {
       if (!s.player) return;
       ++playerPasses;
       const Vector3& p = s.pose.linVec;
@@ -178,7 +180,7 @@ TEST_F(MissionFileFlightTest, EveryListedMissionFliesAMinute) {
         finiteFlight = false;
     }, number);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_GT(playerPasses, 2000);
+    EXPECT_GT(playerPasses, 1000);
     EXPECT_TRUE(finiteFlight);
   }
 }

@@ -1,6 +1,6 @@
 // The menu window over a 640 x 480 headless display in a test's own folder, with the demo
-// menu tree (written once per test program) copied into that folder and an empty pilot
-// roster there; Shell answers the menu's calls of the shell.
+// menu tree (written once by the build, KOV_MENU_TREE) copied into that folder and an empty
+// pilot roster there; Shell answers the menu's calls of the shell.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,12 +23,7 @@
 #include "platform/window.h"
 #include "test_folder.h"
 
-inline const std::filesystem::path& demoMenuTree() {
-  static TestFolder tree("kov-menu-tree");
-  static const bool written = menuwriters::writeMenuFiles(tree / "Menu");
-  EXPECT_TRUE(written);
-  return tree.path();
-}
+inline std::filesystem::path demoMenuTree() { return KOV_MENU_TREE; }
 
 // A shell that records the missions loaded, the boxes and notices shown, and plays a session
 // of a given size and role.
