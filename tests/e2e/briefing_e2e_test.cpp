@@ -32,15 +32,6 @@ void keepMenuFrame(const std::string& name) {
   pf::writeBmp(std::string(KOV_FRAMES_DIR) + "/e2e_briefing_" + name + ".bmp", pf::surfaceToBmp(*shot));
 }
 
-void clickButton(const std::string& name) {
-  const MenuButton* b = menuWndPtr ? menuWndPtr->button(name) : nullptr;
-  if (!b) return;
-  const pf::LPARAM at = pf::makeLParam((b->left + b->right) / 2, (b->top + b->bottom) / 2);
-  menuWndPtr->sendMessage(pf::WM_MOUSEMOVE, 0, at);
-  menuWndPtr->sendMessage(pf::WM_LBUTTONDOWN, 1, at);
-  menuWndPtr->sendMessage(pf::WM_LBUTTONUP, 0, at);
-}
-
 class BriefingFlightTest : public e2e::FlightWorldTest {};
 
 TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
@@ -62,7 +53,7 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
       case kPick:
         if (open && menu->getState() == 17) {
           const CMenuPalette* left = menu->palette(CMenuWnd::kLeft);
-          if (left && !left->buttons.empty()) clickButton(left->buttons[0].name);
+          if (left && !left->buttons.empty()) clickMenuButton(left->buttons[0].name);
           step = kBrief;
         }
         return;
@@ -97,7 +88,7 @@ TEST_F(BriefingFlightTest, AMissionIsBriefedArmedFlownAndMappedInFlight) {
         settings.mapLayerFlags.fill(1);
         // The player's flight is on the map and may be flown.
         flightChosen = menu->button("Alpha") && !menu->button("Alpha")->disabled && settings.selectedFlight == 1;
-        clickButton("Arm");
+        clickMenuButton("Arm");
         step = kArm;
         return;
       }
