@@ -252,7 +252,6 @@ TEST_F(MBrainTest, ActionNodeAudioPlaysAtOnceLaterOrOnTheLeadersPeer) {
   {
     ScenarioManager manager;
     scnMngrPtr = &manager;
-  scnMngrPtr = &manager;
     manager.addAudioItem({12, "twelve.wav", "Twelve"});
     manager.addAudioItem({13, "thirteen.wav", "Thirteen"});
     BrainRuleSet set;
