@@ -23,11 +23,13 @@
 #include "kernel/sim_unit.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
+#include "menu/skin_button.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "platform/bmp.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
+#include "platform/input_devices.h"
 #include "platform/paths.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
@@ -195,6 +197,22 @@ class FlightWorldTest : public ::testing::Test {
     return true;
   }
 
+  // Clicks the skinned button at the bottom right (the main menu) or left (Back) of the menus.
+  static void clickMainButton() { clickSkinButton(menuWndPtr->mainButton()); }
+  static void clickBackButton() { clickSkinButton(menuWndPtr->backButton()); }
+  static void clickSkinButton(CSkinButton& button) {
+    menuWndPtr->sendMessage(kov::platform::WM_COMMAND,
+                            static_cast<kov::platform::WPARAM>(kov::platform::makeLParam(0, SkinNotify::kClicked)),
+                            static_cast<kov::platform::LPARAM>(button.handle()));
+  }
+
+  // A key change on the flight's keyboard, as the player's keyboard reports it.
+  static void keyChange(const char* key, bool down, std::uint32_t timeMs) {
+    auto* keyboard = dynamic_cast<kov::platform::BufferedKeyboard*>(kov::platform::activeInputSystem().keyboard());
+    ASSERT_NE(keyboard, nullptr);
+    keyboard->keyChanged(kov::platform::scanCodeOfKeyName(key), down, timeMs);
+  }
+
   // Types text into the window that has the keyboard focus, as the display's text input does.
   void typeText(const std::string& text) {
     kov::platform::InputEvent typed;
@@ -211,6 +229,43 @@ class FlightWorldTest : public ::testing::Test {
   void keepFrame(const std::string& name) {
     if (_drawnPass == _pass) writeFrame(name);
     else _pendingFrame = name;
+  }
+
+  // One screen of a walk through the menus: the menu state it shows, the name of the picture
+  // kept of it (null: none) and what the player does there once it has settled (false: not
+  // yet done, try again next pass).
+  struct MenuStep {
+    int state;
+    const char* frame;
+    std::function<bool()> act;
+  };
+  // A walk through a list of menu steps, pass by pass; `seen` holds the states worked.
+  struct MenuWalk {
+    MenuWalk(std::vector<MenuStep> list, std::string prefix) : steps(std::move(list)), framePrefix(std::move(prefix)) {}
+    std::vector<MenuStep> steps;
+    std::string framePrefix;
+    std::size_t next = 0;
+    long since = -1;  // the pass the expected state was first seen
+    std::vector<int> seen;
+  };
+  // Passes a screen stands before it is looked at and worked: the palettes slide out first.
+  static constexpr long kMenuSettle = 40;
+  // Takes one pass of a walk; true once its last step is done.
+  bool walkMenus(MenuWalk& w, const FlightSample& s) {
+    if (w.next >= w.steps.size()) return true;
+    const MenuStep& step = w.steps[w.next];
+    if (!menuWndPtr || !menuWndPtr->isOpen() || menuWndPtr->getState() != step.state) {
+      w.since = -1;
+      return false;
+    }
+    if (w.since < 0) w.since = s.pass;
+    if (s.pass == w.since + kMenuSettle && step.frame) keepFrame(w.framePrefix + step.frame);
+    if (s.pass > w.since + kMenuSettle && step.act()) {
+      w.seen.push_back(step.state);
+      ++w.next;
+      w.since = -1;
+    }
+    return w.next >= w.steps.size();
   }
 
   // The flight window draws every drawEvery-th pass and the passes whose frames are kept.

@@ -25,8 +25,6 @@ namespace {
 namespace pf = kov::platform;
 using e2e::FlightSample;
 
-// Passes a screen stands before it is looked at and worked: the palettes slide out first.
-constexpr long kSettle = 40;
 // Passes flown before Ctrl+Q: a few seconds of the take-off roll.
 constexpr long kFlightPasses = 150;
 
@@ -34,36 +32,15 @@ CPilotLogScreen* pilotLog() {
   return menuWndPtr && menuWndPtr->isOpen() ? dynamic_cast<CPilotLogScreen*>(menuWndPtr->screen()) : nullptr;
 }
 
-// A key change on the flight's keyboard, as the player's keyboard reports it.
-void keyChange(const char* key, bool down, std::uint32_t timeMs) {
-  auto* keyboard = dynamic_cast<pf::BufferedKeyboard*>(pf::activeInputSystem().keyboard());
-  ASSERT_NE(keyboard, nullptr);
-  keyboard->keyChanged(pf::scanCodeOfKeyName(key), down, timeMs);
-}
-
-class MenuPathTest : public e2e::FlightWorldTest {
- protected:
-  // Clicks the main-menu button at the bottom right of the menu window.
-  static void clickMainButton() {
-    menuWndPtr->sendMessage(pf::WM_COMMAND, static_cast<pf::WPARAM>(pf::makeLParam(0, SkinNotify::kClicked)),
-                            static_cast<pf::LPARAM>(menuWndPtr->mainButton().handle()));
-  }
-};
+class MenuPathTest : public e2e::FlightWorldTest {};
 
 TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
-  // One screen of the way: the menu state it shows, the name of its picture and what the
-  // player does there once it has settled (false: not yet done, try again next pass).
-  struct Screen {
-    int state;
-    const char* frame;
-    std::function<bool()> act;
-  };
   std::uint32_t newPilot = 0;
   int rosterBefore = -1, rosterAfter = -1;
   int missionPicked = -1;
   bool debriefScreen = false;
   std::string rosterHolds;  // the new pilot's name and callsign in the roster at the end
-  const std::vector<Screen> way = {
+  MenuWalk out{{
       {0, "pilot_log",
        [&] {
          rosterBefore = static_cast<int>(pilotLog()->roster().pilots().size());
@@ -93,8 +70,8 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
          return clickMenuButton("Arm");
        }},
       {31, "loadout", [&] { return clickMenuButton("Fly"); }},
-  };
-  const std::vector<Screen> back = {
+  }, "menu_path_"};
+  MenuWalk in{{
       {34, "debriefing",
        [&] {
          debriefScreen = dynamic_cast<CDebriefScreen*>(menuWndPtr->screen()) != nullptr;
@@ -113,40 +90,15 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
            if (p.id == newPilot) rosterHolds = p.nameText() + "/" + p.callsignText();
          return true;
        }},
-  };
+  }, "menu_path_"};
 
-  // Works through a list of screens; true once the last is done.
-  struct Walk {
-    const std::vector<Screen>* screens;
-    std::size_t next = 0;
-    long since = -1;  // the pass the expected state was first seen
-    std::vector<int> seen;
-  };
-  const auto walk = [this](Walk& w, const FlightSample& s) {
-    if (w.next >= w.screens->size()) return true;
-    const Screen& screen = (*w.screens)[w.next];
-    if (!menuWndPtr || !menuWndPtr->isOpen() || menuWndPtr->getState() != screen.state) {
-      w.since = -1;
-      return false;
-    }
-    if (w.since < 0) w.since = s.pass;
-    if (s.pass == w.since + kSettle && screen.frame) keepFrame(std::string("menu_path_") + screen.frame);
-    if (s.pass > w.since + kSettle && screen.act()) {
-      w.seen.push_back(screen.state);
-      ++w.next;
-      w.since = -1;
-    }
-    return w.next >= w.screens->size();
-  };
-
-  Walk out{&way, 0, -1, {}}, in{&back, 0, -1, {}};
   long flying = 0, quitAt = -1, answeredAt = -1;
   bool done = false;
   // The menus are looked at on every pass; the flight draws coarsely.
   drawEvery = 1;
   fly("", 3000, 3, [&](const FlightSample& s) {
     if (done) return;
-    if (!walk(out, s)) return;
+    if (!walkMenus(out, s)) return;
     if (answeredAt < 0) {
       if (!s.player || (menuWndPtr && menuWndPtr->isOpen())) return;
       if (++flying == 1) drawEvery = 25;
@@ -168,7 +120,7 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
       }
       return;
     }
-    if (walk(in, s)) {
+    if (walkMenus(in, s)) {
       done = true;
       pf::requestTermination();
     }

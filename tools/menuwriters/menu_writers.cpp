@@ -239,6 +239,24 @@ pf::BmpImage panel(int width, int height, bool framed) {
   });
 }
 
+namespace {
+
+// The text a palette picture shows on a button: its name, shortened for the briefing map's
+// small layer buttons, whose names are too long for them.
+std::string pictureLabel(const std::string& name) {
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"Aircrafts", "Air"}, {"Vehicles", "Veh"}, {"Ships", "Ship"}, {"SAM_Sites", "SAM"},
+      {"AAA_Sites", "AAA"}, {"Structures", "Bldg"}, {"Airports", "Base"}};
+  for (const auto& [longer, shorter] : kShort) {
+    const std::string stem = longer;
+    if (name.size() == stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 && (name.back() == '1' || name.back() == '2'))
+      return std::string(shorter).append(" ").append(1, name.back());
+  }
+  return name;
+}
+
+}  // namespace
+
 pf::BmpImage kitButton(int width, int height, int state, const std::string& label) {
   return draw(width, height, [&](pf::Surface& s, pf::DeviceContext& dc) {
     static constexpr pf::Rgb kFill[4] = {{10, 50, 20}, {14, 70, 28}, {20, 100, 36}, {30, 36, 32}};
@@ -487,7 +505,7 @@ bool writeMenuFiles(const std::filesystem::path& root) {
           dc.selectPen(pf::Pen::solid(kDarkGreen));
           dc.rectangle(2, 2, pw - 2, ph - 2);
           for (const MenuButtonRecord& b : p.buttons) {
-            const pf::BmpImage button = kitButton(b.width, b.height, k, b.name);
+            const pf::BmpImage button = kitButton(b.width, b.height, k, pictureLabel(b.name));
             for (int y = 0; y < b.height; ++y)
               for (int x = 0; x < b.width; ++x) {
                 const pf::Rgba8 c = button.colorAt(x, y);
