@@ -12,7 +12,7 @@ class WorldRadio final : public RadioWorld {
   void collectNear(const Vector3& centre, float radius, std::vector<std::uint32_t>& out) override;
   float terrainHeight(float x, float y) override;
   void postCockpitMessage(const std::string& text) override;
-  bool tacticalMapShown() override { return false; }  // the in-flight map has no state yet
+  bool tacticalMapShown() override;
   double timeOfDaySeconds() override;
   int networkPlayers() override { return 0; }  // the session keeps no player count yet
 };
