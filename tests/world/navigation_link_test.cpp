@@ -14,6 +14,7 @@
 #include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "sound/radio.h"
+#include "sound/recording_sound_manager.h"
 #include "sound/scripted_radio_world.h"
 #include "soundwriters/radio_writers.h"
 #include "world/world_links.h"
@@ -174,6 +175,43 @@ TEST_F(AlphaFlightTest, TheBrainsWaypointIndexMovesTheCockpitSteerpoint) {
   navigation.nextSteerpoint();
   EXPECT_EQ(navigation.steerpointIndex(), 0) << "past the last point the route starts over";
   EXPECT_EQ(brain.waypointIndex(), 0);
+}
+
+// The player's wingman command goes out on the radio and into the cockpit messages; one the
+// wingman cannot obey (protect me, with no threat about) is answered "negative" 3 s later.
+TEST_F(AlphaFlightTest, ARefusedWingmanCommandIsAnsweredOnTheRadio) {
+  clearPhraseTables();
+  parsePhraseTemplates(soundwriters::phraseTemplatesText());
+  parsePhraseParticles(soundwriters::phraseParticlesText(soundwriters::radioParticles()));
+  CockpitMessageList messages;
+  cockpitMessageListPtr = &messages;
+  playerCockpitPtr = leader.cockpit();
+  RecordingSoundManager sound;
+  simSoundManagerPtr = &sound;
+  wingman.status()->switchControlStatus(BRAIN_CONTROLLED);
+
+  MBrain::issueWingmanCommand(leader.brain(), 1);
+  EXPECT_EQ(messages.line(0), "PROTECT ME");
+  EXPECT_EQ(sound.calls().back(), "sayPhrase r_wingman_protectme");
+  advance(2.9);
+  EXPECT_EQ(messages.line(0), "PROTECT ME");
+  advance(0.2);
+  EXPECT_EQ(messages.line(0), "NEGATIVE");
+  EXPECT_EQ(sound.calls().back(), "sayPhrase r_negative");
+  EXPECT_EQ(wingman.brain()->wingmanCommand(), 0) << "refused: not delivered";
+
+  // Bug out needs no target: the wingman takes it and nothing answers.
+  advance(1.5);
+  MBrain::issueWingmanCommand(leader.brain(), 2);
+  EXPECT_EQ(messages.line(0), "BUG OUT");
+  EXPECT_EQ(wingman.brain()->wingmanCommand(), 2);
+  advance(3.5);
+  EXPECT_EQ(messages.line(0), "BUG OUT");
+
+  simSoundManagerPtr = nullptr;
+  playerCockpitPtr = nullptr;
+  cockpitMessageListPtr = nullptr;
+  clearPhraseTables();
 }
 
 }  // namespace
