@@ -16,6 +16,7 @@
 #include "motion/mmotion.h"
 #include "motion/model_motion.h"
 #include "motion/motion_terrain.h"
+#include "net/multiplayer_session.h"
 #include "terrain/brix_api.h"
 #include "world/sim_services.h"
 
@@ -112,4 +113,9 @@ double WorldRadio::timeOfDaySeconds() {
 bool WorldRadio::tacticalMapShown() {
   const ShellServices* shell = UpLink<ShellServices>::get();
   return shell && shell->inFlightMapShown();
+}
+
+// The controller's look-round slows by a second per player of a networked session.
+int WorldRadio::networkPlayers() {
+  return multiplayerSessionPtr && multiplayerSessionPtr->isNetworked() ? multiplayerSessionPtr->playerCount() : 0;
 }

@@ -14,7 +14,7 @@ class WorldRadio final : public RadioWorld {
   void postCockpitMessage(const std::string& text) override;
   bool tacticalMapShown() override;
   double timeOfDaySeconds() override;
-  int networkPlayers() override { return 0; }  // the session keeps no player count yet
+  int networkPlayers() override;
 };
 
 // The player's cockpit message line (upper case, wrapped at 40 columns).

@@ -81,6 +81,7 @@ TEST_F(WorldRadioTest, DetectionAndTheInFlightMapComeFromTheEntityAndTheShell) {
   ASSERT_TRUE(radio->entity(bandit.id().pack(), 0.0, e));
   EXPECT_TRUE(e.detected);
 
+  EXPECT_EQ(radio->networkPlayers(), 0) << "no session";
   EXPECT_FALSE(radio->tacticalMapShown()) << "no shell";
   UpLink<ShellServices>::Scope scope(&shell);
   EXPECT_FALSE(radio->tacticalMapShown());
