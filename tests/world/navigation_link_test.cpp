@@ -98,7 +98,6 @@ class AlphaFlightTest : public SimFixture {
                              "point");
     leader.setBrain(std::make_unique<MBrain>(&leader));
     wingman.setBrain(std::make_unique<MBrain>(&wingman));
-    leader.brain()->setPartner(&wingman);
   }
   ~AlphaFlightTest() override {
     links.reset();
@@ -119,7 +118,8 @@ class AlphaFlightTest : public SimFixture {
 
 // The take-off and stop loops' reports reach the controller's voice; the flight model's
 // touchdown and lift-off only move the brain's landed flag, and the first landing brings
-// the wingman's waypoint index to the formation's last point.
+// the wingman's waypoint index to the formation's last point (the player's brain, never
+// started, finds its wingman then).
 TEST_F(AlphaFlightTest, ReportsReachTheControllerAndTouchdownsTheLandedFlag) {
   clearPhraseTables();
   parsePhraseTemplates(soundwriters::phraseTemplatesText());
