@@ -281,7 +281,7 @@ void MStatus::finishDestruction() {
     default:
       break;
   }
-  DebriefingUnit::instance().recordDestruction(_owner);
+  DebriefingUnit::instance().handleGameEvent(_owner, 0);
   if (isPlayerEntity(_owner)) {
     stopCockpit();
     if (!DebriefingUnit::instance()._suppressFinalStatus) {

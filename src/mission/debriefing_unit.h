@@ -81,7 +81,9 @@ class DebriefingUnit {
   }
   // An entity went out (destroyed, or the player ejected). Each entity counts once.
   void onEntityOut(CEntity* entity);
-  void recordDestruction(CEntity* entity) { onEntityOut(entity); }
+  // The game-event entry of the status's final destruction and of the ejection (both with
+  // code 0): the entity goes out whatever the code.
+  void handleGameEvent(CEntity* entity, int /*code*/) { onEntityOut(entity); }
   // Builds the results once; the entities are the mission's.
   void report(int missionNumber, const NumberKeyedMap<CEntity*>& entities);
   // Cancels the notices still to come (the mission ends: none may reach the next one).

@@ -283,14 +283,19 @@ void MBrain::setWaypointIndex(std::int32_t index) {
   if (BrainWorld* w = world(); w && _owner && w->hasCockpit(*_owner)) w->setSteerpoint(*_owner, index);
 }
 
+// A brain that never started (the player's own) finds its partner when it first needs it.
 void MBrain::syncWingmanWaypoint() {
-  if (!frmtnMngrPtr || !_owner || !frmtnMngrPtr->getWingman(_owner) || !_partner) return;
+  if (!frmtnMngrPtr || !_owner || !frmtnMngrPtr->getWingman(_owner)) return;
+  if (!_partner) _partner = findPartner();
+  if (!_partner) return;
   BrainWorld* w = world();
   if (MBrain* partner = w ? w->brainOf(*_partner) : nullptr) partner->setWaypointIndex(_waypointIndex);
 }
 
 void MBrain::syncWingmanToFormationWaypoint() {
-  if (!frmtnMngrPtr || !_owner || !frmtnMngrPtr->getWingman(_owner) || !_partner) return;
+  if (!frmtnMngrPtr || !_owner || !frmtnMngrPtr->getWingman(_owner)) return;
+  if (!_partner) _partner = findPartner();
+  if (!_partner) return;
   const Formation* formation = frmtnMngrPtr->getFormationOf(_owner);
   if (!formation || formation->getWaypointCount() == 0) return;
   BrainWorld* w = world();

@@ -32,3 +32,4 @@ void KernelShellServices::deleteMissionProgressBar() { setMissionProgressBar(nul
 
 int KernelShellServices::revivalLimit() const { return gameSettings().revivalLimit; }
 int KernelShellServices::revivalDelay() const { return gameSettings().revivalDelay; }
+bool KernelShellServices::inFlightMapShown() const { return mainWindowPtr && mainWindowPtr->isInFlightMapShown(); }

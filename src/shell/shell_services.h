@@ -1,5 +1,6 @@
 // The shell's answers to the simulation kernel (game events to the windows, the flight
-// window's zoom, force effects, the progress bar, the game settings' revival values).
+// window's zoom, force effects, the progress bar, the game settings' revival values,
+// whether the in-flight map is shown).
 #pragma once
 
 #include "world/sim_services.h"
@@ -13,5 +14,6 @@ class KernelShellServices final : public ShellServices {
   void deleteMissionProgressBar() override;
   int revivalLimit() const override;
   int revivalDelay() const override;
+  bool inFlightMapShown() const override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/weapon.h"
+#include "mission/debriefing_unit.h"
 #include "sound/flight_controller.h"
 #include "view/camera_manager.h"
 
@@ -46,4 +47,9 @@ void WorldMotionServices::attachCameraToEntity(const SimTime& t, CEntity* entity
 
 void WorldMotionServices::sayEjected(CEntity& aircraft) {
   if (flightControllerPtr) flightControllerPtr->sayEjected(aircraft.id().pack());
+}
+
+// An ejected pilot's aircraft is out of the mission for the debriefing, as a destroyed one is.
+void WorldMotionServices::debriefingEvent(CEntity& entity, int code) {
+  DebriefingUnit::instance().handleGameEvent(&entity, code);
 }

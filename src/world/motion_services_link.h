@@ -14,8 +14,6 @@ class WorldMotionServices final : public MotionServices {
   CEntity* cameraEntity(int camera) override;
   float currentCameraZoom() override;
   void attachCameraToEntity(const SimTime& t, CEntity* entity, const CameraViewRequest& view) override;
-  // The flight controller has no ejection phrase and the debriefing no game-event entry
-  // yet: until they do, these say nothing.
   void sayEjected(CEntity& aircraft) override;
-  void debriefingEvent(CEntity&, int) override {}
+  void debriefingEvent(CEntity& entity, int code) override;
 };

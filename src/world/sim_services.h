@@ -51,5 +51,7 @@ class ShellServices {
   // The game settings' revival limit (4: no limit) and delay (units of 10 s).
   virtual int revivalLimit() const = 0;
   virtual int revivalDelay() const = 0;
+  // The menu window shows the in-flight tactical map (menu state 32).
+  virtual bool inFlightMapShown() const { return false; }
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cockpit/mcockpit.h"
+#include "cockpit/navigation.h"
 #include "cockpit/sensor_kinds.h"
 #include "cockpit/sms_subsystem.h"
 #include "entity/entity.h"
@@ -146,6 +147,12 @@ bool WorldBrainLink::hasStoresToJettison(CEntity& owner) {
 
 void WorldBrainLink::jettisonStores(CEntity& owner) {
   if (SmsSubsystem* sms = smsOf(owner)) sms->jettisonStores();
+}
+
+// The brain of the player's aircraft moves the cockpit's steerpoint with its waypoint index;
+// an index outside the cockpit's route leaves the steerpoint where it is.
+void WorldBrainLink::setSteerpoint(CEntity& owner, int index) {
+  if (MCockpit* cockpit = owner.cockpit()) cockpit->navigation().setSteerpoint(index);
 }
 
 BrainSensor* WorldBrainLink::sensorOf(const CEntity& owner) const {

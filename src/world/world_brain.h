@@ -35,6 +35,7 @@ class WorldBrainLink final : public BrainWorld {
   bool selectBrainWeapon(CEntity& owner, int weaponClass, int quantity, int spacing) override;
   bool hasStoresToJettison(CEntity& owner) override;
   void jettisonStores(CEntity& owner) override;
+  void setSteerpoint(CEntity& owner, int index) override;
   bool createSensor(CEntity& owner, const BrainSensorSizing& sizing) override;
   bool hasSensor(const CEntity& owner) override;
   void destroySensor(CEntity& owner) override;

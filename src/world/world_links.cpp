@@ -244,15 +244,20 @@ class WorldAircraftServices final : public AircraftServices {
         formation && index >= 0 ? formation->getWaypoint(static_cast<std::size_t>(index)) : nullptr;
     return w ? w->action : 0;
   }
-  // The brain's landed flag comes with a later part.
+  // The landed flag lives in the aircraft's brain: the first landing re-forms the wingman on
+  // the formation's last point, any lift-off clears it. The radio's landing and take-off
+  // calls come from the autopilot's reports, not from here.
   void flightEvent(CEntity& aircraft, FlightEvent event) override {
     if (event == FlightEvent::kCrash && aircraft.status()) aircraft.status()->setStatus(0.0f, 5, EntityId{});
     if (event == FlightEvent::kWorldEdgeWarning) {
       if (simSoundManagerPtr) simSoundManagerPtr->playWavFile("EndWorld.wav", 0);
       postPlayerCockpitMessage(endWorldWarningText().c_str());
     }
-    if (flightControllerPtr && event == FlightEvent::kLanded) flightControllerPtr->sayLanded(aircraft.id().pack());
-    if (flightControllerPtr && event == FlightEvent::kAirborne) flightControllerPtr->sayAirborne(aircraft.id().pack());
+    if (MBrain* brain = aircraft.brain(); brain && event == FlightEvent::kLanded) {
+      if (!brain->landed()) brain->syncWingmanToFormationWaypoint();
+      brain->setLanded(true);
+    }
+    if (MBrain* brain = aircraft.brain(); brain && event == FlightEvent::kAirborne) brain->setLanded(false);
     if (!simSoundManagerPtr) return;
     if (event == FlightEvent::kTouchdownSound) simSoundManagerPtr->playSoundCode(40, nullptr);
     if (event == FlightEvent::kScreechSound) simSoundManagerPtr->playSoundCode(41, nullptr);
@@ -502,6 +507,14 @@ class WorldNavigation final : public AutopilotNavigation {
   void sayPassWaypoint(std::uint32_t aircraftKey, std::int32_t index) override {
     CEntity* aircraft = EntityDirectory::findByPackedId(aircraftKey);
     if (aircraft && flightControllerPtr) flightControllerPtr->sayPassWaypoint(aircraftKey, index);
+  }
+  // The take-off and stop loops' reports, a few seconds after the event; the controller
+  // finds the aircraft again by its key and says nothing once it has gone.
+  void sayAirborne(std::uint32_t aircraftKey) override {
+    if (flightControllerPtr) flightControllerPtr->sayAirborne(aircraftKey);
+  }
+  void sayLanded(std::uint32_t aircraftKey) override {
+    if (flightControllerPtr) flightControllerPtr->sayLanded(aircraftKey);
   }
   // The leader of the aircraft's formation, with its status and present motion model.
   bool formationLeader(const CEntity& aircraft, FormationLeader& leader) override {

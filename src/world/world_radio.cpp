@@ -10,12 +10,15 @@
 #include "entity/status.h"
 #include "kernel/sim_unit.h"
 #include "kernel/simulation_clock.h"
+#include "kernel/uplink.h"
 #include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "motion/model_motion.h"
 #include "motion/motion_terrain.h"
+#include "net/multiplayer_session.h"
 #include "terrain/brix_api.h"
+#include "world/sim_services.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ bool WorldRadio::entity(std::uint32_t key, const SimTime& t, RadioEntity& out) {
   if (const MStatus* status = e->status()) {
     out.destroyed = status->status() == LifeStatus::kDestroyed || status->status() == LifeStatus::kKilled;
     out.controlled = status->controlMode() != UNCONTROLLED;
+    out.detected = status->detectedByPlayer();
   }
   if (MMotion* motion = e->motion(); motion && motion->currentMotion()) {
     const SixDegFreedom pose = motion->location(t);
@@ -103,4 +107,15 @@ double WorldRadio::timeOfDaySeconds() {
   const SimulationClock* clock = simulationClock();
   const double t = clock ? clock->missionTime() : 0.0;
   return std::isfinite(t) && t >= 0.0 ? std::fmod(t, 86400.0) : 0.0;
+}
+
+// While the player studies the in-flight map every contact is called in its long form.
+bool WorldRadio::tacticalMapShown() {
+  const ShellServices* shell = UpLink<ShellServices>::get();
+  return shell && shell->inFlightMapShown();
+}
+
+// The controller's look-round slows by a second per player of a networked session.
+int WorldRadio::networkPlayers() {
+  return multiplayerSessionPtr && multiplayerSessionPtr->isNetworked() ? multiplayerSessionPtr->playerCount() : 0;
 }

@@ -12,9 +12,9 @@ class WorldRadio final : public RadioWorld {
   void collectNear(const Vector3& centre, float radius, std::vector<std::uint32_t>& out) override;
   float terrainHeight(float x, float y) override;
   void postCockpitMessage(const std::string& text) override;
-  bool tacticalMapShown() override { return false; }  // the in-flight map has no state yet
+  bool tacticalMapShown() override;
   double timeOfDaySeconds() override;
-  int networkPlayers() override { return 0; }  // the session keeps no player count yet
+  int networkPlayers() override;
 };
 
 // The player's cockpit message line (upper case, wrapped at 40 columns).

@@ -297,17 +297,16 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
   float groundZ = 0.0f;
   float heightAtPress = -1.0f;
   Vector3 canopyAtStart;
-  long ejected = -1, seatsThrown = -1, canopyMoving = -1, partsGone = -1, descending = -1, cameraOnParachuter = -1,
-       out = -1;
+  long ejected = -1, seatsThrown = -1, canopyMoving = -1, partsGone = -1, descending = -1, out = -1;
   float parachuteStartZ = 0.0f, parachuteLowestZ = 1.0e9f;
-  SimTime parachuteEnds = 0.0, outAt = 0.0;
+  SimTime ejectedAt = 0.0, outAt = 0.0;
   fly(inputwriters::demoEjectScript(), 2600, 1, [&](const FlightSample& s) {
-    if (!s.player) return;
     if (out < 0 && descending > 0 && !(renderWndPtr && renderWndPtr->exists())) {
-      // The player is out: the flight window closed and the flight is frozen.
+      // The flight is over: its window closed.
       out = s.pass;
       outAt = s.time;
     }
+    if (!s.player || out > 0) return;
     CEntity* aircraft = EntityDirectory::find(aircraftId);
     if (!aircraft) {
       aircraft = playerAircraftPtr;
@@ -320,7 +319,10 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
       heightAtPress = s.pose.linVec.z - groundZ;
       canopyAtStart = thrower->partOffset(22);
     }
-    if (ejected < 0 && aircraft->status()->controlMode() != PLAYER_CONTROLLED) ejected = s.pass;
+    if (ejected < 0 && aircraft->status()->controlMode() != PLAYER_CONTROLLED) {
+      ejected = s.pass;
+      ejectedAt = s.time;
+    }
     if (seatsThrown < 0 && thrower->isEjected()) seatsThrown = s.pass;
     if (s.pass > 1500 && canopyMoving < 0 && !(thrower->partOffset(22) == canopyAtStart)) canopyMoving = s.pass;
     if (partsGone < 0 && thrower->partsShown() == 0) partsGone = s.pass;
@@ -334,15 +336,10 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
         descending = s.pass;
         parachuterId = parachuter->id();
         parachuteStartZ = z;
-        parachuteEnds = motion->currentMotion()->lastTimeToUse();
       }
       if (parachuter->id() == parachuterId) parachuteLowestZ = std::min(parachuteLowestZ, z);
     }
-    if (!parachuterId.isNull() && cameraSetPtr && cameraOnParachuter < 0 &&
-        cameraSetPtr->main().currentState()._entity == parachuterId) {
-      cameraOnParachuter = s.pass;
-    }
-    if (cameraOnParachuter > 0 && s.pass == cameraOnParachuter + 50) keepFrame("parachute");
+    if (descending > 0 && s.pass == descending + 40) keepFrame("parachute");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(heightAtPress, 300.0f) << "the presses come in the climb";
@@ -357,12 +354,11 @@ TEST_F(FlightTest, ThreeEjectPressesInTheClimbBringThePilotDownUnderHisParachute
   // parachuter, which comes down under its canopy...
   ASSERT_GT(descending, 0) << "no parachuter came into play";
   EXPECT_NEAR(descending - ejected, 100 + 83, 4);
-  EXPECT_GT(parachuteStartZ - parachuteLowestZ, 50.0f) << "it comes down";
-  // ...the camera follows it five seconds after the ejection...
-  EXPECT_NEAR(cameraOnParachuter - ejected, 250, 2);
-  // ...and the end of the parachute flight takes the player out and closes the flight.
+  EXPECT_GT(parachuteStartZ - parachuteLowestZ, 5.0f) << "it comes down";
+  // ...and, the player's flight flying alone, the ejection leaves the player's side without
+  // an aircraft: the debriefing's game-over notice ends the flight 5 s after the ejection.
   ASSERT_GT(out, descending) << "the flight did not end";
-  EXPECT_NEAR(outAt, parachuteEnds, 0.05);
+  EXPECT_NEAR(outAt - ejectedAt, 5.0, 0.2);
 }
 
 }  // namespace

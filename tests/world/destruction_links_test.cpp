@@ -11,10 +11,12 @@
 #include "entity/status.h"
 #include "kernel/motion_types.h"
 #include "kernel/uplink.h"
+#include "mission/debriefing_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/destruction_motion.h"
 #include "motion/ejection_entry.h"
 #include "motion/mmotion.h"
+#include "motion/motion_services.h"
 #include "world/world_links.h"
 
 namespace {
@@ -64,6 +66,25 @@ TEST_F(DestructionLinksTest, TheEjectKeyAndTheReserveReachTheEjectionManager) {
   links.reset();
   pressEjectKey(&aircraft, now());
   EXPECT_EQ(EjectionManager::instance().pressCount(), 0);
+}
+
+// The ejection's debriefing event takes the aircraft out of the mission as a destruction
+// does: the last target passes the mission in flight, an aircraft whose loss fails it fails it.
+TEST_F(DestructionLinksTest, AnEjectedAircraftIsOutOfTheMissionForTheDebriefing) {
+  DebriefingUnit debriefing;
+  MotionServices* services = UpLink<MotionServices>::get();
+  ASSERT_NE(services, nullptr);
+  UnarmedObject bystander(makeEntityId(3, 3));
+  services->debriefingEvent(bystander, 0);
+  EXPECT_FALSE(debriefing.passedInFlight() || debriefing.failed()) << "role 2: neither target nor loss";
+  CONTROLLEDAIRCRAFT target(makeEntityId(3, 2));
+  target.status()->setMissionWord(0, 1);
+  services->debriefingEvent(target, 0);
+  EXPECT_TRUE(debriefing.passedInFlight());
+  CONTROLLEDAIRCRAFT player(makeEntityId(28, 1));
+  player.status()->setMissionWord(0, 0);
+  services->debriefingEvent(player, 0);
+  EXPECT_TRUE(debriefing.failed());
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "entity/entity_kinds.h"
 #include "entity/entity_name.h"
 #include "entity/sim_fixture.h"
+#include "entity/status.h"
 #include "kernel/uplink.h"
 #include "mission/formation_manager.h"
 #include "mission/scenario_manager.h"
 #include "sound/radio.h"
+#include "world/sim_services.h"
 #include "world/world_links.h"
 
 namespace {
@@ -52,6 +54,39 @@ TEST_F(WorldRadioTest, EntitiesByKeyWithTheirFlight) {
   }
   EXPECT_EQ(UpLink<RadioWorld>::get(), nullptr);
   frmtnMngrPtr = before;
+}
+
+// An aircraft counts as detected once the player's sensors have seen it, and every contact
+// is called in its long form while the shell shows the in-flight map.
+TEST_F(WorldRadioTest, DetectionAndTheInFlightMapComeFromTheEntityAndTheShell) {
+  struct MapShell final : ShellServices {
+    void sendGameEventToWindows(int, std::int32_t) override {}
+    void setFlightWindowZoom(int, float) override {}
+    void createAllForceEffects() override {}
+    void stopAllForceEffects() override {}
+    void deleteMissionProgressBar() override {}
+    int revivalLimit() const override { return 4; }
+    int revivalDelay() const override { return 0; }
+    bool inFlightMapShown() const override { return shown; }
+    bool shown = false;
+  } shell;
+  ArmedObject bandit(makeEntityId(3, 4));
+  WorldLinks links;
+  RadioWorld* radio = UpLink<RadioWorld>::get();
+  ASSERT_NE(radio, nullptr);
+  RadioEntity e;
+  ASSERT_TRUE(radio->entity(bandit.id().pack(), 0.0, e));
+  EXPECT_FALSE(e.detected);
+  bandit.status()->markDetectedByPlayer();
+  ASSERT_TRUE(radio->entity(bandit.id().pack(), 0.0, e));
+  EXPECT_TRUE(e.detected);
+
+  EXPECT_EQ(radio->networkPlayers(), 0) << "no session";
+  EXPECT_FALSE(radio->tacticalMapShown()) << "no shell";
+  UpLink<ShellServices>::Scope scope(&shell);
+  EXPECT_FALSE(radio->tacticalMapShown());
+  shell.shown = true;
+  EXPECT_TRUE(radio->tacticalMapShown());
 }
 
 }  // namespace
