@@ -48,6 +48,7 @@ TerrainRaycaster::TerrainRaycaster(TerrainBlockSource& source, const LodTable& l
                                    EyeHeightOffset& eyeOffset, const ProjectionFrame& projection)
     : _source(source), _lod(lod), _camera(camera), _eyeOffset(eyeOffset), _projection(projection) {
   _rows.reserve(kMaxRows);
+  _contours.reserve(kMaxContours + 1);
 }
 
 void TerrainRaycaster::SetDetail(int detail) { _detail = std::clamp(detail, 0, 9); }
@@ -223,6 +224,7 @@ int TerrainRaycaster::BuildFrame(const RaycasterSettings& settings) {
   const DetailRow& d = kDetailTable[std::clamp(_detail, 1, 5) - 1];
   _columnStep = d.columnStep;
   _rows.clear();
+  _contours.clear();
   _rowListFull = false;
   _sampledColumns = 0;
   _contourLowestRow = 0;
@@ -289,6 +291,7 @@ bool TerrainRaycaster::Sweep() {
 
   FillContour(column, row, height, _current);
   if (_current.distance > far) return false;
+  _contours.push_back(_current);
   float nextHeight = sampleContour();
   for (int i = 0; i < n; ++i) {
     const int col = std::clamp((firstX + i * _columnStep) / 2, 0, kFrameWidthPixels - 1);
@@ -307,6 +310,7 @@ bool TerrainRaycaster::Sweep() {
     FillContour(column, row, height, _current);
     if (_current.distance > far) return true;
     nextHeight = sampleContour();
+    _contours.push_back(_current);
 
     // Visible spans.
     const std::int32_t minimumRows =

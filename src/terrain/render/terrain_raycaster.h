@@ -99,8 +99,10 @@ class TerrainRaycaster {
   int sampledColumns() const { return _sampledColumns; }
   const std::array<std::int32_t, kMaxSampledColumns>& horizons() const { return _horizon; }
   int lastContourLowestRow() const { return _contourLowestRow; }
-  // The contours the last sweep went through.
+  // The contours the last sweep went through, and their records in sweep order (each with
+  // the whole frame x range), for comparisons with other ways of drawing the same contours.
   int contourCount() const { return _contourCount; }
+  const std::vector<TerrainRow>& contours() const { return _contours; }
   int nearLevel() const { return _nearLevel; }
   int farLevel() const { return _farLevel; }
   bool rowListFilled() const { return _rowListFull; }
@@ -156,6 +158,7 @@ class TerrainRaycaster {
   std::array<std::int32_t, kMaxSampledColumns> _runLength{};
   std::array<std::uint16_t, kMaxSampledColumns> _rawSamples{};
   std::vector<TerrainRow> _rows;
+  std::vector<TerrainRow> _contours;
 
   Vec3 _forward, _eye;
   float _cosPitch = 1, _sinPitch = 0, _cosHeading = 1, _sinHeading = 0;
