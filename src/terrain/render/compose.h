@@ -50,14 +50,18 @@ class Compose {
 
  private:
   std::uint16_t pack(int r, int g, int b) const;
+  // The colour line of pixels [from, to) of a record of n pixels.
+  void ColourLine(const TerrainRow& record, int n, int from, int to);
 
+  // The lines are read a vector's width past their last pixel.
+  static constexpr int kLineEntries = kWorkEntries + 16;
   std::vector<std::uint16_t> _frame;
   std::array<std::int16_t, 1024> _yBuffer{};
-  std::array<std::uint16_t, kWorkEntries> _heights{};
-  std::array<Rgb8, kWorkEntries> _colours{};
-  std::array<std::uint16_t, kWorkEntries> _colourLine{};
-  std::array<std::int32_t, kWorkEntries> _rowLine{};
-  std::array<std::int32_t, kWorkEntries> _rawRows{};
+  std::array<std::uint16_t, kLineEntries> _heights{};
+  std::array<std::uint32_t, kLineEntries> _colours{};
+  std::array<std::uint16_t, kLineEntries> _colourLine{};
+  std::array<std::int32_t, kLineEntries> _rowLine{};
+  std::array<std::int32_t, kLineEntries> _rawRows{};
   bool _format565 = true;
   std::int32_t _rollSin = 0, _rollCos = 65536;
 };
