@@ -17,6 +17,7 @@
 #include "streamwriter/demo_terrain.h"
 #include "terrain/engine/machine_probes.h"
 #include "terrain/engine/terrain_engine_impl.h"
+#include "render_engine_fixture.h"
 #include "terrain/render/compose.h"
 #include "terrain/render_surface.h"
 #include "terrain/terrain_block.h"
@@ -95,33 +96,14 @@ BENCHMARK(BM_TerrainFrame)
 // that nothing else of the frame is timed; the same contours feed the column renderer.
 struct SweepRig {
   BenchEngine bench{kov::platform::PixelFormat::RGB565, 4};
-  LodTable lod;
-  TerrainCamera camera;
-  EyeHeightOffset eyeOffset;
-  ProjectionFrame projection;
-  TerrainRaycaster raycaster{terrainwriters::demoTerrain(), lod, camera, eyeOffset, projection};
-  RaycasterSettings settings;
-  Compose compose;
+  terraintest::StandaloneSweep sweep{terrainwriters::demoTerrain()};
+  TerrainRaycaster& raycaster = sweep.raycaster;
 
   explicit SweepRig(const BenchCamera& c) {
     placeCamera(*bench.engine, c);
     bench.engine->Render(12 * 3600000);
-    const TerrainCamera& engineCamera = bench.engine->camera();
-    camera.Set(engineCamera.position(), {engineCamera.pitch, engineCamera.heading, engineCamera.roll});
-    lod.Fill(bench.engine->preferences().streamDetail, bench.engine->preferences().planeScale);
-    projection.Setup(bench.engine->preferences().renderWidth, bench.engine->preferences().renderHeight);
-    projection.SetEffectiveFieldOfView(bench.engine->preferences().effectiveFieldOfView);
-    eyeOffset.setEnabled(true);
-    raycaster.SetDetail(bench.engine->raycaster().detail());
-    raycaster.SetParameter(bench.engine->raycaster().parameter());
-    settings = bench.engine->raycaster().settings();
-    compose.SetFormat565(true);
-    drawFrame();
-  }
-  void drawFrame() {
-    raycaster.BuildFrame(settings);
-    compose.ResetYBuffer(raycaster.rectangle());
-    compose.RasteriseRows(raycaster);
+    sweep.copyEngine(*bench.engine);
+    sweep.drawFrame();
   }
   // The rig draws what the engine drew: the same row list.
   bool sameRowsAsTheEngine() const {
@@ -139,8 +121,8 @@ void BM_TerrainSweep(benchmark::State& state) {
   SweepRig rig(kCameras[state.range(0)]);
   if (!rig.sameRowsAsTheEngine()) state.SkipWithError("the rig's rows differ from the engine's");
   for (auto _ : state) {
-    rig.drawFrame();
-    benchmark::DoNotOptimize(rig.compose.frame());
+    rig.sweep.drawFrame();
+    benchmark::DoNotOptimize(rig.sweep.compose.frame());
   }
   state.counters["rows"] = static_cast<double>(rig.raycaster.rows().size());
   state.counters["contours"] = static_cast<double>(rig.raycaster.contours().size());
