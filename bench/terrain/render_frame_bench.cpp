@@ -17,7 +17,7 @@
 #include "streamwriter/demo_terrain.h"
 #include "terrain/engine/machine_probes.h"
 #include "terrain/engine/terrain_engine_impl.h"
-#include "render_engine_fixture.h"
+#include "terrain/render_engine_fixture.h"
 #include "terrain/render/compose.h"
 #include "terrain/render_surface.h"
 #include "terrain/terrain_block.h"
