@@ -194,14 +194,9 @@ TEST(TerrainRows, RowsBehindColumnsFilledToTheTopMatchThePlainRasteriser) {
                                  static_cast<std::uint8_t>(hash >> 16), static_cast<std::uint8_t>(hash >> 24)};
       },
       1.0f, 1 << 16);
-  ::LodTable lod;
-  TerrainCamera camera;
-  EyeHeightOffset eyeOffset;
-  ProjectionFrame projection;
-  projection.Setup(640, 480);
-  TerrainRaycaster raycaster(source, lod, camera, eyeOffset, projection);
+  StandaloneSweep sweep(source);
   RotatedRectangle rect;
-  projection.ComputeRotatedRectangle(0.0f, rect);
+  sweep.projection.ComputeRotatedRectangle(0.0f, rect);
   // Pixel i of a row samples column 1000 + about 2 i of its grid row.
   auto row = [](int gridRow, std::int64_t offsetRows, std::int64_t slope, bool smoothing) {
     TerrainRow r;
@@ -220,10 +215,10 @@ TEST(TerrainRows, RowsBehindColumnsFilledToTheTopMatchThePlainRasteriser) {
   for (const bool smoothing : {true, false}) {
     const std::vector<TerrainRow> rows = {row(1000, 300, 65536, smoothing), row(3000, 100, 16384, smoothing),
                                           row(5000, 60, 16384, smoothing), row(7000, 20, 16384, smoothing)};
-    Compose compose;
+    Compose& compose = sweep.compose;
     std::fill_n(compose.frame(), kFrameWidthPixels * kFrameRows, kUntouched);
     compose.ResetYBuffer(rect);
-    for (const TerrainRow& r : rows) compose.RasteriseRow(r, raycaster);
+    for (const TerrainRow& r : rows) compose.RasteriseRow(r, sweep.raycaster);
     const auto& next = compose.yBuffer();
     EXPECT_EQ(next[10], -1);
     EXPECT_EQ(next[500], -1);
