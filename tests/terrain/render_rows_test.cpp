@@ -185,10 +185,14 @@ TEST(TerrainRows, CoarserBlocksGiveTheWholeRowTheirLevel) {
 TEST(TerrainRows, RowsBehindColumnsFilledToTheTopMatchThePlainRasteriser) {
   // Along grid row 1000 two walls, at the ends of the frame, rise above the frame top and
   // close their columns; the rows behind them run over rough ground, every sample its own
-  // height and colour, so a sample read from the wrong place or not read at all shows.
+  // height and colour, so a sample read from the wrong place or not read at all shows. One
+  // row's offset has all 16 fraction bits set, so its rows round down at every fourth
+  // height; the last row's heights alternate between far below and far above the frame,
+  // so its projections are held at both limits before they are smoothed.
   HeightfieldBlockSource source(
       [](int x, int y) {
         if (y == 1000) return HeightfieldSample{static_cast<std::uint16_t>(x < 1300 || x > 1900 ? 400 : 0), 9, 9, 9};
+        if (y == 9000) return HeightfieldSample{static_cast<std::uint16_t>(x % 2 ? 65000 : 0), 99, 99, 99};
         const std::uint32_t hash = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
         return HeightfieldSample{static_cast<std::uint16_t>(hash % 200), static_cast<std::uint8_t>(hash >> 8),
                                  static_cast<std::uint8_t>(hash >> 16), static_cast<std::uint8_t>(hash >> 24)};
@@ -198,14 +202,14 @@ TEST(TerrainRows, RowsBehindColumnsFilledToTheTopMatchThePlainRasteriser) {
   RotatedRectangle rect;
   sweep.projection.ComputeRotatedRectangle(0.0f, rect);
   // Pixel i of a row samples column 1000 + about 2 i of its grid row.
-  auto row = [](int gridRow, std::int64_t offsetRows, std::int64_t slope, bool smoothing) {
+  auto row = [](int gridRow, std::int64_t offset, std::int64_t slope, bool smoothing) {
     TerrainRow r;
     r.aColumn = 1000 << 10;
     r.bColumn = 2000 << 10;
     r.aRow = r.bRow = gridRow << 10;
     r.firstX = 0;
     r.lastX = 1023;
-    r.projectionOffset = offsetRows * 65536;
+    r.projectionOffset = offset;
     r.projectionSlope = slope;
     r.weight = 200;
     r.haze = {3000, 9000, 20000};
@@ -213,8 +217,10 @@ TEST(TerrainRows, RowsBehindColumnsFilledToTheTopMatchThePlainRasteriser) {
     return r;
   };
   for (const bool smoothing : {true, false}) {
-    const std::vector<TerrainRow> rows = {row(1000, 300, 65536, smoothing), row(3000, 100, 16384, smoothing),
-                                          row(5000, 60, 16384, smoothing), row(7000, 20, 16384, smoothing)};
+    constexpr std::int64_t kRow = 65536;
+    const std::vector<TerrainRow> rows = {row(1000, 300 * kRow, kRow, smoothing),     row(3000, 100 * kRow - 1, 16384, smoothing),
+                                          row(5000, 60 * kRow, 16384, smoothing),     row(7000, 20 * kRow, 16384, smoothing),
+                                          row(9000, 70000 * kRow, 3 * kRow, smoothing)};
     Compose& compose = sweep.compose;
     std::fill_n(compose.frame(), kFrameWidthPixels * kFrameRows, kUntouched);
     compose.ResetYBuffer(rect);

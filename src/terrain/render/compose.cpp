@@ -88,7 +88,8 @@ void Compose::FillSky(int horizonRow, int extra, const Rgb8& horizon, const Rgb8
   }
 }
 
-void Compose::ColourLine(const TerrainRow& record, int n, int from, int to) {
+void Compose::ColourLine(const TerrainRow& record, int x0, int n, int from, int to) {
+  std::uint16_t* line = _colourLine.data() + x0;
   // Smoothed records carry their haze four times larger, in the scale of the filtered sum;
   // an unsmoothed record's haze is already in that scale and is added as it stands (taking a
   // quarter of it too would darken all distant terrain to a band against the horizon).
@@ -108,7 +109,7 @@ void Compose::ColourLine(const TerrainRow& record, int n, int from, int to) {
       sb = 4 * channel(i, 16);
     }
     const int r = std::clamp(sr * w + hr, 0, 65535), g = std::clamp(sg * w + hg, 0, 65535), b = std::clamp(sb * w + hb, 0, 65535);
-    _colourLine[static_cast<std::size_t>(i)] =
+    line[i] =
         _format565 ? static_cast<std::uint16_t>((r & 0xF800) | ((g >> 5) & 0x7E0) | (b >> 11))
                    : static_cast<std::uint16_t>(((r >> 1) & 0x7C00) | ((g >> 6) & 0x3E0) | (b >> 11));
   };
@@ -157,7 +158,7 @@ void Compose::ColourLine(const TerrainRow& record, int n, int from, int to) {
                                            _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x3E0))),
                               _mm_srli_epi16(b, 11));
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(_colourLine.data() + i), packed);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), packed);
     }
     // The last step may write past vectorTo; the end pixels are written after it.
     if (from < vectorFrom) one(from);
@@ -186,33 +187,126 @@ void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster
                           std::clamp(record.level, 0, 15), _heights.data(), _colours.data(), s0, s1);
   if (i1 < i0) return;
 
-  ColourLine(record, n, i0, i1 + 1);
+  ColourLine(record, x0, n, i0, i1 + 1);
 
-  // Row line: projected rows, smoothed over four neighbours.
-  for (int i = s0; i < s1; ++i) {
-    const std::int64_t y = (record.projectionOffset - static_cast<std::int64_t>(_heights[static_cast<std::size_t>(i)]) * record.projectionSlope) >> 16;
-    _rawRows[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
+  RowLine(record, x0, n, s0, s1, i0, i1);
+  FillColumns(open0, open1);
+}
+
+void Compose::RowLine(const TerrainRow& record, int x0, int n, int s0, int s1, int i0, int i1) {
+  // Projected rows, (offset - height x slope) >> 16 held to +-65536, then smoothed over four
+  // neighbours and held to the frame.
+  std::int32_t* raw = _rawRows.data();
+  std::int16_t* rows = _rowLine.data() + x0;
+  const std::int64_t offset = record.projectionOffset, slope = record.projectionSlope;
+  int vectorFrom = i0;
+#if defined(KOV_COMPOSE_SSE2)
+  // With the slope split as q x 2^16 + r (r < 2^16) and the offset as Q x 2^16 + R:
+  // (offset - h x slope) >> 16 = Q - h x q - ((h x r + 65535 - R) >> 16), every term in 32
+  // bits while q < 2^14 and |Q| < 2^29, so eight heights are projected at a time.
+  const std::int64_t q = slope >> 16, bigQ = offset >> 16;
+  if (slope >= 0 && q < (1 << 14) && bigQ > -(1 << 29) && bigQ < (1 << 29)) {
+    const __m128i sq = _mm_set1_epi16(static_cast<short>(q));
+    const __m128i sr = _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(slope & 0xFFFF)));
+    const __m128i base = _mm_set1_epi32(static_cast<int>(bigQ));
+    const __m128i round = _mm_set1_epi32(static_cast<int>(65535 - (offset & 0xFFFF)));
+    const __m128i high = _mm_set1_epi32(65536), low = _mm_set1_epi32(-65536);
+    auto hold = [](__m128i v, __m128i lo, __m128i hi) {
+      const __m128i over = _mm_cmpgt_epi32(v, hi), under = _mm_cmpgt_epi32(lo, v);
+      v = _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, v));
+      return _mm_or_si128(_mm_and_si128(under, lo), _mm_andnot_si128(under, v));
+    };
+    for (int i = s0; i < s1; i += 8) {
+      const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_heights.data() + i));
+      const __m128i rLow = _mm_mullo_epi16(h, sr), rHigh = _mm_mulhi_epu16(h, sr);
+      const __m128i qLow = _mm_mullo_epi16(h, sq), qHigh = _mm_mulhi_epu16(h, sq);
+      auto project = [&](__m128i hr, __m128i hq) {
+        const __m128i carry = _mm_srli_epi32(_mm_add_epi32(hr, round), 16);
+        return hold(_mm_sub_epi32(_mm_sub_epi32(base, hq), carry), low, high);
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + i),
+                       project(_mm_unpacklo_epi16(rLow, rHigh), _mm_unpacklo_epi16(qLow, qHigh)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + i + 4),
+                       project(_mm_unpackhi_epi16(rLow, rHigh), _mm_unpackhi_epi16(qLow, qHigh)));
+    }
+    // Pixels 2 to n - 2 are smoothed; the last one filled is n - 2 at most. Steps past i1
+    // write rows that the fill does not read.
+    const __m128i top = _mm_set1_epi32(-1), bottom = _mm_set1_epi32(kFrameRows - 1);
+    vectorFrom = std::max(i0, 2);
+    for (int i = vectorFrom; i <= i1; i += 8) {
+      auto smoothed = [&](int k) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k - 2));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k - 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k + 1));
+        return hold(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d)), 2), top, bottom);
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i), _mm_packs_epi32(smoothed(i), smoothed(i + 4)));
+    }
+    for (int i = i0; i < std::min(vectorFrom, i1 + 1); ++i)
+      rows[i] = static_cast<std::int16_t>(std::clamp(raw[i], -1, kFrameRows - 1));
+    return;
   }
-  const std::int32_t* raw = _rawRows.data();
-  for (int i = i0; i <= i1; ++i) {
+#endif
+  for (int i = s0; i < s1; ++i) {
+    const std::int64_t y = (offset - static_cast<std::int64_t>(_heights[static_cast<std::size_t>(i)]) * slope) >> 16;
+    raw[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
+  }
+  for (int i = vectorFrom; i <= i1; ++i) {
     std::int32_t y = raw[i];
     if (i >= 2 && i <= n - 2) y = (raw[i - 2] + raw[i - 1] + raw[i] + raw[i + 1]) >> 2;
-    _rowLine[static_cast<std::size_t>(i)] = std::clamp(y, -1, kFrameRows - 1);
+    rows[i] = static_cast<std::int16_t>(std::clamp(y, -1, kFrameRows - 1));
   }
+}
 
-  // Fill the newly exposed part of each column.
-  for (int x = open0; x <= open1; ++x) {
-    const int i = x - x0;
-    const std::int32_t y = _rowLine[static_cast<std::size_t>(i)];
+void Compose::FillColumns(int first, int last) {
+#if defined(KOV_COMPOSE_SSE2)
+  // Eight columns at a time from a multiple of eight: each frame row the group's spans
+  // cross is blended in one store, where a column at a time would store each pixel to a
+  // row of its own. Columns outside [first, last] take a row that never fills.
+  constexpr std::int16_t kNever = INT16_MAX;
+  const int groupFirst = first & ~7, groupEnd = (last | 7) + 1;
+  std::fill(_rowLine.begin() + groupFirst, _rowLine.begin() + first, kNever);
+  std::fill(_rowLine.begin() + last + 1, _rowLine.begin() + groupEnd, kNever);
+  auto horizontal = [](__m128i v, auto op) {
+    v = op(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = op(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    v = op(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+  };
+  const __m128i never = _mm_set1_epi16(kNever);
+  for (int x = groupFirst; x < groupEnd; x += 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_yBuffer.data() + x));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_rowLine.data() + x));
+    const __m128i fills = _mm_cmpgt_epi16(next, y);
+    if (_mm_movemask_epi8(fills) == 0) continue;
+    const int top = horizontal(_mm_or_si128(_mm_and_si128(fills, y), _mm_andnot_si128(fills, never)),
+                                [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); }) + 1;
+    const int bottom = horizontal(_mm_and_si128(fills, next), [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_colourLine.data() + x));
+    std::uint16_t* p = _frame.data() + static_cast<std::ptrdiff_t>(top) * kFrameWidthPixels + x;
+    for (int r = top; r <= bottom; ++r, p += kFrameWidthPixels) {
+      // Row r of a column lies in its span when y < r <= next.
+      const __m128i row = _mm_set1_epi16(static_cast<short>(r));
+      const __m128i in = _mm_andnot_si128(_mm_cmpgt_epi16(row, next), _mm_cmpgt_epi16(row, y));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(in, colour), _mm_andnot_si128(in, old)));
+    }
+    // A row reaching above the frame fills the column to its top row: nothing farther may
+    // draw over that row again.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(_yBuffer.data() + x), _mm_min_epi16(next, y));
+  }
+#else
+  for (int x = first; x <= last; ++x) {
+    const std::int16_t y = _rowLine[static_cast<std::size_t>(x)];
     std::int16_t& next = _yBuffer[static_cast<std::size_t>(x)];
     if (next <= y) continue;
-    const std::uint16_t colour = _colourLine[static_cast<std::size_t>(i)];
+    const std::uint16_t colour = _colourLine[static_cast<std::size_t>(x)];
     std::uint16_t* p = _frame.data() + static_cast<std::size_t>(x);
     for (int r = y + 1; r <= next; ++r) p[r * kFrameWidthPixels] = colour;
-    // A row reaching above the frame fills the column to its top row: nothing farther
-    // may draw over that row again.
-    next = static_cast<std::int16_t>(y);
+    next = y;
   }
+#endif
 }
 
 void Compose::RasteriseRows(TerrainRaycaster& raycaster) {
