@@ -13,6 +13,7 @@
 #include "platform/surface.h"
 #include "terrain/engine/machine_probes.h"
 #include "terrain/engine/terrain_engine_impl.h"
+#include "terrain/render/compose.h"
 #include "terrain/render_surface.h"
 #include "terrainwriters/color_set_writer.h"
 
@@ -72,6 +73,40 @@ struct EngineRig {
     kov::platform::writeBmp("terrain_frames/" + name + ".bmp", kov::platform::surfaceToBmp(*surface));
   }
   std::uint16_t pixel(int x, int y) const { return static_cast<std::uint16_t>(surface->pixel(x, y)); }
+};
+
+// The contour sweep and the row rasteriser on their own over a block source: a frame is the
+// sweep, the y-buffer reset and the rasterised rows, nothing else.
+struct StandaloneSweep {
+  ::LodTable lod;
+  TerrainCamera camera;
+  EyeHeightOffset eyeOffset;
+  ProjectionFrame projection;
+  TerrainRaycaster raycaster;
+  RaycasterSettings settings;
+  Compose compose;
+
+  explicit StandaloneSweep(TerrainBlockSource& source) : raycaster(source, lod, camera, eyeOffset, projection) {
+    projection.Setup(640, 480);
+    lod.Fill(4, 1.0f);
+    eyeOffset.setEnabled(true);
+  }
+  // The camera, detail, projection and settings of the engine's last frame.
+  void copyEngine(TerrainEngineImpl& engine) {
+    const TerrainCamera& c = engine.camera();
+    camera.Set(c.position(), {c.pitch, c.heading, c.roll});
+    lod.Fill(engine.preferences().streamDetail, engine.preferences().planeScale);
+    projection.Setup(engine.preferences().renderWidth, engine.preferences().renderHeight);
+    projection.SetEffectiveFieldOfView(engine.preferences().effectiveFieldOfView);
+    raycaster.SetDetail(engine.raycaster().detail());
+    raycaster.SetParameter(engine.raycaster().parameter());
+    settings = engine.raycaster().settings();
+  }
+  void drawFrame() {
+    raycaster.BuildFrame(settings);
+    compose.ResetYBuffer(raycaster.rectangle());
+    compose.RasteriseRows(raycaster);
+  }
 };
 
 }  // namespace terraintest

@@ -4,7 +4,8 @@
 #include <climits>
 #include <cmath>
 
-// The fast copies take two 32-bit lanes at a time into a 64-bit register.
+// The fast copies take two 32-bit lanes at a time into a 64-bit register; the colour line
+// shades eight pixels at a time.
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define KOV_COMPOSE_SSE2 1
@@ -87,64 +88,225 @@ void Compose::FillSky(int horizonRow, int extra, const Rgb8& horizon, const Rgb8
   }
 }
 
-void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster) {
-  const int x0 = std::clamp((record.firstX >> 1) & ~1, 0, kFrameWidthPixels - 2);
-  const int x1 = std::clamp((record.lastX >> 1) & ~1, 0, kFrameWidthPixels - 2);
-  if (x1 < x0) return;
-  const int n = x1 - x0 + 1;
-  // 512 frame pixels from a to b.
-  raycaster.SampleSegment(record.aColumn, record.aRow, record.bColumn, record.bRow, 9, x0, 1, n,
-                          std::clamp(record.level, 0, 15), _heights.data(), _colours.data());
-
-  // Colour line: filtered colour times the terrain weight plus the haze, packed.
+void Compose::ColourLine(const TerrainRow& record, int x0, int n, int from, int to) {
+  std::uint16_t* line = _colourLine.data() + x0;
   // Smoothed records carry their haze four times larger, in the scale of the filtered sum;
   // an unsmoothed record's haze is already in that scale and is added as it stands (taking a
   // quarter of it too would darken all distant terrain to a band against the horizon).
   const int w = record.weight >> 2;
   const int hazeShift = record.smoothing ? 2 : 0;
   const int hr = record.haze[0] >> hazeShift, hg = record.haze[1] >> hazeShift, hb = record.haze[2] >> hazeShift;
-  for (int i = 0; i < n; ++i) {
+  auto channel = [&](int i, int shift) { return static_cast<int>((_colours[static_cast<std::size_t>(i)] >> shift) & 0xFF); };
+  auto one = [&](int i) {
     int sr, sg, sb;
     if (record.smoothing && i > 0 && i < n - 1) {
-      sr = _colours[i - 1].r + 2 * _colours[i].r + _colours[i + 1].r;
-      sg = _colours[i - 1].g + 2 * _colours[i].g + _colours[i + 1].g;
-      sb = _colours[i - 1].b + 2 * _colours[i].b + _colours[i + 1].b;
+      sr = channel(i - 1, 0) + 2 * channel(i, 0) + channel(i + 1, 0);
+      sg = channel(i - 1, 8) + 2 * channel(i, 8) + channel(i + 1, 8);
+      sb = channel(i - 1, 16) + 2 * channel(i, 16) + channel(i + 1, 16);
     } else {
-      sr = 4 * _colours[i].r;
-      sg = 4 * _colours[i].g;
-      sb = 4 * _colours[i].b;
+      sr = 4 * channel(i, 0);
+      sg = 4 * channel(i, 8);
+      sb = 4 * channel(i, 16);
     }
     const int r = std::clamp(sr * w + hr, 0, 65535), g = std::clamp(sg * w + hg, 0, 65535), b = std::clamp(sb * w + hb, 0, 65535);
-    _colourLine[static_cast<std::size_t>(i)] =
+    line[i] =
         _format565 ? static_cast<std::uint16_t>((r & 0xF800) | ((g >> 5) & 0x7E0) | (b >> 11))
                    : static_cast<std::uint16_t>(((r >> 1) & 0x7C00) | ((g >> 6) & 0x3E0) | (b >> 11));
+  };
+#if defined(KOV_COMPOSE_SSE2)
+  // A weight up to 64 keeps every sum times the weight (at most 1020 x 64) within 16 bits,
+  // and with no negative haze the clamp is an unsigned saturating add: eight pixels a step.
+  if (w >= 0 && w <= 64 && hr >= 0 && hg >= 0 && hb >= 0) {
+    const int vectorFrom = record.smoothing ? std::max(from, 1) : from;
+    const int vectorTo = record.smoothing ? std::min(to, n - 1) : to;
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+    auto hazeLane = [](int h) { return _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(std::min(h, 65535)))); };
+    const __m128i hazeR = hazeLane(hr), hazeG = hazeLane(hg), hazeB = hazeLane(hb);
+    auto channels = [&](int i, __m128i& r, __m128i& g, __m128i& b) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_colours.data() + i));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_colours.data() + i + 4));
+      r = _mm_packs_epi32(_mm_and_si128(lo, byte), _mm_and_si128(hi, byte));
+      g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), byte), _mm_and_si128(_mm_srli_epi32(hi, 8), byte));
+      b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), byte), _mm_and_si128(_mm_srli_epi32(hi, 16), byte));
+    };
+    for (int i = vectorFrom; i < vectorTo; i += 8) {
+      __m128i r, g, b;
+      channels(i, r, g, b);
+      if (record.smoothing) {
+        __m128i lr, lg, lb, rr, rg, rb;
+        channels(i - 1, lr, lg, lb);
+        channels(i + 1, rr, rg, rb);
+        r = _mm_add_epi16(_mm_add_epi16(lr, rr), _mm_slli_epi16(r, 1));
+        g = _mm_add_epi16(_mm_add_epi16(lg, rg), _mm_slli_epi16(g, 1));
+        b = _mm_add_epi16(_mm_add_epi16(lb, rb), _mm_slli_epi16(b, 1));
+      } else {
+        r = _mm_slli_epi16(r, 2);
+        g = _mm_slli_epi16(g, 2);
+        b = _mm_slli_epi16(b, 2);
+      }
+      r = _mm_adds_epu16(_mm_mullo_epi16(r, weight), hazeR);
+      g = _mm_adds_epu16(_mm_mullo_epi16(g, weight), hazeG);
+      b = _mm_adds_epu16(_mm_mullo_epi16(b, weight), hazeB);
+      __m128i packed;
+      if (_format565) {
+        packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                           _mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x7E0))),
+                              _mm_srli_epi16(b, 11));
+      } else {
+        packed = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(r, 1), _mm_set1_epi16(0x7C00)),
+                                           _mm_and_si128(_mm_srli_epi16(g, 6), _mm_set1_epi16(0x3E0))),
+                              _mm_srli_epi16(b, 11));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), packed);
+    }
+    // The last step may write past vectorTo; the end pixels are written after it.
+    if (from < vectorFrom) one(from);
+    for (int i = std::max(vectorTo, from); i < to; ++i) one(i);
+    return;
   }
+#endif
+  for (int i = from; i < to; ++i) one(i);
+}
 
-  // Row line: projected rows, smoothed over four neighbours.
-  for (int i = 0; i < n; ++i) {
-    const std::int64_t y = (record.projectionOffset - static_cast<std::int64_t>(_heights[i]) * record.projectionSlope) >> 16;
-    _rawRows[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
-  }
-  for (int i = 0; i < n; ++i) {
-    std::int32_t y = _rawRows[static_cast<std::size_t>(i)];
-    if (i >= 2 && i <= n - 2) y = (_rawRows[i - 2] + _rawRows[i - 1] + _rawRows[i] + _rawRows[i + 1]) >> 2;
-    _rowLine[static_cast<std::size_t>(i)] = std::clamp(y, -1, kFrameRows - 1);
-  }
-
-  // Fill the newly exposed part of each column.
+void Compose::RasteriseRow(const TerrainRow& record, TerrainRaycaster& raycaster) {
+  const int x0 = std::clamp((record.firstX >> 1) & ~1, 0, kFrameWidthPixels - 2);
+  const int x1 = std::clamp((record.lastX >> 1) & ~1, 0, kFrameWidthPixels - 2);
+  if (x1 < x0) return;
+  const int n = x1 - x0 + 1;
   const int last = x1 == x0 ? x0 : x1 - 1;
-  for (int x = x0; x <= last; ++x) {
-    const int i = x - x0;
-    const std::int32_t y = _rowLine[static_cast<std::size_t>(i)];
+  // Only the columns from the first to the last one still open (not filled to the top) can
+  // take a pixel; they and the samples their smoothing reads are all that is sampled.
+  int open0 = x0, open1 = last;
+  while (open0 <= open1 && _yBuffer[static_cast<std::size_t>(open0)] < 0) ++open0;
+  while (open1 >= open0 && _yBuffer[static_cast<std::size_t>(open1)] < 0) --open1;
+  const int i0 = open0 - x0, i1 = open1 - x0;  // empty when i1 < i0
+  const int s0 = std::max(i0 - 2, 0), s1 = i1 < i0 ? s0 : std::min(i1 + 2, n);
+  // 512 frame pixels from a to b.
+  raycaster.SampleSegment(record.aColumn, record.aRow, record.bColumn, record.bRow, 9, x0, 1, n,
+                          std::clamp(record.level, 0, 15), _heights.data(), _colours.data(), s0, s1);
+  if (i1 < i0) return;
+
+  ColourLine(record, x0, n, i0, i1 + 1);
+
+  RowLine(record, x0, n, s0, s1, i0, i1);
+  FillColumns(open0, open1);
+}
+
+void Compose::RowLine(const TerrainRow& record, int x0, int n, int s0, int s1, int i0, int i1) {
+  // Projected rows, (offset - height x slope) >> 16 held to +-65536, then smoothed over four
+  // neighbours and held to the frame.
+  std::int32_t* raw = _rawRows.data();
+  std::int16_t* rows = _rowLine.data() + x0;
+  const std::int64_t offset = record.projectionOffset, slope = record.projectionSlope;
+  int vectorFrom = i0;
+#if defined(KOV_COMPOSE_SSE2)
+  // With the slope split as q x 2^16 + r (r < 2^16) and the offset as Q x 2^16 + R:
+  // (offset - h x slope) >> 16 = Q - h x q - ((h x r + 65535 - R) >> 16), every term in 32
+  // bits while q < 2^14 and |Q| < 2^29, so eight heights are projected at a time.
+  const std::int64_t q = slope >> 16, bigQ = offset >> 16;
+  if (slope >= 0 && q < (1 << 14) && bigQ > -(1 << 29) && bigQ < (1 << 29)) {
+    const __m128i sq = _mm_set1_epi16(static_cast<short>(q));
+    const __m128i sr = _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(slope & 0xFFFF)));
+    const __m128i base = _mm_set1_epi32(static_cast<int>(bigQ));
+    const __m128i round = _mm_set1_epi32(static_cast<int>(65535 - (offset & 0xFFFF)));
+    const __m128i high = _mm_set1_epi32(65536), low = _mm_set1_epi32(-65536);
+    auto hold = [](__m128i v, __m128i lo, __m128i hi) {
+      const __m128i over = _mm_cmpgt_epi32(v, hi), under = _mm_cmpgt_epi32(lo, v);
+      v = _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, v));
+      return _mm_or_si128(_mm_and_si128(under, lo), _mm_andnot_si128(under, v));
+    };
+    for (int i = s0; i < s1; i += 8) {
+      const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_heights.data() + i));
+      const __m128i rLow = _mm_mullo_epi16(h, sr), rHigh = _mm_mulhi_epu16(h, sr);
+      const __m128i qLow = _mm_mullo_epi16(h, sq), qHigh = _mm_mulhi_epu16(h, sq);
+      auto project = [&](__m128i hr, __m128i hq) {
+        const __m128i carry = _mm_srli_epi32(_mm_add_epi32(hr, round), 16);
+        return hold(_mm_sub_epi32(_mm_sub_epi32(base, hq), carry), low, high);
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + i),
+                       project(_mm_unpacklo_epi16(rLow, rHigh), _mm_unpacklo_epi16(qLow, qHigh)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + i + 4),
+                       project(_mm_unpackhi_epi16(rLow, rHigh), _mm_unpackhi_epi16(qLow, qHigh)));
+    }
+    // Pixels 2 to n - 2 are smoothed; the last one filled is n - 2 at most. Steps past i1
+    // write rows that the fill does not read.
+    const __m128i top = _mm_set1_epi32(-1), bottom = _mm_set1_epi32(kFrameRows - 1);
+    vectorFrom = std::max(i0, 2);
+    for (int i = vectorFrom; i <= i1; i += 8) {
+      auto smoothed = [&](int k) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k - 2));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k - 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k + 1));
+        return hold(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d)), 2), top, bottom);
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i), _mm_packs_epi32(smoothed(i), smoothed(i + 4)));
+    }
+    for (int i = i0; i < std::min(vectorFrom, i1 + 1); ++i)
+      rows[i] = static_cast<std::int16_t>(std::clamp(raw[i], -1, kFrameRows - 1));
+    return;
+  }
+#endif
+  for (int i = s0; i < s1; ++i) {
+    const std::int64_t y = (offset - static_cast<std::int64_t>(_heights[static_cast<std::size_t>(i)]) * slope) >> 16;
+    raw[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -65536, 65536));
+  }
+  for (int i = vectorFrom; i <= i1; ++i) {
+    std::int32_t y = raw[i];
+    if (i >= 2 && i <= n - 2) y = (raw[i - 2] + raw[i - 1] + raw[i] + raw[i + 1]) >> 2;
+    rows[i] = static_cast<std::int16_t>(std::clamp(y, -1, kFrameRows - 1));
+  }
+}
+
+void Compose::FillColumns(int first, int last) {
+#if defined(KOV_COMPOSE_SSE2)
+  // Eight columns at a time from a multiple of eight: each frame row the group's spans
+  // cross is blended in one store, where a column at a time would store each pixel to a
+  // row of its own. Columns outside [first, last] take a row that never fills.
+  constexpr std::int16_t kNever = INT16_MAX;
+  const int groupFirst = first & ~7, groupEnd = (last | 7) + 1;
+  std::fill(_rowLine.begin() + groupFirst, _rowLine.begin() + first, kNever);
+  std::fill(_rowLine.begin() + last + 1, _rowLine.begin() + groupEnd, kNever);
+  auto horizontal = [](__m128i v, auto op) {
+    v = op(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = op(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    v = op(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+  };
+  const __m128i never = _mm_set1_epi16(kNever);
+  for (int x = groupFirst; x < groupEnd; x += 8) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_yBuffer.data() + x));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_rowLine.data() + x));
+    const __m128i fills = _mm_cmpgt_epi16(next, y);
+    if (_mm_movemask_epi8(fills) == 0) continue;
+    const int top = horizontal(_mm_or_si128(_mm_and_si128(fills, y), _mm_andnot_si128(fills, never)),
+                                [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); }) + 1;
+    const int bottom = horizontal(_mm_and_si128(fills, next), [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_colourLine.data() + x));
+    std::uint16_t* p = _frame.data() + static_cast<std::ptrdiff_t>(top) * kFrameWidthPixels + x;
+    for (int r = top; r <= bottom; ++r, p += kFrameWidthPixels) {
+      // Row r of a column lies in its span when y < r <= next.
+      const __m128i row = _mm_set1_epi16(static_cast<short>(r));
+      const __m128i in = _mm_andnot_si128(_mm_cmpgt_epi16(row, next), _mm_cmpgt_epi16(row, y));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(in, colour), _mm_andnot_si128(in, old)));
+    }
+    // A row reaching above the frame fills the column to its top row: nothing farther may
+    // draw over that row again.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(_yBuffer.data() + x), _mm_min_epi16(next, y));
+  }
+#else
+  for (int x = first; x <= last; ++x) {
+    const std::int16_t y = _rowLine[static_cast<std::size_t>(x)];
     std::int16_t& next = _yBuffer[static_cast<std::size_t>(x)];
     if (next <= y) continue;
-    const std::uint16_t colour = _colourLine[static_cast<std::size_t>(i)];
+    const std::uint16_t colour = _colourLine[static_cast<std::size_t>(x)];
     std::uint16_t* p = _frame.data() + static_cast<std::size_t>(x);
     for (int r = y + 1; r <= next; ++r) p[r * kFrameWidthPixels] = colour;
-    // A row reaching above the frame fills the column to its top row: nothing farther
-    // may draw over that row again.
-    next = static_cast<std::int16_t>(y);
+    next = y;
   }
+#endif
 }
 
 void Compose::RasteriseRows(TerrainRaycaster& raycaster) {

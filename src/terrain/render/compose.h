@@ -50,14 +50,24 @@ class Compose {
 
  private:
   std::uint16_t pack(int r, int g, int b) const;
+  // The colour line of pixels [from, to) of a record of n pixels starting at frame column x0.
+  void ColourLine(const TerrainRow& record, int x0, int n, int from, int to);
+  // The smoothed rows of pixels [i0, i1] of a record of n pixels from the heights [s0, s1).
+  void RowLine(const TerrainRow& record, int x0, int n, int s0, int s1, int i0, int i1);
+  // Fills frame columns [first, last] from their y-buffer entries up to their line rows.
+  void FillColumns(int first, int last);
 
+  // The lines are read a vector's width past their last pixel.
+  static constexpr int kLineEntries = kWorkEntries + 16;
   std::vector<std::uint16_t> _frame;
   std::array<std::int16_t, 1024> _yBuffer{};
-  std::array<std::uint16_t, kWorkEntries> _heights{};
-  std::array<Rgb8, kWorkEntries> _colours{};
-  std::array<std::uint16_t, kWorkEntries> _colourLine{};
-  std::array<std::int32_t, kWorkEntries> _rowLine{};
-  std::array<std::int32_t, kWorkEntries> _rawRows{};
+  std::array<std::uint16_t, kLineEntries> _heights{};
+  std::array<std::uint32_t, kLineEntries> _colours{};
+  // Colour and smoothed row of each frame column, read eight columns at a time from a
+  // multiple of eight.
+  std::array<std::uint16_t, kFrameWidthPixels + 16> _colourLine{};
+  std::array<std::int16_t, kFrameWidthPixels + 16> _rowLine{};
+  std::array<std::int32_t, kLineEntries> _rawRows{};
   bool _format565 = true;
   std::int32_t _rollSin = 0, _rollCos = 65536;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/checked_number.h"
 
@@ -48,6 +49,7 @@ TerrainRaycaster::TerrainRaycaster(TerrainBlockSource& source, const LodTable& l
                                    EyeHeightOffset& eyeOffset, const ProjectionFrame& projection)
     : _source(source), _lod(lod), _camera(camera), _eyeOffset(eyeOffset), _projection(projection) {
   _rows.reserve(kMaxRows);
+  _contours.reserve(kMaxContours + 1);
 }
 
 void TerrainRaycaster::SetDetail(int detail) { _detail = std::clamp(detail, 0, 9); }
@@ -109,44 +111,103 @@ RayResult TerrainRaycaster::CastRay(float sx, float sy, const RaycasterSettings&
   }
 }
 
+namespace {
+
+bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// How many steps from pos stay in its cell of 2^bits (1 at least; INT64_MAX for no step).
+std::int64_t stepsInCell(std::int64_t pos, std::int64_t step, int bits) {
+  if (step > 0) {
+    const std::int64_t boundary = ((pos >> bits) + 1) * (std::int64_t{1} << bits);
+    return (boundary - pos + step - 1) / step;
+  }
+  if (step < 0) {
+    const std::int64_t boundary = (pos >> bits) * (std::int64_t{1} << bits);
+    return (pos - boundary) / -step + 1;
+  }
+  return INT64_MAX;
+}
+
+void readSample(const std::uint8_t* block, int sample, std::uint16_t* height, std::uint32_t* colour) {
+  std::memcpy(height, block + kColourBytes + 2 * static_cast<std::size_t>(sample), 2);
+  // Four bytes from the colour: the byte after the last colour is the first height byte.
+  if (colour) std::memcpy(colour, block + 3 * static_cast<std::size_t>(sample), 4);
+}
+
+}  // namespace
+
 int TerrainRaycaster::SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t bColumn, std::int32_t bRow,
                                     int shift, int start, int stride, int count, int level, std::uint16_t* heights,
-                                    Rgb8* colours) {
+                                    std::uint32_t* colours, int sampleBegin, int sampleEnd) {
   constexpr int kMaxAttempts = 16;
   shift = std::clamp(shift, 0, 16);
+  if (count <= 0) return level;
+  sampleEnd = sampleEnd < 0 ? count : std::min(sampleEnd, count);
+  sampleBegin = std::clamp(sampleBegin, 0, sampleEnd);
   // Positions carry `shift` fraction bits, so the steps add up without rounding.
   const std::int64_t spanColumn = static_cast<std::int64_t>(bColumn) - aColumn;
   const std::int64_t spanRow = static_cast<std::int64_t>(bRow) - aRow;
   const std::int64_t stepColumn = spanColumn * stride, stepRow = spanRow * stride;
+  const std::int64_t firstColumn = static_cast<std::int64_t>(aColumn) * (std::int64_t{1} << shift) + spanColumn * start;
+  const std::int64_t firstRow = static_cast<std::int64_t>(aRow) * (std::int64_t{1} << shift) + spanRow * start;
+  // Positions inside the int range at both ends stay inside it all along the segment, and
+  // then the samples of one block form one run of steps that can be found without testing
+  // every sample.
+  const std::int64_t lastColumn = firstColumn + stepColumn * (count - 1), lastRow = firstRow + stepRow * (count - 1);
+  const bool direct = fitsInt32(firstColumn >> shift) && fitsInt32(lastColumn >> shift) && fitsInt32(firstRow >> shift) &&
+                      fitsInt32(lastRow >> shift);
   for (int attempt = 0;; ++attempt) {
     const bool lastAttempt = attempt + 1 >= kMaxAttempts;
-    const std::uint8_t* block = nullptr;
-    int blockLevel = level;
-    std::int64_t blockColumn = INT64_MIN, blockRow = INT64_MIN;
     bool restart = false;
-    std::int64_t column = static_cast<std::int64_t>(aColumn) * (std::int64_t{1} << shift) + spanColumn * start;
-    std::int64_t row = static_cast<std::int64_t>(aRow) * (std::int64_t{1} << shift) + spanRow * start;
-    for (int i = 0; i < count; ++i, column += stepColumn, row += stepRow) {
-      const std::int32_t u = clampToInt32(column >> shift);
-      const std::int32_t v = clampToInt32(row >> shift);
-      const std::int64_t bc = u >> (level + 17), br = v >> (level + 17);
-      if (!block || bc != blockColumn || br != blockRow) {
-        blockLevel = level;
-        block = _source.blockAt(u >> 10, v >> 10, &blockLevel);
+    if (direct && level >= 0 && level <= 15) {
+      const int blockBits = shift + level + 17;
+      for (int i = 0; i < count;) {
+        const std::int64_t column = firstColumn + stepColumn * i, row = firstRow + stepRow * i;
+        int blockLevel = level;
+        const std::uint8_t* block =
+            _source.blockAt(static_cast<std::int32_t>(column >> shift) >> 10, static_cast<std::int32_t>(row >> shift) >> 10, &blockLevel);
         blockLevel = std::clamp(blockLevel, 0, 15);
         if (blockLevel != level && !lastAttempt) {
           level = blockLevel;  // a coarser level answered: the whole segment uses it
           restart = true;
           break;
         }
-        blockColumn = bc;
-        blockRow = br;
+        const std::int64_t run =
+            std::min({static_cast<std::int64_t>(count - i), stepsInCell(column, stepColumn, blockBits), stepsInCell(row, stepRow, blockBits)});
+        const int end = i + static_cast<int>(run);
+        const int from = std::max(i, sampleBegin), to = std::min(end, sampleEnd);
+        const int sampleBits = shift + blockLevel + 10;
+        std::int64_t c = firstColumn + stepColumn * from, r = firstRow + stepRow * from;
+        for (int k = from; k < to; ++k, c += stepColumn, r += stepRow) {
+          const int sample = static_cast<int>((((r >> sampleBits) & TerrainBlockView::kLast) << kTileShift) +
+                                              ((c >> sampleBits) & TerrainBlockView::kLast));
+          readSample(block, sample, heights + k, colours ? colours + k : nullptr);
+        }
+        i = end;
       }
-      const int sample = TerrainBlockView::fixedSampleIndex(u, v, blockLevel);
-      heights[i] = TerrainBlockView(block).rawHeight(sample);
-      if (colours) {
-        const std::uint8_t* c = TerrainBlockView(block).colour(sample);
-        colours[i] = {c[0], c[1], c[2]};
+    } else {
+      const std::uint8_t* block = nullptr;
+      int blockLevel = level;
+      std::int64_t blockColumn = INT64_MIN, blockRow = INT64_MIN;
+      std::int64_t column = firstColumn, row = firstRow;
+      for (int i = 0; i < count; ++i, column += stepColumn, row += stepRow) {
+        const std::int32_t u = clampToInt32(column >> shift);
+        const std::int32_t v = clampToInt32(row >> shift);
+        const std::int64_t bc = u >> (level + 17), br = v >> (level + 17);
+        if (!block || bc != blockColumn || br != blockRow) {
+          blockLevel = level;
+          block = _source.blockAt(u >> 10, v >> 10, &blockLevel);
+          blockLevel = std::clamp(blockLevel, 0, 15);
+          if (blockLevel != level && !lastAttempt) {
+            level = blockLevel;
+            restart = true;
+            break;
+          }
+          blockColumn = bc;
+          blockRow = br;
+        }
+        if (i < sampleBegin || i >= sampleEnd) continue;
+        readSample(block, TerrainBlockView::fixedSampleIndex(u, v, blockLevel), heights + i, colours ? colours + i : nullptr);
       }
     }
     if (!restart) return level;
@@ -223,6 +284,7 @@ int TerrainRaycaster::BuildFrame(const RaycasterSettings& settings) {
   const DetailRow& d = kDetailTable[std::clamp(_detail, 1, 5) - 1];
   _columnStep = d.columnStep;
   _rows.clear();
+  _contours.clear();
   _rowListFull = false;
   _sampledColumns = 0;
   _contourLowestRow = 0;
@@ -289,6 +351,7 @@ bool TerrainRaycaster::Sweep() {
 
   FillContour(column, row, height, _current);
   if (_current.distance > far) return false;
+  _contours.push_back(_current);
   float nextHeight = sampleContour();
   for (int i = 0; i < n; ++i) {
     const int col = std::clamp((firstX + i * _columnStep) / 2, 0, kFrameWidthPixels - 1);
@@ -307,6 +370,7 @@ bool TerrainRaycaster::Sweep() {
     FillContour(column, row, height, _current);
     if (_current.distance > far) return true;
     nextHeight = sampleContour();
+    _contours.push_back(_current);
 
     // Visible spans.
     const std::int32_t minimumRows =

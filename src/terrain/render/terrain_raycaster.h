@@ -99,8 +99,10 @@ class TerrainRaycaster {
   int sampledColumns() const { return _sampledColumns; }
   const std::array<std::int32_t, kMaxSampledColumns>& horizons() const { return _horizon; }
   int lastContourLowestRow() const { return _contourLowestRow; }
-  // The contours the last sweep went through.
+  // The contours the last sweep went through, and their records in sweep order (each with
+  // the whole frame x range), for comparisons with other ways of drawing the same contours.
   int contourCount() const { return _contourCount; }
+  const std::vector<TerrainRow>& contours() const { return _contours; }
   int nearLevel() const { return _nearLevel; }
   int farLevel() const { return _farLevel; }
   bool rowListFilled() const { return _rowListFull; }
@@ -110,9 +112,14 @@ class TerrainRaycaster {
   // i lies at a + (start + i * stride) * (b - a) / 2^shift, exactly (a step rounded to whole
   // fixed-point units would drift across the segment, and near the eye, where a unit spans
   // many pixels, the drift shows as steps along every texel edge). The block level may be
-  // raised by the source; the level used is returned.
+  // raised by the source; the level used is returned. Each colour is the sample's red, green
+  // and blue bytes in the low three bytes (the top byte is not defined). Only the samples
+  // [sampleBegin, sampleEnd) are read and written (sampleEnd < 0: to count), but the blocks
+  // of the whole segment are asked for, so the level chosen and the source's view of the
+  // frame do not depend on the part read.
   int SampleSegment(std::int32_t aColumn, std::int32_t aRow, std::int32_t bColumn, std::int32_t bRow, int shift, int start,
-                    int stride, int count, int level, std::uint16_t* heights, Rgb8* colours);
+                    int stride, int count, int level, std::uint16_t* heights, std::uint32_t* colours,
+                    int sampleBegin = 0, int sampleEnd = -1);
 
  private:
   struct Projection {
@@ -156,6 +163,7 @@ class TerrainRaycaster {
   std::array<std::int32_t, kMaxSampledColumns> _runLength{};
   std::array<std::uint16_t, kMaxSampledColumns> _rawSamples{};
   std::vector<TerrainRow> _rows;
+  std::vector<TerrainRow> _contours;
 
   Vec3 _forward, _eye;
   float _cosPitch = 1, _sinPitch = 0, _cosHeading = 1, _sinHeading = 0;
