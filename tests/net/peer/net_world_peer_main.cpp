@@ -6,19 +6,25 @@
 //   kov_net_world_peer host <address> <port> <players> <seconds> <folder> <content>
 //   kov_net_world_peer join <address> <port> <players> <seconds> <folder> <content> <host>
 //
-// Every player joins and takes a side; the host starts mission 1; every machine loads it
-// and binds seat 2 to the mission's player aircraft, placed in the air over the field;
-// every player chooses its aircraft (player p takes seat 2(p - 1)), so player 2 takes that
-// aircraft over from the host and flies it: it decides for it and sends its flight, the
-// host and the others follow, while the pilot's scripted stick rolls it right and back
-// left. Once everybody flies, each machine writes the aircraft's
-// pose four times a simulated second for <seconds> seconds to <folder>/poses-<player>.txt
-// ("time key x y z local"), then leaves (the host last).
+// Every player joins and says hello in the lobby's chat, waits for everybody's hello and
+// takes a side; the host starts mission 1; every machine loads it and binds seat 2 to the
+// mission's player aircraft, placed in the air over the field; every player chooses its
+// aircraft (player p takes seat 2(p - 1)), so player 2 takes that aircraft over from the
+// host and flies it: it decides for it and sends its flight, the host and the others follow,
+// while the pilot's scripted stick rolls it right and back left. Once everybody flies, each
+// machine writes the aircraft's pose four times a simulated second for <seconds> seconds to
+// <folder>/poses-<player>.txt ("time key x y z local"). A quarter of the way in, the last
+// player sends malformed and forbidden messages about the session and the aircraft; half
+// way it is killed without warning, and the others fly on without it. At the end the host
+// leaves: every client must hear that the host left (session events 46 and then 31, the
+// ones its main window turns into the host-left box) and nothing more from the closed
+// streams.
 // The exit status is 0 when every step came, 1 with the step that did not.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +40,7 @@
 #include "entity/entity_directory.h"
 #include "entity/net_receiver.h"
 #include "entity/status.h"
+#include "cockpit/mcockpit.h"
 #include "flight/aircraft_motion.h"
 #include "flightwriters/flight_writers.h"
 #include "kernel/game_events.h"
@@ -71,11 +78,13 @@ class WorldPeer final : public peer::PeerDriver {
     settings.tcpPort = port;
     netGameManagerPtr->configureTransport(settings, local);
     UpLink<NetSessionEvents>::install(&events);
+    cockpitMessageListPtr = &_messages;
   }
   ~WorldPeer() {
     if (netGameManagerPtr) netGameManagerPtr->stopCommThread();
     UpLink<NetSessionEvents>::remove(&events);
     _unit.reset();
+    cockpitMessageListPtr = nullptr;
   }
 
   int run(bool host, const std::string& hostAddress, double seconds) {
@@ -97,6 +106,9 @@ class WorldPeer final : public peer::PeerDriver {
           return true;
         }))
       return 1;
+    // The lobby's chat: the lines land in the chat history, as the lobby's window shows it.
+    s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
+    if (!until("every hello", [&] { return chatLines(" : hello from ") == _players - 1; })) return 1;
     s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
     if (host) {
       if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
@@ -124,20 +136,43 @@ class WorldPeer final : public peer::PeerDriver {
     if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
     post(SIM_RESUME);
     if (!fly(seconds)) return 1;
+    if (s.playerCount() != _players - 1) return fail("the killed player dropped from the game");
 
     if (host) {
-      // The game ends once it falls below three players.
-      if (!until("the others leaving", [&] { return events.count(kEventGameTooSmall) == 1; })) return 1;
-    } else {
-      if (!until("the players above leaving", [&] { return s.playerCount() == _me; })) return 1;
+      idleFor(1000);  // every client ends its flight
       s.leaveSession();
       idleFor(300);  // the leaving message goes out
+      post(SIM_STOP);
+      return 0;
     }
+    if (!until("the host leaving", [&] { return events.count(kEventHostLeft) == 1; })) return 1;
+    // The host's streams close after its leaving message: that tells this machine nothing new.
+    idleFor(1500);
     post(SIM_STOP);
-    return 0;
+    return hostLeftTold(s);
   }
 
  private:
+  // What the client's main window hears once the host left: the session reset (46) and
+  // then the host's leaving (31), once each, and no lost connection after them.
+  int hostLeftTold(const MultiplayerSession& s) {
+    if (s.isNetworked()) return fail("still networked after the host left");
+    std::vector<int> codes;
+    for (const auto& [code, argument] : events.events)
+      if (code == kEventSessionReset || code == kEventHostLeft || code == kEventHostLost) codes.push_back(code);
+    if (codes != std::vector<int>{kEventSessionReset, kEventHostLeft}) {
+      std::string told;
+      for (int code : codes) told += " " + std::to_string(code);
+      return fail("told of the host's leaving by" + told);
+    }
+    return 0;
+  }
+  int chatLines(std::string_view part) const {
+    int n = 0;
+    for (int i = 0; i < CockpitMessageList::kLines; ++i) n += _messages.line(i).find(part) != std::string_view::npos;
+    return n;
+  }
+
   // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
   void bindSeats(MultiplayerSession& s) {
     // In a network game the seats decide who flies it: found by its name in the file.
@@ -176,6 +211,17 @@ class WorldPeer final : public peer::PeerDriver {
       idle();
       const SimTime t = currentSimTime();
       if (mySeat() >= 0) steer(t);
+      if (_me == _players) {
+        if (!_sentMalformed && t >= _flightStart + seconds / 4.0) {
+          _sentMalformed = true;
+          peer::sendMalformed(netGameManagerPtr->peerGroup(), _me, _players, _keys.front());
+        }
+        if (t >= _flightStart + seconds / 2.0) {
+          out.flush();
+          std::fflush(nullptr);
+          std::raise(SIGKILL);
+        }
+      }
       if (t < nextSample) continue;
       nextSample = t + 0.25;
       for (std::uint32_t key : _keys) {
@@ -239,6 +285,9 @@ class WorldPeer final : public peer::PeerDriver {
   std::vector<std::uint32_t> _keys;
   SimTime _flightStart = 0.0;
   std::size_t _nextStick = 0;
+  bool _sentMalformed = false;
+  // The chat history and cockpit message list, which the program's shell holds.
+  CockpitMessageList _messages;
   OpenGround _ground;
   UpLink<EffectTerrain>::Scope _groundLink{&_ground};
   std::unique_ptr<ManageUnit> _unit;
