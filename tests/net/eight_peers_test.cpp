@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,15 +142,15 @@ std::map<std::uint32_t, std::vector<PoseSample>> readPoses(const TestFolder& fol
 }
 
 // Eight copies of the simulation, a host and seven clients, chat in the lobby, take sides,
-// launch and fly the demo mission together for a minute: player 2's machine flies the
-// mission's player aircraft, taken over from the host, and the other seven follow it. A
-// ninth process sends the host garbage meanwhile; player 8 sends malformed and forbidden
-// messages a quarter of the way in and is killed without warning half way; then the host
-// leaves and every client is told so. The aircraft's copy on every other machine must stand
-// where the pilot's machine had it at the same simulation time, within what the flight's
-// network state allows: it is sent every 0.2 s, the clients' clocks keep within 0.1 s of
-// the host's, and each position field is quantised to 1/1.0485755 m.
-TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesItUntilTheHostLeaves) {
+// launch and fly the demo mission together for a minute, each player in an aircraft of its
+// own that its machine decides for and the other seven follow. A ninth process sends the
+// host garbage meanwhile; player 8 sends malformed and forbidden messages a quarter of the
+// way in and is killed without warning half way; then the host leaves and every client is
+// told so. Each aircraft's copy on every other machine must stand where its pilot's machine
+// had it at the same simulation time, within what the flight's network state allows: it is
+// sent every 0.2 s, the clients' clocks keep within 0.1 s of the host's, and each position
+// field is quantised to 1/1.0485755 m.
+TEST(EightPeers, EveryMachineSeesEachAircraftWhereItsPilotFliesItUntilTheHostLeaves) {
   constexpr int kPlayers = 8;
   constexpr double kFlightSeconds = 60.0;
   constexpr double kSendInterval = 0.2;
@@ -182,23 +183,41 @@ TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesItUntilTheHostLeav
   EXPECT_EQ(waitForAll(peers), 1) << "player 8 is killed";
 
   const auto poses = readPoses(folder, kPlayers);
-  ASSERT_FALSE(poses.empty());
+  EXPECT_EQ(poses.size(), std::size_t(kPlayers)) << "one aircraft for every player";
+  std::set<int> pilots;
   for (const auto& [key, samples] : poses) {
-    std::vector<PoseSample> pilot;
+    // The aircraft's pilot: the machine that decides for it from the start of the flight.
+    std::vector<PoseSample> decided;
     for (const PoseSample& s : samples)
-      if (s.local) pilot.push_back(s);
-    std::sort(pilot.begin(), pilot.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
-    ASSERT_GE(pilot.size(), 10u) << "aircraft " << key << " has no machine deciding for it";
-    ASSERT_TRUE(std::all_of(pilot.begin(), pilot.end(), [&](const auto& s) { return s.peer == pilot[0].peer; }))
-        << "aircraft " << key << " is decided on two machines";
-    EXPECT_EQ(pilot[0].peer, 2) << "the seat's player decides for it";
+      if (s.local) decided.push_back(s);
+    std::sort(decided.begin(), decided.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+    ASSERT_FALSE(decided.empty()) << "aircraft " << key << " has no machine deciding for it";
+    const int pilotPeer = decided.front().peer;
+    pilots.insert(pilotPeer);
+    std::vector<PoseSample> pilot;
+    for (const PoseSample& s : decided) {
+      if (s.peer == pilotPeer) {
+        pilot.push_back(s);
+        continue;
+      }
+      // Only the killed player's aircraft goes back to the host, once its pilot is gone.
+      EXPECT_TRUE(pilotPeer == kPlayers && s.peer == 1 && s.t > pilot.back().t)
+          << "aircraft " << key << " is decided on machines " << pilotPeer << " and " << s.peer << " at " << s.t;
+    }
+    ASSERT_GE(pilot.size(), 10u) << "aircraft " << key;
+    // The pilot's speed over the compared part of the flight (from just before it, so the
+    // first interpolated pair counts): the first samples may precede the placing in the air.
     double fastest = 0.0;
     for (std::size_t i = 1; i < pilot.size(); ++i) {
+      if (pilot[i - 1].t < pilot.front().t + kSettleSeconds - 1.0) continue;
       const double dt = pilot[i].t - pilot[i - 1].t;
       if (dt > 0.0)
         fastest = std::max(fastest, std::hypot(pilot[i].x - pilot[i - 1].x, pilot[i].y - pilot[i - 1].y,
                                                pilot[i].z - pilot[i - 1].z) / dt);
     }
+    // It flies, and its own track has no jump that would widen the bound.
+    EXPECT_GT(fastest, 150.0) << "aircraft " << key;
+    EXPECT_LT(fastest, 400.0) << "aircraft " << key;
     const double bound = fastest * (kSendInterval + kClockTolerance) + quantisation;
     std::map<int, int> compared;
     double worst = 0.0;
@@ -217,6 +236,7 @@ TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesItUntilTheHostLeav
     EXPECT_EQ(compared.size(), std::size_t(kPlayers - 1)) << "aircraft " << key << " seen by every other machine";
     EXPECT_LE(worst, bound) << "aircraft " << key << " at up to " << fastest << " m/s";
   }
+  EXPECT_EQ(pilots.size(), std::size_t(kPlayers)) << "every player flies its own aircraft";
 }
 
 }  // namespace
