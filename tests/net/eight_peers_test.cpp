@@ -205,6 +205,9 @@ TEST(EightPeers, EveryMachineSeesEachAircraftWhereItsPilotFliesItUntilTheHostLea
           << "aircraft " << key << " is decided on machines " << pilotPeer << " and " << s.peer << " at " << s.t;
     }
     ASSERT_GE(pilot.size(), 10u) << "aircraft " << key;
+    if (pilotPeer == kPlayers) {
+      EXPECT_GT(decided.size(), pilot.size()) << "the host takes the killed player's aircraft back";
+    }
     // The pilot's speed over the compared part of the flight (from just before it, so the
     // first interpolated pair counts): the first samples may precede the placing in the air.
     double fastest = 0.0;
