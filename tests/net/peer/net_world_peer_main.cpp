@@ -190,10 +190,11 @@ class WorldPeer final : public peer::PeerDriver {
   void placeInTheAir() {
     for (std::size_t i = 0; i < _keys.size(); ++i) {
       CEntity* entity = EntityDirectory::findByPackedId(_keys[i]);
-      auto* flight = entity && entity->motion() ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
+      MMotion* unit = entity ? entity->motion() : nullptr;
+      auto* flight = unit ? dynamic_cast<AircraftMotion*>(unit->currentMotion()) : nullptr;
       if (!flight) continue;
       const SimTime t = currentSimTime();
-      SixDegFreedom pose = entity->motion()->location(t);
+      SixDegFreedom pose = unit->location(t);
       pose.linVec.z += 1500.0f + 150.0f * float(i);
       pose.angVec = Orientation(0.0f, 0.0f, pose.angVec.yaw.value());
       const float yaw = pose.angVec.yaw.value();
@@ -201,7 +202,7 @@ class WorldPeer final : public peer::PeerDriver {
     }
   }
 
-  // Steps the simulation in real time and writes the seated aircraft's poses.
+  // Steps the simulation in real time and writes every aircraft's pose.
   bool fly(double seconds) {
     std::ofstream out(_folder / ("poses-" + std::to_string(_me) + ".txt"));
     if (!out) {
@@ -249,14 +250,17 @@ class WorldPeer final : public peer::PeerDriver {
   }
 
   // The pilot's scripted stick, each from its time of the flight on (s): a roll to the
-  // right, a touch of pitch, a roll back to the left, another touch, the stick centred.
+  // right, a touch of pitch, a roll back to the left, another touch, the stick centred; after
+  // the kill the same the other way round.
   void steer(SimTime t) {
     struct Stick {
       double at;
       float pitch, roll;
     };
-    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f}, {5.0, 0.2f, 0.0f}, {9.0, 0.0f, -0.4f}, {10.0, 0.1f, 0.0f},
-                                        {13.0, 0.0f, 0.0f}};
+    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f},   {5.0, 0.2f, 0.0f},   {9.0, 0.0f, -0.4f},
+                                        {10.0, 0.1f, 0.0f},  {13.0, 0.0f, 0.0f},  {35.0, 0.0f, -0.4f},
+                                        {36.0, 0.2f, 0.0f},  {40.0, 0.0f, 0.4f},  {41.0, 0.1f, 0.0f},
+                                        {44.0, 0.0f, 0.0f}};
     CEntity* entity = EntityDirectory::findByPackedId(myAircraft());
     while (_nextStick < std::size(kScript) && t >= _flightStart + kScript[_nextStick].at) {
       MotionInput input;
@@ -302,8 +306,10 @@ bool writeTeamMission(const std::filesystem::path& folder, int players) {
   auto demo = missionwriters::demoMission(kDemoMission);
   if (!demo) return false;
   auto& entities = demo->mission.parts[missionwriters::Part::kEntities].elements;
-  const auto first = std::find_if(entities.begin(), entities.end(),
-                                  [](const auto& e) { return e.texts.count({700, 0}) && e.texts.at({700, 0}) == "Player1"; });
+  const auto first = std::find_if(entities.begin(), entities.end(), [](const auto& e) {
+    const auto name = e.texts.find({700, 0});
+    return name != e.texts.end() && name->second == "Player1";
+  });
   if (first == entities.end()) return false;
   std::int32_t nextId = 0;
   for (const auto& e : entities) nextId = std::max(nextId, e.id + 1);

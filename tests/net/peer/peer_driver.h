@@ -90,9 +90,10 @@ inline void sendMalformed(NetPeerGroup& peers, int me, int players, std::uint32_
     if (kind == 3) {
       // The entity's key follows the header; random fields after it.
       NetBitStream stream;
-      stream.putBits(header, 11);
+      stream.putBits(header, NetMessageBase::kHeaderBits);
       stream.putBits(entityKey, 32);
-      while (stream.cursor() < 11 + 32 + 8 * (random() % 16)) stream.putBits(random() & 0xFF, 8);
+      const std::size_t bits = NetMessageBase::kHeaderBits + 32 + 8 * (random() % 16);
+      while (stream.cursor() < bits) stream.putBits(random() & 0xFF, 8);
       const auto& packed = stream.buffer();
       bytes.assign(packed.begin(), packed.begin() + std::ptrdiff_t(stream.byteLength()));
     }
