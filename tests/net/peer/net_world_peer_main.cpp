@@ -108,8 +108,8 @@ class WorldPeer final : public peer::PeerDriver {
         }))
       return 1;
     // The lobby's chat: the lines land in the chat history, as the lobby's window shows it.
-    s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
-    if (!until("every hello", [&] { return chatLines(" : hello from ") == _players - 1; })) return 1;
+    s.sendChatText("hello from " + s.getPlayerName(_me), MultiplayerSession::kChatAll);
+    if (!until("every other player's hello", [&] { return othersSaidHello(s); })) return 1;
     s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
     if (host) {
       if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
@@ -166,10 +166,17 @@ class WorldPeer final : public peer::PeerDriver {
     }
     return 0;
   }
-  int chatLines(std::string_view part) const {
-    int n = 0;
-    for (int i = 0; i < CockpitMessageList::kLines; ++i) n += _messages.line(i).find(part) != std::string_view::npos;
-    return n;
+  // Every other player's line "<name> : hello from <name>" stands in the chat history.
+  bool othersSaidHello(const MultiplayerSession& s) const {
+    for (int p = 1; p <= _players; ++p) {
+      if (p == _me) continue;
+      const std::string name(s.getPlayerName(p));
+      bool found = false;
+      for (int i = 0; i < CockpitMessageList::kLines && !found; ++i)
+        found = _messages.line(i) == name + " : hello from " + name;
+      if (!found) return false;
+    }
+    return true;
   }
 
   // The players' aircraft: player p's is "Player<p>", the leader seat 2(p - 1)'s, as the
