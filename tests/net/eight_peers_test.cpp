@@ -70,6 +70,13 @@ struct Child {
   std::filesystem::path errors;
 };
 
+// Starts a peer whose standard error goes to <name>.err in the folder.
+Child startChild(const TestFolder& folder, const std::string& name, const std::vector<std::string>& arguments,
+                 const char* program = KOV_NET_PEER) {
+  const std::filesystem::path errors = folder / (name + ".err");
+  return {name, spawn(arguments, errors, program), errors};
+}
+
 // Waits for every child: each exits 0 with no sanitizer's report on its standard error, but
 // one, which a SIGKILL ended; returns how many SIGKILL ended.
 int waitForAll(const std::vector<Child>& children) {
@@ -100,8 +107,7 @@ TEST(EightPeers, HostAndSevenJoinersPlayASessionThroughAndLeaveOneByOne) {
   const std::string p = std::to_string(port);
   std::vector<Child> peers;
   const auto start = [&](const std::string& name, const std::vector<std::string>& arguments) {
-    const std::filesystem::path errors = folder / (name + ".err");
-    peers.push_back({name, spawn(arguments, errors), errors});
+    peers.push_back(startChild(folder, name, arguments));
   };
   start("host", {"kov_net_peer", "host", "127.0.0.1", p, "8"});
   for (int last = 2; last <= 8; ++last) {
@@ -167,8 +173,7 @@ TEST(EightPeers, EveryMachineSeesEachAircraftWhereItsPilotFliesItUntilTheHostLea
   const std::string seconds = std::to_string(kFlightSeconds);
   std::vector<Child> peers;
   const auto start = [&](const std::string& name, const std::vector<std::string>& arguments, const char* program) {
-    const std::filesystem::path errors = folder / (name + ".err");
-    peers.push_back({name, spawn(arguments, errors, program), errors});
+    peers.push_back(startChild(folder, name, arguments, program));
   };
   start("host", {"kov_net_world_peer", "host", "127.0.0.1", p, std::to_string(kPlayers), seconds, folder.string(),
                  KOV_CONTENT_DIR},

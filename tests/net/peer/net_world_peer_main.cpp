@@ -36,12 +36,12 @@
 #include <thread>
 #include <vector>
 
+#include "cockpit/mcockpit.h"
 #include "entity/effect_terrain.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
 #include "entity/net_receiver.h"
 #include "entity/status.h"
-#include "cockpit/mcockpit.h"
 #include "flight/aircraft_motion.h"
 #include "flightwriters/flight_writers.h"
 #include "kernel/game_events.h"
@@ -135,7 +135,7 @@ class WorldPeer final : public peer::PeerDriver {
     if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
     post(SIM_RESUME);
     if (!fly(seconds)) return 1;
-    if (s.playerCount() != _players - 1) return fail("the killed player dropped from the game");
+    if (s.playerCount() != _players - 1) return fail("the killed player's drop from the game");
 
     if (host) {
       idleFor(1000);  // every client ends its flight
