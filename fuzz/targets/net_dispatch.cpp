@@ -4,8 +4,9 @@
 // one launcher with a weapon and one ground target. The input's first byte chooses the
 // sender (bits 0-2: player 1 to 8), this machine's role (bit 3: host or client), whether
 // the header's sender is left as the input gives it (bit 4) and whether the entity
-// messages flow (bit 5); the second byte chooses the message type (one of kTypes); the
-// rest is the message, whose header gets that type. It goes through the communicator's
+// messages flow (bit 5); the second byte chooses the message type (below 192 one of kTypes,
+// from 192 on any six-bit type the header can name, 0 to 63); the rest is the message,
+// whose header gets that type. It goes through the communicator's
 // dispatch exactly as a peer's message would.
 
 #include <cmath>
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Simulation& simulation = fuzz::Simulation::instance();
   if (size < 3 || size > 2 + NetBitStream::kBytes) return 0;
   const std::uint8_t route = data[0];
-  const int type = netfuzz::kTypes[data[1] % netfuzz::kTypeCount];
+  const int type = data[1] >= 192 ? data[1] & 63 : netfuzz::kTypes[data[1] % netfuzz::kTypeCount];
   data += 1;
   size -= 1;
   const int sender = (route & 7) + 1;
@@ -211,4 +212,11 @@ void fuzzSeeds(FuzzSeeds& seeds) {
   path.position = {0.0f, 0.0f, 3000.0f};
   path.velocity = {0.0f, 200.0f, 0.0f};
   seedLoop("loop_path", fromHost, path);
+  // A type past the routing table's rows (the second byte's high range), about the aircraft.
+  NetBitStream stray;
+  stray.putBits(1u | 59u << 5, NetMessageBase::kHeaderBits);
+  stray.putBits(aircraftKey, 32);
+  std::vector<std::uint8_t> strayBytes(stray.buffer().begin(), stray.buffer().begin() + long(stray.byteLength()));
+  strayBytes.insert(strayBytes.begin(), std::uint8_t(192 + 59));
+  seeds.add("stray_type", fromHost, strayBytes);
 }

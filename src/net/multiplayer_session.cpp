@@ -122,6 +122,7 @@ bool MultiplayerSession::aircraftOf(int seat, std::uint32_t& key) const {
 // ---- set-up ----
 
 void MultiplayerSession::setNetworked(bool on) {
+  if (on) _hostLeft = false;
   _networked = on ? 1 : 0;
   netGameActive = on ? 1 : 0;
   if (manager()) manager()->setNetworkedFlag(on);
@@ -171,6 +172,7 @@ void MultiplayerSession::noteLostPlayer(int p) {
 }
 
 void MultiplayerSession::noteLostHost(bool joinFailed) {
+  if (!joinFailed && _hostLeft) return;
   _lostPlayer = 0;
   _joinFailed = joinFailed ? 1 : 0;
   _disconnectPending = true;
@@ -264,6 +266,8 @@ void MultiplayerSession::dispatchMessage(const SessionStateMessage& m, int sende
     case kOpLeaving: onPlayerLeaving(sender); break;
     case kOpHostLeaving:
       endSession();
+      // Its streams close next: that is no lost connection.
+      _hostLeft = true;
       event(kEventHostLeft, 0);
       break;
     case kOpAircraftTypeRequest: onAircraftTypeRequest(a, sender); break;

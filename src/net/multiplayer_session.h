@@ -277,6 +277,8 @@ class MultiplayerSession {
   std::atomic<bool> _disconnectPending{false};
   std::atomic<std::int32_t> _lostPlayer{0};
   std::atomic<std::int32_t> _joinFailed{0};
+  // The host said it leaves (opcode 31); set until this machine is in a network game again.
+  std::atomic<bool> _hostLeft{false};
 
   NetCommunicator* _communicator = nullptr;
   NetGameManager* _manager = nullptr;

@@ -99,6 +99,8 @@ int NetCommunicator::dispatch(NetBitStream& stream, int sender) {
   if (!isRemotePeer(sender)) return 0;
   NetHeader header;
   if (!peekNetHeader(stream, header) || header.sender != sender || header.flag != 0) return 0;
+  // Six header bits can name types the table has no row for.
+  if (header.type >= static_cast<int>(netRoutingTable->size())) return 0;
   stream.resetCursor();
   const NetRoutingRow& row = (*netRoutingTable)[static_cast<std::size_t>(header.type)];
   switch (row.routing) {

@@ -1,18 +1,23 @@
 // Eight copies of the network objects, each a process at its own loopback address, play a
 // whole session: the host and seven joiners over TCP, and a ninth process that sends the
 // host garbage meanwhile. The last joiner is killed mid-game, the others go on, leave one
-// by one, and the host's leaving ends the game for the last two. Each peer checks its own
-// view (tests/net/peer) and exits 0.
+// by one, and the host's leaving ends the game for the last two. Eight copies of the
+// simulation then play a networked flight through. Each peer checks its own view
+// (tests/net/peer) and exits 0.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <csignal>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,38 +48,75 @@ std::uint16_t freePortOnEveryAddress() {
   return 0;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, const char* program = KOV_NET_PEER) {
+// Starts a peer with its standard error written to `errors`.
+pid_t spawn(const std::vector<std::string>& arguments, const std::filesystem::path& errors,
+            const char* program = KOV_NET_PEER) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  return posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  const bool started = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
+// A started peer: its name for a failure's line and where its standard error went.
+struct Child {
+  std::string name;
+  pid_t pid = -1;
+  std::filesystem::path errors;
+};
+
+// Starts a peer whose standard error goes to <name>.err in the folder.
+Child startChild(const TestFolder& folder, const std::string& name, const std::vector<std::string>& arguments,
+                 const char* program = KOV_NET_PEER) {
+  const std::filesystem::path errors = folder / (name + ".err");
+  return {name, spawn(arguments, errors, program), errors};
+}
+
+// Waits for every child: each exits 0 with no sanitizer's report on its standard error, but
+// one, which a SIGKILL ended; returns how many SIGKILL ended.
+int waitForAll(const std::vector<Child>& children) {
+  int killed = 0;
+  for (const Child& child : children) {
+    EXPECT_GT(child.pid, 0) << child.name;
+    if (child.pid <= 0) continue;
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid, &status, 0), child.pid) << child.name;
+    std::ifstream in(child.errors);
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* report : {"Sanitizer", "runtime error:"})
+      EXPECT_EQ(errors.find(report), std::string::npos) << child.name << " reported:\n" << errors;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      ++killed;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << child.name << " ended with status " << status << ":\n" << errors;
+  }
+  return killed;
 }
 
 TEST(EightPeers, HostAndSevenJoinersPlayASessionThroughAndLeaveOneByOne) {
   const std::uint16_t port = freePortOnEveryAddress();
   ASSERT_NE(port, 0);
+  TestFolder folder("kov-net-peers");
   const std::string p = std::to_string(port);
-  std::vector<std::pair<std::string, pid_t>> peers;
-  peers.emplace_back("host", spawn({"kov_net_peer", "host", "127.0.0.1", p, "8"}));
+  std::vector<Child> peers;
+  const auto start = [&](const std::string& name, const std::vector<std::string>& arguments) {
+    peers.push_back(startChild(folder, name, arguments));
+  };
+  start("host", {"kov_net_peer", "host", "127.0.0.1", p, "8"});
   for (int last = 2; last <= 8; ++last) {
     const std::string address = "127.0.0." + std::to_string(last);
-    peers.emplace_back(address, spawn({"kov_net_peer", "join", address, p, "8", "127.0.0.1"}));
+    start(address, {"kov_net_peer", "join", address, p, "8", "127.0.0.1"});
   }
-  peers.emplace_back("noise", spawn({"kov_net_peer", "noise", "127.0.0.9", p, "127.0.0.1"}));
-  int killed = 0;
-  for (const auto& [name, pid] : peers) {
-    ASSERT_GT(pid, 0) << name;
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid) << name;
-    // Player 8, whichever joiner that is, is the one killed.
-    if (name != "host" && name != "noise" && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
-      ++killed;
-      continue;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " ended with status " << status;
-  }
-  EXPECT_EQ(killed, 1);
+  start("noise", {"kov_net_peer", "noise", "127.0.0.9", p, "127.0.0.1"});
+  // Player 8, whichever joiner that is, is the one killed.
+  EXPECT_EQ(waitForAll(peers), 1);
 }
 
 // One pose a peer wrote: its simulation time, the aircraft and where it stood.
@@ -105,15 +147,18 @@ std::map<std::uint32_t, std::vector<PoseSample>> readPoses(const TestFolder& fol
   return poses;
 }
 
-// Eight copies of the simulation fly the demo mission together: player 2's machine flies the
-// mission's player aircraft, taken over from the host, and the other seven follow it. Its
-// copy on every other machine must stand where the pilot's machine had it at the same
-// simulation time, within what the flight's network state allows: it is sent
-// every 0.2 s, the clients' clocks keep within 0.1 s of the host's, and each position field
-// is quantised to 1/1.0485755 m.
-TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesIt) {
+// Eight copies of the simulation, a host and seven clients, chat in the lobby, take sides,
+// launch and fly the demo mission together for a minute, each player in an aircraft of its
+// own that its machine decides for and the other seven follow. A ninth process sends the
+// host garbage meanwhile; player 8 sends malformed and forbidden messages a quarter of the
+// way in and is killed without warning half way; then the host leaves and every client is
+// told so. Each aircraft's copy on every other machine must stand where its pilot's machine
+// had it at the same simulation time, within what the flight's network state allows: it is
+// sent every 0.2 s, the clients' clocks keep within 0.1 s of the host's, and each position
+// field is quantised to 1/1.0485755 m.
+TEST(EightPeers, EveryMachineSeesEachAircraftWhereItsPilotFliesItUntilTheHostLeaves) {
   constexpr int kPlayers = 8;
-  constexpr double kFlightSeconds = 20.0;
+  constexpr double kFlightSeconds = 60.0;
   constexpr double kSendInterval = 0.2;
   constexpr double kClockTolerance = 0.1;
   const double quantisation = std::sqrt(3.0) / 1.0485755;
@@ -126,39 +171,61 @@ TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesIt) {
   TestFolder folder("kov-net-world");
   const std::string p = std::to_string(port);
   const std::string seconds = std::to_string(kFlightSeconds);
-  std::vector<pid_t> peers;
-  peers.push_back(spawn({"kov_net_world_peer", "host", "127.0.0.1", p, std::to_string(kPlayers), seconds,
-                         folder.string(), KOV_CONTENT_DIR},
-                        KOV_NET_WORLD_PEER));
-  for (int last = 2; last <= kPlayers; ++last)
-    peers.push_back(spawn({"kov_net_world_peer", "join", "127.0.0." + std::to_string(last), p, std::to_string(kPlayers),
-                           seconds, folder.string(), KOV_CONTENT_DIR, "127.0.0.1"},
-                          KOV_NET_WORLD_PEER));
-  for (pid_t pid : peers) {
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a peer ended with status " << status;
+  std::vector<Child> peers;
+  const auto start = [&](const std::string& name, const std::vector<std::string>& arguments, const char* program) {
+    peers.push_back(startChild(folder, name, arguments, program));
+  };
+  start("host", {"kov_net_world_peer", "host", "127.0.0.1", p, std::to_string(kPlayers), seconds, folder.string(),
+                 KOV_CONTENT_DIR},
+        KOV_NET_WORLD_PEER);
+  for (int last = 2; last <= kPlayers; ++last) {
+    const std::string address = "127.0.0." + std::to_string(last);
+    start(address, {"kov_net_world_peer", "join", address, p, std::to_string(kPlayers), seconds, folder.string(),
+                    KOV_CONTENT_DIR, "127.0.0.1"},
+          KOV_NET_WORLD_PEER);
   }
+  start("noise", {"kov_net_peer", "noise", "127.0.0.9", p, "127.0.0.1"}, KOV_NET_PEER);
+  EXPECT_EQ(waitForAll(peers), 1) << "player 8 is killed";
 
   const auto poses = readPoses(folder, kPlayers);
-  ASSERT_FALSE(poses.empty());
+  EXPECT_EQ(poses.size(), std::size_t(kPlayers)) << "one aircraft for every player";
+  std::set<int> pilots;
   for (const auto& [key, samples] : poses) {
-    std::vector<PoseSample> pilot;
+    // The aircraft's pilot: the machine that decides for it from the start of the flight.
+    std::vector<PoseSample> decided;
     for (const PoseSample& s : samples)
-      if (s.local) pilot.push_back(s);
-    std::sort(pilot.begin(), pilot.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
-    ASSERT_GE(pilot.size(), 10u) << "aircraft " << key << " has no machine deciding for it";
-    ASSERT_TRUE(std::all_of(pilot.begin(), pilot.end(), [&](const auto& s) { return s.peer == pilot[0].peer; }))
-        << "aircraft " << key << " is decided on two machines";
-    EXPECT_EQ(pilot[0].peer, 2) << "the seat's player decides for it";
+      if (s.local) decided.push_back(s);
+    std::sort(decided.begin(), decided.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+    ASSERT_FALSE(decided.empty()) << "aircraft " << key << " has no machine deciding for it";
+    const int pilotPeer = decided.front().peer;
+    pilots.insert(pilotPeer);
+    std::vector<PoseSample> pilot;
+    for (const PoseSample& s : decided) {
+      if (s.peer == pilotPeer) {
+        pilot.push_back(s);
+        continue;
+      }
+      // Only the killed player's aircraft goes back to the host, once its pilot is gone.
+      EXPECT_TRUE(pilotPeer == kPlayers && s.peer == 1 && s.t > pilot.back().t)
+          << "aircraft " << key << " is decided on machines " << pilotPeer << " and " << s.peer << " at " << s.t;
+    }
+    ASSERT_GE(pilot.size(), 10u) << "aircraft " << key;
+    if (pilotPeer == kPlayers) {
+      EXPECT_GT(decided.size(), pilot.size()) << "the host takes the killed player's aircraft back";
+    }
+    // The pilot's speed over the compared part of the flight (from just before it, so the
+    // first interpolated pair counts): the first samples may precede the placing in the air.
     double fastest = 0.0;
     for (std::size_t i = 1; i < pilot.size(); ++i) {
+      if (pilot[i - 1].t < pilot.front().t + kSettleSeconds - 1.0) continue;
       const double dt = pilot[i].t - pilot[i - 1].t;
       if (dt > 0.0)
         fastest = std::max(fastest, std::hypot(pilot[i].x - pilot[i - 1].x, pilot[i].y - pilot[i - 1].y,
                                                pilot[i].z - pilot[i - 1].z) / dt);
     }
+    // It flies, and its own track has no jump that would widen the bound.
+    EXPECT_GT(fastest, 150.0) << "aircraft " << key;
+    EXPECT_LT(fastest, 400.0) << "aircraft " << key;
     const double bound = fastest * (kSendInterval + kClockTolerance) + quantisation;
     std::map<int, int> compared;
     double worst = 0.0;
@@ -177,6 +244,7 @@ TEST(EightPeers, EveryMachineSeesTheAircraftWhereItsPilotFliesIt) {
     EXPECT_EQ(compared.size(), std::size_t(kPlayers - 1)) << "aircraft " << key << " seen by every other machine";
     EXPECT_LE(worst, bound) << "aircraft " << key << " at up to " << fastest << " m/s";
   }
+  EXPECT_EQ(pilots.size(), std::size_t(kPlayers)) << "every player flies its own aircraft";
 }
 
 }  // namespace

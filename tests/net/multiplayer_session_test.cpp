@@ -149,6 +149,28 @@ TEST_F(SessionTest, LosingTheHostEndsTheSessionWithItsReason) {
   }
 }
 
+TEST_F(SessionTest, TheStreamsOfAHostThatLeftClosingAreNoLostConnection) {
+  SessionNet net(3);
+  for (int p = 2; p <= 3; ++p) net.node(p).events.events.clear();
+  net.session(1).leaveSession();
+  net.deliver();
+  for (int p = 2; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    // The host's process ends and its streams close after its message.
+    net.session(p).noteLostHost(false);
+    net.session(p).pollDisconnect();
+    EXPECT_EQ(net.node(p).events.events, (Events{{kEventSessionReset, 0}, {kEventHostLeft, 0}}));
+  }
+  // In the next network game a lost host is news again, as a failed join is at once.
+  net.session(3).noteLostHost(true);
+  net.session(3).pollDisconnect();
+  EXPECT_EQ(net.node(3).events.events.back(), std::pair(int(kEventJoinFailed), 0u));
+  net.session(2).setNetworked(true);
+  net.session(2).noteLostHost(false);
+  net.session(2).pollDisconnect();
+  EXPECT_EQ(net.node(2).events.events.back(), std::pair(int(kEventHostLost), 0u));
+}
+
 TEST_F(SessionTest, AFlightWaitingOnlyForALeavingPlayerStarts) {
   SessionNet net(3);
   net.session(1).reportReadyToFly();

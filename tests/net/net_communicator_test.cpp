@@ -150,6 +150,13 @@ TEST_F(NetCommunicatorTest, ASenderSpeaksOnlyForItself) {
     m->pack(packed);
     EXPECT_EQ(client.receive(packed.buffer().data(), packed.byteLength(), 3), 0);
   }
+  // The header's six bits name types past the routing table's rows: they go nowhere.
+  for (std::uint32_t type : {std::uint32_t(NetMsg::kTypeCount), 59u, 63u}) {
+    NetBitStream stray;
+    stray.putBits(3u | type << 5, NetMessageBase::kHeaderBits);
+    stray.putBits(0x12345678u, 32);
+    EXPECT_EQ(client.receive(stray.buffer().data(), stray.byteLength(), 3), 0) << type;
+  }
   EXPECT_EQ(receivers.entity.size(), 1u);
 }
 

@@ -111,7 +111,7 @@ class Peer final : public peer::PeerDriver {
     if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
     if (events.count(kEventFlightStarts) != 1 || events.count(kEventFlightStartsFirst) != 1)
       return fail("one flight start");
-    if (me == _players) sendMalformed();
+    if (me == _players) peer::sendMalformed(_manager.peerGroup(), me, _players);
     s.sendChatText("hello from " + _name, MultiplayerSession::kChatAll);
     if (!until("every hello", [&] { return hellos() == _players - 1; })) return 1;
     if (!namesKnown() || s.getPlayerName(1) != "P1") return fail("names after the malformed messages");
@@ -168,32 +168,6 @@ class Peer final : public peer::PeerDriver {
     for (const std::string& line : _world.lines) n += line.find(part) != std::string::npos;
     return n;
   }
-  // What a broken or hostile player sends: every one is dropped by the others.
-  void sendMalformed() {
-    std::mt19937 random(7);
-    NetPeerGroup& peers = _manager.peerGroup();
-    for (int i = 0; i < 300; ++i) {
-      const int kind = i % 3;
-      // Whole random messages posing as the host or as nobody; session messages of its own
-      // cut short; control messages of its own with random kinds and times.
-      std::vector<std::uint8_t> bytes(kind == 1 ? 1 + random() % 5 : 1 + random() % 64);
-      for (auto& b : bytes) b = std::uint8_t(random());
-      static constexpr std::uint8_t kSenders[] = {0, 1, 9, 15};
-      const std::uint32_t sender = kind == 0 ? kSenders[random() % 4] : std::uint32_t(_players);
-      const std::uint32_t types[] = {std::uint32_t(bytes[0] >> 5), std::uint32_t(random() % 2 ? 0 : 4), 3};
-      const std::uint32_t header = sender | (kind == 2 ? 16u : 0u) | types[kind] << 5;
-      bytes[0] = std::uint8_t(header);
-      if (bytes.size() > 1) bytes[1] = std::uint8_t((bytes[1] & 0xF8) | (header >> 8));
-      peers.sendToPeer(1 + int(random() % std::uint32_t(_players - 1)), bytes, 1);
-    }
-    // Well-formed messages a player may not send.
-    SessionStateMessage endAll(NetMsg::kAllPlayers, 31);
-    SessionStateMessage seatForOther(1, 11, 3, 9);
-    ChatTextMessage spoofName(NetMsg::kAllPlayers, kChatPlayerName, "spoofed", 1);
-    for (NetMessageBase* m : std::initializer_list<NetMessageBase*>{&endAll, &seatForOther, &spoofName})
-      sendNetMessage(m, nullptr);
-  }
-
   int _players;
   kov::platform::Ipv4 _local;
   std::string _name = "?";

@@ -6,19 +6,26 @@
 //   kov_net_world_peer host <address> <port> <players> <seconds> <folder> <content>
 //   kov_net_world_peer join <address> <port> <players> <seconds> <folder> <content> <host>
 //
-// Every player joins and takes a side; the host starts mission 1; every machine loads it
-// and binds seat 2 to the mission's player aircraft, placed in the air over the field;
-// every player chooses its aircraft (player p takes seat 2(p - 1)), so player 2 takes that
-// aircraft over from the host and flies it: it decides for it and sends its flight, the
-// host and the others follow, while the pilot's scripted stick rolls it right and back
-// left. Once everybody flies, each machine writes the aircraft's
-// pose four times a simulated second for <seconds> seconds to <folder>/poses-<player>.txt
-// ("time key x y z local"), then leaves (the host last).
+// Every player joins and says hello in the lobby's chat, waits for everybody's hello and
+// takes a side; the host starts mission 1, written with a flight "Player<p>" for every
+// player p; every machine loads it, binds player p's leader seat 2(p - 1) to that aircraft
+// and places the aircraft abreast in the air over the field; every player chooses its
+// aircraft type, takes its seat's aircraft over from the host and flies it: it decides for
+// it and sends its flight, and every other machine follows it, while the pilot's scripted
+// stick rolls it right and back left. Once everybody flies, each machine writes every
+// aircraft's pose four times a simulated second for <seconds> seconds to
+// <folder>/poses-<player>.txt ("time key x y z local"). A quarter of the way in, the last
+// player sends malformed and forbidden messages about the session and the host's aircraft;
+// half way it is killed without warning, and the others fly on without it. At the end the
+// host leaves: every client must hear that the host left (session events 46 and then 31,
+// the ones its main window turns into the host-left box) and nothing more from the closed
+// streams.
 // The exit status is 0 when every step came, 1 with the step that did not.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "cockpit/mcockpit.h"
 #include "entity/effect_terrain.h"
 #include "entity/entity.h"
 #include "entity/entity_directory.h"
@@ -71,11 +79,13 @@ class WorldPeer final : public peer::PeerDriver {
     settings.tcpPort = port;
     netGameManagerPtr->configureTransport(settings, local);
     UpLink<NetSessionEvents>::install(&events);
+    cockpitMessageListPtr = &_messages;
   }
   ~WorldPeer() {
     if (netGameManagerPtr) netGameManagerPtr->stopCommThread();
     UpLink<NetSessionEvents>::remove(&events);
     _unit.reset();
+    cockpitMessageListPtr = nullptr;
   }
 
   int run(bool host, const std::string& hostAddress, double seconds) {
@@ -97,6 +107,9 @@ class WorldPeer final : public peer::PeerDriver {
           return true;
         }))
       return 1;
+    // The lobby's chat: the lines land in the chat history, as the lobby's window shows it.
+    s.sendChatText("hello from " + s.getPlayerName(_me), MultiplayerSession::kChatAll);
+    if (!until("every other player's hello", [&] { return othersSaidHello(s); })) return 1;
     s.requestSide(_me % 2 == 1 ? MultiplayerSession::kSideBlue : MultiplayerSession::kSideRed);
     if (host) {
       if (!until("every side accepted", [&] { return events.count(kEventSidesAccepted) == 1; })) return 1;
@@ -113,55 +126,90 @@ class WorldPeer final : public peer::PeerDriver {
     s.reportMissionLoaded();
     s.requestAircraftType(_me);
     if (!until("every aircraft", [&] { return events.count(kEventAircraftType) == _players; })) return 1;
-    if (_keys.empty()) return fail("the player's aircraft");
-    if (mySeat() >= 0) {
-      s.acquireLocalAircraft();
-      if (!until("the aircraft handed over", [&] { return events.count(kEventSeat, 1) == 1; })) return 1;
-      s.setLocalAircraftControl(PLAYER_CONTROLLED);
-    }
+    if (_keys.size() != std::size_t(_players)) return fail("the players' aircraft");
+    s.acquireLocalAircraft();
+    if (!until("the aircraft handed over", [&] { return events.count(kEventSeat, 1) == 1; })) return 1;
+    s.setLocalAircraftControl(PLAYER_CONTROLLED);
     idleFor(500);  // every machine hears who flies what
     s.reportReadyToFly();
     if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
     post(SIM_RESUME);
     if (!fly(seconds)) return 1;
+    if (s.playerCount() != _players - 1) return fail("the killed player's drop from the game");
 
     if (host) {
-      // The game ends once it falls below three players.
-      if (!until("the others leaving", [&] { return events.count(kEventGameTooSmall) == 1; })) return 1;
-    } else {
-      if (!until("the players above leaving", [&] { return s.playerCount() == _me; })) return 1;
+      idleFor(1000);  // every client ends its flight
       s.leaveSession();
       idleFor(300);  // the leaving message goes out
+      post(SIM_STOP);
+      return 0;
     }
+    if (!until("the host leaving", [&] { return events.count(kEventHostLeft) == 1; })) return 1;
+    // The host's streams close after its leaving message: that tells this machine nothing new.
+    idleFor(1500);
     post(SIM_STOP);
-    return 0;
+    return hostLeftTold(s);
   }
 
  private:
-  // The mission's player aircraft: the controlled aircraft that a seat's pilot flies.
-  void bindSeats(MultiplayerSession& s) {
-    // In a network game the seats decide who flies it: found by its name in the file.
-    CEntity* aircraft = EntityDirectory::findByName("Player1");
-    if (!aircraft) return;
-    _keys = {aircraft->id().pack()};
-    s.bindSeatEntity(kPilotSeat, _keys.front());
+  // What the client's main window hears once the host left: the session reset (46) and
+  // then the host's leaving (31), once each, and no lost connection after them.
+  int hostLeftTold(const MultiplayerSession& s) {
+    if (s.isNetworked()) return fail("still networked after the host left");
+    std::vector<int> codes;
+    for (const auto& [code, argument] : events.events)
+      if (code == kEventSessionReset || code == kEventHostLeft || code == kEventHostLost) codes.push_back(code);
+    if (codes != std::vector<int>{kEventSessionReset, kEventHostLeft}) {
+      std::string told;
+      for (int code : codes) told += " " + std::to_string(code);
+      return fail("told of the host's leaving by" + told);
+    }
+    return 0;
   }
-  int mySeat() const { return !_keys.empty() && 2 * (_me - 1) == kPilotSeat ? kPilotSeat : -1; }
-  // The flight starts in the air over the field, level and fast, on every machine alike
-  // (as a mission that starts in the air would place it).
-  void placeInTheAir() {
-    CEntity* entity = _keys.empty() ? nullptr : EntityDirectory::findByPackedId(_keys.front());
-    auto* flight = entity && entity->motion() ? dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion()) : nullptr;
-    if (!flight) return;
-    const SimTime t = currentSimTime();
-    SixDegFreedom pose = entity->motion()->location(t);
-    pose.linVec.z += 1500.0f;
-    pose.angVec = Orientation(0.0f, 0.0f, pose.angVec.yaw.value());
-    const float yaw = pose.angVec.yaw.value();
-    flight->placeAircraft(t, pose, Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+  // Every other player's line "<name> : hello from <name>" stands in the chat history.
+  bool othersSaidHello(const MultiplayerSession& s) const {
+    for (int p = 1; p <= _players; ++p) {
+      if (p == _me) continue;
+      const std::string name(s.getPlayerName(p));
+      bool found = false;
+      for (int i = 0; i < CockpitMessageList::kLines && !found; ++i)
+        found = _messages.line(i) == name + " : hello from " + name;
+      if (!found) return false;
+    }
+    return true;
   }
 
-  // Steps the simulation in real time and writes the seated aircraft's poses.
+  // The players' aircraft: player p's is "Player<p>", the leader seat 2(p - 1)'s, as the
+  // mission's flights give them.
+  void bindSeats(MultiplayerSession& s) {
+    _keys.clear();
+    for (int p = 1; p <= _players; ++p) {
+      CEntity* aircraft = EntityDirectory::findByName(("Player" + std::to_string(p)).c_str());
+      if (!aircraft) return;
+      _keys.push_back(aircraft->id().pack());
+      s.bindSeatEntity(2 * (p - 1), _keys.back());
+    }
+  }
+  std::uint32_t myAircraft() const { return _keys[std::size_t(_me - 1)]; }
+  // The flight starts in the air over the field, level and fast, on every machine alike
+  // (as a mission that starts in the air would place it): the aircraft abreast, each
+  // higher than the last.
+  void placeInTheAir() {
+    for (std::size_t i = 0; i < _keys.size(); ++i) {
+      CEntity* entity = EntityDirectory::findByPackedId(_keys[i]);
+      MMotion* unit = entity ? entity->motion() : nullptr;
+      auto* flight = unit ? dynamic_cast<AircraftMotion*>(unit->currentMotion()) : nullptr;
+      if (!flight) continue;
+      const SimTime t = currentSimTime();
+      SixDegFreedom pose = unit->location(t);
+      pose.linVec.z += 1500.0f + 150.0f * float(i);
+      pose.angVec = Orientation(0.0f, 0.0f, pose.angVec.yaw.value());
+      const float yaw = pose.angVec.yaw.value();
+      flight->placeAircraft(t, pose, Vector3(200.0f * std::sin(yaw), 200.0f * std::cos(yaw), 0.0f));
+    }
+  }
+
+  // Steps the simulation in real time and writes every aircraft's pose.
   bool fly(double seconds) {
     std::ofstream out(_folder / ("poses-" + std::to_string(_me) + ".txt"));
     if (!out) {
@@ -175,7 +223,18 @@ class WorldPeer final : public peer::PeerDriver {
     while (Clock::now() < end) {
       idle();
       const SimTime t = currentSimTime();
-      if (mySeat() >= 0) steer(t);
+      steer(t);
+      if (_me == _players) {
+        if (!_sentMalformed && t >= _flightStart + seconds / 4.0) {
+          _sentMalformed = true;
+          peer::sendMalformed(netGameManagerPtr->peerGroup(), _me, _players, _keys.front());
+        }
+        if (t >= _flightStart + seconds / 2.0) {
+          out.flush();
+          std::fflush(nullptr);
+          std::raise(SIGKILL);
+        }
+      }
       if (t < nextSample) continue;
       nextSample = t + 0.25;
       for (std::uint32_t key : _keys) {
@@ -183,14 +242,14 @@ class WorldPeer final : public peer::PeerDriver {
         if (!entity || !entity->motion()) continue;
         const Vector3 p = entity->motion()->position(t);
         const bool local = entity->netReceiver() && entity->netReceiver()->localAuthority();
-        localCount += local;
+        localCount += local && key == myAircraft();
         char line[160];
         std::snprintf(line, sizeof line, "%.4f %u %.3f %.3f %.3f %d\n", double(t), key, double(p.x), double(p.y),
                       double(p.z), local ? 1 : 0);
         out << line;
       }
     }
-    if (localCount == 0 && mySeat() >= 0) {
+    if (localCount == 0) {
       fail("never deciding for its own aircraft");
       return false;
     }
@@ -198,15 +257,18 @@ class WorldPeer final : public peer::PeerDriver {
   }
 
   // The pilot's scripted stick, each from its time of the flight on (s): a roll to the
-  // right, a touch of pitch, a roll back to the left, another touch, the stick centred.
+  // right, a touch of pitch, a roll back to the left, another touch, the stick centred; after
+  // the kill the same the other way round.
   void steer(SimTime t) {
     struct Stick {
       double at;
       float pitch, roll;
     };
-    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f}, {5.0, 0.2f, 0.0f}, {9.0, 0.0f, -0.4f}, {10.0, 0.1f, 0.0f},
-                                        {13.0, 0.0f, 0.0f}};
-    CEntity* entity = EntityDirectory::findByPackedId(_keys.front());
+    static constexpr Stick kScript[] = {{4.0, 0.0f, 0.4f},   {5.0, 0.2f, 0.0f},   {9.0, 0.0f, -0.4f},
+                                        {10.0, 0.1f, 0.0f},  {13.0, 0.0f, 0.0f},  {35.0, 0.0f, -0.4f},
+                                        {36.0, 0.2f, 0.0f},  {40.0, 0.0f, 0.4f},  {41.0, 0.1f, 0.0f},
+                                        {44.0, 0.0f, 0.0f}};
+    CEntity* entity = EntityDirectory::findByPackedId(myAircraft());
     while (_nextStick < std::size(kScript) && t >= _flightStart + kScript[_nextStick].at) {
       MotionInput input;
       input.type = MI_JOYSTICK;
@@ -230,8 +292,6 @@ class WorldPeer final : public peer::PeerDriver {
            std::to_string(multiplayerSessionPtr ? multiplayerSessionPtr->playerCount() : -1) + ")";
   }
 
-  // Player 2 flies the mission's aircraft from its machine; the host and the others follow.
-  static constexpr int kPilotSeat = 2;
   int _players;
   std::string _name;
   int _me = 0;
@@ -239,21 +299,55 @@ class WorldPeer final : public peer::PeerDriver {
   std::vector<std::uint32_t> _keys;
   SimTime _flightStart = 0.0;
   std::size_t _nextStick = 0;
+  bool _sentMalformed = false;
+  // The chat history and cockpit message list, which the program's shell holds.
+  CockpitMessageList _messages;
   OpenGround _ground;
   UpLink<EffectTerrain>::Scope _groundLink{&_ground};
   std::unique_ptr<ManageUnit> _unit;
 };
 
+// The demo mission with a flight for every player: "Player2" to "Player<players>" beside
+// the mission's "Player1", 400 m apart across the runway.
+bool writeTeamMission(const std::filesystem::path& folder, int players) {
+  auto demo = missionwriters::demoMission(kDemoMission);
+  if (!demo) return false;
+  auto& entities = demo->mission.parts[missionwriters::Part::kEntities].elements;
+  const auto first = std::find_if(entities.begin(), entities.end(), [](const auto& e) {
+    const auto name = e.texts.find({700, 0});
+    return name != e.texts.end() && name->second == "Player1";
+  });
+  if (first == entities.end()) return false;
+  std::int32_t nextId = 0;
+  for (const auto& e : entities) nextId = std::max(nextId, e.id + 1);
+  const missionwriters::Object player = *first;
+  const float yaw = float(player.ints.at({770, 0})) * 3.14159265f / 180.0f;
+  for (int p = 2; p <= players; ++p) {
+    missionwriters::Object other = player;
+    other.id = nextId++;
+    other.texts[{700, 0}] = "Player" + std::to_string(p);
+    // Across the runway: to the right of its heading.
+    const float across = 400.0f * float(p - 1);
+    other.ints[{740, 0}] += std::int32_t(std::lround(across * std::cos(yaw)));
+    other.ints[{750, 0}] -= std::int32_t(std::lround(across * std::sin(yaw)));
+    entities.push_back(other);
+  }
+  return missionwriters::writeMission(folder, missionwriters::demoMissionFile(kDemoMission), demo->mission,
+                                      demo->database);
+}
+
 // A world root of its own: the committed main settings, the aircraft database they name and
-// the demo mission's file.
-bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content) {
+// the demo mission's file with a flight for every player.
+bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content, int players) {
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   const auto text = kov::platform::readFileText((content / "KOV.ibx").string());
   if (!text || !kov::platform::writeFileBytes(root / "KOV.ibx", *text)) return false;
   if (!flightwriters::writeAircraftData((content / "sources" / "aircraft.ini").string(), root / "MotionData"))
     return false;
-  if (!writeDemoMissionFiles(root, {kDemoMission}, std::filesystem::path("Resource") / "missions")) return false;
+  const std::filesystem::path missions = std::filesystem::path("Resource") / "missions";
+  if (!writeDemoMissionFiles(root, {kDemoMission}, missions) || !writeTeamMission(root / missions, players))
+    return false;
   kov::platform::PathService::instance().setRoot(root);
   releaseProfileTable();
   return true;
@@ -274,7 +368,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[6];
   if (!local || port <= 0 || port > 65535 || players < 2 || players > 8 || !(seconds > 0.0 && seconds < 600.0)) return 2;
   if (role != "host" && !(role == "join" && argc > 8)) return 2;
-  if (!makeRoot(folder / ("root-" + std::string(argv[2])), argv[7])) {
+  if (!makeRoot(folder / ("root-" + std::string(argv[2])), argv[7], players)) {
     std::fprintf(stderr, "kov_net_world_peer: cannot make the world root\n");
     return 1;
   }
