@@ -804,9 +804,12 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
                       std::size_t indexCount) {
   const std::size_t count = indices ? indexCount : vertices.size();
   if (count == 0 || (type != PrimitiveType::PointList && count < 3)) return Result::InvalidVertexCount;
-  if (indices)
-    for (std::size_t i = 0; i < indexCount; ++i)
-      if (indices[i] >= vertices.size()) return Result::InvalidIndex;
+  if (indices) {
+    // The largest index decides; a loop without an early way out runs eight indices at a time.
+    std::uint16_t largest = 0;
+    for (std::size_t i = 0; i < indexCount; ++i) largest = std::max(largest, indices[i]);
+    if (largest >= vertices.size()) return Result::InvalidIndex;
+  }
   auto vp = _viewports.find(_currentViewport);
   if (vp == _viewports.end()) return Result::InvalidHandle;
   const std::uint32_t textureHandle = _renderStates[static_cast<int>(RenderState::TextureHandle)];
