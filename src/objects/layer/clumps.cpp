@@ -448,26 +448,28 @@ ModelRecord* makeShadow(const ModelRecord& from, const ModelRecord& owner) {
   shadow->vertexType = kVertexTypePrelit;
   PrimitiveGroup g;
   g.material = clumps().defaultMaterial;
+  // The corners of the groups taken one after the other, each as the vertex it became, and
+  // the groups' indices into that sequence.
   std::unordered_map<std::uint64_t, std::uint16_t> atPoint;  // the bits of x and z
-  std::vector<std::uint16_t> welded;
-  std::size_t merged = 0;  // the corners of the groups taken, before they are joined
+  std::vector<std::uint16_t> vertexOf;
+  std::vector<std::uint16_t> corners;
   for (const PrimitiveGroup& source : from.groups) {
     if (source.transparent) continue;
     const std::size_t count = from.vertexType == kVertexTypeLit ? source.lit.size() : source.prelit.size();
-    if (merged + count > kMaxGroupVertices) break;
-    merged += count;
-    welded.clear();
+    if (vertexOf.size() + count > kMaxGroupVertices) break;
+    const auto base = static_cast<std::uint16_t>(vertexOf.size());
     for (std::size_t i = 0; i < count; ++i) {
       const float x = from.vertexType == kVertexTypeLit ? source.lit[i].x : source.prelit[i].x;
       const float z = from.vertexType == kVertexTypeLit ? source.lit[i].z : source.prelit[i].z;
       const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32 | std::bit_cast<std::uint32_t>(z);
       const auto [at, added] = atPoint.try_emplace(key, static_cast<std::uint16_t>(g.prelit.size()));
       if (added) g.prelit.push_back({x, 0.05f, z, kShadowColour, 0xFF000000, 0, 0});
-      welded.push_back(at->second);
+      vertexOf.push_back(at->second);
     }
-    // An index past the group's corners stays one past every vertex, as it was.
-    for (std::uint16_t i : source.indices) g.indices.push_back(i < count ? welded[i] : std::uint16_t{0xFFFF});
+    for (std::uint16_t i : source.indices) corners.push_back(static_cast<std::uint16_t>(base + i));
   }
+  // A corner past them all stays past every vertex.
+  for (std::uint16_t c : corners) g.indices.push_back(c < vertexOf.size() ? vertexOf[c] : std::uint16_t{0xFFFF});
   shadow->groups.push_back(std::move(g));
   shadow->groupCount = 1;
   shadow->groupMaterialHandle[0] = clumps().defaultMaterial;
