@@ -489,13 +489,9 @@ struct Device3D::Impl {
 
   RasterVertex project(const ClipVertex& c) const {
     RasterVertex r;
-    project(c, r);
-    return r;
-  }
-
-  void project(const ClipVertex& c, RasterVertex& r) const {
     projectPosition(c, r);
     copyShading(c, r);
+    return r;
   }
 
   // The screen position and texture coordinates of project.
