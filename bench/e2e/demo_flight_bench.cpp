@@ -9,9 +9,11 @@
 // beside each moment is one plain fill of a 640 x 480 16-bit surface, measured in the same
 // run; the counters name the objects the selection handed over (in_view), the objects the
 // display list drew (drawn, with the objects' shadows and parts), the camera's height above
-// the ground and its altitude. The first moment above 1000 m is timed last once more with
+// the ground and its altitude; with placed objects, what they add to the frame without them
+// (added_ms) and what each object in view costs (us_per_object). The first moment above 1000 m is timed last once more with
 // the cockpit renderer released, the flight window's frame without the cockpit.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -136,6 +138,21 @@ void BM_ReferenceFrameFill(benchmark::State& state) {
   }
 }
 
+double cpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The frame's CPU time without placed objects, once timed, and the objects in view then.
+struct EmptyFrame {
+  double ms = 0;
+  int inView = 0;
+  bool timed = false;
+};
+EmptyFrame emptyFrame;
+int placedInView = -1;  // the placed objects of the frames timed, -1 outside those runs
+
 void BM_DemoFlightFrame(benchmark::State& state) {
   if (!renderWndPtr) {
     state.SkipWithError("no flight window");
@@ -143,11 +160,20 @@ void BM_DemoFlightFrame(benchmark::State& state) {
   }
   renderWndPtr->render(true);  // the lists and buffers take the size of this view
   long frames = 0, allocated = 0;
+  const double start = cpuMilliseconds();
   for (auto _ : state) {
     const long before = bench::allocations.load(std::memory_order_relaxed);
     renderWndPtr->render(true);
     allocated += bench::allocations.load(std::memory_order_relaxed) - before;
     ++frames;
+  }
+  const double frameMs = frames ? (cpuMilliseconds() - start) / static_cast<double>(frames) : 0.0;
+  const int placed = placedInView;
+  if (placed == 0) emptyFrame = {frameMs, inView(), true};
+  if (placed > 0 && emptyFrame.timed) {
+    const double added = frameMs - emptyFrame.ms;
+    state.counters["added_ms"] = added;
+    state.counters["us_per_object"] = added * 1e3 / std::max(inView() - emptyFrame.inView, 1);
   }
   state.counters["in_view"] = inView();
   state.counters["drawn"] = drawnObjects();
@@ -184,9 +210,11 @@ void timeAbove1000m(PlacedObjects& placed) {
   runRegistered();
   for (int count : {0, 50, 200}) {
     placed.place(count);
+    placedInView = count;
     benchmark::RegisterBenchmark(("BM_FlightWindowDemoWorld/placed:" + std::to_string(count)).c_str(), BM_DemoFlightFrame)
         ->Unit(benchmark::kMillisecond);
     runRegistered();
+    placedInView = -1;
   }
   // Last, the first moment's frame with the cockpit renderer released: the flight window's
   // frame without the cockpit (the 3D view then fills the whole screen).

@@ -138,4 +138,105 @@ TEST(Device3dFrames, EveryRenderStateDrawsTheSamePixelsAsBefore) {
   }
 }
 
+
+// Meshes of lit and pre-lit vertices through the device's transforms, lighting and clipping:
+// one random mesh with shared corners and corners given twice, drawn as index lists, strips
+// and fans at many distances (large, a few pixels, below a pixel, across the near plane and
+// past the sides), filled, as wires and as points, in both shadings, blended and fogged.
+std::uint64_t drawMeshes() {
+  Surface target{kWidth, kHeight, PixelFormat::RGB565, true};
+  ZBuffer zbuffer{kWidth, kHeight, true};
+  Device3D device{enumerateDevices().back(), target};
+  Handle viewport = 0, light = 0, material = 0;
+  device.attachZBuffer(&zbuffer);
+  device.createViewport(viewport);
+  device.setViewport(viewport, {0, 0, kWidth, kHeight, kWidth / 2.0f, kHeight / 2.0f, 1, 1});
+  device.setCurrentViewport(viewport);
+  device.clear(viewport, kClearTarget | kClearZBuffer);
+  device.createLight(light);
+  device.setLight(light, {{0.9f, 0.8f, 0.7f, 1}, {0.3f, -0.8f, 0.5f}});
+  device.addLight(viewport, light);
+  device.createMaterial(material);
+  MaterialData m;
+  m.diffuse = {0.8f, 0.6f, 0.4f, 0.7f};
+  m.ambient = {0.3f, 0.3f, 0.35f, 1};
+  m.specular = {0.9f, 0.9f, 0.9f, 1};
+  m.emissive = {0.05f, 0, 0.02f, 0};
+  m.power = 12;
+  device.setMaterial(material, m);
+  device.setLightState(LightState::Material, material);
+  device.setLightState(LightState::Ambient, 0x303840u);
+  device.setLightState(LightState::FogMode, static_cast<std::uint32_t>(kFogLinear));
+  device.setLightState(LightState::FogStart, 20.0f);
+  device.setLightState(LightState::FogEnd, 300.0f);
+  device.setRenderState(RenderState::FogColour, 0x8090A0);
+  device.setRenderState(RenderState::ZEnable, 1);
+  device.setRenderState(RenderState::SpecularEnable, 1);
+  Matrix4 projection = Matrix4::zero();
+  const float zn = 1.0f, zf = 1000.0f;
+  projection.m[0][0] = 1.6f, projection.m[1][1] = 1.6f * kWidth / kHeight;
+  projection.m[2][2] = zf / (zf - zn), projection.m[2][3] = 1, projection.m[3][2] = -zn * zf / (zf - zn);
+  device.setTransform(TransformKind::Projection, projection);
+  Matrix4 view;
+  view.m[0][0] = 0.9998f, view.m[0][2] = 0.02f, view.m[2][0] = -0.02f, view.m[2][2] = 0.9998f;
+  device.setTransform(TransformKind::View, view);
+
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFFFFu);
+  std::vector<Vertex> lit;
+  std::vector<LitVertex> prelit;
+  for (int i = 0; i < 40; ++i) {
+    const float x = unit(random), y = unit(random), z = unit(random);
+    lit.push_back({x, y, z, unit(random), unit(random), unit(random), unit(random), unit(random)});
+    prelit.push_back({x, y * 0.1f, z, colour(random), colour(random), 0, 0});
+  }
+  std::uniform_int_distribution<int> corner(0, 39);
+  std::vector<std::uint16_t> indices;
+  for (int t = 0; t < 70; ++t) {
+    const auto a = static_cast<std::uint16_t>(corner(random)), b = static_cast<std::uint16_t>(corner(random));
+    // Every fifth triangle names a corner twice.
+    const auto c = t % 5 == 0 ? a : static_cast<std::uint16_t>(corner(random));
+    indices.insert(indices.end(), {a, b, c});
+  }
+  // Where the meshes stand (x, y, z in view space before the view's turn) and their size.
+  const float places[][4] = {{-4, 1.5f, 8, 1.2f},  {3, 2, 12, 1.5f},     {2, -8, 40, 1},        {-8, -20, 90, 1},
+                             {15, -50, 200, 1.2f}, {-60, -120, 400, 0.8f}, {-30, -200, 600, 1},  {-2.5f, -1.5f, 1.8f, 1.2f},
+                             {140, 0, 8, 20},      {-2, -60, 250, 0.3f},  {100, -250, 700, 2},   {0, -10, 30, 0.05f},
+                             {25, -30, 60, 0.4f}};
+  int draw = 0;
+  for (const auto& p : places) {
+    Matrix4 world;
+    world.m[0][0] = world.m[1][1] = world.m[2][2] = p[3];
+    world.m[3][0] = p[0], world.m[3][1] = p[1], world.m[3][2] = p[2];
+    device.setTransform(TransformKind::World, world);
+    for (int pass = 0; pass < 3; ++pass, ++draw) {
+      device.setRenderState(RenderState::ShadeMode, draw % 3 == 1 ? kShadeFlat : kShadeGouraud);
+      device.setRenderState(RenderState::FillMode, draw % 7 == 3 ? kFillWireframe : draw % 7 == 5 ? kFillPoint : kFillSolid);
+      device.setRenderState(RenderState::FogEnable, draw % 2);
+      const bool blend = pass == 2;
+      device.setRenderState(RenderState::AlphaBlendEnable, blend);
+      device.setRenderState(RenderState::SourceBlend, blend ? kBlendSourceAlpha : kBlendOne);
+      device.setRenderState(RenderState::DestinationBlend, blend ? kBlendInverseSourceAlpha : kBlendZero);
+      device.setRenderState(RenderState::ZWriteEnable, !blend);
+      const PrimitiveType kind = pass == 0 ? PrimitiveType::TriangleList : draw % 2 ? PrimitiveType::TriangleStrip : PrimitiveType::TriangleFan;
+      if (pass == 2) {
+        device.drawIndexedPrimitive(kind == PrimitiveType::TriangleList ? kind : PrimitiveType::TriangleList,
+                                    std::span<const LitVertex>(prelit), std::span<const std::uint16_t>(indices));
+      } else if (kind == PrimitiveType::TriangleList) {
+        device.drawIndexedPrimitive(kind, std::span<const Vertex>(lit), std::span<const std::uint16_t>(indices));
+      } else {
+        device.drawPrimitive(kind, std::span<const Vertex>(lit));
+      }
+    }
+  }
+  device.setRenderState(RenderState::FillMode, kFillSolid);
+  device.drawPrimitive(PrimitiveType::PointList, std::span<const LitVertex>(prelit));
+  return fnv(target, zbuffer) ^ device.trianglesDrawn();
+}
+
+TEST(Device3dFrames, LitAndPrelitMeshesDrawTheSamePixelsAsBefore) {
+  EXPECT_EQ(drawMeshes(), 0x2c5a7665721d0e38ull);
+}
+
 }  // namespace

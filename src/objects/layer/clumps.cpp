@@ -1,9 +1,12 @@
 #include "objects/layer/clumps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "objects/layer/device_errors.h"
 #include "objects/layer/model_readers.h"
@@ -60,6 +63,9 @@ struct ClumpsState {
   bool sceneOpen = false;
   std::string folder;
   ModelRecord* head = nullptr;
+  // The records of the list, so that checking a handle costs the same however many models
+  // are loaded (a frame checks each drawn record's handle several times).
+  std::unordered_set<const void*> live;
   kov::platform::device3d::Handle defaultMaterial = 0;
   MaterialDict dictionary;
 };
@@ -109,6 +115,7 @@ std::optional<std::vector<std::uint8_t>> readModelFile(const std::string& path) 
 void link(ModelRecord* model) {
   model->next = clumps().head;
   clumps().head = model;
+  clumps().live.insert(model);
 }
 
 bool unlink(ModelRecord* model) {
@@ -116,6 +123,7 @@ bool unlink(ModelRecord* model) {
     if (*p == model) {
       *p = model->next;
       model->next = nullptr;
+      clumps().live.erase(model);
       return true;
     }
   return false;
@@ -428,7 +436,9 @@ void loadVariants(ModelRecord& model, const std::string& folder, const std::stri
 }
 
 // One group merging the opaque geometry of the variant, flat on the ground, in the
-// default material's colour.
+// default material's colour. Corners that fall on the same ground point are one vertex: a
+// box's six corners above each other become one, and its walls triangles with a corner
+// given twice, which the device passes over without a vertex of theirs to light.
 ModelRecord* makeShadow(const ModelRecord& from, const ModelRecord& owner) {
   auto* shadow = new ModelRecord;
   std::string name = std::string(owner.name).substr(0, kModelNameLength - 10) + "__Shadow";
@@ -438,18 +448,28 @@ ModelRecord* makeShadow(const ModelRecord& from, const ModelRecord& owner) {
   shadow->vertexType = kVertexTypePrelit;
   PrimitiveGroup g;
   g.material = clumps().defaultMaterial;
+  // The corners of the groups taken one after the other, each as the vertex it became, and
+  // the groups' indices into that sequence.
+  std::unordered_map<std::uint64_t, std::uint16_t> atPoint;  // the bits of x and z
+  std::vector<std::uint16_t> vertexOf;
+  std::vector<std::uint16_t> corners;
   for (const PrimitiveGroup& source : from.groups) {
     if (source.transparent) continue;
     const std::size_t count = from.vertexType == kVertexTypeLit ? source.lit.size() : source.prelit.size();
-    if (g.prelit.size() + count > kMaxGroupVertices) break;
-    const auto base = static_cast<std::uint16_t>(g.prelit.size());
+    if (vertexOf.size() + count > kMaxGroupVertices) break;
+    const auto base = static_cast<std::uint16_t>(vertexOf.size());
     for (std::size_t i = 0; i < count; ++i) {
       const float x = from.vertexType == kVertexTypeLit ? source.lit[i].x : source.prelit[i].x;
       const float z = from.vertexType == kVertexTypeLit ? source.lit[i].z : source.prelit[i].z;
-      g.prelit.push_back({x, 0.05f, z, kShadowColour, 0xFF000000, 0, 0});
+      const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32 | std::bit_cast<std::uint32_t>(z);
+      const auto [at, added] = atPoint.try_emplace(key, static_cast<std::uint16_t>(g.prelit.size()));
+      if (added) g.prelit.push_back({x, 0.05f, z, kShadowColour, 0xFF000000, 0, 0});
+      vertexOf.push_back(at->second);
     }
-    for (std::uint16_t i : source.indices) g.indices.push_back(static_cast<std::uint16_t>(base + i));
+    for (std::uint16_t i : source.indices) corners.push_back(static_cast<std::uint16_t>(base + i));
   }
+  // A corner past them all stays past every vertex.
+  for (std::uint16_t c : corners) g.indices.push_back(c < vertexOf.size() ? vertexOf[c] : std::uint16_t{0xFFFF});
   shadow->groups.push_back(std::move(g));
   shadow->groupCount = 1;
   shadow->groupMaterialHandle[0] = clumps().defaultMaterial;
@@ -481,6 +501,7 @@ Clumps::Clumps(const std::string& folder) : Texture(folder) {
   if (!s.device->inScene() && kov::platform::device3d::succeeded(s.device->beginScene())) c.sceneOpen = true;
   c.folder = folder;
   c.head = nullptr;
+  c.live.clear();
   c.dictionary.entries.clear();
   kov::platform::device3d::MaterialData m;
   m.diffuse = m.ambient = {20 / 255.0f, 20 / 255.0f, 20 / 255.0f, 100 / 255.0f};
@@ -496,6 +517,7 @@ Clumps::~Clumps() {
   while (ModelRecord* model = c.head) {
     traceFormat("Clumps leak %s", model->name);
     c.head = model->next;
+    c.live.erase(model);
     freeModel(model);
   }
   kov::platform::device3d::Device3D* device = deviceState().device.get();
@@ -522,10 +544,8 @@ int Clumps::modelCount() {
 }
 
 ModelRecord* Clumps::find(const void* handle) {
-  if (!handle) return nullptr;
-  for (ModelRecord* m = clumps().head; m; m = m->next)
-    if (m == handle) return m;
-  return nullptr;
+  if (!handle || !clumps().live.count(handle)) return nullptr;
+  return static_cast<ModelRecord*>(const_cast<void*>(handle));
 }
 
 ModelRecord* Clumps::loadObject(const std::string& folder, const std::string& fileName, float scale, int tag) {

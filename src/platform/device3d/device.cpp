@@ -57,6 +57,20 @@ struct ClipVertex {
   float fog;
 };
 
+// A vertex's position in view space, which its shading reads.
+struct ViewPosition {
+  float p[3];
+};
+
+// A light as the vertices of one draw call see it: its direction towards the light in view
+// space, unit length, and its colour already weighed by the material's diffuse and specular
+// colours. Set up once per draw call; per vertex only the products with the normal remain.
+struct ViewLight {
+  float direction[3];
+  float diffuse[3];
+  float specular[3];
+};
+
 ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
   ClipVertex r;
   auto mix = [t](float p, float q) { return p + (q - p) * t; };
@@ -77,7 +91,7 @@ ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
 constexpr float kGuardBand = 16.0f;
 constexpr int kPlaneCount = 7;
 
-float planeDistance(const ClipVertex& v, int plane, float gx, float gy) {
+inline float planeDistance(const ClipVertex& v, int plane, float gx, float gy) {
   switch (plane) {
     case 0: return v.z;
     case 1: return v.w - v.z;
@@ -216,8 +230,10 @@ std::vector<TextureFormatDescription> enumerateTextureFormats() {
 
 struct Device3D::DrawScratch {
   std::vector<ClipVertex> processed;
-  std::vector<std::uint8_t> isProcessed;
-  std::vector<LightData> lights;
+  std::vector<RasterVertex> projected;
+  std::vector<ViewPosition> viewPositions;
+  std::vector<std::uint8_t> vertexState;
+  std::vector<ViewLight> lights;
   // Each bilinear-filtered texture's widened texels, kept with it until it is released.
   std::map<Handle, SpreadTexels> spreadTexels;
 };
@@ -473,6 +489,13 @@ struct Device3D::Impl {
 
   RasterVertex project(const ClipVertex& c) const {
     RasterVertex r;
+    projectPosition(c, r);
+    copyShading(c, r);
+    return r;
+  }
+
+  // The screen position and texture coordinates of project.
+  void projectPosition(const ClipVertex& c, RasterVertex& r) const {
     const float rhw = 1.0f / c.w;
     r.x = float(viewport.x) + float(viewport.width) * 0.5f + c.x * rhw * viewport.scaleX;
     r.y = float(viewport.y) + float(viewport.height) * 0.5f - c.y * rhw * viewport.scaleY;
@@ -480,10 +503,33 @@ struct Device3D::Impl {
     r.rhw = rhw;
     r.u = c.u;
     r.v = c.v;
+  }
+
+  // The colours, specular colour and fog of project.
+  static void copyShading(const ClipVertex& c, RasterVertex& r) {
     std::copy(c.colour, c.colour + 4, r.colour);
     std::copy(c.specular, c.specular + 3, r.specular);
     r.fog = c.fog;
-    return r;
+  }
+
+  // Whether a filled triangle with these corners certainly covers no pixel: no pixel centre
+  // lies within a quarter pixel of its corners' bounding box, and the rasteriser moves a
+  // corner far less than that when it snaps it to its grid.
+  static bool coversNoPixelCentre(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    constexpr float kMargin = 0.25f;
+    return noCentreBetween(std::min({a.x, b.x, c.x}) - kMargin, std::max({a.x, b.x, c.x}) + kMargin) ||
+           noCentreBetween(std::min({a.y, b.y, c.y}) - kMargin, std::max({a.y, b.y, c.y}) + kMargin);
+  }
+
+  // Whether no pixel centre k + 0.5 lies in [low, high]; false when either is far out or not
+  // a number.
+  static bool noCentreBetween(float low, float high) {
+    constexpr float kFar = 4e6f;  // k + 0.5 is exact up to here
+    if (!(low >= -kFar && high <= kFar)) return false;
+    const float below = high - 0.5f;
+    int k = static_cast<int>(below);  // the last centre at or before high
+    if (static_cast<float>(k) > below) --k;
+    return static_cast<float>(k) + 0.5f < low;
   }
 
   bool culled(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) const {
@@ -512,19 +558,29 @@ struct Device3D::Impl {
     }
   }
 
-  void clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat) {
+  // Whether the vertex is on the inner side of every clip plane.
+  bool insideGuardBand(const ClipVertex& v) const {
     const float gx = kGuardBand * viewport.maxX, gy = kGuardBand * viewport.maxY;
-    const ClipVertex* corners[3] = {&a, &b, &c};
-    bool inside = true;
-    for (const ClipVertex* v : corners)
-      for (int p = 0; p < kPlaneCount && inside; ++p) inside = planeDistance(*v, p, gx, gy) >= 0;
+    return planeDistance(v, 0, gx, gy) >= 0 && planeDistance(v, 1, gx, gy) >= 0 && planeDistance(v, 2, gx, gy) >= 0 &&
+           planeDistance(v, 3, gx, gy) >= 0 && planeDistance(v, 4, gx, gy) >= 0 && planeDistance(v, 5, gx, gy) >= 0 &&
+           planeDistance(v, 6, gx, gy) >= 0;
+  }
+
+  // What a flat-shaded triangle takes of its flat vertex.
+  static RasterVertex flatColours(const ClipVertex& flat) {
     RasterVertex flatScreen{};
     std::copy(flat.colour, flat.colour + 4, flatScreen.colour);
     std::copy(flat.specular, flat.specular + 3, flatScreen.specular);
-    if (inside) {
+    return flatScreen;
+  }
+
+  void clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& flat) {
+    const RasterVertex flatScreen = flatColours(flat);
+    if (insideGuardBand(a) && insideGuardBand(b) && insideGuardBand(c)) {
       screenTriangle(project(a), project(b), project(c), flatScreen);
       return;
     }
+    const float gx = kGuardBand * viewport.maxX, gy = kGuardBand * viewport.maxY;
     ClipVertex poly[16] = {a, b, c};
     const int count = clipPolygon(poly, 3, gx, gy);
     if (count < 3) return;
@@ -544,15 +600,60 @@ namespace {
 // Vertex processing into clip space for the two untransformed kinds.
 struct VertexProcessor {
   Matrix4 worldView, projection;
-  Matrix4 view;
   bool fogLinear;
   float fogStart, fogEnd;
   // lighting
-  MaterialData material;
-  float ambient[3];
-  std::span<const LightData> lights;
+  float power = 0;        // the material's specular power; 0: no specular term
+  float baseColour[3];    // emissive plus ambient, before any light
+  float alpha = 0;        // the material's diffuse alpha in 0..255
+  std::span<const ViewLight> lights;
 
+  // Adds the light as the draw call's vertices see it; a light without a direction adds none.
+  static void addViewLight(const LightData& light, const Matrix4& view, const MaterialData& material,
+                           std::vector<ViewLight>& out) {
+    const auto& vm = view.m;
+    ViewLight v;
+    float* l = v.direction;
+    const Vector3& d = light.direction;
+    for (int j = 0; j < 3; ++j) l[j] = -(d.x * vm[0][j] + d.y * vm[1][j] + d.z * vm[2][j]);
+    const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    if (ll <= 0) return;
+    for (int j = 0; j < 3; ++j) l[j] /= ll;
+    v.diffuse[0] = light.colour.r * material.diffuse.r;
+    v.diffuse[1] = light.colour.g * material.diffuse.g;
+    v.diffuse[2] = light.colour.b * material.diffuse.b;
+    v.specular[0] = light.colour.r * material.specular.r;
+    v.specular[1] = light.colour.g * material.specular.g;
+    v.specular[2] = light.colour.b * material.specular.b;
+    out.push_back(v);
+  }
+
+  void setMaterial(const MaterialData& material, const float ambient[3]) {
+    power = material.power;
+    baseColour[0] = material.emissive.r + ambient[0] * material.ambient.r;
+    baseColour[1] = material.emissive.g + ambient[1] * material.ambient.g;
+    baseColour[2] = material.emissive.b + ambient[2] * material.ambient.b;
+    alpha = clamp01(material.diffuse.a) * 255.0f;
+  }
+
+  // The view position (x, y, z and the homogeneous w) and the clip position. The four
+  // columns go side by side, each summed in the same order as one at a time would be.
   void transform(float x, float y, float z, float* viewPos, ClipVertex& out) const {
+#if defined(__SSE2__)
+    const auto row = [](const float* r) { return _mm_loadu_ps(r); };
+    const auto& m = worldView.m;
+    const __m128 view = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), row(m[0])), _mm_mul_ps(_mm_set1_ps(y), row(m[1]))),
+                                              _mm_mul_ps(_mm_set1_ps(z), row(m[2]))),
+                                   row(m[3]));
+    alignas(16) float in[4];
+    _mm_store_ps(in, view);
+    const auto& p = projection.m;
+    const __m128 clip = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(in[0]), row(p[0])), _mm_mul_ps(_mm_set1_ps(in[1]), row(p[1]))),
+                                              _mm_mul_ps(_mm_set1_ps(in[2]), row(p[2]))),
+                                   _mm_mul_ps(_mm_set1_ps(in[3]), row(p[3])));
+    _mm_storeu_ps(&out.x, clip);
+    viewPos[0] = in[0], viewPos[1] = in[1], viewPos[2] = in[2];
+#else
     const auto& m = worldView.m;
     for (int j = 0; j < 3; ++j) viewPos[j] = x * m[0][j] + y * m[1][j] + z * m[2][j] + m[3][j];
     const float w4 = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
@@ -564,6 +665,7 @@ struct VertexProcessor {
     out.y = c[1];
     out.z = c[2];
     out.w = c[3];
+#endif
   }
 
   float fogOf(float viewZ) const {
@@ -571,72 +673,76 @@ struct VertexProcessor {
     return clamp01((fogEnd - viewZ) / (fogEnd - fogStart));
   }
 
-  ClipVertex process(const Vertex& v) const {
-    ClipVertex out{};
-    float p[3];
-    transform(v.x, v.y, v.z, p, out);
+  // A vertex in two steps: place gives its clip position and texture coordinates (and its
+  // view position, which shading reads), shade its colours, specular colour and fog; a
+  // vertex only in triangles that cover no pixel is never shaded.
+  template <class V>
+  void place(const V& v, ClipVertex& out, float* viewPos) const {
+    transform(v.x, v.y, v.z, viewPos, out);
     out.u = v.u;
     out.v = v.v;
+  }
+
+  void shade(const Vertex& v, const float* p, ClipVertex& out) const {
     const auto& m = worldView.m;
     float n[3];
+#if defined(__SSE2__)
+    alignas(16) float turned[4];
+    _mm_store_ps(turned, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.nx), _mm_loadu_ps(m[0])),
+                                               _mm_mul_ps(_mm_set1_ps(v.ny), _mm_loadu_ps(m[1]))),
+                                    _mm_mul_ps(_mm_set1_ps(v.nz), _mm_loadu_ps(m[2]))));
+    n[0] = turned[0], n[1] = turned[1], n[2] = turned[2];
+#else
     for (int j = 0; j < 3; ++j) n[j] = v.nx * m[0][j] + v.ny * m[1][j] + v.nz * m[2][j];
+#endif
     const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (nl > 0)
       for (float& c : n) c /= nl;
-    float diffuse[3] = {material.emissive.r + ambient[0] * material.ambient.r,
-                        material.emissive.g + ambient[1] * material.ambient.g,
-                        material.emissive.b + ambient[2] * material.ambient.b};
+    float diffuse[3] = {baseColour[0], baseColour[1], baseColour[2]};
     float specularSum[3] = {0, 0, 0};
-    float eye[3] = {-p[0], -p[1], -p[2]};
-    const float el = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
-    if (el > 0)
-      for (float& c : eye) c /= el;
-    const auto& vm = view.m;
-    for (const LightData& light : lights) {
-      float l[3];
-      const Vector3& d = light.direction;
-      for (int j = 0; j < 3; ++j) l[j] = -(d.x * vm[0][j] + d.y * vm[1][j] + d.z * vm[2][j]);
-      const float ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
-      if (ll <= 0) continue;
-      for (float& c : l) c /= ll;
+    // The direction to the eye only once a light's highlight needs it.
+    float eye[3];
+    bool eyeKnown = false;
+    for (const ViewLight& light : lights) {
+      const float* l = light.direction;
       const float ndotl = n[0] * l[0] + n[1] * l[1] + n[2] * l[2];
       if (ndotl <= 0) continue;
-      diffuse[0] += light.colour.r * material.diffuse.r * ndotl;
-      diffuse[1] += light.colour.g * material.diffuse.g * ndotl;
-      diffuse[2] += light.colour.b * material.diffuse.b * ndotl;
-      if (material.power > 0) {
+      diffuse[0] += light.diffuse[0] * ndotl;
+      diffuse[1] += light.diffuse[1] * ndotl;
+      diffuse[2] += light.diffuse[2] * ndotl;
+      if (power > 0) {
+        if (!eyeKnown) {
+          eye[0] = -p[0], eye[1] = -p[1], eye[2] = -p[2];
+          const float el = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+          if (el > 0)
+            for (float& c : eye) c /= el;
+          eyeKnown = true;
+        }
         float h[3] = {l[0] + eye[0], l[1] + eye[1], l[2] + eye[2]};
         const float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
         if (hl <= 0) continue;
         const float ndoth = (n[0] * h[0] + n[1] * h[1] + n[2] * h[2]) / hl;
         if (ndoth <= 0) continue;
-        const float s = std::pow(ndoth, material.power);
-        specularSum[0] += light.colour.r * material.specular.r * s;
-        specularSum[1] += light.colour.g * material.specular.g * s;
-        specularSum[2] += light.colour.b * material.specular.b * s;
+        const float s = std::pow(ndoth, power);
+        specularSum[0] += light.specular[0] * s;
+        specularSum[1] += light.specular[1] * s;
+        specularSum[2] += light.specular[2] * s;
       }
     }
     for (int j = 0; j < 3; ++j) {
       out.colour[j] = clamp01(diffuse[j]) * 255.0f;
       out.specular[j] = clamp01(specularSum[j]) * 255.0f;
     }
-    out.colour[3] = clamp01(material.diffuse.a) * 255.0f;
+    out.colour[3] = alpha;
     out.fog = fogLinear ? fogOf(p[2]) : 1.0f;
-    return out;
   }
 
-  ClipVertex process(const LitVertex& v) const {
-    ClipVertex out{};
-    float p[3];
-    transform(v.x, v.y, v.z, p, out);
-    out.u = v.u;
-    out.v = v.v;
+  void shade(const LitVertex& v, const float* p, ClipVertex& out) const {
     colourWordTo(v.colour, out.colour);
     float specularSum[4];
     colourWordTo(v.specular, specularSum);
     std::copy(specularSum, specularSum + 3, out.specular);
     out.fog = fogLinear ? fogOf(p[2]) : specularSum[3] / 255.0f;
-    return out;
   }
 };
 
@@ -694,9 +800,12 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
                       std::size_t indexCount) {
   const std::size_t count = indices ? indexCount : vertices.size();
   if (count == 0 || (type != PrimitiveType::PointList && count < 3)) return Result::InvalidVertexCount;
-  if (indices)
-    for (std::size_t i = 0; i < indexCount; ++i)
-      if (indices[i] >= vertices.size()) return Result::InvalidIndex;
+  if (indices) {
+    // The largest index decides; a loop without an early way out runs eight indices at a time.
+    std::uint16_t largest = 0;
+    for (std::size_t i = 0; i < indexCount; ++i) largest = std::max(largest, indices[i]);
+    if (largest >= vertices.size()) return Result::InvalidIndex;
+  }
   auto vp = _viewports.find(_currentViewport);
   if (vp == _viewports.end()) return Result::InvalidHandle;
   const std::uint32_t textureHandle = _renderStates[static_cast<int>(RenderState::TextureHandle)];
@@ -761,44 +870,86 @@ Result Device3D::draw(PrimitiveType type, std::span<const V> vertices, const std
   } else {
     VertexProcessor processor;
     processor.worldView = _world * _view;
-    processor.view = _view;
     processor.projection = _projection;
     processor.fogLinear = _lightWords[static_cast<int>(LightState::FogMode)] == kFogLinear;
     processor.fogStart = _lightFloats[static_cast<int>(LightState::FogStart)];
     processor.fogEnd = _lightFloats[static_cast<int>(LightState::FogEnd)];
-    processor.material = material;
-    const std::uint32_t ambient = _lightWords[static_cast<int>(LightState::Ambient)];
-    processor.ambient[0] = float((ambient >> 16) & 0xFF) / 255.0f;
-    processor.ambient[1] = float((ambient >> 8) & 0xFF) / 255.0f;
-    processor.ambient[2] = float(ambient & 0xFF) / 255.0f;
     DrawScratch& scratch = *_scratch;
     if constexpr (std::is_same_v<V, Vertex>) {
+      const std::uint32_t ambient = _lightWords[static_cast<int>(LightState::Ambient)];
+      const float level[3] = {float((ambient >> 16) & 0xFF) / 255.0f, float((ambient >> 8) & 0xFF) / 255.0f,
+                              float(ambient & 0xFF) / 255.0f};
+      processor.setMaterial(material, level);
       scratch.lights.clear();
-      for (Handle h : vp->second.lights) scratch.lights.push_back(_lights.at(h));
+      for (Handle h : vp->second.lights) VertexProcessor::addViewLight(_lights.at(h), _view, material, scratch.lights);
       processor.lights = scratch.lights;
     }
-    // A vertex is transformed and lit once, however many triangles of a strip, a fan or an
-    // index list share it.
+    // A vertex is placed (transformed, tested against the clip planes and, when inside them
+    // all, projected) once and shaded once, however many triangles of a strip, a fan or an
+    // index list share it; it is shaded only when a triangle that may cover pixels needs it.
+    enum VertexState : std::uint8_t { kPlaced = 1, kInside = 2, kShaded = 4 };
     std::vector<ClipVertex>& processed = scratch.processed;
-    std::vector<std::uint8_t>& isProcessed = scratch.isProcessed;
+    std::vector<RasterVertex>& projected = scratch.projected;
+    std::vector<ViewPosition>& viewPositions = scratch.viewPositions;
+    std::vector<std::uint8_t>& vertexState = scratch.vertexState;
     if (processed.size() < vertices.size()) processed.resize(vertices.size());
-    isProcessed.assign(vertices.size(), 0);
-    auto clipAt = [&](std::size_t i) -> const ClipVertex& {
+    if (projected.size() < vertices.size()) projected.resize(vertices.size());
+    if (viewPositions.size() < vertices.size()) viewPositions.resize(vertices.size());
+    vertexState.assign(vertices.size(), 0);
+    auto place = [&](std::size_t i) -> std::size_t {
       const std::size_t k = indices ? indices[i] : i;
-      if (!isProcessed[k]) {
-        processed[k] = processor.process(vertices[k]);
-        isProcessed[k] = 1;
+      if (!vertexState[k]) {
+        processor.place(vertices[k], processed[k], viewPositions[k].p);
+        std::uint8_t placed = kPlaced;
+        if (impl.insideGuardBand(processed[k])) {
+          impl.projectPosition(processed[k], projected[k]);
+          placed |= kInside;
+        }
+        vertexState[k] = placed;
       }
-      return processed[k];
+      return k;
+    };
+    auto shade = [&](std::size_t k) {
+      if (vertexState[k] & kShaded) return;
+      processor.shade(vertices[k], viewPositions[k].p, processed[k]);
+      if (vertexState[k] & kInside) Impl::copyShading(processed[k], projected[k]);
+      vertexState[k] |= kShaded;
     };
     if (type == PrimitiveType::PointList) {
-      for (std::size_t i = 0; i < count; ++i) impl.clipPoint(clipAt(i));
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = place(i);
+        shade(k);
+        impl.clipPoint(processed[k]);
+      }
     } else {
+      // Points and lines of a triangle show however small it is.
+      const bool filled = impl.fillMode != kFillPoint && impl.fillMode != kFillWireframe;
+      const RasterVertex noFlat{};
       const std::size_t triangles = triangleCount(type, count);
       for (std::size_t t = 0; t < triangles; ++t) {
         std::size_t c[3], flat;
         triangleCorners(type, t, c, flat);
-        impl.clipTriangle(clipAt(c[0]), clipAt(c[1]), clipAt(c[2]), clipAt(flat));
+        const std::size_t a = place(c[0]), b = place(c[1]), d = place(c[2]);
+        if (vertexState[a] & vertexState[b] & vertexState[d] & kInside) {
+          const RasterVertex &pa = projected[a], &pb = projected[b], &pd = projected[d];
+          // A corner given twice makes a triangle of no area: filled, it draws nothing.
+          if (filled && (a == b || b == d || a == d || Impl::coversNoPixelCentre(pa, pb, pd))) {
+            if (!impl.culled(pa, pb, pd)) ++_trianglesDrawn;
+            continue;
+          }
+          shade(a), shade(b), shade(d);
+          if (state.gouraud) {
+            impl.screenTriangle(pa, pb, pd, noFlat);
+          } else {
+            const std::size_t f = place(flat);
+            shade(f);
+            impl.screenTriangle(pa, pb, pd, Impl::flatColours(processed[f]));
+          }
+        } else {
+          const std::size_t f = place(flat);
+          shade(a), shade(b), shade(d), shade(f);
+          impl.clipTriangle(processed[a], processed[b], processed[d], processed[f]);
+        }
       }
     }
   }
