@@ -186,11 +186,13 @@ ObjectDatabase demoDatabase() {
   // selection (350) takes.
   missile.ints[{1920, 0}] = 600;
   missile.ints[{1880, 0}] = 190;  // pounds a round
+  missile.ints[{1850, 0}] = 4;    // drag index a round
   missile.floats[{1890, 0}] = 2.0f;  // its seeker class
   Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
   bomb.ints[{1920, 0}] = 500;
   bomb.ints[{1860, 0}] = 40;  // blast power
   bomb.ints[{1870, 0}] = 40;  // blast radius (m)
+  bomb.ints[{1850, 0}] = 6;   // drag index a round
   Object sam = named(cn::kWeaponsItem, 4, 1800, "SAM");
   sam.ints[{1920, 0}] = 600;
   sam.ints[{1860, 0}] = 8;
