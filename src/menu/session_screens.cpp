@@ -84,6 +84,24 @@ bool AllOutWarRecord::applyPlayerAircraft(std::uint32_t argument) {
   return true;
 }
 
+GameSettingsBlock AllOutWarRecord::gameSettingsBlock(bool networked) const {
+  GameSettingsBlock block;
+  block.missionName = name;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    block.slots[i] = GameSettingsBlock::Slot{e.count, e.aircraftType, e.role, e.airfield};
+  }
+  block.timeOfDay = timeOfDay;
+  block.altitudeStep = startAltitude;
+  block.level = target;
+  block.samLevel = samLevel;
+  block.aaaLevel = aaaLevel;
+  block.weaponChoice = weapons;
+  block.freeForAll = true;
+  block.networked = networked;
+  return block;
+}
+
 AllOutWarRecord& allOutWarRecord() {
   static AllOutWarRecord record;
   return record;
