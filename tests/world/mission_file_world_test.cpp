@@ -29,6 +29,7 @@
 #include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
+#include "flight/flight_net_state.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
@@ -41,11 +42,13 @@
 #include "motion/mmotion.h"
 #include "motion/motion_terrain.h"
 #include "motion/weapon_motion_table.h"
+#include "net/net_bit_stream.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
+#include "world/session_world_link.h"
 #include "demo_mission_files.h"
 #include "open_ground.h"
 #include "test_folder.h"
@@ -428,6 +431,55 @@ TEST_F(MissionFileWorldTest, TheConvoysDriveTheirRoadsInColumn) {
     }
     post(SIM_STOP);
   }
+}
+
+// Every computer-flown aircraft of a mission carries the aircraft's network receiver, so the
+// session can hand any of them to another machine: it then follows the poses that machine
+// sends, and none from anyone else.
+TEST_F(MissionFileWorldTest, AComputerFlownAircraftHandedToAnotherMachineFollowsItsPoses) {
+  load(1);
+  post(SIM_START);
+  fly(0.5);
+  for (const char* name : {"Bandit 1", "Raven 1", "Raven 2", "Striker 1"}) {
+    CEntity* aircraft = named(name);
+    ASSERT_NE(aircraft, nullptr) << name;
+    EXPECT_NE(dynamic_cast<AircraftNetReceiver*>(aircraft->netReceiver()), nullptr) << name;
+  }
+  constexpr int kPilotsMachine = 2, kImpostor = 3;
+  CEntity* raven = named("Raven 1");
+  const std::uint32_t key = raven->id().pack();
+  WorldSessionLink session;
+  session.disableAuthority(key, kPilotsMachine);
+  session.switchControlStatus(key, PLAYER_CONTROLLED);
+  session.setMotionControlSource(key);
+  EXPECT_FALSE(session.hasLocalAuthority(key));
+  EXPECT_EQ(session.authorityPeer(key), kPilotsMachine);
+
+  // The pilot's machine flies it due east at 200 m/s and says so five times a second.
+  const Vector3 from = where(raven);
+  const SimTime start = currentSimTime();
+  const auto track = [&](SimTime t) { return from + Vector3(200.0f * static_cast<float>(t - start), 0.0f, 0.0f); };
+  const auto send = [&](int sender, const Vector3& at, SimTime t) {
+    flightnet::FlightMessage m;
+    m.type = flightnet::kPoseType;
+    m.entityKey = key;
+    m.position = at;
+    m.yaw = kPiF / 2.0f;
+    m.time = t;
+    const std::vector<std::uint8_t> bytes = flightnet::packFlightMessage(m);
+    NetBitStream stream(bytes.data(), bytes.size(), bytes.size() * 8);
+    raven->netReceiver()->handleMessage(stream, flightnet::kPoseType, sender);
+  };
+  for (int k = 0; k < 20; ++k) {
+    const SimTime t = currentSimTime();
+    send(kPilotsMachine, track(t), t);
+    send(kImpostor, from + Vector3(0.0f, 5000.0f, 0.0f), t);  // dropped
+    fly(0.2);
+  }
+  const SimTime now = currentSimTime();
+  EXPECT_GT(now - start, 3.5);
+  EXPECT_LT(distance(where(raven), track(now)), 150.0f) << "on the pilot's track, 800 m east";
+  post(SIM_STOP);
 }
 
 // All Out War (541) loads the free-for-all for the players its block names: each chosen
