@@ -5,6 +5,7 @@
 
 #include "kernel/uplink.h"
 #include "menu/chat_line.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/menu_utils.h"
 #include "menu/menu_wnd.h"
@@ -85,20 +86,25 @@ bool AllOutWarRecord::applyPlayerAircraft(std::uint32_t argument) {
 }
 
 GameSettingsBlock AllOutWarRecord::gameSettingsBlock(bool networked) const {
-  GameSettingsBlock block;
-  block.missionName = name;
+  // The record is the part of the custom-mission record the game fills: the mission
+  // loader reads it as that record's settings, for a free-for-all.
+  static_assert(kPlayers == CCustomMission::kEntries);
+  CCustomMission record;
+  record.setName(name);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    block.slots[i] = GameSettingsBlock::Slot{e.count, e.aircraftType, e.role, e.airfield};
+    record.entries[i] = CCustomMission::Entry{e.count, e.aircraftType, e.role, e.airfield};
   }
-  block.timeOfDay = timeOfDay;
-  block.altitudeStep = startAltitude;
-  block.level = target;
-  block.samLevel = samLevel;
-  block.aaaLevel = aaaLevel;
-  block.weaponChoice = weapons;
+  record.timeOfDay = timeOfDay;
+  record.startAltitude = startAltitude;
+  record.target = target;
+  record.samLevel = samLevel;
+  record.aaaLevel = aaaLevel;
+  record.weapons = weapons;
+  record.victory = victory;
+  GameSettingsBlock block = record.gameSettingsBlock(networked);
+  block.teamGame = false;
   block.freeForAll = true;
-  block.networked = networked;
   return block;
 }
 

@@ -503,6 +503,7 @@ TEST(AllOutWarRecordTest, TheGameStartsAsAFreeForAllOfThePlayersChoices) {
   const GameSettingsBlock block = record.gameSettingsBlock(true);
   EXPECT_TRUE(block.freeForAll);
   EXPECT_FALSE(block.teamGame);
+  EXPECT_EQ(block.missionName, "All Out War");
   EXPECT_TRUE(block.networked);
   EXPECT_EQ(block.altitudeStep, 1) << "5000 ft";
   EXPECT_EQ(block.weaponChoice, 2) << "air to air";

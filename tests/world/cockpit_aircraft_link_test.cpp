@@ -69,9 +69,8 @@ TEST_F(CockpitAircraftLinkTest, TheDemoArmamentWeighsAndDragsEachWingAsItsStatio
   ASSERT_NE(playerWeaponStationsPtr, nullptr);
   playerWeaponStationsPtr->arm(aircraft);
   const StoresSummary stores = services->stores(aircraft);
-  // The left wing holds a missile (4) and both rocket pods (19 rounds of 1); the right one a
-  // missile; the gun adds nothing.
-  EXPECT_FLOAT_EQ(stores.leftDrag, 42.0f);
+  // Each wing tip holds a missile (4); the gun and the rocket pods count with the aircraft.
+  EXPECT_FLOAT_EQ(stores.leftDrag, 4.0f);
   EXPECT_FLOAT_EQ(stores.rightDrag, 4.0f);
   EXPECT_NEAR(stores.weight, (2 * 19 * 24.0f + 2 * 500.0f) * 0.45359f, 0.1f);
   EXPECT_EQ(stores.externalFuel, 0.0f);
