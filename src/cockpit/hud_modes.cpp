@@ -446,22 +446,54 @@ std::int32_t PodCamera::guidanceState() const {
   return cp && cp->sms().flirPod() ? 1 : 0;
 }
 
+void PodCamera::laserOff() {
+  if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setLaser(0, 0.0f, 0);
+}
+
 std::int32_t PodCamera::update() {
   MCockpit* cp = cockpit();
   CockpitAircraft* link = UpLink<CockpitAircraft>::get();
   CEntity* pod = cp ? cp->sms().flirPod() : nullptr;
-  if (!cp || !link || !pod) return 0;
+  if (!cp || !link || !pod) {
+    laserOff();
+    return 0;
+  }
   const SimTime t = currentSimTime();
   SixDegFreedom eye;
-  if (!stationEye(*cp, pod, t, &eye)) return 0;
+  if (!stationEye(*cp, pod, t, &eye)) {
+    laserOff();
+    return 0;
+  }
   float azimuth = 0.0f, elevation = 0.0f, zoom = 1.0f;
   link->weaponCameraAngles(t, eye, &azimuth, &elevation, &zoom);
   if (cockpitDisplayDataPtr)
     cockpitDisplayDataPtr->setSeekerDisplay(zoom, azimuth * kPodScale, (elevation + kPodRaise) * kPodScale,
                                             cp->overlayIndex(), distance(eye.linVec, cp->lookPoint()),
                                             cp->overlayTracking() ? 1 : 0);
+  publishLaser(*cp, *link, eye.linVec, t);
   setState(kPublished);
   return 1;
+}
+
+void PodCamera::publishLaser(MCockpit& cp, CockpitAircraft& link, const Vector3& eye, const SimTime& t) {
+  // The pod lases what it looks at: the overlay's target entity or point. The zoomed pod
+  // shows the narrow field (the spot), the unzoomed one the wide field.
+  const std::int32_t spot = cp.flirZoom() != 0 ? 1 : 0;
+  if (!cp.overlayHasTarget()) {
+    if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setLaser(0, 0.0f, spot);
+    return;
+  }
+  Vector3 aim = cp.overlayTarget().point;
+  SixDegFreedom targetPose;
+  if (CEntity* target = cp.overlayTarget().entity) {
+    if (!link.pose(*target, t, &targetPose)) {
+      if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setLaser(0, 0.0f, spot);
+      return;
+    }
+    aim = targetPose.linVec;
+  }
+  const float range = distance(eye, aim);
+  if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setLaser(1, std::isfinite(range) ? range : 0.0f, spot);
 }
 
 ModeHandlerSet::ModeHandlerSet(MCockpit* cockpit) {

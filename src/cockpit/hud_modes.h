@@ -16,6 +16,7 @@
 #include "kernel/math_types.h"
 #include "kernel/sim_time.h"
 
+class CockpitAircraft;
 class MCockpit;
 
 // The own aircraft's state at one time, as the handlers and the publication read it.
@@ -234,6 +235,11 @@ class PodCamera final : public CockpitModeHandler {
   std::int32_t update() override;
   // 1 while the stores carry a pod.
   std::int32_t guidanceState() const;
+  // The laser page shows the designator off (no pod looking, or another overlay up).
+  static void laserOff();
+
+ private:
+  void publishLaser(MCockpit& cp, CockpitAircraft& link, const Vector3& eye, const SimTime& t);
 };
 
 // The ten mode handlers of a cockpit, indexed by mode, and the two camera handlers.

@@ -394,10 +394,12 @@ std::int32_t MCockpit::update() {
   _sms.update();
   _sensors.update();
   if (CockpitModeHandler* handler = _modeHandlers.handler(_modeIndex)) handler->update();
-  if (CockpitModeHandler* camera = _modeHandlers.camera(_overlayIndex)) {
+  CockpitModeHandler* camera = _modeHandlers.camera(_overlayIndex);
+  if (camera) {
     camera->setChanged();
     camera->update();
   }
+  if (camera != &_modeHandlers.podCamera()) PodCamera::laserOff();
   _contacts.update();
   _radar.update();
   _engineGauges.update();

@@ -113,6 +113,15 @@ void SensorSuite::publish(Sensor& sensor, std::int32_t kind, bool withPoint, flo
   cockpitDisplayDataPtr->setAirTracks(sources.data(), static_cast<std::int32_t>(block.count), kind, sensor.rangeIndex(),
                                       withPoint ? _pointFlag : 0, withPoint ? _pointDesignated : 0,
                                       withPoint && hasTarget() ? 1 : 0, sectorWidth);
+  publishMapMode(withPoint ? kind : 0);
+}
+
+void SensorSuite::publishMapMode(std::int32_t kind) {
+  // The ground map shows its expanded picture while the point flag is up, and the picked
+  // point's cross while a point is designated; every other picture shows neither.
+  if (!cockpitDisplayDataPtr) return;
+  const bool map = kind == kGroundMapMode;
+  cockpitDisplayDataPtr->setRadarMapMode(map ? _pointFlag : 0, map ? _pointDesignated : 0);
 }
 
 void SensorSuite::stop() {
@@ -251,6 +260,7 @@ void SensorSuite::standby() {
   refreshStores();
   if (cockpitDisplayDataPtr)
     cockpitDisplayDataPtr->setAirTracks(nullptr, 0, 1, 0, _pointFlag, _pointDesignated, 0, 0.0f);
+  publishMapMode(1);
 }
 
 void SensorSuite::switchOn() {

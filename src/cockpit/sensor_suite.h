@@ -20,6 +20,7 @@ class SensorSuite final : public CockpitSubsystem {
  public:
   static constexpr std::int32_t kModes = 9;
   static constexpr std::uint32_t kTableSize = 15;
+  static constexpr std::int32_t kGroundMapMode = 8;
 
   // The range steps (0: no sensor) and the detection range (nm) of a mode of a cockpit type.
   struct ModeEntry {
@@ -85,6 +86,7 @@ class SensorSuite final : public CockpitSubsystem {
   // The semi-active missiles in flight lose their guidance when the radar changes.
   void refreshStores() {}
   void publish(Sensor& sensor, std::int32_t kind, bool withPoint, float sectorWidth);
+  void publishMapMode(std::int32_t kind);
 
   std::array<std::unique_ptr<Sensor>, 7> _sensors;
   std::int32_t _mode = 0;

@@ -245,6 +245,12 @@ void MWeapon::load(float p1, float p2, float p3, float p4, float p5, int32_t mod
   _listener = listener;
 }
 
+int MWeapon::subId() const {
+  constexpr double kLargestSubId = 2.0e6;  // 1000 x sub-id stays a valid record key
+  const float value = _mount[3];
+  return kov::platform::finiteWithin(value, -kLargestSubId, kLargestSubId) ? static_cast<int>(value) : 0;
+}
+
 bool MWeapon::holdsModel() const {
   const EntityVisuals* v = visuals();
   return _modelId != 0 || (v && v->slotHasModel(1));

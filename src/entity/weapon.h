@@ -145,6 +145,10 @@ class MWeapon : public CEntity {
   const SimTime& launchTime() const { return _launchTime; }
   float blastPower() const { return _mount[0]; }
   float blastRadius() const { return _mount[4]; }
+  // The variant of its type the weapon flies: the fifth load value (p5) truncated toward
+  // zero. The value comes from the mission's weapon record, so one that is no finite
+  // number or lies beyond any variant key names none (0).
+  int subId() const;
   float hitRadius() const { return _hitRadius; }
   int32_t modelId() const { return _modelId; }
   WeaponExplosionListener* listener() const { return _listener; }

@@ -167,8 +167,10 @@ int EntityWeaponMotionHost::weaponTypeCode(const CEntity& weapon) {
   return w ? w->typeCode() : 0;
 }
 
-// The weapons carry no sub-id of their own yet: every weapon flies its type's default record.
-int EntityWeaponMotionHost::weaponSubId(const CEntity&) { return 0; }
+int EntityWeaponMotionHost::weaponSubId(const CEntity& weapon) {
+  const MWeapon* w = weapon.asWeapon();
+  return w ? w->subId() : 0;
+}
 
 Vector3 EntityWeaponMotionHost::weaponTargetPoint(const CEntity& weapon) {
   const MWeapon* w = weapon.asWeapon();

@@ -242,9 +242,10 @@ MissionFileRead readCustomMissionFile(const std::filesystem::path& file, CCustom
   return record.fromBytes(bytes) ? MissionFileRead::kComplete : MissionFileRead::kShortFile;
 }
 
-TeamGameLoad::TeamGameLoad(const CCustomMission& record, bool networked) : _block(record.gameSettingsBlock(networked)) {
-  gameSettingsBlockPtr = &_block;
-}
+TeamGameLoad::TeamGameLoad(const CCustomMission& record, bool networked)
+    : TeamGameLoad(record.gameSettingsBlock(networked)) {}
+
+TeamGameLoad::TeamGameLoad(const GameSettingsBlock& block) : _block(block) { gameSettingsBlockPtr = &_block; }
 
 TeamGameLoad::~TeamGameLoad() {
   if (gameSettingsBlockPtr == &_block) gameSettingsBlockPtr = nullptr;

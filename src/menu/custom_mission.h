@@ -92,10 +92,11 @@ class CCustomMission {
 };
 
 // While it lives, the mission loader builds the mission it loads as a team game from the
-// record's settings.
+// record's settings (or as the game its own block names).
 class TeamGameLoad {
  public:
   TeamGameLoad(const CCustomMission& record, bool networked);
+  explicit TeamGameLoad(const GameSettingsBlock& block);
   ~TeamGameLoad();
   TeamGameLoad(const TeamGameLoad&) = delete;
   TeamGameLoad& operator=(const TeamGameLoad&) = delete;

@@ -1066,6 +1066,9 @@ bool CMenuWnd::launchMission(int id) {
   static std::unique_ptr<TeamGameLoad> team;
   team.reset();
   if (id == 666 || id == 531) team = std::make_unique<TeamGameLoad>(customMission(), s->networked());
+  // All Out War starts the free-for-all for the aircraft its players chose.
+  if (id == AllOutWarRecord::kMissionId)
+    team = std::make_unique<TeamGameLoad>(allOutWarRecord().gameSettingsBlock(s->networked()));
   s->postGameEvent(GEV_LOADMISSION, id, 0);
   showProgress(80);
   if (!s->bindPlayerAircraft()) {

@@ -5,6 +5,7 @@
 
 #include "kernel/uplink.h"
 #include "menu/chat_line.h"
+#include "menu/custom_mission.h"
 #include "menu/game_settings.h"
 #include "menu/menu_utils.h"
 #include "menu/menu_wnd.h"
@@ -82,6 +83,29 @@ bool AllOutWarRecord::applyPlayerAircraft(std::uint32_t argument) {
   // The western types start at Birch, the others at Alder; an unknown type keeps its field.
   if (type <= 8) e.airfield = type == 1 || type == 2 || type == 5 || type == 8 ? 1 : 0;
   return true;
+}
+
+GameSettingsBlock AllOutWarRecord::gameSettingsBlock(bool networked) const {
+  // The record is the part of the custom-mission record the game fills: the mission
+  // loader reads it as that record's settings, for a free-for-all.
+  static_assert(kPlayers == CCustomMission::kEntries);
+  CCustomMission record;
+  record.setName(name);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    record.entries[i] = CCustomMission::Entry{e.count, e.aircraftType, e.role, e.airfield};
+  }
+  record.timeOfDay = timeOfDay;
+  record.startAltitude = startAltitude;
+  record.target = target;
+  record.samLevel = samLevel;
+  record.aaaLevel = aaaLevel;
+  record.weapons = weapons;
+  record.victory = victory;
+  GameSettingsBlock block = record.gameSettingsBlock(networked);
+  block.teamGame = false;
+  block.freeForAll = true;
+  return block;
 }
 
 AllOutWarRecord& allOutWarRecord() {

@@ -17,6 +17,7 @@
 #include "menu/mission_list.h"
 #include "menu/skin_list_box.h"
 #include "menu/skin_scroll_bar.h"
+#include "mission/scenario_document.h"
 
 // Asks the player for a text of at most maxLength characters; nullopt when cancelled.
 using SessionPrompt =
@@ -66,6 +67,8 @@ struct AllOutWarRecord {
   // high 16 bits): the player's entry becomes one aircraft of that type. A player outside
   // 1 to 8 changes nothing and gives false.
   bool applyPlayerAircraft(std::uint32_t argument);
+  // The free-for-all's start settings: player p's entry fills slot p - 1.
+  GameSettingsBlock gameSettingsBlock(bool networked) const;
 };
 AllOutWarRecord& allOutWarRecord();
 

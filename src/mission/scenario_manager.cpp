@@ -83,8 +83,11 @@ MissionMode::MissionMode(ScenarioManager* manager, int missionId) {
     setMissionGameKind(missionId);
     return;
   }
-  // A team game's settings block is set by the front end while it loads the mission.
+  // A team or free-for-all game's settings block is set by the front end while it loads
+  // the mission.
   if (gameSettingsBlockPtr && gameSettingsBlockPtr->teamGame) result = manager->startTeamGame(*gameSettingsBlockPtr);
+  else if (gameSettingsBlockPtr && gameSettingsBlockPtr->freeForAll)
+    result = manager->startFreeForAllGame(*gameSettingsBlockPtr);
   else result = manager->startMission(missionId);
 }
 

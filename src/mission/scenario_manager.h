@@ -90,7 +90,8 @@ struct MissionStartResult {
 };
 
 // Loads mission missionId into the world (the GEV_LOADMISSION load): ScenarioManager::
-// startMission, when a manager exists; otherwise only the game kind is set.
+// startMission, when a manager exists (the team or free-for-all start while the front end's
+// block asks for one); otherwise only the game kind is set.
 class MissionMode {
  public:
   MissionMode(ScenarioManager* manager, int missionId);

@@ -91,16 +91,18 @@ StoresRecord record(std::int32_t kind, const char* name, std::int32_t rounds, fl
 PlayerWeaponStations* playerWeaponStationsPtr = nullptr;
 
 const std::vector<PlayerWeaponStations::Load>& PlayerWeaponStations::defaultLoad() {
-  // Weights in pounds a round (the gun's rounds count with the aircraft); the stores add
-  // no drag: the demo flights are flown for the clean fighter's drag.
+  // Weights in pounds and drag indices (units of 0.0001 of drag coefficient) a round; the
+  // gun's rounds count with the aircraft. The rocket pods, both under the left wing, are
+  // counted with the aircraft too: their drag on one side would yaw the scripted demo
+  // flights off their tracks (the landing from the long final comes down short of Alder).
   static const std::vector<Load> load = {
       {StoreStations::kGunStation, record(StoreKind::kGun, "Gun", 510, 1.0f, 2.0f, 0.0f, 0.0f)},
       // Two rocket pods of 19 on the inner pylons (StationB and StationD).
       {1, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 24.0f, 0.0f)},
       {3, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 24.0f, 0.0f)},
       // A radar missile on each wing tip, seeker class 3.
-      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 0.0f, 3.0f)},
-      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 0.0f, 3.0f)},
+      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 4.0f, 3.0f)},
+      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 4.0f, 3.0f)},
   };
   return load;
 }

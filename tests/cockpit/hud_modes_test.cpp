@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "cockpit/hud_modes.h"
 #include "fake_store_weapons.h"
@@ -288,6 +289,44 @@ TEST_F(CameraHandlerTest, ThePodDisplayAndTheWeaponCameraPoint) {
   EXPECT_EQ(record()._seekerValid, 1);
   EXPECT_EQ(record()._seekerCockpitWord, 2);
   EXPECT_EQ(record()._weaponCameraOn, 0) << "no point designated";
+}
+
+TEST_F(CameraHandlerTest, ThePodLasesTheDesignatedPointAndShowsItsField) {
+  ASSERT_TRUE(cockpit->armStation(storesRecord(500, "FLIR POD", 1), 2));
+  ASSERT_TRUE(cockpit->armStation(storesRecord(650, "GBU", 2), 4));
+  ASSERT_TRUE(cockpit->armStation(storesRecord(500, "BOMB", 2), 5));
+  cockpit->start();
+  const auto laser = [this] { return std::pair{record()._laserOn, record()._laserSpot}; };
+  const auto selectStation = [this](std::int32_t station) {
+    const std::int32_t data[2] = {station, 0};
+    MCockpit::handleCommand(cockpit.get(), 76, data, 0);
+  };
+  const std::int32_t none[2] = {0, 0};
+  selectStation(4);
+  ASSERT_EQ(cockpit->overlayIndex(), 2);
+  cockpit->update();
+  EXPECT_EQ(laser(), std::pair(0, 0)) << "nothing to lase: the pod only looks";
+  EXPECT_EQ(record()._laserRange, 0.0f);
+
+  // A ground point designated, the pod looks at it and lases it.
+  selectStation(5);
+  MCockpit::handleCommand(cockpit.get(), 106, none, 0);
+  cockpit->sensors().designatePoint(0, 6000);
+  selectStation(4);
+  ASSERT_TRUE(cockpit->overlayHasTarget());
+  cockpit->update();
+  EXPECT_EQ(laser(), std::pair(1, 0)) << "lasing, wide field";
+  EXPECT_NEAR(record()._laserRange, distance(aircraft.cameraEye.linVec, cockpit->sensors().designatedPoint()), 0.01f);
+  EXPECT_GT(record()._laserRange, 5000.0f);
+  MCockpit::handleCommand(cockpit.get(), 32, none, 0);  // the pod zooms in
+  cockpit->update();
+  EXPECT_EQ(laser(), std::pair(1, 1)) << "the zoomed pod shows the spot";
+
+  // Another store's mode takes the overlay away: the laser page shows the laser off.
+  selectStation(5);
+  ASSERT_NE(cockpit->overlayIndex(), 2);
+  cockpit->update();
+  EXPECT_EQ(record()._laserOn, 0);
 }
 
 TEST_F(CameraHandlerTest, TheSelectedStoreGivesItsSeekerClassOrItsSpeedLoss) {

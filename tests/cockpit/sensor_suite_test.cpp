@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "cockpit/cockpit_display_data.h"
 #include "cockpit/mcockpit.h"
@@ -139,6 +140,38 @@ TEST_F(SensorSuiteTest, DesignatingAPointReleasesTheLockAndStopMakesTheSuiteCold
   suite().nextMode();
   EXPECT_FALSE(suite().isCold()) << "the next mode operation starts it again";
   EXPECT_GE(suite().mode(), 4);
+}
+
+TEST_F(SensorSuiteTest, TheGroundMapShowsItsExpandedModeAndPickedPointOnlyInItsOwnPicture) {
+  search();
+  suite().toggleBand();
+  ASSERT_EQ(suite().mode(), 7);
+  suite().nextMode();
+  ASSERT_EQ(suite().mode(), 8);
+  const auto mapMode = [] {
+    return std::pair{cockpitDisplayDataPtr->_radarMapExpanded, cockpitDisplayDataPtr->_radarMapTargetShown};
+  };
+  suite().togglePointFlag();
+  suite().update();
+  EXPECT_EQ(mapMode(), std::pair(0, 0)) << "without a picked point the map cannot expand";
+
+  suite().designatePoint(1200, -300);
+  suite().update();
+  EXPECT_EQ(mapMode(), std::pair(0, 1)) << "the picked point shows on the normal map";
+  suite().togglePointFlag();  // the page's mode button
+  suite().update();
+  EXPECT_EQ(mapMode(), std::pair(1, 1));
+
+  // The moving-target picture of the same band shows neither.
+  suite().prevMode();
+  ASSERT_EQ(suite().mode(), 7);
+  suite().update();
+  EXPECT_EQ(mapMode(), std::pair(0, 0));
+  suite().nextMode();
+  suite().update();
+  EXPECT_EQ(mapMode(), std::pair(1, 1)) << "back on the map the expanded mode holds";
+  suite().standby();
+  EXPECT_EQ(mapMode(), std::pair(0, 0));
 }
 
 TEST_F(SensorSuiteTest, TheYawChangeCrossesNorthWithoutAJump) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "entity/motion_target_directory.h"
 #include "entity/weapon_motion.h"
 #include "motion/fixed_weapon_motion.h"
@@ -88,6 +91,9 @@ class RealWeaponMotionTest : public WeaponMotionTest {
     kov::platform::writeFileBytes(
         path, weaponwriters::iniText(weaponwriters::numberedSections(
                   {{{"type", "565"}, {"_velocityJump", "400"}, {"_limitVel", "400"}, {"_limitDist", "2000"},
+                    {"_spiralAccel", "20"}, {"_timeConstOrientation", "0.1"}, {"_maxNumInAir", "3"}},
+                   // The gun's sub-id 1: faster rounds.
+                   {{"type", "1565"}, {"_velocityJump", "1000"}, {"_limitVel", "1000"}, {"_limitDist", "4000"},
                     {"_spiralAccel", "20"}, {"_timeConstOrientation", "0.1"}, {"_maxNumInAir", "3"}}},
                   {})));
     WeaponMotionTable::instance().loadFile(path.string());
@@ -122,6 +128,38 @@ TEST_F(RealWeaponMotionTest, AGunBurstFliesItsMotionAndDetonatesOnItsTarget) {
   EXPECT_TRUE(gun->motionControl()->recordedHit());
   EXPECT_EQ(gun->motionControl()->explodeEventId(), 0u);
   EXPECT_GT(target.damage(), 0.0f);
+}
+
+TEST_F(RealWeaponMotionTest, AWeaponFliesTheRecordOfItsOwnSubId) {
+  struct Case {
+    float p5;
+    int subId;
+    float speed;  // m/s of the burst
+  };
+  const Case cases[] = {
+      {0.0f, 0, 400.0f},  {1.0f, 1, 1000.0f}, {1.9f, 1, 1000.0f},
+      // Truncated toward zero; a variant without a record flies the type's default.
+      {-0.5f, 0, 400.0f}, {3.0f, 3, 400.0f},
+      // Values from a hostile mission file name no variant.
+      {std::nanf(""), 0, 400.0f}, {1.0e30f, 0, 400.0f}, {-1.0e30f, 0, 400.0f},
+  };
+  std::uint32_t seq = 1;
+  for (const Case& c : cases) {
+    ArmedObject launcher(makeEntityId(ObjectTypes::ArmedVehicle, seq++));
+    launcher.motion()->setInitialPose(now(), Vector3(0, 0, 10), Orientation());
+    launcher.status()->revive(0, nullptr);
+    ASSERT_TRUE(launcher.weaponHandler()->addWeapon(ObjectTypes::FixedWeapon, 565, "Gun", 1.0f, 10.0f, 0, 0, c.p5, 0));
+    MWeapon* gun = weaponOf(launcher);
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(host.weaponSubId(*gun), c.subId) << c.p5;
+    FireRequest request;
+    request.aim.linVec = {0, 3000, 10};
+    gun->setTarget(request, now());
+    const SimTime start = now();
+    gun->launch(start, SixDegFreedom{Vector3(0, 0, 10), Orientation()}, {}, 0, WeaponEffect::kNormal);
+    const float travelled = gun->motion()->location(start + 0.5).linVec.y;
+    EXPECT_NEAR(travelled, 0.5f * c.speed, 0.05f * c.speed) << c.p5;
+  }
 }
 
 TEST_F(RealWeaponMotionTest, ATypeWithoutARecordGetsNoRack) {

@@ -495,6 +495,28 @@ TEST(AllOutWarRecordTest, PlayersOutsideTheEntriesChangeNothing) {
   EXPECT_EQ(record.entry(5).airfield, 1);
 }
 
+TEST(AllOutWarRecordTest, TheGameStartsAsAFreeForAllOfThePlayersChoices) {
+  AllOutWarRecord record;
+  record.prepare();
+  ASSERT_TRUE(record.applyPlayerAircraft(8u << 16 | 2));
+  ASSERT_TRUE(record.applyPlayerAircraft(1u << 16 | 7));
+  const GameSettingsBlock block = record.gameSettingsBlock(true);
+  EXPECT_TRUE(block.freeForAll);
+  EXPECT_FALSE(block.teamGame);
+  EXPECT_EQ(block.missionName, "All Out War");
+  EXPECT_TRUE(block.networked);
+  EXPECT_EQ(block.altitudeStep, 1) << "5000 ft";
+  EXPECT_EQ(block.weaponChoice, 2) << "air to air";
+  for (int p = 1; p <= 8; ++p) {
+    const GameSettingsBlock::Slot& slot = block.slots[static_cast<std::size_t>(p - 1)];
+    const bool chosen = p == 2 || p == 7;
+    EXPECT_EQ(slot.state, chosen ? 1 : 0) << "a leader only, for the players who chose: " << p;
+    if (!chosen) continue;
+    EXPECT_EQ(slot.aircraftType, p == 2 ? 8 : 1) << p;
+    EXPECT_EQ(slot.role, AllOutWarRecord::kDogfightRole) << p;
+  }
+}
+
 TEST_F(SessionScreensTest, AircraftTypeMessagesForPlayersZeroAndNineAreDropped) {
   SessionNet net(3);
   playAs(net, 2);

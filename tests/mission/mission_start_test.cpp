@@ -18,6 +18,7 @@
 #include "mission/mission_entity_facts.h"
 #include "mission/mission_roster.h"
 #include "mission/scenario_manager.h"
+#include "missionwriters/demo_mission_extras.h"
 #include "missionwriters/demo_missions.h"
 #include "net/multiplayer_session.h"
 #include "platform/file_io.h"
@@ -171,7 +172,7 @@ class MissionStartTest : public ::testing::Test {
       ASSERT_TRUE(mw::writeMission(missions, mw::demoMissionFile(number), demo->mission, demo->database));
       list += "[" + std::to_string(number) + "]\nMISSION0=" + mw::demoMissionFile(number) + "\n";
     }
-    list += "[50]\nMISSION0=Gone.mis\n[666]\nMISSION0=Team.mis\n[777]\nMISSION0=Quick7.mis\n";
+    list += "[50]\nMISSION0=Gone.mis\n[666]\nMISSION0=Team.mis\n";
     ASSERT_TRUE(kov::platform::writeFileBytes(folder / "list.ini", list));
     ASSERT_TRUE(kov::platform::writeFileBytes(
         folder / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Missions\nScoreFile=score.ini\n")));
@@ -471,7 +472,9 @@ TEST_F(DebriefingTest, AnUnknownDebriefingIdAddsNothingAndThePassedMissionEarnsT
 // each report carries the file's own text. A mission without targets is only lost.
 TEST_F(MissionStartTest, EveryDemoMissionIsWonByItsTargetsOutAndLostWithItsPlayer) {
   for (int number : mw::demoMissionNumbers()) {
-    if (number == 666) continue;  // the team game flies the creator's flights (e2e)
+    // The team game flies the creator's flights (e2e); the free-for-all ends with its score
+    // board, neither won nor lost.
+    if (number == 666 || number == mw::kFreeForAll) continue;
     SCOPED_TRACE(number);
     for (const bool win : {true, false}) {
       ASSERT_TRUE(manager->startMission(number).ok);

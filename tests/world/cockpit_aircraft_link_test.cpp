@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "cockpit/mcockpit.h"
@@ -9,6 +10,10 @@
 #include "entity/sim_fixture.h"
 #include "flight/aircraft_services.h"
 #include "kernel/uplink.h"
+#include "motion/weapon_motion_table.h"
+#include "platform/file_io.h"
+#include "test_folder.h"
+#include "weaponwriters/weapon_writers.h"
 #include "world/player_weapon_stations.h"
 #include "world/world_links.h"
 
@@ -39,6 +44,36 @@ TEST_F(CockpitAircraftLinkTest, TheCockpitReadsItsAircraftsModelFuelAndStations)
   // Without armed stations the stores show no weapon.
   EXPECT_EQ(cockpit.sms().currentWeaponModel(), 0);
   EXPECT_EQ(UpLink<StoreWeapons>::get(), playerWeaponStationsPtr) << "the world answers the stores";
+}
+
+TEST_F(CockpitAircraftLinkTest, TheDemoArmamentWeighsAndDragsEachWingAsItsStationsHoldIt) {
+  // The stations rack only the types the weapon motion table knows.
+  TestFolder folder{"kov-demo-armament"};
+  const auto table = folder / "Weapons.ibx";
+  ASSERT_TRUE(kov::platform::writeFileBytes(
+      table, weaponwriters::iniText(weaponwriters::numberedSections(
+                 {{{"type", "565"}, {"_maxNumInAir", "20"}}, {{"type", "560"}, {"_maxNumInAir", "8"}},
+                  {{"type", "600"}, {"_maxNumInAir", "2"}}},
+                 {}))));
+  WeaponMotionTable::instance().loadFile(table.string());
+  struct TableReset {
+    std::filesystem::path none;
+    ~TableReset() { WeaponMotionTable::instance().loadFile(none.string()); }
+  } reset{folder / "none"};
+  auto links = std::make_unique<WorldLinks>();
+  AircraftServices* services = UpLink<AircraftServices>::get();
+  ASSERT_NE(services, nullptr);
+  CONTROLLEDAIRCRAFT aircraft(EntityId{});
+  aircraft.cockpit()->selectType();
+  EXPECT_EQ(services->stores(aircraft).leftDrag, 0.0f) << "unarmed: a clean aircraft";
+  ASSERT_NE(playerWeaponStationsPtr, nullptr);
+  playerWeaponStationsPtr->arm(aircraft);
+  const StoresSummary stores = services->stores(aircraft);
+  // Each wing tip holds a missile (4); the gun and the rocket pods count with the aircraft.
+  EXPECT_FLOAT_EQ(stores.leftDrag, 4.0f);
+  EXPECT_FLOAT_EQ(stores.rightDrag, 4.0f);
+  EXPECT_NEAR(stores.weight, (2 * 19 * 24.0f + 2 * 500.0f) * 0.45359f, 0.1f);
+  EXPECT_EQ(stores.externalFuel, 0.0f);
 }
 
 }  // namespace

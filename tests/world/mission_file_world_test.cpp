@@ -23,11 +23,13 @@
 #include "entity/entity_directory.h"
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
+#include "entity/net_receiver.h"
 #include "entity/explosion_manager.h"
 #include "entity/status.h"
 #include "entity/weapon_handler.h"
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
+#include "flight/flight_net_state.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
@@ -35,15 +37,18 @@
 #include "mission/debriefing_unit.h"
 #include "mission/scenario_document.h"
 #include "mission/scenario_manager.h"
+#include "missionwriters/demo_mission_extras.h"
 #include "missionwriters/demo_missions.h"
 #include "motion/mmotion.h"
 #include "motion/motion_terrain.h"
 #include "motion/weapon_motion_table.h"
+#include "net/net_bit_stream.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/time.h"
 #include "terrain/brix_api.h"
 #include "terrain/null_engine.h"
+#include "world/session_world_link.h"
 #include "demo_mission_files.h"
 #include "open_ground.h"
 #include "test_folder.h"
@@ -399,6 +404,122 @@ TEST_F(MissionFileWorldTest, TheSamsLockAndMissileLightTheThreatLampAndItsHitSho
   post(SIM_STOP);
 }
 
+// The convoys of the demo missions drive their roads in column at the convoy's speed from
+// the flight's start, each vehicle on its own motion script; nothing else drives.
+TEST_F(MissionFileWorldTest, TheConvoysDriveTheirRoadsInColumn) {
+  const int missions[] = {1, 323, 402, 212};
+  ASSERT_TRUE(writeDemoMissionFiles(folder.path(), {std::begin(missions), std::end(missions)}));
+  for (const int number : missions) {
+    SCOPED_TRACE(number);
+    load(number);
+    ASSERT_TRUE(scnMngrPtr && scnMngrPtr->loaded());
+    post(SIM_START);
+    fly(1.0);
+    std::vector<std::pair<CEntity*, Vector3>> convoy;
+    for (const auto& entity : loader->entities().entities()) {
+      ModelMotion* m = entity->motion() ? entity->motion()->currentMotion() : nullptr;
+      if (m && m->motionType() == MT_PATH) convoy.emplace_back(entity.get(), where(entity.get()));
+    }
+    EXPECT_GE(convoy.size(), 3u) << "the whole column drives";
+    constexpr double kSeconds = 20.0;
+    fly(kSeconds);
+    for (std::size_t i = 0; i < convoy.size(); ++i) {
+      const auto& [vehicle, from] = convoy[i];
+      EXPECT_NEAR(distance(where(vehicle), from), mw::kConvoySpeed * kSeconds, 0.15 * mw::kConvoySpeed * kSeconds);
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_GT(distance(where(vehicle), where(convoy[j].first)), 0.6f * mw::kConvoySpacing) << "in column";
+    }
+    post(SIM_STOP);
+  }
+}
+
+// Every computer-flown aircraft of a mission carries the aircraft's network receiver, so the
+// session can hand any of them to another machine: it then follows the poses that machine
+// sends, and none from anyone else.
+TEST_F(MissionFileWorldTest, AComputerFlownAircraftHandedToAnotherMachineFollowsItsPoses) {
+  load(1);
+  post(SIM_START);
+  fly(0.5);
+  for (const char* name : {"Bandit 1", "Raven 1", "Raven 2", "Striker 1"}) {
+    CEntity* aircraft = named(name);
+    ASSERT_NE(aircraft, nullptr) << name;
+    EXPECT_NE(dynamic_cast<AircraftNetReceiver*>(aircraft->netReceiver()), nullptr) << name;
+  }
+  constexpr int kPilotsMachine = 2, kImpostor = 3;
+  CEntity* raven = named("Raven 1");
+  const std::uint32_t key = raven->id().pack();
+  WorldSessionLink session;
+  session.disableAuthority(key, kPilotsMachine);
+  session.switchControlStatus(key, PLAYER_CONTROLLED);
+  session.setMotionControlSource(key);
+  EXPECT_FALSE(session.hasLocalAuthority(key));
+  EXPECT_EQ(session.authorityPeer(key), kPilotsMachine);
+
+  // The pilot's machine flies it due east at 200 m/s and says so five times a second.
+  const Vector3 from = where(raven);
+  const SimTime start = currentSimTime();
+  const auto track = [&](SimTime t) { return from + Vector3(200.0f * static_cast<float>(t - start), 0.0f, 0.0f); };
+  const auto send = [&](int sender, const Vector3& at, SimTime t) {
+    flightnet::FlightMessage m;
+    m.type = flightnet::kPoseType;
+    m.entityKey = key;
+    m.position = at;
+    m.yaw = kPiF / 2.0f;
+    m.time = t;
+    const std::vector<std::uint8_t> bytes = flightnet::packFlightMessage(m);
+    NetBitStream stream(bytes.data(), bytes.size(), bytes.size() * 8);
+    raven->netReceiver()->handleMessage(stream, flightnet::kPoseType, sender);
+  };
+  for (int k = 0; k < 20; ++k) {
+    const SimTime t = currentSimTime();
+    send(kPilotsMachine, track(t), t);
+    send(kImpostor, from + Vector3(0.0f, 5000.0f, 0.0f), t);  // dropped
+    fly(0.2);
+  }
+  const SimTime now = currentSimTime();
+  EXPECT_GT(now - start, 3.5);
+  EXPECT_LT(distance(where(raven), track(now)), 150.0f) << "on the pilot's track, 800 m east";
+  post(SIM_STOP);
+}
+
+// All Out War (541) loads the free-for-all for the players its block names: each chosen
+// aircraft of its own type at its place on the ring, nobody's friend, each with the
+// aircraft's network receiver that lets it be handed to its pilot's machine.
+TEST_F(MissionFileWorldTest, AllOutWarFliesTheFreeForAllForThePlayersAircraft) {
+  ASSERT_TRUE(writeDemoMissionFiles(folder.path(), {mw::kFreeForAll}));
+  ASSERT_TRUE(kov::platform::writeFileBytes(folder / "KOV.ibx",
+                                            std::string("[MissionCreator]\nF16=Viper\nMIG29=Bandit\nACESLead=Fighter\n")));
+  releaseProfileTable();
+  GameSettingsBlock block;
+  block.freeForAll = true;
+  block.altitudeStep = 1;
+  block.slots[0] = {1, 1, 4, 0};  // player 1: an F16, the dogfight role
+  block.slots[2] = {1, 8, 4, 1};  // player 3: a MIG29
+  gameSettingsBlockPtr = &block;
+  load(541);
+  gameSettingsBlockPtr = nullptr;
+  ASSERT_TRUE(scnMngrPtr && scnMngrPtr->loaded());
+  EXPECT_TRUE(isFreeForAllGame());
+  CEntity* one = named("Player1");
+  CEntity* three = named("Player3");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(named("Player2"), nullptr) << "an empty slot flies nothing";
+  EXPECT_EQ(one->entityName()->typeCode(), 100);
+  EXPECT_EQ(three->entityName()->typeCode(), 110);
+  EXPECT_TRUE(one->entityName()->isEnemy(three->entityName()->side()));
+  EXPECT_TRUE(one->entityName()->isEnemy(one->entityName()->side())) << "even its own side";
+  for (CEntity* aircraft : {one, three})
+    EXPECT_NE(dynamic_cast<AircraftNetReceiver*>(aircraft->netReceiver()), nullptr);
+  post(SIM_START);
+  fly(1.0);
+  // On the ring 6 km round Alder, 1.5 km up and raised by the game's start altitude.
+  EXPECT_NEAR(where(one).y - 500459.0f, 6000.0f, 300.0f);
+  EXPECT_NEAR(where(three).x - 312984.0f, 6000.0f, 300.0f) << "a quarter of the ring further";
+  EXPECT_GT(where(one).z, 59.0f + 1500.0f + 1000.0f);
+  post(SIM_STOP);
+}
+
 // Every single demo mission on the running world, flown once to a win and once to a loss:
 // its targets all going down in flight pass it, the player's aircraft shot down fails it, and
 // the results at its end say so with the file's own text. A mission without targets is only
@@ -407,7 +528,8 @@ TEST_F(MissionFileWorldTest, EveryDemoMissionIsWonByItsTargetsDownInFlightAndLos
   const std::vector<int> numbers = mw::demoMissionNumbers();
   ASSERT_TRUE(writeDemoMissionFiles(folder.path(), numbers));
   for (const int number : numbers) {
-    if (number == 666) continue;  // the team game flies the creator's flights (e2e)
+    // The team game flies the creator's flights (e2e), the free-for-all its players' aircraft.
+    if (number == 666 || number == mw::kFreeForAll) continue;
     for (const bool win : {true, false}) {
       SCOPED_TRACE(std::to_string(number) + (win ? " won" : " lost"));
       load(number);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "missionwriters/demo_mission_extras.h"
+
 namespace missionwriters {
 
 namespace cn = missionformat::classname;
@@ -22,6 +24,18 @@ enum ObjectId : std::int32_t {
 
 // The brains of the demo database by id.
 enum BrainId : std::int32_t { kFighterBrain = 1, kStrikerBrain, kSiteBrain, kWingmanBrain, kFlightStrikerBrain };
+
+// What the extras name of the demo database.
+DemoRecords demoRecords() {
+  DemoRecords r;
+  r.fighterObject = kViper;
+  r.fighterBrain = kFighterBrain;
+  r.vehicleObjects = {kTruck, kTank};
+  r.fieldX = kAlderX;
+  r.fieldY = kAlderY;
+  r.fieldZ = kAlderZ;
+  return r;
+}
 
 Object named(const char* className, std::int32_t id, std::uint32_t field, const std::string& name) {
   Object o = record(className, id);
@@ -186,11 +200,13 @@ ObjectDatabase demoDatabase() {
   // selection (350) takes.
   missile.ints[{1920, 0}] = 600;
   missile.ints[{1880, 0}] = 190;  // pounds a round
+  missile.ints[{1850, 0}] = 4;    // drag index a round
   missile.floats[{1890, 0}] = 2.0f;  // its seeker class
   Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
   bomb.ints[{1920, 0}] = 500;
   bomb.ints[{1860, 0}] = 40;  // blast power
   bomb.ints[{1870, 0}] = 40;  // blast radius (m)
+  bomb.ints[{1850, 0}] = 6;   // drag index a round
   Object sam = named(cn::kWeaponsItem, 4, 1800, "SAM");
   sam.ints[{1920, 0}] = 600;
   sam.ints[{1860, 0}] = 8;
@@ -368,6 +384,7 @@ MissionFile buildDemo(bool approach) {
   convoyEvent.texts[{930, 0}] = "The convoy is on the move.";
   convoyEvent.rows = {{static_cast<std::uint32_t>(firstVehicle), 1, 0}};
   m.parts[Part::kEvent].elements = {convoyEvent};
+  driveConvoy(m, firstVehicle, demoRecords());
   return m;
 }
 
@@ -560,7 +577,7 @@ const std::vector<MissionPlan>& missionPlans() {
        {{kBandit, 2, 0, 15000.0f, 0.0f, 3000.0f, 2, 1, true}}, true, false, "Patrol complete.", "Patrol failed."},
       {402, "Quick2.mis", "Convoy strike", 37800.0f, 0.0f, 0.0f, true,
        {{kTruck, 5, 1, 3000.0f, -2500.0f, 0.0f, 2, 1, false}, {kAaa, 1, 1, 3200.0f, -2200.0f, 0.0f, 2, 2, true}},
-       false, false, "Convoy destroyed.", "Strike failed."},
+       false, true, "Convoy destroyed.", "Strike failed."},
       {403, "Quick3.mis", "SAM and AAA suppression at Birch", 39600.0f, 0.0f, 0.0f, true,
        {{kSam, 2, 1, 0.0f, -1500.0f, 0.0f, 2, 1, true}, {kAaa, 2, 1, -1200.0f, -600.0f, 0.0f, 2, 1, true}}, false,
        false, "Defences suppressed.", "Suppression failed."},
@@ -702,6 +719,7 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
       moves.texts[{930, 0}] = "The convoy is on the move.";
       moves.rows = {{static_cast<std::uint32_t>(firstGround), 1, 0}};
       m.parts[Part::kEvent].elements = {moves};
+      driveConvoy(m, firstGround, demoRecords());
     }
   }
   Object good = named(cn::kDebriefItem, 1, 600, "passed");
@@ -721,6 +739,7 @@ std::string demoMissionFile(int number) {
   if (number == kTakeOffAndCircuit) return "Training1.mis";
   if (number == kGunnery) return "Combat1.mis";
   if (number == kTeamGame) return "Team.mis";
+  if (number == kFreeForAll) return "AllOutWar.mis";
   if (const MissionPlan* plan = planOf(number)) return plan->file;
   return {};
 }
@@ -729,6 +748,7 @@ std::optional<SampleMission> demoMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
   if (number == kTeamGame) return SampleMission{buildTeamGame(), demoDatabase()};
+  if (number == kFreeForAll) return SampleMission{buildFreeForAll(demoRecords()), demoDatabase()};
   if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
@@ -769,7 +789,7 @@ SampleMission crowdedDemoMission(int aircraft, int sites) {
 }
 
 std::vector<int> demoMissionNumbers() {
-  std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery, kTeamGame};
+  std::vector<int> numbers = {1, 2, kTakeOffAndCircuit, kGunnery, kTeamGame, kFreeForAll};
   for (const MissionPlan& plan : missionPlans()) numbers.push_back(plan.number);
   return numbers;
 }
