@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "missionwriters/demo_mission_goals.h"
+
 namespace missionwriters {
 
 namespace cn = missionformat::classname;
@@ -725,13 +727,28 @@ std::string demoMissionFile(int number) {
   return {};
 }
 
-std::optional<SampleMission> demoMission(int number) {
+namespace {
+
+std::optional<SampleMission> builtMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
   if (number == kTeamGame) return SampleMission{buildTeamGame(), demoDatabase()};
   if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
+}
+
+}  // namespace
+
+std::optional<SampleMission> demoMission(int number) {
+  std::optional<SampleMission> mission = builtMission(number);
+  if (mission) addMissionGoals(number, *mission);
+  return mission;
+}
+
+std::array<float, 3> alderRunwayPoint(float along, float across) {
+  const Point p = runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  return {p.x, p.y, p.z};
 }
 
 SampleMission crowdedDemoMission(int aircraft, int sites) {
