@@ -326,8 +326,9 @@ class FlightWorldTest : public ::testing::Test {
     return w.next >= w.steps.size();
   }
 
-  // The pilot log's steps of a new pilot: New_Pilot, the name typed into the dossier, Login.
-  std::vector<MenuStep> newPilotLogsIn(const std::string& name) {
+  // The pilot log's steps of a new pilot: New_Pilot, the name and the callsign typed into
+  // the dossier, Login.
+  std::vector<MenuStep> newPilotLogsIn(const std::string& name, const std::string& callsign) {
     const auto log = [] {
       return menuWndPtr && menuWndPtr->isOpen() ? dynamic_cast<CPilotLogScreen*>(menuWndPtr->screen()) : nullptr;
     };
@@ -335,6 +336,12 @@ class FlightWorldTest : public ::testing::Test {
              [this, log, name] {
                if (!log() || !clickMenuButton("New_Pilot")) return false;
                typeText(name);  // the name field has the focus
+               return true;
+             }},
+            {0, nullptr,
+             [this, log, callsign] {
+               log()->dossier().callsignEdit().setFocus();
+               typeText(callsign);
                return true;
              }},
             {0, nullptr, [] { return clickMenuButton("Login"); }}};
