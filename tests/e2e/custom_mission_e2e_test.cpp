@@ -17,7 +17,6 @@
 #include "menu/mission_creator.h"
 #include "menu/picture_chooser.h"
 #include "mission/formation_manager.h"
-#include "platform/input_devices.h"
 
 namespace {
 
@@ -55,12 +54,6 @@ CMissionCreatorScreen* creator() {
   return menuWndPtr && menuWndPtr->isOpen() ? dynamic_cast<CMissionCreatorScreen*>(menuWndPtr->screen()) : nullptr;
 }
 
-// A key change on the flight's keyboard, as the player's keyboard reports it.
-void keyChange(const char* key, bool down, std::uint32_t timeMs) {
-  auto* keyboard = dynamic_cast<kov::platform::BufferedKeyboard*>(kov::platform::activeInputSystem().keyboard());
-  if (keyboard) keyboard->keyChanged(kov::platform::scanCodeOfKeyName(key), down, timeMs);
-}
-
 TEST_F(CustomMissionFlightTest, AMissionMadeInTheCreatorIsSavedLoadedBackAndFlown) {
   const std::string name = "Creator e2e raid";
   customMission().reset();
@@ -69,8 +62,8 @@ TEST_F(CustomMissionFlightTest, AMissionMadeInTheCreatorIsSavedLoadedBackAndFlow
   std::array<std::uint8_t, CCustomMission::kSize> saved{}, randomized{}, loaded{};
   bool savedFile = false, loadedFile = false;
   int flownMission = -1;
-  std::vector<e2e::MenuStep> way = newPilotLogsIn("Nadia", "Kite");
-  const std::vector<e2e::MenuStep> creatorWay = {
+  std::vector<MenuStep> way = newPilotLogsIn("Nadia", "Kite");
+  const std::vector<MenuStep> creatorWay = {
       {1, "main_menu", [] { return clickMenuButton("MissionCreator"); }},
       {20, "empty",
        [&] {
@@ -122,12 +115,12 @@ TEST_F(CustomMissionFlightTest, AMissionMadeInTheCreatorIsSavedLoadedBackAndFlow
        }},
   };
   way.insert(way.end(), creatorWay.begin(), creatorWay.end());
-  e2e::MenuWalk out(way);
+  MenuWalk out(way, "creator_");
   e2e::DebriefedFlight flight;
   long flying = 0;
   bool quit = false;
   fly("", 4000, 3, [&](const FlightSample& s) {
-    if (!walkMenus(out, s, "creator")) return;
+    if (!walkMenus(out, s)) return;
     if (!quit) {
       if (!s.player || (menuWndPtr && menuWndPtr->isOpen())) return;
       if (++flying == 300) keepFrame("creator_flight");
@@ -145,7 +138,7 @@ TEST_F(CustomMissionFlightTest, AMissionMadeInTheCreatorIsSavedLoadedBackAndFlow
     }
     if (menuWndPtr && menuWndPtr->isOpen() && menuWndPtr->getState() == 34) {
       if (flight.debriefShown < 0) flight.debriefShown = s.pass;
-      if (s.pass == flight.debriefShown + e2e::MenuWalk::kSettle) {
+      if (s.pass == flight.debriefShown + kMenuSettle) {
         keepFrame("creator_debriefing");
         flight.state = 34;
         kov::platform::requestTermination();
