@@ -41,7 +41,9 @@ TEST_F(MissionResultTest, TheCircuitFlownByTheRouteAutopilotPassesTheFirstTraini
   EXPECT_EQ(flight.state, 34);
   EXPECT_EQ(flight.result, 1u);
   EXPECT_EQ(flight.resultText, "Circuit flown.");
+  // The goal's event credits the mission's passed report.
   EXPECT_NE(flight.summary.find("Circuit flown."), std::string::npos) << flight.summary;
+  EXPECT_NE(flight.summary.find("The circuit is flown."), std::string::npos) << flight.summary;
 }
 
 TEST_F(MissionResultTest, FlyingIntoTheGroundLosesTheFirstTrainingMission) {

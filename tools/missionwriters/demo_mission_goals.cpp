@@ -22,7 +22,7 @@ constexpr std::int32_t kStay = -1;
 // The beacon's trigger-script entries: 1 runs at the start, the goal's event jumps to 2
 // (destroy: the goal is met) or 3 (report again: the course opened this point).
 constexpr std::int32_t kStartEntry = 1, kDestroyEntry = 2, kReportEntry = 3;
-// The debriefing record of the plan missions' passed report.
+// The debriefing record of the missions' passed report.
 constexpr std::int32_t kPassedRecord = 1;
 
 struct Point {
@@ -197,7 +197,7 @@ void addMissionGoals(int number, SampleMission& sample) {
   switch (number) {
     case kTakeOffAndCircuit:
       // The circuit's far corner, then its last one on the final.
-      goals.course(routePoints(m, {2, 4}), 0);
+      goals.course(routePoints(m, {2, 4}), kPassedRecord);
       break;
     case 312:
       goals.course(routePoints(m, {1, 2, 3}), kPassedRecord);
