@@ -21,9 +21,12 @@
 #include "entity/entity.h"
 #include "entity/status.h"
 #include "kernel/sim_unit.h"
+#include "menu/debriefing_screen.h"
 #include "menu/game_settings.h"
 #include "menu/menu_wnd.h"
+#include "menu/pilot_log_screen.h"
 #include "menu/skin_button.h"
+#include "mission/debriefing_unit.h"
 #include "mission/scenario_manager.h"
 #include "motion/mmotion.h"
 #include "platform/bmp.h"
@@ -33,8 +36,11 @@
 #include "platform/paths.h"
 #include "platform/scripted_input.h"
 #include "platform/time.h"
+#include "platform/app_loop.h"
 #include "shell/in_flight_menu.h"
 #include "shell/kov_app.h"
+#include "shell/message_box.h"
+#include "shell/window_messages.h"
 #include "shell/shell_globals.h"
 #include "sound/entity_sound.h"
 #include "sound/sound_unit.h"
@@ -64,6 +70,19 @@ struct FlightSample {
 };
 
 inline constexpr std::uint64_t kStepMs = 20;
+
+// How a flight ended, as its result box and its debriefing showed it.
+struct DebriefedFlight {
+  int box = -1;             // the result box: 13 passed, 14 lost
+  long boxShown = -1;       // the pass the box came
+  long boxPass = -1;        // the pass it was answered
+  long debriefShown = -1;   // the pass the debriefing state came
+  long debriefPass = -1;    // the pass the debriefing was read
+  int state = -1;           // the menu state then
+  std::uint32_t result = 99;  // the results' flag: 1 passed
+  std::string resultText;   // the results' text
+  std::string summary;      // what the summary page shows
+};
 
 class FlightWorldTest : public ::testing::Test {
  public:
@@ -224,6 +243,45 @@ class FlightWorldTest : public ::testing::Test {
     }
   }
 
+  // Answers the result box the debriefing unit's notice opens (13 passed, 14 lost) with
+  // "debrief", then reads the debriefing once its screen stands (a flight whose player is out
+  // comes to it without a box) and ends the run; the box's frame is kept as
+  // e2e_<frames>_result_box.bmp, the debriefing's as e2e_<frames>_debriefing.bmp. True once
+  // the debriefing was read.
+  bool debriefWhenTheResultComes(DebriefedFlight& out, const FlightSample& s, const std::string& frames) {
+    if (out.debriefPass > 0) return true;
+    if (out.boxPass < 0 && msgBoxHolder().isShowing()) {
+      const int box = msgBoxHolder().lastShown().boxId;
+      if (box == 13 || box == 14) {
+        if (out.boxShown < 0) {
+          out.boxShown = s.pass;
+          out.box = box;
+          keepFrame(frames + "_result_box");
+        } else if (s.pass > out.boxShown + 2) {
+          msgBoxHolder().answer(BoxAnswer::kDebrief);
+          out.boxPass = s.pass;
+        }
+        return false;
+      }
+    }
+    if (!menuWndPtr || !menuWndPtr->isOpen() || menuWndPtr->getState() != 34) return false;
+    if (out.debriefShown < 0) {
+      out.debriefShown = s.pass;
+      drawEvery = 1;
+    }
+    // The palettes slide out first.
+    if (s.pass < out.debriefShown + kMenuSettle) return false;
+    keepFrame(frames + "_debriefing");
+    const DebriefResults& results = DebriefingUnit::instance().getResults();
+    out.result = results.result;
+    out.resultText = results.resultText.data();
+    out.summary = debriefPageContent(0, gameSettings().missionId, results).summary;
+    out.state = menuWndPtr->getState();
+    out.debriefPass = s.pass;
+    kov::platform::requestTermination();
+    return true;
+  }
+
   // Writes the frame of this pass as KOV_FRAMES_DIR/e2e_<name>.bmp; when this pass was not
   // drawn, the next pass is, and its frame is written.
   void keepFrame(const std::string& name) {
@@ -266,6 +324,27 @@ class FlightWorldTest : public ::testing::Test {
       w.since = -1;
     }
     return w.next >= w.steps.size();
+  }
+
+  // The pilot log's steps of a new pilot: New_Pilot, the name and the callsign typed into
+  // the dossier, Login.
+  std::vector<MenuStep> newPilotLogsIn(const std::string& name, const std::string& callsign) {
+    const auto log = [] {
+      return menuWndPtr && menuWndPtr->isOpen() ? dynamic_cast<CPilotLogScreen*>(menuWndPtr->screen()) : nullptr;
+    };
+    return {{0, "pilot_log",
+             [this, log, name] {
+               if (!log() || !clickMenuButton("New_Pilot")) return false;
+               typeText(name);  // the name field has the focus
+               return true;
+             }},
+            {0, nullptr,
+             [this, log, callsign] {
+               log()->dossier().callsignEdit().setFocus();
+               typeText(callsign);
+               return true;
+             }},
+            {0, nullptr, [] { return clickMenuButton("Login"); }}};
   }
 
   // The flight window draws every drawEvery-th pass and the passes whose frames are kept.

@@ -22,7 +22,8 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
     // Mission 2 flies without the striker and its flight.
     const bool strike = number == 1;
-    EXPECT_EQ(doc.getNoOfObjects(), 12);
+    // The shared database's twelve types and the training missions' goal beacon.
+    EXPECT_EQ(doc.getNoOfObjects(), 13);
     EXPECT_EQ(doc.getNoOfWeapons(), 5);
     EXPECT_EQ(doc.getNoOfPaths(), 1);
     EXPECT_EQ(doc.getNoOfFormations(), strike ? 4 : 3);

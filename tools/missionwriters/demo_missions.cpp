@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "missionwriters/demo_mission_extras.h"
+#include "missionwriters/demo_mission_goals.h"
 
 namespace missionwriters {
 
@@ -744,7 +745,9 @@ std::string demoMissionFile(int number) {
   return {};
 }
 
-std::optional<SampleMission> demoMission(int number) {
+namespace {
+
+std::optional<SampleMission> builtMission(int number) {
   if (number == kTakeOffAndCircuit) return SampleMission{buildTakeOffAndCircuit(), demoDatabase()};
   if (number == kGunnery) return SampleMission{buildGunnery(), demoDatabase()};
   if (number == kTeamGame) return SampleMission{buildTeamGame(), demoDatabase()};
@@ -752,6 +755,19 @@ std::optional<SampleMission> demoMission(int number) {
   if (const MissionPlan* plan = planOf(number)) return SampleMission{buildFromPlan(*plan), demoDatabase()};
   if (number != 1 && number != 2) return std::nullopt;
   return SampleMission{buildDemo(number == 2), demoDatabase()};
+}
+
+}  // namespace
+
+std::optional<SampleMission> demoMission(int number) {
+  std::optional<SampleMission> mission = builtMission(number);
+  if (mission) addMissionGoals(number, *mission);
+  return mission;
+}
+
+std::array<float, 3> alderRunwayPoint(float along, float across) {
+  const Point p = runwayPoint(kAlderX, kAlderY, kAlderZ, kAlderYaw, along, across);
+  return {p.x, p.y, p.z};
 }
 
 SampleMission crowdedDemoMission(int aircraft, int sites) {

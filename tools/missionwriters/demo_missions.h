@@ -4,6 +4,7 @@
 // database.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ std::vector<int> demoMissionNumbers();
 std::string demoMissionFile(int number);
 // The mission and its object database; nothing for a number the world does not ship.
 std::optional<SampleMission> demoMission(int number);
+// A point on the ground along Alder's runway from its reference point and across it (to the
+// right of its heading): x, y, z.
+std::array<float, 3> alderRunwayPoint(float along, float across);
 // A crowded mission on the demo database for measuring the simulation: the player on
 // Alder's runway, `aircraft` brain-flown fighters over the field and `sites` defended SAM and
 // AAA sites round it.
