@@ -1,6 +1,7 @@
 #include "platform/device3d/rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,15 @@ namespace kov::platform::device3d {
 namespace {
 
 enum Attribute { kZ, kRhw, kU, kV, kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kFog, kCount };
+
+std::atomic<bool> avx2Allowed{true};
+
+#if defined(__SSE2__)
+bool hasAvx2() {
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas && avx2Allowed.load(std::memory_order_relaxed);
+}
+#endif
 
 // Sub-pixel precision of vertex positions: 4 bits.
 constexpr int kSubBits = 4;
@@ -646,6 +656,8 @@ template <int kCompare, bool kWrite>
 
 }  // namespace
 
+void allowAvx2Spans(bool allow) { avx2Allowed.store(allow, std::memory_order_relaxed); }
+
 float depthRun(float z, float dz, int count, std::uint16_t* out) {
   DepthSteps steps(dz);
   return steps.fill(z, dz, count, out);
@@ -738,18 +750,18 @@ template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename 
 namespace {
 
 // floorSmall of four floats; lanes of magnitude 2^31 or more give no meaningful value.
-__m128i floorLanes(__m128 f) {
+[[gnu::always_inline]] inline __m128i floorLanes(__m128 f) {
   const __m128i whole = _mm_cvttps_epi32(f);
   return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), f)));
 }
 
 // wrapUnit of four floats.
-__m128 wrapLanes(__m128 u) {
+[[gnu::always_inline]] inline __m128 wrapLanes(__m128 u) {
   const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(0x1p23f));
   return _mm_and_ps(inRange, _mm_sub_ps(u, _mm_cvtepi32_ps(floorLanes(u))));
 }
 
-__m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
+[[gnu::always_inline]] inline __m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
@@ -772,7 +784,7 @@ void tapLanes(__m128 unit, float sizeF, int size, std::int32_t* first, std::int3
 namespace {
 
 // toByte of four floats.
-__m128i toByteLanes(__m128 v) {
+[[gnu::always_inline]] inline __m128i toByteLanes(__m128 v) {
   const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
   const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
   const __m128i rounded = _mm_and_si128(above, _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f))));
@@ -780,15 +792,15 @@ __m128i toByteLanes(__m128 v) {
 }
 
 // In 16-bit lanes: x / 255 rounded down, exact over 0 .. 65535.
-__m128i divide255(__m128i x) {
+[[gnu::always_inline]] inline __m128i divide255(__m128i x) {
   return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
 // Eight bytes from two vectors of four 32-bit lanes of 0 .. 255, one to each 16-bit lane.
-__m128i eightWords(__m128i low, __m128i high) { return _mm_packs_epi32(low, high); }
+[[gnu::always_inline]] inline __m128i eightWords(__m128i low, __m128i high) { return _mm_packs_epi32(low, high); }
 
 // The fog bytes of four fog values, as shadeWith finds them.
-__m128i fogBytes(__m128 fog) {
+[[gnu::always_inline]] inline __m128i fogBytes(__m128 fog) {
   const __m128 unit = _mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(1.0f));
   return toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f)));
 }
@@ -886,14 +898,14 @@ template <bool kDepth, bool kBlend, typename Setup>
 }
 
 // Lane j holds the value at the j-th pixel from here: j additions of the step to the first.
-__m128 stepLanes(float first, float step) {
+[[gnu::always_inline]] inline __m128 stepLanes(float first, float step) {
   const float second = first + step, third = second + step;
   return _mm_setr_ps(first, second, third, third + step);
 }
 
 // Each lane four pixels on: four more additions of the step, so that every lane takes the
 // same float additions in the same order as one pixel at a time.
-__m128 advanceLanes(__m128 lanes, __m128 step) {
+[[gnu::always_inline]] inline __m128 advanceLanes(__m128 lanes, __m128 step) {
   return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lanes, step), step), step), step);
 }
 
@@ -1010,7 +1022,7 @@ namespace {
 
 // The depths of eight pixels from their z in two vectors, as depthOf gives them: 0 below
 // 0 and for what is not a number, 1 from 1 up; 0 .. 65535 to 16 bits through the signed pack.
-__m128i depthsOfLanes(__m128 low, __m128 high) {
+[[gnu::always_inline]] inline __m128i depthsOfLanes(__m128 low, __m128 high) {
   auto depths = [](__m128 z) {
     const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), _mm_min_ps(z, _mm_set1_ps(1.0f)));
     return _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f))),
@@ -1022,7 +1034,7 @@ __m128i depthsOfLanes(__m128 low, __m128 high) {
 // The first texel of the bilinear taps along one axis of four coordinates wrapped into
 // 0 .. 1 (from -1 to size - 1: the bordered texels take the wrap) and the weight of the
 // next one in 256ths, as sampleAs finds them.
-void bilinearTaps(__m128 unit, __m128 size, __m128i& first, __m128i& weight) {
+[[gnu::always_inline]] inline void bilinearTaps(__m128 unit, __m128 size, __m128i& first, __m128i& weight) {
   const __m128 f = _mm_sub_ps(_mm_mul_ps(unit, size), _mm_set1_ps(0.5f));
   first = floorLanes(f);
   weight = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f)));
@@ -1030,7 +1042,7 @@ void bilinearTaps(__m128 unit, __m128 size, __m128i& first, __m128i& weight) {
 
 // Eight weights in 16-bit lanes as four vectors, one to each pair of pixels: the weight of
 // pixel 2k in the four low lanes of vector k, that of pixel 2k + 1 in the four high ones.
-void weightPairs(__m128i weights, __m128i* out) {
+[[gnu::always_inline]] inline void weightPairs(__m128i weights, __m128i* out) {
   const __m128i low = _mm_unpacklo_epi16(weights, weights), high = _mm_unpackhi_epi16(weights, weights);
   out[0] = _mm_unpacklo_epi32(low, low), out[1] = _mm_unpackhi_epi32(low, low);
   out[2] = _mm_unpacklo_epi32(high, high), out[3] = _mm_unpackhi_epi32(high, high);
@@ -1042,7 +1054,7 @@ void weightPairs(__m128i weights, __m128i* out) {
 // each sum stays within 16 bits (at most 255 x 256); along y each channel is
 // (upper x top + lower x bottom + 2^15) / 2^16, the products' low and high halves summed
 // apart with the carry of the low halves.
-__m128i bilinearPair(__m128i top, __m128i bottom, __m128i left, __m128i right, __m128i upperWeight,
+[[gnu::always_inline]] inline __m128i bilinearPair(__m128i top, __m128i bottom, __m128i left, __m128i right, __m128i upperWeight,
                      __m128i lowerWeight) {
   const __m128i zero = _mm_setzero_si128();
   auto row = [&](__m128i taps) {
@@ -1068,7 +1080,8 @@ __m128i bilinearPair(__m128i top, __m128i bottom, __m128i left, __m128i right, _
 // and shaded together; the values stepped four pixels to a vector as texturedSpan steps
 // them. Pixels that fail the depth test are written back as they were.
 template <bool kDepth, bool kBlend>
-void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+[[gnu::always_inline]] inline void Rasteriser::bilinearRun(int y, int xl, int xr, const float* values,
+                                                           const float* step, const PixelSetup& p) {
   std::uint16_t* const pixels = _target.row16(y);
   std::uint16_t* const zrow = kDepth ? _zbuffer->row(y) : nullptr;
   const bool perspective = _state.perspective, specular = p.specular, fog = p.fog;
@@ -1102,9 +1115,10 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
     // Near the row's end the pixels are worked on in a copy.
     std::uint16_t* pixel = pixels + x;
     std::uint16_t* zcell = kDepth ? zrow + x : nullptr;
-    alignas(16) std::uint16_t pixelCopy[8] = {}, depthCopy[8] = {};
+    alignas(16) std::uint16_t pixelCopy[8], depthCopy[8];
     const bool inRow = x + 8 <= rowEnd;
     if (!inRow) {
+      std::fill(pixelCopy, pixelCopy + 8, 0), std::fill(depthCopy, depthCopy + 8, 0);
       std::memcpy(pixelCopy, pixel, static_cast<std::size_t>(m) * sizeof *pixel);
       pixel = pixelCopy;
       if constexpr (kDepth) {
@@ -1128,11 +1142,15 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
     if (_mm_movemask_epi8(pass) != 0) {
       __m128 su = u, sv = v, su4 = u4, sv4 = v4;
       if (perspective) {
+        su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
+        // Coordinates whose rhw is not above 0 are taken as they are.
         const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
-        su = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, rhw)), _mm_andnot_ps(divide, u));
-        sv = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, rhw)), _mm_andnot_ps(divide, v));
-        su4 = _mm_or_ps(_mm_and_ps(divide4, _mm_div_ps(u4, rhw4)), _mm_andnot_ps(divide4, u4));
-        sv4 = _mm_or_ps(_mm_and_ps(divide4, _mm_div_ps(v4, rhw4)), _mm_andnot_ps(divide4, v4));
+        if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
+          su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
+          sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
+          su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
+          sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
+        }
       }
       __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
       bilinearTaps(wrapLanes(su), width, column, columnWeight);
@@ -1209,13 +1227,29 @@ void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float*
 }
 #endif
 
+template <bool kDepth, bool kBlend>
+void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+}
+
+// The same steps with the three-operand encodings of the AVX instruction set, which save
+// the register copies the two-operand SSE forms need: the same operations and results.
+template <bool kDepth, bool kBlend>
+[[gnu::target("avx2")]] void Rasteriser::bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step,
+                                                         const PixelSetup& p) {
+  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+}
+
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
 #if defined(__SSE2__)
   if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
     if constexpr ((kTexture - 1) % 2 == 1 && !kVaryingColour) {
       if (_bilinearLanes && (!kBlend || p.blendFitsWord)) {
-        bilinearSpan<kDepth, kBlend>(y, xl, xr, values, step, p);
+        if (hasAvx2())
+          bilinearSpanAvx<kDepth, kBlend>(y, xl, xr, values, step, p);
+        else
+          bilinearSpan<kDepth, kBlend>(y, xl, xr, values, step, p);
         return;
       }
     }

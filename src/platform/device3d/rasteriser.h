@@ -41,6 +41,10 @@ class SpreadTexels {
   std::uint64_t _revision = 0;
 };
 
+// Whether the spans may use the AVX2 instruction set where the processor has it (they do
+// unless told otherwise); either way they draw the same pixels.
+void allowAvx2Spans(bool allow);
+
 struct RasterState {
   bool gouraud = true;
   bool perspective = true;
@@ -144,7 +148,11 @@ class Rasteriser {
   void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   // One colour and a bilinear texture without a key, eight pixels at a time.
   template <bool kDepth, bool kBlend>
+  void bilinearRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend>
   void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend>
+  void bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
