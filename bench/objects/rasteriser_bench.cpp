@@ -8,17 +8,13 @@
 // fill loops alone, which know the triangles' shape and compute no edge (the floor under any
 // filler).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "objects/layer/objects_layer.h"
+#include "layer_bench_world.h"
 #include "platform/device3d/device.h"
-#include "platform/display.h"
 #include "platform/surface.h"
 #include "texturewriters/builtin_art.h"
 
@@ -397,45 +393,19 @@ BENCHMARK(BM_ReferenceBilinearBlend_large);
 // The cloud rings of the object layer at 640 x 480 as the flight draws them (bilinear,
 // fogged, specular on), seen level from 1000 m with the layer at 3000 m over the cleared
 // view; beside the same frame with the clouds off (the clear alone).
-struct CloudSky {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kov_cloud_bench_" + std::to_string(::getpid()));
-  kov::platform::HeadlessDisplay display;
-  kov::platform::Surface surface{640, 480, kov::platform::PixelFormat::RGB565, true};
-  ObjectsLayer layer;
-
-  explicit CloudSky(bool clouds) {
-    std::filesystem::create_directories(folder / "Objects3D");
-    for (const auto& file : texturewriters::cloudTextureFiles(256))
-      std::ofstream(folder / "Objects3D" / file.name, std::ios::binary) << file.bytes;
-    const std::string ini = (folder / "brix.ini").string();
-    std::ofstream(ini) << "[Render]\n3DObjectsDir=" << (folder / "Objects3D").string() << "/\n";
-    layer.Init(&display, &surface, ini, 0);
-    ObjectsLayerSettings s;
-    s.setWord(ObjectsLayerSettings::kDepthTest, 1);
-    s.setWord(ObjectsLayerSettings::kSmoothShading, 1);
+struct CloudSky : LayerBenchWorld {
+  explicit CloudSky(bool clouds) : LayerBenchWorld("kov_cloud_bench") {
+    for (const auto& file : texturewriters::cloudTextureFiles(256)) write(file.name, file.bytes);
+    ObjectsLayerSettings s = sharedSettings();
     s.setWord(ObjectsLayerSettings::kTextureFiltering, 1);
     s.setWord(ObjectsLayerSettings::kSpecular, 1);
     s.setWord(ObjectsLayerSettings::kFogOn, 1);
-    s.setWord(ObjectsLayerSettings::kDaylight, 1);
-    s.setWord(ObjectsLayerSettings::kDeviceLevel, 3);
     s.setWord(ObjectsLayerSettings::kCloudsOn, clouds ? 1 : 0);
-    s.setFloatWord(ObjectsLayerSettings::kCloudHeight, 3000.0f);
-    s.setWord(ObjectsLayerSettings::kCloudColour, static_cast<std::int32_t>(0xFFF0F0F0u));
-    s.setWord(ObjectsLayerSettings::kSkyColour, static_cast<std::int32_t>(0xFF5A7AD0u));
-    s.setWord(ObjectsLayerSettings::kFogColour, static_cast<std::int32_t>(0xFFB4C4D8u));
     s.setFloatWord(ObjectsLayerSettings::kFogDistance, 20000.0f);
     s.setFloatWord(ObjectsLayerSettings::kFogValue, 0.6f);
-    layer.ApplyRenderSettings(s);
-    layer.SetViewport({0, 0, 640, 480});
-    layer.SetClipPlanes(4.0f, 22000.0f);
+    start(s);
     layer.SetCloudFiles(nullptr, "Cloud256.pal", 251);
     layer.ClearMission();
-  }
-  ~CloudSky() {
-    layer.Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
   void frame() {
     deviceState().frameStep = 0.0f;  // the same frame every time
