@@ -1098,10 +1098,13 @@ template <bool kDepth, bool kBlend>
   const __m128i clearMask = _mm_set1_epi16(p.format == PixelFormat::RGB565 ? -1 : 0x7FFF);
   auto lanes = [&](int k) { return stepLanes(values[k], step[k]); };
   auto steps = [&](int k) { return _mm_set1_ps(step[k]); };
-  __m128 z = lanes(kZ), rhw = lanes(kRhw), u = lanes(kU), v = lanes(kV), fogLanes = lanes(kFog);
-  const __m128 zStep = steps(kZ), rhwStep = steps(kRhw), uStep = steps(kU), vStep = steps(kV), fogStep = steps(kFog);
-  __m128 specularLanes[3], specularSteps[3];
-  for (int k = 0; k < 3; ++k) specularLanes[k] = lanes(kSpecRed + k), specularSteps[k] = steps(kSpecRed + k);
+  __m128 z = lanes(kZ), rhw = lanes(kRhw), u = lanes(kU), v = lanes(kV);
+  const __m128 zStep = steps(kZ), rhwStep = steps(kRhw), uStep = steps(kU), vStep = steps(kV);
+  __m128 fogLanes = _mm_setzero_ps(), fogStep = fogLanes, specularLanes[3] = {}, specularSteps[3] = {};
+  if (fog) fogLanes = lanes(kFog), fogStep = steps(kFog);
+  if (specular) {
+    for (int k = 0; k < 3; ++k) specularLanes[k] = lanes(kSpecRed + k), specularSteps[k] = steps(kSpecRed + k);
+  }
   static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   const __m128i laneIndex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(-1);
