@@ -1228,7 +1228,6 @@ template <bool kDepth, bool kBlend>
     if (fog) fogLanes = advanceLanes(advanceLanes(fogLanes, fogStep), fogStep);
   }
 }
-#endif
 
 template <bool kDepth, bool kBlend>
 void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
@@ -1242,6 +1241,7 @@ template <bool kDepth, bool kBlend>
                                                          const PixelSetup& p) {
   bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
 }
+#endif
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
