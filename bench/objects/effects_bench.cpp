@@ -2,55 +2,26 @@
 // trails of 256 points, the cloud dome and the lens flare, over the fixed ground; beside
 // the same frame with nothing but the sky and the ground.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
+#include "layer_bench_world.h"
 #include "objects/layer/event.h"
-#include "objects/layer/objects_layer.h"
 #include "objects/layer/trails.h"
-#include "platform/display.h"
-#include "platform/surface.h"
 #include "terrainwriters/terrain_bitmap_writer.h"
 #include "texturewriters/builtin_art.h"
 
 namespace {
 
-struct EffectsWorld {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kov_effects_bench_" + std::to_string(::getpid()));
-  kov::platform::HeadlessDisplay display;
-  kov::platform::Surface surface{640, 480, kov::platform::PixelFormat::RGB565, true};
-  ObjectsLayer layer;
-
-  EffectsWorld() {
-    auto write = [&](const std::string& name, const std::string& bytes) {
-      std::filesystem::create_directories(folder / "Objects3D");
-      std::ofstream(folder / "Objects3D" / name, std::ios::binary) << bytes;
-    };
+struct EffectsWorld : LayerBenchWorld {
+  EffectsWorld() : LayerBenchWorld("kov_effects_bench") {
     for (const auto& file : texturewriters::builtinTextureFiles()) write(file.name, file.bytes);
     for (const auto& file : texturewriters::cloudTextureFiles(128)) write(file.name, file.bytes);
     write("terrain.bmp", terrainwriters::encodeTerrainBitmap(256));
-    const std::string ini = (folder / "brix.ini").string();
-    std::ofstream(ini) << "[Render]\n3DObjectsDir=" << (folder / "Objects3D").string() << "/\n";
-    layer.Init(&display, &surface, ini, 0);
-    ObjectsLayerSettings s;
-    s.setWord(ObjectsLayerSettings::kDepthTest, 1);
-    s.setWord(ObjectsLayerSettings::kSmoothShading, 1);
-    s.setWord(ObjectsLayerSettings::kDaylight, 1);
-    s.setWord(ObjectsLayerSettings::kDeviceLevel, 3);
-    s.setWord(ObjectsLayerSettings::kCloudsOn, 1);
-    s.setFloatWord(ObjectsLayerSettings::kCloudHeight, 3000.0f);
-    s.setWord(ObjectsLayerSettings::kCloudColour, static_cast<std::int32_t>(0xFFF0F0F0u));
-    s.setWord(ObjectsLayerSettings::kSkyColour, static_cast<std::int32_t>(0xFF5A7AD0u));
-    s.setWord(ObjectsLayerSettings::kFogColour, static_cast<std::int32_t>(0xFFB4C4D8u));
+    ObjectsLayerSettings s = sharedSettings();
     s.setWord(ObjectsLayerSettings::kAmbientColour, static_cast<std::int32_t>(0xFFFFFFFFu));
     s.setFloatWord(ObjectsLayerSettings::kFogDistance, 90000.0f);
-    layer.ApplyRenderSettings(s);
-    layer.SetViewport({0, 0, 640, 480});
-    layer.SetClipPlanes(4.0f, 22000.0f);
+    start(s);
     layer.LoadTerrainBitmaps("terrain.bmp");
     layer.LoadEventAnimation(nullptr, "Lens4.pal", 250, 1.0f);
     layer.SetCloudFiles(nullptr, "Cloud256.pal", 251);
@@ -59,11 +30,6 @@ struct EffectsWorld {
                              "trail.tga",   "smoke3.pal", "missFLR.tga",  "chaff.bmp", "w_splash.TGA", "w_circle.TGA"};
     for (int slot = 0; slot < 12; ++slot)
       layer.AssociateAnimation(layer.LoadAnimation("", files[slot], 300 + slot, 1.0f, 0, 1), slot, 30.0f, 2.0f);
-  }
-  ~EffectsWorld() {
-    layer.Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
   void frame() {
     deviceState().frameStep = 0.0f;  // the same frame every time

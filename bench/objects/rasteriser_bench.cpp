@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "layer_bench_world.h"
 #include "platform/device3d/device.h"
 #include "platform/surface.h"
+#include "texturewriters/builtin_art.h"
 
 namespace {
 
@@ -328,5 +330,99 @@ BENCHMARK(BM_ReferenceScanlineZ_small30);
 BENCHMARK(BM_ReferenceScanlineZ_large);
 BENCHMARK(BM_ReferenceScanlineZSloped_small30);
 BENCHMARK(BM_ReferenceScanlineZSloped_large);
+
+}  // namespace
+
+namespace {
+
+// A plain loop of the clouds kind over the same large triangle, as a first textured filler
+// is written: for each pixel its rhw, u and v from the corners' planes, the perspective
+// divide, the four 4444 texels unpacked and weighed in float, the depth test and write, and
+// the blend by the texel's alpha into the 565 pixel. No fill rule, no wrap of negative
+// coordinates, no fog.
+void BM_ReferenceBilinearBlend_large(benchmark::State& state) {
+  constexpr int kSide = 480, kTexture = 64;
+  std::vector<std::uint16_t> target(640 * 480, 0x4208), zbuffer(640 * 480, 0xFFFF), texels(kTexture * kTexture);
+  for (int y = 0; y < kTexture; ++y)
+    for (int x = 0; x < kTexture; ++x) {
+      const auto byte = static_cast<std::uint32_t>((x * 7 ^ y * 3) & 0xFF);
+      texels[static_cast<std::size_t>(y * kTexture + x)] = static_cast<std::uint16_t>((byte >> 4) * 0x1111u);
+    }
+  // The corners of the clouds kind's triangle: (x, y, rhw, u, v).
+  const float rhw0 = 1.0f, rhwX = (0.5f - 1.0f) / kSide, rhwY = (0.8f - 1.0f) / kSide;
+  const float uX = 4.0f * 0.5f / kSide, vY = 4.0f * 0.8f / kSide;
+  auto channel = [](std::uint16_t t, int shift) { return static_cast<float>((t >> shift & 0xF) * 17); };
+  for (auto _ : state) {
+    for (int y = 0; y < kSide; ++y) {
+      std::uint16_t* row = target.data() + y * 640;
+      std::uint16_t* zrow = zbuffer.data() + y * 640;
+      for (int x = 0; x < kSide - y; ++x) {
+        const auto depth = static_cast<std::uint16_t>(slopedDepth(float(x), float(y)) * 65535.0f);
+        if (depth > zrow[x]) continue;
+        zrow[x] = depth;
+        const float rhw = rhw0 + rhwX * float(x) + rhwY * float(y);
+        const float u = (uX * float(x)) / rhw * kTexture - 0.5f, v = (vY * float(y)) / rhw * kTexture - 0.5f;
+        const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+        const float fx = u - float(x0), fy = v - float(y0);
+        auto at = [&](int tx, int ty) { return texels[static_cast<std::size_t>((ty & 63) * kTexture + (tx & 63))]; };
+        const std::uint16_t t00 = at(x0, y0), t10 = at(x0 + 1, y0), t01 = at(x0, y0 + 1), t11 = at(x0 + 1, y0 + 1);
+        float c[4];
+        for (int k = 0; k < 4; ++k) {
+          const float top = channel(t00, 4 * k) * (1 - fx) + channel(t10, 4 * k) * fx;
+          const float bottom = channel(t01, 4 * k) * (1 - fx) + channel(t11, 4 * k) * fx;
+          c[k] = top * (1 - fy) + bottom * fy;
+        }
+        const float a = c[3] / 255.0f;
+        const std::uint16_t under = row[x];
+        const float r = c[2] * a + float((under >> 11) << 3) * (1 - a), g = c[1] * a + float((under >> 5 & 0x3F) << 2) * (1 - a),
+                    b = c[0] * a + float((under & 0x1F) << 3) * (1 - a);
+        row[x] = static_cast<std::uint16_t>((static_cast<int>(r) >> 3) << 11 | (static_cast<int>(g) >> 2) << 5 |
+                                            static_cast<int>(b) >> 3);
+      }
+    }
+    // Each pass starts from the same depths, as the triangles do at equal depths.
+    std::fill(zbuffer.begin(), zbuffer.end(), 0xFFFF);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide * 0.5, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceBilinearBlend_large);
+
+// The cloud rings of the object layer at 640 x 480 as the flight draws them (bilinear,
+// fogged, specular on), seen level from 1000 m with the layer at 3000 m over the cleared
+// view; beside the same frame with the clouds off (the clear alone).
+struct CloudSky : LayerBenchWorld {
+  explicit CloudSky(bool clouds) : LayerBenchWorld("kov_cloud_bench") {
+    for (const auto& file : texturewriters::cloudTextureFiles(256)) write(file.name, file.bytes);
+    ObjectsLayerSettings s = sharedSettings();
+    s.setWord(ObjectsLayerSettings::kTextureFiltering, 1);
+    s.setWord(ObjectsLayerSettings::kSpecular, 1);
+    s.setWord(ObjectsLayerSettings::kFogOn, 1);
+    s.setWord(ObjectsLayerSettings::kCloudsOn, clouds ? 1 : 0);
+    s.setFloatWord(ObjectsLayerSettings::kFogDistance, 20000.0f);
+    s.setFloatWord(ObjectsLayerSettings::kFogValue, 0.6f);
+    start(s);
+    layer.SetCloudFiles(nullptr, "Cloud256.pal", 251);
+    layer.ClearMission();
+  }
+  void frame() {
+    deviceState().frameStep = 0.0f;  // the same frame every time
+    layer.SetCamera(0, 0, 1000, 0, 0, 0);
+    layer.BuildDisplayList(0, nullptr, 0, nullptr, 0, 0, 0);
+    layer.ClearViewport();
+    layer.DrawObjects(0, 1);
+  }
+};
+
+void cloudFrame(benchmark::State& state, bool clouds) {
+  CloudSky sky(clouds);
+  for (auto _ : state) sky.frame();
+}
+void BM_CloudRings(benchmark::State& state) { cloudFrame(state, true); }
+void BM_CloudRingsOff(benchmark::State& state) { cloudFrame(state, false); }
+BENCHMARK(BM_CloudRings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudRingsOff)->Unit(benchmark::kMillisecond);
 
 }  // namespace

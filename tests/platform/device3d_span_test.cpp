@@ -277,6 +277,7 @@ struct LaneCase {
   bool zWrite;
   bool linear = true;
   bool keyed = false;
+  bool mostlyClear = false;  // alpha 0 but in a stripe of three columns
 };
 
 // Random textured triangles straight into the rasteriser, each of one colour;
@@ -292,7 +293,10 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
     for (int x = 0; x < kWidth; ++x) zbuffer.row(y)[x] = static_cast<std::uint16_t>(cell(random));
   std::shared_ptr<Surface> picture = Surface::create(13, 7, c.texture);
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 13; ++x) picture->setPixel(x, y, static_cast<std::uint32_t>(cell(random)) & (c.texture == PixelFormat::Palette8 ? 0xFF : 0xFFFF));
+    for (int x = 0; x < 13; ++x) {
+      const std::uint32_t mask = c.texture == PixelFormat::Palette8 ? 0xFF : c.mostlyClear && x >= 3 ? 0x0FFF : 0xFFFF;
+      picture->setPixel(x, y, static_cast<std::uint32_t>(cell(random)) & mask);
+    }
   for (int i = 0; i < 256; ++i) picture->palette()[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x3B1F27u);
   if (c.keyed) picture->setColorKey(picture->pixel(3, 2));
   ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, c.target};
@@ -344,13 +348,61 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"4444 nearest, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, false},
       {"palette nearest, keyed, blended", PixelFormat::Palette8, PixelFormat::RGB565, true, false, false, true, kCompareLessEqual, true, false, true},
       {"1555 nearest, keyed, opaque", PixelFormat::ARGB1555, PixelFormat::RGB555, false, true, false, false, kCompareLess, true, false, true},
+      {"4444 mostly clear, blended into 555", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, false, true, kCompareLessEqual, true, true, false, true},
+      {"4444 mostly clear, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, true},
   };
-  for (const LaneCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto lanes = drawTextured(c, false);
-    const auto single = drawTextured(c, true);
-    EXPECT_TRUE(lanes.first == single.first);
-    EXPECT_TRUE(lanes.second == single.second);
+  // The spans with and without the AVX2 encodings: the same pixels as one at a time.
+  for (bool avx2 : {false, true}) {
+    allowAvx2Spans(avx2);
+    for (const LaneCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (avx2 ? ", AVX2" : ", SSE2"));
+      const auto lanes = drawTextured(c, false);
+      const auto single = drawTextured(c, true);
+      EXPECT_TRUE(lanes.first == single.first);
+      EXPECT_TRUE(lanes.second == single.second);
+    }
+  }
+  allowAvx2Spans(true);
+}
+
+// A triangle whose specular is 0 at every corner, or whose fog is one value that keeps the
+// whole colour (its byte 255), draws as with the specular or the fog off; a fog a little
+// lower mixes some fog colour in.
+TEST(Device3dSpans, SpecularAndFogThatChangeNothingAreLeftOut) {
+  struct Quiet {
+    const char* name;
+    float specular, fog;
+    bool sameAsOff;
+  };
+  const Quiet cases[] = {
+      {"no specular, fog 1", 0.0f, 1.0f, true},
+      {"fog 0.999 rounds to a byte of 255", 0.0f, 0.999f, true},
+      {"fog 0.997 rounds to 254", 0.0f, 0.997f, false},
+      {"a specular of 1", 1.0f, 1.0f, false},
+  };
+  for (const Quiet& q : cases) {
+    SCOPED_TRACE(q.name);
+    auto draw = [&](bool on) {
+      std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0x1234);
+      ZBuffer zbuffer{kWidth, kHeight, true};
+      std::shared_ptr<Surface> picture = Surface::create(4, 4, PixelFormat::ARGB4444);
+      for (int i = 0; i < 16; ++i) picture->setPixel(i % 4, i / 4, static_cast<std::uint32_t>(i * 0x1111 + 0x0F37) & 0xFFFF);
+      ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, PixelFormat::RGB565};
+      RasterState state;
+      state.texture = picture.get();
+      state.alphaBlend = true;
+      state.specular = state.fog = on;
+      state.fogColour = 0x4080C0;
+      state.scissor = kov::platform::Rect{0, 0, kWidth, kHeight};
+      Rasteriser rasteriser(view, &zbuffer, state);
+      const RasterVertex a{2, 3, 0.5f, 1, 0, 0, {200, 180, 160, 255}, {q.specular, q.specular, q.specular}, q.fog};
+      RasterVertex b = a, c = a;
+      b.x = 60, b.u = 3, b.rhw = 0.5f;
+      c.y = 40, c.v = 2, c.rhw = 0.7f;
+      rasteriser.triangle(a, b, c, a);
+      return pixels;
+    };
+    EXPECT_EQ(draw(true) == draw(false), q.sameAsOff);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/device3d/rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,15 @@ namespace kov::platform::device3d {
 namespace {
 
 enum Attribute { kZ, kRhw, kU, kV, kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kFog, kCount };
+
+std::atomic<bool> avx2Allowed{true};
+
+#if defined(__SSE2__)
+bool hasAvx2() {
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas && avx2Allowed.load(std::memory_order_relaxed);
+}
+#endif
 
 // Sub-pixel precision of vertex positions: 4 bits.
 constexpr int kSubBits = 4;
@@ -71,52 +81,6 @@ constexpr std::uint64_t spreadChannels(std::uint32_t c) {
   return (x | x << 8) & 0x00FF00FF00FF00FFull;
 }
 
-// A 16-bit texel in lanes from its two bytes: widening a channel only copies bits, each
-// from one byte, so the lanes are the sum of one part for the low byte and one for the
-// high byte (the part of the zero texel, such as a constant alpha, counted in the high).
-struct ByteTables {
-  std::uint64_t low[256], high[256];
-};
-
-template <PixelFormat F>
-constexpr ByteTables makeByteTables() {
-  ByteTables t{};
-  const std::uint64_t zero = spreadChannels(unpackPixel(F, 0));
-  for (unsigned i = 0; i < 256; ++i) {
-    t.low[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i))) - zero;
-    t.high[i] = spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(i << 8)));
-  }
-  return t;
-}
-
-// Whether the tables give every texel whose high byte lies in high .. high + 15.
-template <PixelFormat F>
-constexpr bool byteTablesHold(unsigned high) {
-  const ByteTables t = makeByteTables<F>();
-  for (unsigned h = high; h < high + 16; ++h)
-    for (unsigned l = 0; l < 256; ++l)
-      if (t.low[l] + t.high[h] != spreadChannels(unpackPixel(F, static_cast<std::uint16_t>(h << 8 | l)))) return false;
-  return true;
-}
-
-// Every texel value checked at compile time, sixteen high bytes to each constant so that
-// no one evaluation grows past a compiler's step limit.
-template <PixelFormat F, unsigned kHigh>
-constexpr bool kByteTablesHoldFrom = byteTablesHold<F>(kHigh);
-
-template <PixelFormat F, unsigned... I>
-constexpr bool byteTablesHoldEverywhere(std::integer_sequence<unsigned, I...>) {
-  return (kByteTablesHoldFrom<F, I * 16> && ...);
-}
-
-template <PixelFormat F>
-constexpr ByteTables kByteTables = makeByteTables<F>();
-
-static_assert(byteTablesHoldEverywhere<PixelFormat::RGB565>(std::make_integer_sequence<unsigned, 16>()));
-static_assert(byteTablesHoldEverywhere<PixelFormat::RGB555>(std::make_integer_sequence<unsigned, 16>()));
-static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB4444>(std::make_integer_sequence<unsigned, 16>()));
-static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_sequence<unsigned, 16>()));
-
 #if defined(__SSE2__)
 // The bilinear weighing of four spread texels (top left, top right, bottom left, bottom
 // right) by wx and wy in 256ths, one channel to each 32-bit lane from blue up. Along x
@@ -140,52 +104,6 @@ static_assert(byteTablesHoldEverywhere<PixelFormat::ARGB1555>(std::make_integer_
   return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
 }
 
-// The bilinear weighing of four pixels at once, texel (x0[j] or x1[j], y0[j] or y1[j]) of
-// the spread texels at pixel j and the weights wx and wy in 256ths in its lanes: the same
-// sums as bilinearLanes for each pixel and packColours of the four, two pixels to a
-// register, so that the weights are spread once for the four and each product serves two.
-[[gnu::always_inline]] inline __m128i bilinearFour(const std::uint64_t* spread, std::ptrdiff_t width,
-                                                   const std::int32_t* x0, const std::int32_t* x1,
-                                                   const std::int32_t* y0, const std::int32_t* y1, __m128i wx,
-                                                   __m128i wy) {
-  // The texels of pixels j (low half) and j + 1 (high half) in one row and column choice.
-  auto pair = [&](const std::int32_t* rows, const std::int32_t* columns, int j) {
-    const std::uint64_t* first = spread + rows[j] * width + columns[j];
-    const std::uint64_t* second = spread + rows[j + 1] * width + columns[j + 1];
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
-  };
-  // A weight of each pixel across its four channels: pixels 0 and 1, then 2 and 3.
-  auto perChannel = [](__m128i lanes, __m128i* out) {
-    const __m128i words = _mm_packs_epi32(lanes, lanes);
-    const __m128i doubled = _mm_unpacklo_epi16(words, words);
-    out[0] = _mm_unpacklo_epi32(doubled, doubled);
-    out[1] = _mm_unpackhi_epi32(doubled, doubled);
-  };
-  const __m128i whole = _mm_set1_epi32(256), round = _mm_set1_epi32(0x8000);
-  __m128i right[2], left[2], bottom[2], top[2];
-  perChannel(wx, right);
-  perChannel(_mm_sub_epi32(whole, wx), left);
-  perChannel(wy, bottom);
-  perChannel(_mm_sub_epi32(whole, wy), top);
-  __m128i channels[4];
-  for (int h = 0; h < 2; ++h) {
-    const int j = 2 * h;
-    auto row = [&](const std::int32_t* rows) {
-      return _mm_add_epi16(_mm_mullo_epi16(pair(rows, x0, j), left[h]), _mm_mullo_epi16(pair(rows, x1, j), right[h]));
-    };
-    const __m128i upper = row(y0), lower = row(y1);
-    const __m128i upperLow = _mm_mullo_epi16(upper, top[h]), upperHigh = _mm_mulhi_epu16(upper, top[h]);
-    const __m128i lowerLow = _mm_mullo_epi16(lower, bottom[h]), lowerHigh = _mm_mulhi_epu16(lower, bottom[h]);
-    const __m128i first =
-        _mm_add_epi32(_mm_unpacklo_epi16(upperLow, upperHigh), _mm_unpacklo_epi16(lowerLow, lowerHigh));
-    const __m128i second =
-        _mm_add_epi32(_mm_unpackhi_epi16(upperLow, upperHigh), _mm_unpackhi_epi16(lowerLow, lowerHigh));
-    channels[j] = _mm_srli_epi32(_mm_add_epi32(first, round), 16);
-    channels[j + 1] = _mm_srli_epi32(_mm_add_epi32(second, round), 16);
-  }
-  return packColours(channels[0], channels[1], channels[2], channels[3]);
-}
 #endif
 
 // One edge's bound on the spans, from row to row.
@@ -375,37 +293,45 @@ constexpr PixelFormat kTextureFormats[] = {PixelFormat::RGB565, PixelFormat::RGB
 constexpr int kFormatCount = static_cast<int>(std::size(kTextureFormats));
 constexpr int kTextureKinds = 2 + 2 * kFormatCount;
 
-// The spread texels of one format's rows.
+// The texels of one format's rows as 0xAARRGGBB words into the bordered layout: row y of
+// the picture at out + (y + 1) x pitch + 1, with the last column before the first and the
+// first after the last, and the last row above the first and the first below the last.
 template <PixelFormat F>
-void spreadRows(const Surface& picture, std::uint64_t* out) {
-  const int w = picture.width();
-  for (int y = 0; y < picture.height(); ++y, out += w) {
+void spreadRows(const Surface& picture, std::uint32_t* out) {
+  const int w = picture.width(), h = picture.height();
+  const std::ptrdiff_t pitch = w + 2;
+  for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = picture.row(y);
-    if constexpr (F == PixelFormat::Palette8) {
-      const auto& palette = picture.palette();
-      for (int x = 0; x < w; ++x) out[x] = spreadChannels(0xFF000000u | (palette[row[x]] & 0xFFFFFF));
-    } else {
-      const ByteTables& tables = kByteTables<F>;
-      for (int x = 0; x < w; ++x) {
+    std::uint32_t* line = out + (y + 1) * pitch + 1;
+    for (int x = 0; x < w; ++x) {
+      if constexpr (F == PixelFormat::Palette8) {
+        line[x] = 0xFF000000u | (picture.palette()[row[x]] & 0xFFFFFF);
+      } else {
         std::uint16_t p;
         std::memcpy(&p, row + 2 * x, sizeof p);
-        out[x] = tables.low[p & 0xFF] + tables.high[p >> 8];
+        line[x] = unpackPixel(F, p);
       }
     }
+    line[-1] = line[w - 1];
+    line[w] = line[0];
   }
+  std::memcpy(out, out + h * pitch, static_cast<std::size_t>(pitch) * sizeof *out);
+  std::memcpy(out + (h + 1) * pitch, out + pitch, static_cast<std::size_t>(pitch) * sizeof *out);
 }
 
 }  // namespace
 
-const std::uint64_t* SpreadTexels::of(const Surface& picture) {
-  if (_source == &picture && _revision == picture.revision()) return _lanes.empty() ? nullptr : _lanes.data();
+const std::uint32_t* SpreadTexels::of(const Surface& picture) {
+  const std::ptrdiff_t first = picture.width() + 3;  // texel (0, 0) inside the border
+  if (_source == &picture && _revision == picture.revision()) return _lanes.empty() ? nullptr : _lanes.data() + first;
   _source = &picture;
   _revision = picture.revision();
   _lanes.clear();
   const PixelFormat format = picture.format();
   if (std::find(std::begin(kTextureFormats), std::end(kTextureFormats), format) == std::end(kTextureFormats))
     return nullptr;
-  _lanes.resize(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()));
+  if (picture.width() <= 0 || picture.height() <= 0) return nullptr;
+  _lanes.resize(static_cast<std::size_t>(picture.width() + 2) * static_cast<std::size_t>(picture.height() + 2));
   switch (format) {
     case PixelFormat::RGB565: spreadRows<PixelFormat::RGB565>(picture, _lanes.data()); break;
     case PixelFormat::RGB555: spreadRows<PixelFormat::RGB555>(picture, _lanes.data()); break;
@@ -413,7 +339,7 @@ const std::uint64_t* SpreadTexels::of(const Surface& picture) {
     case PixelFormat::ARGB1555: spreadRows<PixelFormat::ARGB1555>(picture, _lanes.data()); break;
     default: spreadRows<PixelFormat::Palette8>(picture, _lanes.data()); break;
   }
-  return _lanes.data();
+  return _lanes.data() + first;
 }
 
 Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterState& state)
@@ -440,6 +366,9 @@ Rasteriser::Rasteriser(const ImageView& target, ZBuffer* zbuffer, const RasterSt
     _keyed = _state.colourKey && key.has_value();
     _key = key ? static_cast<std::uint16_t>(*key) : 0;
     if (_state.linearFilter) _spread = _state.spreadTexels ? _state.spreadTexels : _ownSpread.of(*t);
+    _spreadPitch = _textureWidth + 2;
+    // Rows from -1 and the pitch must fit the 16-bit lanes of the index arithmetic.
+    _bilinearLanes = _spread && !_keyed && _spreadPitch <= 0x7FFF && _textureHeight < 0x7FFF;
   }
   PixelSetup& p = _pixel;
   switch (_state.zFunc) {
@@ -495,14 +424,6 @@ std::uint32_t Rasteriser::texel(int x, int y, std::uint16_t& raw) const {
   }
 }
 
-template <PixelFormat F>
-std::uint64_t Rasteriser::spreadTexel(int x, int y, std::uint16_t& raw) const {
-  // The four channels of a texel, one to each 16-bit lane of a 64-bit word from blue up:
-  // the weighted sum along x (at most 255 x 256) stays inside its lane.
-  texel<F>(x, y, raw);
-  return _spread[static_cast<std::ptrdiff_t>(y) * _textureWidth + x];
-}
-
 template <PixelFormat F, bool kLinear>
 [[gnu::always_inline]] inline std::uint32_t Rasteriser::sampleAs(float u, float v, bool& discard) const {
   const int w = _textureWidth, h = _textureHeight;
@@ -541,15 +462,16 @@ template <PixelFormat F>
   std::uint64_t c[4];
   if (keyed) {
     std::uint16_t r[4];
-    c[0] = spreadTexel<F>(x0, y0, r[0]), c[1] = spreadTexel<F>(x1, y0, r[1]);
-    c[2] = spreadTexel<F>(x0, y1, r[2]), c[3] = spreadTexel<F>(x1, y1, r[3]);
+    c[0] = spreadChannels(texel<F>(x0, y0, r[0])), c[1] = spreadChannels(texel<F>(x1, y0, r[1]));
+    c[2] = spreadChannels(texel<F>(x0, y1, r[2])), c[3] = spreadChannels(texel<F>(x1, y1, r[3]));
     // Keyed neighbours would bleed the key colour into the edge: use the kept texel.
     for (int k = 0; k < 4; ++k)
       if (r[k] == _key) c[k] = spreadChannels(nearest);
   } else {
-    const std::uint64_t* top = _spread + static_cast<std::ptrdiff_t>(y0) * _textureWidth;
-    const std::uint64_t* bottom = _spread + static_cast<std::ptrdiff_t>(y1) * _textureWidth;
-    c[0] = top[x0], c[1] = top[x1], c[2] = bottom[x0], c[3] = bottom[x1];
+    const std::uint32_t* top = _spread + static_cast<std::ptrdiff_t>(y0) * _spreadPitch;
+    const std::uint32_t* bottom = _spread + static_cast<std::ptrdiff_t>(y1) * _spreadPitch;
+    c[0] = spreadChannels(top[x0]), c[1] = spreadChannels(top[x1]);
+    c[2] = spreadChannels(bottom[x0]), c[3] = spreadChannels(bottom[x1]);
   }
 #if defined(__SSE2__)
   const __m128i lanes = bilinearLanes(c[0], c[1], c[2], c[3], wx, wy);
@@ -734,6 +656,8 @@ template <int kCompare, bool kWrite>
 
 }  // namespace
 
+void allowAvx2Spans(bool allow) { avx2Allowed.store(allow, std::memory_order_relaxed); }
+
 float depthRun(float z, float dz, int count, std::uint16_t* out) {
   DepthSteps steps(dz);
   return steps.fill(z, dz, count, out);
@@ -826,18 +750,18 @@ template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture, typename 
 namespace {
 
 // floorSmall of four floats; lanes of magnitude 2^31 or more give no meaningful value.
-__m128i floorLanes(__m128 f) {
+[[gnu::always_inline]] inline __m128i floorLanes(__m128 f) {
   const __m128i whole = _mm_cvttps_epi32(f);
   return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), f)));
 }
 
 // wrapUnit of four floats.
-__m128 wrapLanes(__m128 u) {
+[[gnu::always_inline]] inline __m128 wrapLanes(__m128 u) {
   const __m128 inRange = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(0x1p23f));
   return _mm_and_ps(inRange, _mm_sub_ps(u, _mm_cvtepi32_ps(floorLanes(u))));
 }
 
-__m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
+[[gnu::always_inline]] inline __m128i selectLanes(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
@@ -860,81 +784,113 @@ void tapLanes(__m128 unit, float sizeF, int size, std::int32_t* first, std::int3
 namespace {
 
 // toByte of four floats.
-__m128i toByteLanes(__m128 v) {
+[[gnu::always_inline]] inline __m128i toByteLanes(__m128 v) {
   const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
   const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(255.0f)));
   const __m128i rounded = _mm_and_si128(above, _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f))));
   return selectLanes(full, _mm_set1_epi32(255), rounded);
 }
 
-// In 32-bit lanes holding 0 .. 65535: x / 255 rounded down, exact over that range.
-__m128i divide255(__m128i x) { return _mm_srli_epi32(_mm_mulhi_epu16(x, _mm_set1_epi32(0x8081)), 7); }
+// In 16-bit lanes: x / 255 rounded down, exact over 0 .. 65535.
+[[gnu::always_inline]] inline __m128i divide255(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
 
-// a x b for lanes of 0 .. 255: the product fits the low 16 bits of each lane.
-__m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+// Eight bytes from two vectors of four 32-bit lanes of 0 .. 255, one to each 16-bit lane.
+[[gnu::always_inline]] inline __m128i eightWords(__m128i low, __m128i high) { return _mm_packs_epi32(low, high); }
+
+// The fog bytes of four fog values, as shadeWith finds them.
+[[gnu::always_inline]] inline __m128i fogBytes(__m128 fog) {
+  const __m128 unit = _mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  return toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f)));
+}
 
 }  // namespace
 
 namespace {
 
-// Up to four pixels of one colour, one to each 32-bit lane, from their texels and depths
-// (pass: the lanes that passed the depth test): the rest of shadeWith with the same
-// integer steps, every product and sum there staying within 16 bits (the blend's factors
-// add up to at most 255 here).
-template <bool kDepth, bool kBlend, typename Setup>
-[[gnu::always_inline]] inline void shadeFour(std::uint16_t* pixel, std::uint16_t* zcell, int count, int pass,
-                                             __m128i depth, __m128i t, const __m128* specular, __m128 fog,
-                                             const Setup& p) {
-  const __m128i byte = _mm_set1_epi32(0xFF), half = _mm_set1_epi32(127), full = _mm_set1_epi32(255);
-  __m128i r = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.red), _mm_and_si128(_mm_srli_epi32(t, 16), byte)), half));
-  __m128i g = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.green), _mm_and_si128(_mm_srli_epi32(t, 8), byte)), half));
-  __m128i b = divide255(_mm_add_epi32(times(_mm_set1_epi32(p.blue), _mm_and_si128(t, byte)), half));
-  const __m128i alpha = p.textureAlpha ? _mm_srli_epi32(t, 24) : _mm_set1_epi32(p.alpha);
+// The rest of shadeWith for eight pixels of one colour, one to each 16-bit lane: the
+// texel's channels, the specular and fog bytes where the setup adds them, and the target
+// pixels under them for a blend; gives the target pixels. The same integer steps, every
+// product and sum within 16 bits: a blend's factors add up to at most 255 here, so its
+// sums need no clamp.
+template <bool kBlend, typename Setup>
+[[gnu::always_inline]] inline __m128i shadeEight(__m128i tr, __m128i tg, __m128i tb, __m128i ta,
+                                                const __m128i* specular, __m128i fog, __m128i under,
+                                                const Setup& p) {
+  const __m128i half = _mm_set1_epi16(127), full = _mm_set1_epi16(255);
+  auto modulate = [&](int c, __m128i t) {
+    return divide255(_mm_add_epi16(_mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(c)), t), half));
+  };
+  __m128i r = modulate(p.red, tr), g = modulate(p.green, tg), b = modulate(p.blue, tb);
   if (p.specular) {
-    r = _mm_min_epi16(full, _mm_add_epi32(r, toByteLanes(specular[0])));
-    g = _mm_min_epi16(full, _mm_add_epi32(g, toByteLanes(specular[1])));
-    b = _mm_min_epi16(full, _mm_add_epi32(b, toByteLanes(specular[2])));
+    r = _mm_min_epi16(full, _mm_add_epi16(r, specular[0]));
+    g = _mm_min_epi16(full, _mm_add_epi16(g, specular[1]));
+    b = _mm_min_epi16(full, _mm_add_epi16(b, specular[2]));
   }
   if (p.fog) {
-    const __m128 unit = _mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128i f = toByteLanes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))), rest = _mm_sub_epi32(full, f);
+    const __m128i rest = _mm_sub_epi16(full, fog);
     auto mix = [&](__m128i c, int fogChannel) {
-      return divide255(_mm_add_epi32(_mm_add_epi32(times(c, f), times(_mm_set1_epi32(fogChannel), rest)), half));
+      const __m128i fogged = _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(fogChannel)), rest);
+      return divide255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, fog), fogged), half));
     };
     r = mix(r, p.fogRed), g = mix(g, p.fogGreen), b = mix(b, p.fogBlue);
   }
   const bool is565 = p.format == PixelFormat::RGB565;
   if constexpr (kBlend) {
+    const __m128i alpha = p.textureAlpha ? ta : _mm_set1_epi16(static_cast<short>(p.alpha));
     auto factor = [&](int base, int slope) {
-      const __m128i lanes = _mm_set1_epi32(base);
-      return slope > 0 ? _mm_add_epi32(lanes, alpha) : slope < 0 ? _mm_sub_epi32(lanes, alpha) : lanes;
+      const __m128i lanes = _mm_set1_epi16(static_cast<short>(base));
+      return slope > 0 ? _mm_add_epi16(lanes, alpha) : slope < 0 ? _mm_sub_epi16(lanes, alpha) : lanes;
     };
     const __m128i sf = factor(p.sourceBase, p.sourceSlope), df = factor(p.destinationBase, p.destinationSlope);
-    const __m128i o = _mm_setr_epi32(pixel[0], count > 1 ? pixel[1] : 0, count > 2 ? pixel[2] : 0, count > 3 ? pixel[3] : 0);
-    const __m128i five = _mm_set1_epi32(0x1F);
-    auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi32(c, 3), _mm_srli_epi32(c, 2)); };
-    const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi32(o, is565 ? 11 : 10), five));
+    const __m128i five = _mm_set1_epi16(0x1F);
+    auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
+    const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi16(under, is565 ? 11 : 10), five));
     const __m128i dg = is565 ? [&] {
-      const __m128i g6 = _mm_and_si128(_mm_srli_epi32(o, 5), _mm_set1_epi32(0x3F));
-      return _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
-    }() : widen5(_mm_and_si128(_mm_srli_epi32(o, 5), five));
-    const __m128i db = widen5(_mm_and_si128(o, five));
-    auto blend = [&](__m128i c, __m128i under) {
-      return _mm_min_epi16(full, divide255(_mm_add_epi32(_mm_add_epi32(times(c, sf), times(under, df)), half)));
+      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(under, 5), _mm_set1_epi16(0x3F));
+      return _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    }() : widen5(_mm_and_si128(_mm_srli_epi16(under, 5), five));
+    const __m128i db = widen5(_mm_and_si128(under, five));
+    auto blend = [&](__m128i c, __m128i below) {
+      return divide255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, sf), _mm_mullo_epi16(below, df)), half));
     };
     r = blend(r, dr), g = blend(g, dg), b = blend(b, db);
   }
-  const __m128i packed =
-      is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
-                           _mm_srli_epi32(b, 3))
-            : _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g, 3), 5)),
-                           _mm_srli_epi32(b, 3));
-  alignas(16) std::int32_t out[4], depths[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
+  // Each channel's top bits in place: (c >> 3) << 11 is (c & 0xF8) << 8, and so on.
+  const __m128i top5 = _mm_set1_epi16(0xF8);
+  return is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 8),
+                                           _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                              _mm_srli_epi16(b, 3))
+               : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 7),
+                                           _mm_slli_epi16(_mm_and_si128(g, top5), 2)),
+                              _mm_srli_epi16(b, 3));
+}
+
+// Up to four pixels of one colour from their texels (0xAARRGGBB in 32-bit lanes), depths,
+// specular and fog lanes; pass holds the pixels that passed the depth test.
+template <bool kDepth, bool kBlend, typename Setup>
+[[gnu::always_inline]] inline void shadeFour(std::uint16_t* pixel, std::uint16_t* zcell, int count, int pass,
+                                             __m128i depth, __m128i t, const __m128* specular, __m128 fog,
+                                             const Setup& p) {
+  const __m128i byte = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+  auto channel = [&](int shift) { return eightWords(_mm_and_si128(_mm_srli_epi32(t, shift), byte), zero); };
+  __m128i specularBytes[3] = {};
+  if (p.specular)
+    for (int k = 0; k < 3; ++k) specularBytes[k] = eightWords(toByteLanes(specular[k]), zero);
+  const __m128i fogLanes = p.fog ? eightWords(fogBytes(fog), zero) : zero;
+  const __m128i under = _mm_setr_epi16(static_cast<short>(pixel[0]), count > 1 ? static_cast<short>(pixel[1]) : 0,
+                                       count > 2 ? static_cast<short>(pixel[2]) : 0,
+                                       count > 3 ? static_cast<short>(pixel[3]) : 0, 0, 0, 0, 0);
+  alignas(16) std::uint16_t out[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                  shadeEight<kBlend>(channel(16), channel(8), channel(0), channel(24), specularBytes,
+                                     fogLanes, under, p));
+  alignas(16) std::int32_t depths[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
   for (int j = 0; j < count; ++j) {
     if (!(pass & (1 << j))) continue;
-    pixel[j] = static_cast<std::uint16_t>(out[j]);
+    pixel[j] = out[j];
     if constexpr (kDepth) {
       if (p.zWrite) zcell[j] = static_cast<std::uint16_t>(depths[j]);
     }
@@ -942,14 +898,14 @@ template <bool kDepth, bool kBlend, typename Setup>
 }
 
 // Lane j holds the value at the j-th pixel from here: j additions of the step to the first.
-__m128 stepLanes(float first, float step) {
+[[gnu::always_inline]] inline __m128 stepLanes(float first, float step) {
   const float second = first + step, third = second + step;
   return _mm_setr_ps(first, second, third, third + step);
 }
 
 // Each lane four pixels on: four more additions of the step, so that every lane takes the
 // same float additions in the same order as one pixel at a time.
-__m128 advanceLanes(__m128 lanes, __m128 step) {
+[[gnu::always_inline]] inline __m128 advanceLanes(__m128 lanes, __m128 step) {
   return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lanes, step), step), step), step);
 }
 
@@ -973,8 +929,9 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
   std::copy(values, values + kCount, a);
   std::copy(step, step + kCount, d);
   const bool specular = p.specular, fog = p.fog, perspective = _state.perspective;
-  // Four at a time to the end: one colour, and a blend whose sums fit 16 bits.
-  const bool four = !kVaryingColour && (!kBlend || p.blendFitsWord);
+  // Four at a time to the end: a nearest texture, one colour, and a blend whose sums fit
+  // 16 bits (one-colour bilinear spans take bilinearSpan).
+  const bool four = !kLinear && !kVaryingColour && (!kBlend || p.blendFitsWord);
   std::uint16_t* pixel = _target.row16(y);
   std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
   __m128 zLanes = stepLanes(a[kZ], d[kZ]), rhwLanes = stepLanes(a[kRhw], d[kRhw]);
@@ -1026,25 +983,12 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
     uLanes = advanceLanes(uLanes, uStep), vLanes = advanceLanes(vLanes, vStep);
     if (four) {
       int pass = 0;
-      __m128i t = _mm_setzero_si128();
-      if constexpr (kLinear) {
-        // Every lane's taps lie inside the texture, those past the span too: the four
-        // texels are weighed together once any pixel passes.
-        for (int j = 0; j < m; ++j) {
-          if (!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) pass |= 1 << j;
-        }
-        if (pass != 0) {
-          t = bilinearFour(_spread, _textureWidth, x0, x1, y0, y1, _mm_load_si128(reinterpret_cast<const __m128i*>(wx)),
-                           _mm_load_si128(reinterpret_cast<const __m128i*>(wy)));
-        }
-      } else {
-        std::uint32_t texel[4] = {};
-        for (int j = 0; j < m; ++j) {
-          if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
-        }
-        t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]), static_cast<int>(texel[2]),
-                           static_cast<int>(texel[3]));
+      std::uint32_t texel[4] = {};
+      for (int j = 0; j < m; ++j) {
+        if ((!kDepth || depth[j] < int{zrow[x + j]} + p.zBias) && sample(j, texel[j])) pass |= 1 << j;
       }
+      const __m128i t = _mm_setr_epi32(static_cast<int>(texel[0]), static_cast<int>(texel[1]),
+                                       static_cast<int>(texel[2]), static_cast<int>(texel[3]));
       if (pass != 0) {
         shadeFour<kDepth, kBlend>(pixel + x, kDepth ? zrow + x : nullptr, m, pass, depthLanes, t, specularLanes,
                                   fogLanes, p);
@@ -1073,12 +1017,245 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
     }
   }
 }
+
+namespace {
+
+// The depths of eight pixels from their z in two vectors, as depthOf gives them: 0 below
+// 0 and for what is not a number, 1 from 1 up; 0 .. 65535 to 16 bits through the signed pack.
+[[gnu::always_inline]] inline __m128i depthsOfLanes(__m128 low, __m128 high) {
+  auto depths = [](__m128 z) {
+    const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(z, _mm_setzero_ps()), _mm_min_ps(z, _mm_set1_ps(1.0f)));
+    return _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f))),
+                         _mm_set1_epi32(0x8000));
+  };
+  return _mm_xor_si128(_mm_packs_epi32(depths(low), depths(high)), _mm_set1_epi16(-0x8000));
+}
+
+// The first texel of the bilinear taps along one axis of four coordinates wrapped into
+// 0 .. 1 (from -1 to size - 1: the bordered texels take the wrap) and the weight of the
+// next one in 256ths, as sampleAs finds them.
+[[gnu::always_inline]] inline void bilinearTaps(__m128 unit, __m128 size, __m128i& first, __m128i& weight) {
+  const __m128 f = _mm_sub_ps(_mm_mul_ps(unit, size), _mm_set1_ps(0.5f));
+  first = floorLanes(f);
+  weight = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f)));
+}
+
+// Eight weights in 16-bit lanes as four vectors, one to each pair of pixels: the weight of
+// pixel 2k in the four low lanes of vector k, that of pixel 2k + 1 in the four high ones.
+[[gnu::always_inline]] inline void weightPairs(__m128i weights, __m128i* out) {
+  const __m128i low = _mm_unpacklo_epi16(weights, weights), high = _mm_unpackhi_epi16(weights, weights);
+  out[0] = _mm_unpacklo_epi32(low, low), out[1] = _mm_unpackhi_epi32(low, low);
+  out[2] = _mm_unpacklo_epi32(high, high), out[3] = _mm_unpackhi_epi32(high, high);
+}
+
+// The bilinear weighing of two pixels' taps, top (the top left and right texels of the
+// first pixel, then of the second) and bottom, by the weight pairs of the left, right, top
+// and bottom texels: the four channels of each pixel in 16-bit lanes, blue lowest. Along x
+// each sum stays within 16 bits (at most 255 x 256); along y each channel is
+// (upper x top + lower x bottom + 2^15) / 2^16, the products' low and high halves summed
+// apart with the carry of the low halves.
+[[gnu::always_inline]] inline __m128i bilinearPair(__m128i top, __m128i bottom, __m128i left, __m128i right, __m128i upperWeight,
+                     __m128i lowerWeight) {
+  const __m128i zero = _mm_setzero_si128();
+  auto row = [&](__m128i taps) {
+    // The first texels of both pixels, then the second ones.
+    const __m128i sorted = _mm_shuffle_epi32(taps, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sorted, zero), left),
+                         _mm_mullo_epi16(_mm_unpackhi_epi8(sorted, zero), right));
+  };
+  const __m128i upper = row(top), lower = row(bottom);
+  const __m128i upperLow = _mm_mullo_epi16(upper, upperWeight), lowerLow = _mm_mullo_epi16(lower, lowerWeight);
+  const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(upper, upperWeight), _mm_mulhi_epu16(lower, lowerWeight));
+  const __m128i low = _mm_add_epi16(upperLow, lowerLow);
+  // -1 where the low halves did not carry, 0 where they did: the carry is this plus one.
+  const __m128i noCarry = _mm_cmpeq_epi16(_mm_adds_epu16(upperLow, lowerLow), low);
+  const __m128i rounded = _mm_add_epi16(_mm_srli_epi16(low, 15), _mm_sub_epi16(noCarry, _mm_set1_epi16(-1)));
+  return _mm_add_epi16(high, rounded);
+}
+
+}  // namespace
+
+// One colour and a bilinear texture without a colour key, eight pixels at a time: their
+// depths tested together, their texels found from the bordered texels two taps to a load,
+// and shaded together; the values stepped four pixels to a vector as texturedSpan steps
+// them. Pixels that fail the depth test are written back as they were.
+template <bool kDepth, bool kBlend>
+[[gnu::always_inline]] inline void Rasteriser::bilinearRun(int y, int xl, int xr, const float* values,
+                                                           const float* step, const PixelSetup& p) {
+  std::uint16_t* const pixels = _target.row16(y);
+  std::uint16_t* const zrow = kDepth ? _zbuffer->row(y) : nullptr;
+  const bool perspective = _state.perspective, specular = p.specular, fog = p.fog;
+  const std::uint32_t* const texels = _spread;
+  const std::ptrdiff_t pitch = _spreadPitch;
+  const __m128i pitchLanes = _mm_set1_epi32(static_cast<int>(pitch));
+  const __m128 width = _mm_set1_ps(_textureWidthF), height = _mm_set1_ps(_textureHeightF);
+  const int rowEnd = _rowEnd, zBias = p.zBias;
+  // With these factors a pixel of alpha 0 takes none of its colour and all of the target's:
+  // where all four taps of every pixel are clear the target keeps its colours (in 555 its
+  // top bit is cleared, as packing the unpacked pixel does).
+  const bool clearKeeps = kBlend && p.textureAlpha && p.sourceBase == 0 && p.sourceSlope == 1 &&
+                          p.destinationBase == 255 && p.destinationSlope == -1;
+  const __m128i clearMask = _mm_set1_epi16(p.format == PixelFormat::RGB565 ? -1 : 0x7FFF);
+  auto lanes = [&](int k) { return stepLanes(values[k], step[k]); };
+  auto steps = [&](int k) { return _mm_set1_ps(step[k]); };
+  __m128 z = lanes(kZ), rhw = lanes(kRhw), u = lanes(kU), v = lanes(kV);
+  const __m128 zStep = steps(kZ), rhwStep = steps(kRhw), uStep = steps(kU), vStep = steps(kV);
+  __m128 fogLanes = _mm_setzero_ps(), fogStep = fogLanes, specularLanes[3] = {}, specularSteps[3] = {};
+  if (fog) fogLanes = lanes(kFog), fogStep = steps(kFog);
+  if (specular) {
+    for (int k = 0; k < 3; ++k) specularLanes[k] = lanes(kSpecRed + k), specularSteps[k] = steps(kSpecRed + k);
+  }
+  static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  const __m128i laneIndex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(-1);
+  for (int x = xl; x <= xr; x += 8) {
+    const int m = std::min(8, xr - x + 1);
+    // The second four pixels' values; the first four's are z, rhw, u and v.
+    __m128 z4 = z, rhw4 = rhw;
+    if constexpr (kDepth) z4 = advanceLanes(z, zStep);
+    if (perspective) rhw4 = advanceLanes(rhw, rhwStep);
+    const __m128 u4 = advanceLanes(u, uStep), v4 = advanceLanes(v, vStep);
+    // Near the row's end the pixels are worked on in a copy.
+    std::uint16_t* pixel = pixels + x;
+    std::uint16_t* zcell = kDepth ? zrow + x : nullptr;
+    alignas(16) std::uint16_t pixelCopy[8], depthCopy[8];
+    const bool inRow = x + 8 <= rowEnd;
+    if (!inRow) {
+      std::fill(pixelCopy, pixelCopy + 8, 0), std::fill(depthCopy, depthCopy + 8, 0);
+      std::memcpy(pixelCopy, pixel, static_cast<std::size_t>(m) * sizeof *pixel);
+      pixel = pixelCopy;
+      if constexpr (kDepth) {
+        std::memcpy(depthCopy, zcell, static_cast<std::size_t>(m) * sizeof *zcell);
+        zcell = depthCopy;
+      }
+    }
+    __m128i pass = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), laneIndex);
+    __m128i depth = zero, oldDepth = zero;
+    if constexpr (kDepth) {
+      depth = depthsOfLanes(z, z4);
+      oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zcell));
+      // Unsigned 16-bit tests from saturating differences: depth < old when old - depth is
+      // not 0, depth <= old when depth - old is.
+      const __m128i test = zBias == 0   ? _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(oldDepth, depth), zero), all)
+                           : zBias == 1 ? _mm_cmpeq_epi16(_mm_subs_epu16(depth, oldDepth), zero)
+                           : zBias > 0  ? all
+                                        : zero;
+      pass = _mm_and_si128(pass, test);
+    }
+    if (_mm_movemask_epi8(pass) != 0) {
+      __m128 su = u, sv = v, su4 = u4, sv4 = v4;
+      if (perspective) {
+        su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
+        // Coordinates whose rhw is not above 0 are taken as they are.
+        const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
+        if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
+          su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
+          sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
+          su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
+          sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
+        }
+      }
+      __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
+      bilinearTaps(wrapLanes(su), width, column, columnWeight);
+      bilinearTaps(wrapLanes(sv), height, row, rowWeight);
+      bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
+      bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
+      // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
+      alignas(16) std::int32_t first[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column));
+      _mm_store_si128(reinterpret_cast<__m128i*>(first + 4), _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4));
+      __m128i top[4], bottom[4];
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t* a = texels + first[2 * k];
+        const std::uint32_t* b = texels + first[2 * k + 1];
+        top[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        bottom[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
+      }
+      const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+      __m128i colours = _mm_and_si128(under, clearMask);
+      bool clear = false;
+      if (clearKeeps) {
+        __m128i taps = _mm_or_si128(top[0], bottom[0]);
+        for (int k = 1; k < 4; ++k) taps = _mm_or_si128(taps, _mm_or_si128(top[k], bottom[k]));
+        clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(taps, _mm_set1_epi32(static_cast<int>(0xFF000000u))),
+                                                  zero)) == 0xFFFF;
+      }
+      if (!clear) {
+        const __m128i right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
+        const __m128i whole = _mm_set1_epi16(256);
+        __m128i leftPairs[4], rightPairs[4], topPairs[4], bottomPairs[4];
+        weightPairs(_mm_sub_epi16(whole, right), leftPairs);
+        weightPairs(right, rightPairs);
+        weightPairs(_mm_sub_epi16(whole, lower), topPairs);
+        weightPairs(lower, bottomPairs);
+        __m128i texel[4];
+        for (int k = 0; k < 4; ++k)
+          texel[k] = bilinearPair(top[k], bottom[k], leftPairs[k], rightPairs[k], topPairs[k], bottomPairs[k]);
+        // Pixel pairs of four channels to one channel of eight pixels each.
+        const __m128i t0 = _mm_unpacklo_epi16(texel[0], texel[1]), t1 = _mm_unpackhi_epi16(texel[0], texel[1]);
+        const __m128i t2 = _mm_unpacklo_epi16(texel[2], texel[3]), t3 = _mm_unpackhi_epi16(texel[2], texel[3]);
+        const __m128i blueGreen = _mm_unpacklo_epi16(t0, t1), redAlpha = _mm_unpackhi_epi16(t0, t1);
+        const __m128i blueGreen4 = _mm_unpacklo_epi16(t2, t3), redAlpha4 = _mm_unpackhi_epi16(t2, t3);
+        __m128i specularBytes[3] = {};
+        if (specular) {
+          for (int k = 0; k < 3; ++k)
+            specularBytes[k] = eightWords(toByteLanes(specularLanes[k]),
+                                          toByteLanes(advanceLanes(specularLanes[k], specularSteps[k])));
+        }
+        const __m128i fogs = fog ? eightWords(fogBytes(fogLanes), fogBytes(advanceLanes(fogLanes, fogStep))) : zero;
+        colours = shadeEight<kBlend>(_mm_unpacklo_epi64(redAlpha, redAlpha4), _mm_unpackhi_epi64(blueGreen, blueGreen4),
+                                     _mm_unpacklo_epi64(blueGreen, blueGreen4), _mm_unpackhi_epi64(redAlpha, redAlpha4),
+                                     specularBytes, fogs, under, p);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), selectLanes(pass, colours, under));
+      if constexpr (kDepth) {
+        if (p.zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zcell), selectLanes(pass, depth, oldDepth));
+      }
+      if (!inRow) {
+        std::memcpy(pixels + x, pixelCopy, static_cast<std::size_t>(m) * sizeof *pixel);
+        if constexpr (kDepth) std::memcpy(zrow + x, depthCopy, static_cast<std::size_t>(m) * sizeof *zcell);
+      }
+    }
+    if constexpr (kDepth) z = advanceLanes(z4, zStep);
+    if (perspective) rhw = advanceLanes(rhw4, rhwStep);
+    u = advanceLanes(u4, uStep), v = advanceLanes(v4, vStep);
+    if (specular) {
+      for (int k = 0; k < 3; ++k)
+        specularLanes[k] = advanceLanes(advanceLanes(specularLanes[k], specularSteps[k]), specularSteps[k]);
+    }
+    if (fog) fogLanes = advanceLanes(advanceLanes(fogLanes, fogStep), fogStep);
+  }
+}
+
+template <bool kDepth, bool kBlend>
+void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+}
+
+// The same steps with the three-operand encodings of the AVX instruction set, which save
+// the register copies the two-operand SSE forms need: the same operations and results.
+template <bool kDepth, bool kBlend>
+[[gnu::target("avx2")]] void Rasteriser::bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step,
+                                                         const PixelSetup& p) {
+  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+}
 #endif
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
 #if defined(__SSE2__)
   if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
+    if constexpr ((kTexture - 1) % 2 == 1 && !kVaryingColour) {
+      if (_bilinearLanes && (!kBlend || p.blendFitsWord)) {
+        if (hasAvx2())
+          bilinearSpanAvx<kDepth, kBlend>(y, xl, xr, values, step, p);
+        else
+          bilinearSpan<kDepth, kBlend>(y, xl, xr, values, step, p);
+        return;
+      }
+    }
     if ((kTexture - 1) % 2 == 0 || !_keyed) {
       texturedSpan<kDepth, kBlend, kVaryingColour, kTexture>(y, xl, xr, values, step, p);
       return;
@@ -1303,6 +1480,22 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
       for (int k = 0; k < 3; ++k) attr[i][kSpecRed + k] = flat.specular[k];
     }
   }
+  // A specular of 0 at every corner adds nothing, and a fog equal at the corners whose
+  // byte is 255 mixes none of the fog colour in: such a triangle steps neither.
+  PixelSetup pixel = _pixel;
+  if (pixel.specular) {
+    bool none = true;
+    for (int i = 0; i < 3; ++i)
+      for (int k = kSpecRed; k <= kSpecBlue; ++k) none = none && attr[i][k] == 0.0f;
+    pixel.specular = !none;
+  }
+  if (pixel.fog) {
+    const float f = attr[0][kFog];
+    pixel.fog = !(f == attr[1][kFog] && f == attr[2][kFog] && toByte(std::clamp(f, 0.0f, 1.0f) * 255.0f) == 255);
+  }
+  auto reads = [&](int k) {
+    return (k < kSpecRed || k > kSpecBlue || pixel.specular) && (k != kFog || pixel.fog);
+  };
   // Attribute planes from the snapped positions, for the attributes the state reads. A
   // colour equal at the three corners has the plane 0 without the divisions.
   const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
@@ -1313,6 +1506,7 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   for (int i = 0; i < _usedCount; ++i) {
     const int k = _used[i];
     if (k >= kRed && k <= kAlpha && attr[0][k] == attr[1][k] && attr[0][k] == attr[2][k]) continue;
+    if (!reads(k)) continue;
     const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
 #if defined(__SSE2__)
     // Both slopes in one division: each lane is the same correctly rounded quotient.
@@ -1329,11 +1523,10 @@ void Rasteriser::triangle(const RasterVertex& va, const RasterVertex& vb, const 
   // Colours that do not vary over the triangle are turned into bytes once.
   bool constantColour = true;
   for (int k = kRed; k <= kAlpha; ++k) constantColour = constantColour && dadx[k] == 0 && dady[k] == 0;
-  PixelSetup pixel = _pixel;
   int used[kCount];
   int usedCount = 0;
   for (int i = 0; i < _usedCount; ++i)
-    if (!constantColour || _used[i] < kRed || _used[i] > kAlpha) used[usedCount++] = _used[i];
+    if ((!constantColour || _used[i] < kRed || _used[i] > kAlpha) && reads(_used[i])) used[usedCount++] = _used[i];
   if (constantColour) {
     pixel.red = toByte(attr[0][kRed]);
     pixel.green = toByte(attr[0][kGreen]);

@@ -24,20 +24,26 @@ struct RasterVertex {
   float fog;
 };
 
-// A texture's texels with their four channels widened to one 16-bit lane each (blue
-// lowest), row after row without padding: what bilinear filtering weighs. Made on first
-// use and made again whenever the texture's revision moves on.
+// A texture's texels as 0xAARRGGBB words, what bilinear filtering weighs, with a border
+// of one texel all round that repeats the opposite edge: the two texels of a tap's row,
+// wrapping or not, lie side by side, and its two rows one pitch (width + 2) apart. Made on
+// first use and made again whenever the texture's revision moves on.
 class SpreadTexels {
  public:
-  // The lanes of picture's texels, valid until the next call; null for a format that
-  // the spans sample as black.
-  const std::uint64_t* of(const Surface& picture);
+  // Texel (0, 0) of picture, valid until the next call; texel (x, y) for x and y from -1
+  // to the width and the height lies x + y x (width + 2) on. Null for a format that the
+  // spans sample as black.
+  const std::uint32_t* of(const Surface& picture);
 
  private:
-  std::vector<std::uint64_t> _lanes;
+  std::vector<std::uint32_t> _lanes;
   const Surface* _source = nullptr;
   std::uint64_t _revision = 0;
 };
+
+// Whether the spans may use the AVX2 instruction set where the processor has it (they do
+// unless told otherwise); either way they draw the same pixels.
+void allowAvx2Spans(bool allow);
 
 struct RasterState {
   bool gouraud = true;
@@ -55,7 +61,7 @@ struct RasterState {
   const Surface* texture = nullptr;  // sampled while the draw call runs
   // The texture's spread texels for bilinear filtering; the rasteriser makes its own
   // when this is null.
-  const std::uint64_t* spreadTexels = nullptr;
+  const std::uint32_t* spreadTexels = nullptr;
   Rect scissor;  // pixels outside are never touched
 };
 
@@ -140,6 +146,13 @@ class Rasteriser {
   // colour its pixels shaded four at a time.
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  // One colour and a bilinear texture without a key, eight pixels at a time.
+  template <bool kDepth, bool kBlend>
+  void bilinearRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend>
+  void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend>
+  void bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
@@ -151,8 +164,6 @@ class Rasteriser {
   std::uint32_t sampleAs(float u, float v, bool& discard) const;
   template <PixelFormat F>
   std::uint32_t texel(int x, int y, std::uint16_t& raw) const;
-  template <PixelFormat F>
-  std::uint64_t spreadTexel(int x, int y, std::uint16_t& raw) const;
   // The four texels around a point weighted by wx and wy (in 256ths); with keyed, keyed
   // texels count as the nearest one.
   template <PixelFormat F>
@@ -168,7 +179,9 @@ class Rasteriser {
   float _textureWidthF = 0, _textureHeightF = 0;
   PixelFormat _textureFormat = PixelFormat::RGB565;
   const std::uint32_t* _palette = nullptr;
-  const std::uint64_t* _spread = nullptr;
+  const std::uint32_t* _spread = nullptr;
+  std::ptrdiff_t _spreadPitch = 0;
+  bool _bilinearLanes = false;  // bilinearSpan serves the one-colour bilinear spans
   SpreadTexels _ownSpread;  // when the state brings none
   bool _keyed = false;
   std::uint16_t _key = 0;
