@@ -479,6 +479,7 @@ class MCockpit : public CockpitSubsystem {
   IndicatorLights& lights() { return _lights; }
   SpecialIndicators& specialIndicators() { return _specialIndicators; }
   EngineGauges& engineGauges() { return _engineGauges; }
+  const EngineGauges& engineGauges() const { return _engineGauges; }
   ContactList& contacts() { return _contacts; }
   OffViewContacts& offViewContacts() { return _offViewContacts; }
 

@@ -211,7 +211,16 @@ class WorldAircraftServices final : public AircraftServices {
   void setFuelGauge(CEntity& aircraft, float pounds) override {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
   }
-  int afterburnerStage(const CEntity&) override { return 0; }
+  int afterburnerStage(const CEntity& aircraft) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit ? cockpit->engineGauges().afterburnerStage() : 0;
+  }
+  void setEngineGauges(CEntity& aircraft, float fuelFlowLb, int stage) override {
+    if (MCockpit* cockpit = aircraft.cockpit()) {
+      cockpit->engineGauges().setFuelFlow(fuelFlowLb);
+      cockpit->engineGauges().setAfterburnerStage(stage);
+    }
+  }
   bool nearestTower(const Vector3& point, TowerPlaces& tower) override {
     const AirbaseTower* nearest =
         towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
