@@ -141,11 +141,6 @@ class CockpitAircraft {
   virtual void attachOutsideView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
   virtual void setPlayerToTargetView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
   virtual void followSecondViewZoom() {}
-  // The entity nearest to the cockpit cursor, the aircraft itself excluded; null for none.
-  virtual CEntity* entityUnderCursor(CEntity& aircraft) {
-    (void)aircraft;
-    return nullptr;
-  }
   // The weapon camera seen from the eye pose at t: its steering angles (rad) and the
   // current camera's zoom; false without cameras.
   virtual bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
