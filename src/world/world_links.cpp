@@ -395,6 +395,7 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   void setPlayerToTargetView(CEntity& target, const SimTime& t) override {
     if (cameraSetPtr) cameraSetPtr->main().setPlayerToTargetView(&t, &target);
   }
+  void followSecondViewZoom() override { ::followSecondViewZoom(); }
   bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
                           float* zoom) override {
     if (!cameraSetPtr) return false;
