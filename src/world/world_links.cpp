@@ -45,6 +45,7 @@
 #include "motion/mmotion.h"
 #include "net/net_clock_link.h"
 #include "platform/trace.h"
+#include "sound/entity_sound.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "sound/sound_property.h"
@@ -371,6 +372,10 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   std::int32_t entityStatus(CEntity& entity) override { return entity.status() ? entity.status()->status() : -1; }
   std::uint32_t entityKey(const CEntity& entity) override { return entity.id().pack(); }
   bool localAuthority(const CEntity& aircraft) override { return hasAuthority(&aircraft); }
+  // The engine slot takes the key and pitch of the throttle just set.
+  void refreshEngineSound(CEntity& aircraft, const SimTime& t) override {
+    if (EntitySound* sound = aircraft.sound()) sound->updateSlot(t, 0);
+  }
   void readPlayerThrottle(CEntity& aircraft, const SimTime& t) override {
     MMotion* motion = aircraft.motion();
     if (auto* flight = dynamic_cast<AircraftMotion*>(motion ? motion->currentMotion() : nullptr))
