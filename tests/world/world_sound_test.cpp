@@ -2,7 +2,6 @@
 // stage the cockpit's engine gauges hold, and a throttle command refreshes it at once.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "../test_folder.h"
@@ -12,31 +11,21 @@
 #include "kernel/game_events.h"
 #include "kernel/uplink.h"
 #include "motion/mmotion.h"
-#include "platform/paths.h"
+#include "sound/demo_sound_rig.h"
 #include "sound/entity_sound.h"
 #include "sound/sim_sound_manager.h"
-#include "sound/sound_unit.h"
 #include "sound/sound_world.h"
-#include "soundwriters/sound_writers.h"
 #include "world/world_links.h"
 
 namespace {
-
-using kov::platform::PathService;
 
 constexpr std::uint32_t kEngineIdle = 6, kAfterburner2 = 9;
 
 class WorldSoundTest : public SimFixture {
  protected:
   void SetUp() override {
-    _savedRoot = PathService::instance().root();
-    PathService::instance().setRoot(folder.path());
-    std::ofstream(folder / "KOV.ibx") << "[Sound]\nDataFilePath=Data\nSoundFilesPath=Wav\n";
-    ASSERT_TRUE(soundwriters::writeSoundFiles((folder / "Data").string(), (folder / "Wav").string()));
-    releaseProfileTable();
-    EntitySound::forgetTuning();
-    ASSERT_EQ(unit.init(100, nullptr), 1);
-    soundMngrPtr = &unit;
+    rig = std::make_unique<DemoSoundRig>(folder.path(), unit);
+    ASSERT_TRUE(rig->ready());
     manager = std::make_unique<SimSoundManager>();
     simSoundManagerPtr = manager.get();
     manager->loadSpeechData();
@@ -46,15 +35,12 @@ class WorldSoundTest : public SimFixture {
     links.reset();
     simSoundManagerPtr = nullptr;
     manager.reset();
-    soundMngrPtr = nullptr;
-    unit.shutdown();
-    releaseProfileTable();
-    PathService::instance().setRoot(_savedRoot);
+    rig.reset();
   }
 
   TestFolder folder{"kov-world-sound"};
-  std::filesystem::path _savedRoot;
   SoundUnit unit{300};
+  std::unique_ptr<DemoSoundRig> rig;
   std::unique_ptr<SimSoundManager> manager;
   std::unique_ptr<WorldLinks> links;
 };
