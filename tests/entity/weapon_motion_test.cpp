@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "entity/motion_target_directory.h"
 #include "entity/subpart_animation.h"
