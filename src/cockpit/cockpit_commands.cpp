@@ -733,7 +733,7 @@ void MCockpit::receiveCommand(const Command& c) {
       stepSteerpoint(c.code == GEV_NEXTSTP);
       break;
     case kViewTowardCursor:
-      if (CEntity* seen = link->entityUnderCursor(*_owner)) link->setPlayerToTargetView(*seen, t);
+      if (CEntity* seen = pickEntityUnderCursor(_owner)) link->setPlayerToTargetView(*seen, t);
       return;
     case kMasterCautionOff:
       _lights.set(kMasterCautionLamp, false);

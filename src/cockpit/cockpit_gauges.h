@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "cockpit/cockpit_display_data.h"
@@ -23,6 +24,9 @@ class EngineGauges final : public CockpitSubsystem {
   // From the flight model. Pounds that are not a finite number are ignored.
   void setFuel(float pounds);
   void setAfterburnerStage(std::int32_t stage) { _afterburnerStage = stage; }
+  // The flight model's fuel flow (lb/s); a network-driven copy writes 0.
+  void setFuelFlow(float poundsPerSecond) { _fuelFlowLb = std::isfinite(poundsPerSecond) ? poundsPerSecond : 0.0f; }
+  float fuelFlowLb() const { return _fuelFlowLb; }
   // Engine speed as a fraction (flight-model percent x 0.01) now.
   double rpmFraction() const;
   float fuelLb() const { return _fuelLb; }
@@ -37,6 +41,7 @@ class EngineGauges final : public CockpitSubsystem {
  private:
   float _fuelLb = 0.0f;
   float _capacityLb = 0.0f;
+  float _fuelFlowLb = 0.0f;
   std::int32_t _afterburnerStage = 0;
   std::int32_t _extinguisherReady = 1;
   std::int32_t _fuelCall1000Armed = 1;

@@ -141,11 +141,6 @@ class CockpitAircraft {
   virtual void attachOutsideView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
   virtual void setPlayerToTargetView(CEntity& target, const SimTime& t) { (void)target, (void)t; }
   virtual void followSecondViewZoom() {}
-  // The entity nearest to the cockpit cursor, the aircraft itself excluded; null for none.
-  virtual CEntity* entityUnderCursor(CEntity& aircraft) {
-    (void)aircraft;
-    return nullptr;
-  }
   // The weapon camera seen from the eye pose at t: its steering angles (rad) and the
   // current camera's zoom; false without cameras.
   virtual bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
@@ -479,6 +474,7 @@ class MCockpit : public CockpitSubsystem {
   IndicatorLights& lights() { return _lights; }
   SpecialIndicators& specialIndicators() { return _specialIndicators; }
   EngineGauges& engineGauges() { return _engineGauges; }
+  const EngineGauges& engineGauges() const { return _engineGauges; }
   ContactList& contacts() { return _contacts; }
   OffViewContacts& offViewContacts() { return _offViewContacts; }
 

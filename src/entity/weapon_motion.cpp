@@ -13,6 +13,7 @@
 #include "entity/entity_name.h"
 #include "entity/entity_visuals.h"
 #include "entity/status.h"
+#include "entity/subpart_animation.h"
 #include "entity/weapon.h"
 #include "mission/scenario_manager.h"
 #include "motion/ballistic_motion.h"
@@ -125,6 +126,26 @@ WeaponMotionServices* installedServices = nullptr;
 std::unique_ptr<WeaponMotionControl> WeaponMotionServices::createControl(int motionType, MMotion& unit) {
   (void)motionType;
   return std::make_unique<CurrentModelControl>(unit);
+}
+
+namespace {
+
+const SubpartAnimMotion* turretOf(const CEntity& launcher) {
+  return dynamic_cast<const SubpartAnimMotion*>(launcher.subpartMotion());
+}
+
+float finiteDegrees(float degrees) { return std::isfinite(degrees) ? degrees : 0.0f; }
+
+}  // namespace
+
+float WeaponMotionServices::turretAngleDegrees(const CEntity& launcher) {
+  const SubpartAnimMotion* turret = turretOf(launcher);
+  return turret ? finiteDegrees(turret->angleA()) : 0.0f;
+}
+
+float WeaponMotionServices::hullTurretAngleDegrees(const CEntity& launcher) {
+  const SubpartAnimMotion* turret = turretOf(launcher);
+  return turret ? finiteDegrees(turret->angleC()) : 0.0f;
 }
 
 int WeaponMotionServices::goodFireConditions(MMotion& unit, const FireRequest& request) {

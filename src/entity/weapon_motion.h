@@ -67,16 +67,11 @@ class WeaponMotionServices {
   // default it reaches the unit's current model: a weapon motion model of the motion
   // layer, or a model that is also a WeaponMotionControl.
   virtual std::unique_ptr<WeaponMotionControl> createControl(int motionType, MMotion& unit);
-  // The turret angles of a launcher's sub-part motion, in degrees: the turret of type
-  // code 250, and the turret of type codes 290 to 340 relative to the hull.
-  virtual float turretAngleDegrees(const CEntity& launcher) {
-    (void)launcher;
-    return 0.0f;
-  }
-  virtual float hullTurretAngleDegrees(const CEntity& launcher) {
-    (void)launcher;
-    return 0.0f;
-  }
+  // The turret angles of a launcher's sub-part animation, in degrees (0 without one): the
+  // turret of type code 250 (its first angle), and the turret of type codes 290 to 340
+  // relative to the hull (its third), as the scripts' turret steps turn them.
+  virtual float turretAngleDegrees(const CEntity& launcher);
+  virtual float hullTurretAngleDegrees(const CEntity& launcher);
   // Whether the unit's current motion allows firing now, and the engagement ranges of
   // its current motion for a target (forwarded to the unit).
   virtual int goodFireConditions(MMotion& unit, const FireRequest& request);

@@ -55,6 +55,9 @@ class AircraftServices {
   virtual StoresSummary stores(CEntity& aircraft) = 0;
   virtual void setFuelGauge(CEntity& aircraft, float pounds) = 0;
   virtual int afterburnerStage(const CEntity& aircraft) = 0;
+  // The engine gauges take the fuel flow (lb/s) and the afterburner stage the flight model
+  // reports; the stage stored here is what afterburnerStage answers.
+  virtual void setEngineGauges(CEntity&, float /*fuelFlowLb*/, int /*afterburnerStage*/) {}
   // The tower whose line-up point is nearest; false when there is no tower.
   virtual bool nearestTower(const Vector3& point, TowerPlaces& tower) = 0;
   // The absolute size of the entity's model (m).

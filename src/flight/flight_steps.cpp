@@ -216,8 +216,11 @@ void AircraftMotion::updateAeroData(const SimTime& t) {
   s._engineRpm.setTarget(t, rampValue(s._engineRpm, t), s._engineRpm.max * out.engineDemand);
 
   if (services && entity) {
+    // The burner effect starts when the stage the gauges hold turns from 0 to lit, not on
+    // every step while it stays lit.
     if (out.afterburnerStage > 0 && services->afterburnerStage(*entity) == 0 && isPlayerAircraft())
       startEffect(ForceFeedbackEffect::kBurner);
+    services->setEngineGauges(*entity, out.fuelFlow * 2.20463f, out.afterburnerStage);
     services->setFuelGauge(*entity, fuel * 2.20463f);
   }
   markChanged();

@@ -164,6 +164,10 @@ bool AircraftMotion::receiveFlightState(const std::uint8_t* data, std::size_t si
     const float f = stage != 0 ? 1.0f : k + 2.0f * (1.0f - k) * kEngine[m.engineCode];
     RampValue& rpm = w._engineRpm;
     rpm.setTarget(now, rpm.valueAt(rpm.elapsed(now)), rpm.max * f);
+    // A copy burns no fuel of its own; its gauges show the stage its owner sent.
+    CEntity* entity = ownerEntity();
+    if (AircraftServices* services = UpLink<AircraftServices>::get(); services && entity)
+      services->setEngineGauges(*entity, 0.0f, stage);
   }
   markChanged();
   commitState();

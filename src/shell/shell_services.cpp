@@ -5,6 +5,7 @@
 #include "menu/menu_utils.h"
 #include "platform/window.h"
 #include "shell/direct_input.h"
+#include "shell/flight_wnd.h"
 #include "shell/main_window.h"
 #include "shell/shell_globals.h"
 #include "shell/window_messages.h"
@@ -17,7 +18,9 @@ void KernelShellServices::sendGameEventToWindows(int code, std::int32_t value) {
                                           kov::platform::makeLParam(value, 0));
 }
 
-void KernelShellServices::setFlightWindowZoom(int, float) {}
+void KernelShellServices::setFlightWindowZoom(int view, float zoom) {
+  if (renderWndPtr) renderWndPtr->setZoom(view, zoom);
+}
 
 void KernelShellServices::createAllForceEffects() {
   if (inputMngrPtr) inputMngrPtr->createAllEffects();

@@ -122,7 +122,7 @@ void zoom(int code, const std::int32_t* data, const SimTime& now) {
   CameraManager& second = cameraSetPtr->second();
   if (data[0] == 0 && cameraMode(second) == VIEW_WEAPON) {
     second.moveCamera(&now, in ? CAM_ZOOM_IN : CAM_ZOOM_OUT);
-    if (shellServices()) shellServices()->setFlightWindowZoom(second._view, second.currentState()._zoom);
+    followSecondViewZoom();
   }
   if (cameraSetPtr->currentState()._mode != VIEW_PLAYER_TO_TARGET) {
     cameraSetPtr->main().moveCamera(&now, in ? (data[0] ? CAM_ZOOM_IN : CAM_STOP_ZOOM_IN)
@@ -303,6 +303,12 @@ void sendToWindows(int code, std::int32_t value) {
 }
 
 }  // namespace
+
+void followSecondViewZoom() {
+  if (!cameraSetPtr || !shellServices()) return;
+  CameraManager& second = cameraSetPtr->second();
+  shellServices()->setFlightWindowZoom(second._view, second.currentState()._zoom);
+}
 
 GameEventRoutingState& gameEventRoutingState() {
   static GameEventRoutingState state;

@@ -13,6 +13,9 @@ class SimUnit;
 // Routes one game event; installed as the SimUnit's world by WorldLinks.
 int routeGameEvent(SimUnit& unit, int code, const std::int32_t* data);
 
+// The flight window's second view takes the field of view of the second camera's zoom.
+void followSecondViewZoom();
+
 // Revives a player entity in a network team game. It names the entity by its packed id
 // and looks it up when it runs, so an entity deleted meanwhile is simply not found.
 class RevivalEvent final : public SimEvent {

@@ -22,6 +22,7 @@
 #include "motion/motion_geometry.h"
 #include "sound/sim_sound_manager.h"
 #include "terrain/brix_api.h"
+#include "view/scene.h"
 #include "world/weapon_models.h"
 
 namespace {
@@ -215,9 +216,20 @@ Vector3 PlayerWeaponStations::modelPoint(const CEntity& owner, int point) const 
   return model && station >= 0 && station <= kGunPoint ? model->stationPoint(station) : Vector3();
 }
 
-bool PlayerWeaponStations::storeModel(std::int32_t, StoreModelSize*) const {
-  // The stores' models carry no placement sizes yet: a store leaves from its pylon point.
-  return false;
+bool PlayerWeaponStations::storeModel(std::int32_t modelId, StoreModelSize* out) const {
+  // The store's scene object (the default object when the id names none) sized by the
+  // object layer. The layer keeps a model's extents about its own origin only, so the
+  // rounds sit about the pylon point: no centre offset, half the model's width apart.
+  const Scene* scene = getScene();
+  const AircraftGraphicObject* model = scene ? scene->findObject(modelId) : nullptr;
+  if (!model && scene) model = scene->findObject(BuiltInObjectId::kDefaultObject);
+  BrixAPI* terrain = graphicsTerrain();
+  if (!out || !model || !model->modelHandle() || !terrain) return false;
+  float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+  if (terrain->GetObjectDimensions(model->modelHandle(), &dx, &dy, &dz) == 0) return false;
+  if (!std::isfinite(dx) || dx <= 0.0f) return false;
+  *out = StoreModelSize{0.0f, 0.0f, 0.5f * dx};
+  return true;
 }
 
 Vector3 PlayerWeaponStations::paramVector(const CEntity& weapon) const {

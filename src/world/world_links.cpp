@@ -45,6 +45,7 @@
 #include "motion/mmotion.h"
 #include "net/net_clock_link.h"
 #include "platform/trace.h"
+#include "sound/entity_sound.h"
 #include "sound/radio.h"
 #include "sound/sim_sound_manager.h"
 #include "sound/sound_property.h"
@@ -211,7 +212,16 @@ class WorldAircraftServices final : public AircraftServices {
   void setFuelGauge(CEntity& aircraft, float pounds) override {
     if (MCockpit* cockpit = aircraft.cockpit()) cockpit->engineGauges().setFuel(pounds);
   }
-  int afterburnerStage(const CEntity&) override { return 0; }
+  int afterburnerStage(const CEntity& aircraft) override {
+    const MCockpit* cockpit = aircraft.cockpit();
+    return cockpit ? cockpit->engineGauges().afterburnerStage() : 0;
+  }
+  void setEngineGauges(CEntity& aircraft, float fuelFlowLb, int stage) override {
+    if (MCockpit* cockpit = aircraft.cockpit()) {
+      cockpit->engineGauges().setFuelFlow(fuelFlowLb);
+      cockpit->engineGauges().setAfterburnerStage(stage);
+    }
+  }
   bool nearestTower(const Vector3& point, TowerPlaces& tower) override {
     const AirbaseTower* nearest =
         towersManagerPtr ? towersManagerPtr->getNearestTower(point.x, point.y, point.z) : nullptr;
@@ -362,6 +372,10 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   std::int32_t entityStatus(CEntity& entity) override { return entity.status() ? entity.status()->status() : -1; }
   std::uint32_t entityKey(const CEntity& entity) override { return entity.id().pack(); }
   bool localAuthority(const CEntity& aircraft) override { return hasAuthority(&aircraft); }
+  // The engine slot takes the key and pitch of the throttle just set.
+  void refreshEngineSound(CEntity& aircraft, const SimTime& t) override {
+    if (EntitySound* sound = aircraft.sound()) sound->updateSlot(t, 0);
+  }
   void readPlayerThrottle(CEntity& aircraft, const SimTime& t) override {
     MMotion* motion = aircraft.motion();
     if (auto* flight = dynamic_cast<AircraftMotion*>(motion ? motion->currentMotion() : nullptr))
@@ -386,6 +400,7 @@ class WorldCockpitAircraft final : public CockpitAircraft {
   void setPlayerToTargetView(CEntity& target, const SimTime& t) override {
     if (cameraSetPtr) cameraSetPtr->main().setPlayerToTargetView(&t, &target);
   }
+  void followSecondViewZoom() override { ::followSecondViewZoom(); }
   bool weaponCameraAngles(const SimTime& t, const SixDegFreedom& eye, float* azimuth, float* elevation,
                           float* zoom) override {
     if (!cameraSetPtr) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "cockpit/mcockpit.h"
 #include "entity/entity.h"
 #include "entity/entity_name.h"
 #include "entity/shape_registry.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-constexpr int kParameterThrottle = 10;
 constexpr int kParameterEngineRpm = 17;
-constexpr int kParameterEngineOn = 20;
 
 SoundPose soundPose(const SixDegFreedom& pose) {
   SoundPose out;
@@ -57,15 +56,13 @@ bool WorldSound::location(CEntity& owner, const SimTime& t, SoundPose& pose) {
 
 bool WorldSound::engineState(CEntity& owner, const SimTime& t, int& afterburnerStage, float& rpmFraction) {
   MMotion* motion = owner.motion();
-  if (!motion || !owner.cockpit() || !motion->currentMotion()) return false;
+  const MCockpit* cockpit = owner.cockpit();
+  if (!motion || !cockpit || !motion->currentMotion()) return false;
   ModelMotion& model = *motion->currentMotion();
   const float rpm = model.parameter(kParameterEngineRpm, t) * 0.01f;
   rpmFraction = std::isfinite(rpm) ? rpm : 0.0f;
-  // The cockpit keeps no engine gauges yet: the stage follows the throttle's afterburner
-  // range as the engine's thrust does.
-  const bool running = model.parameter(kParameterEngineOn, t) != 0.0f;
-  const float throttle = model.parameter(kParameterThrottle, t);
-  afterburnerStage = !running ? 0 : (throttle >= 0.875f ? 2 : (throttle >= 0.75f ? 1 : 0));
+  // The stage the flight model last handed the cockpit's engine gauges.
+  afterburnerStage = cockpit->engineGauges().afterburnerStage();
   return true;
 }
 

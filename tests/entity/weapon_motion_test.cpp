@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "entity/motion_target_directory.h"
+#include "entity/subpart_animation.h"
 #include "entity/weapon_motion.h"
 #include "motion/fixed_weapon_motion.h"
 #include "platform/file_io.h"
@@ -47,6 +48,24 @@ class WeaponMotionTest : public WeaponWorld {
   // The default services: the weapon reaches its motion model directly.
   WeaponMotionTest() { setWeaponMotionServices(nullptr); }
 };
+
+TEST_F(WeaponMotionTest, TheTurretAnglesAreThoseTheLaunchersSubpartsWereTurnedTo) {
+  ArmedObject tank(makeEntityId(ObjectTypes::ArmedVehicle, 1));
+  auto* turret = dynamic_cast<SubpartAnimMotion*>(tank.subpartMotion());
+  ASSERT_NE(turret, nullptr);
+  turret->setAngleA(120.0f);
+  turret->setAngleB(-45.0f);
+  turret->setAngleC(30.0f);
+  WeaponMotionServices& services = weaponMotionServices();
+  EXPECT_EQ(services.turretAngleDegrees(tank), 120.0f);
+  EXPECT_EQ(services.hullTurretAngleDegrees(tank), 30.0f);
+  turret->setAngleA(std::nanf(""));
+  EXPECT_EQ(services.turretAngleDegrees(tank), 0.0f);
+  // A launcher without a turret animation fires along its hull.
+  CEntity plain;
+  EXPECT_EQ(services.turretAngleDegrees(plain), 0.0f);
+  EXPECT_EQ(services.hullTurretAngleDegrees(plain), 0.0f);
+}
 
 TEST_F(WeaponMotionTest, TheWeaponReachesItsModelAndFliesWithIt) {
   ArmedObject launcher(makeEntityId(5, 1));

@@ -107,6 +107,11 @@ class RecordingAircraftServices final : public AircraftServices {
   StoresSummary stores(CEntity&) override { return storesSummary; }
   void setFuelGauge(CEntity&, float pounds) override { fuelGauge = pounds; }
   int afterburnerStage(const CEntity&) override { return stage; }
+  // As the world does: the stage handed to the gauges is the one asked for next.
+  void setEngineGauges(CEntity&, float fuelFlowLb, int afterburnerStage) override {
+    gaugeFuelFlow = fuelFlowLb;
+    stage = afterburnerStage;
+  }
   bool nearestTower(const Vector3&, TowerPlaces& places) override {
     if (!hasTower) return false;
     places = tower;
@@ -129,6 +134,7 @@ class RecordingAircraftServices final : public AircraftServices {
   StoresSummary storesSummary;
   float fuelGauge = -1.0f;
   int stage = 0;
+  float gaugeFuelFlow = -1.0f;
   bool hasTower = false;
   TowerPlaces tower;
   float size = 0.0f;

@@ -10,7 +10,9 @@
 #include "flight/aircraft_motion.h"
 #include "flight/player_options.h"
 #include "flight_fixture.h"
+#include "kernel/force_feedback.h"
 #include "kernel/sim_unit.h"
+#include "kernel/uplink.h"
 
 using namespace flight_test;
 
@@ -177,6 +179,43 @@ TEST_F(FlightStepsTest, RatesAreZeroNearStandstill) {
   const Orientation w = aircraft->angVelocity(now());
   EXPECT_EQ(w.pitch.value(), 0.0f);
   EXPECT_EQ(w.yaw.value(), 0.0f);
+}
+
+class BurnerCounter final : public ForceFeedback {
+ public:
+  void startForceEffect(ForceFeedbackEffect effect) override { burners += effect == ForceFeedbackEffect::kBurner; }
+  bool stopForceEffect(ForceFeedbackEffect) override { return true; }
+  void createAllForceEffects() override {}
+  void stopAllForceEffects() override {}
+  int burners = 0;
+};
+
+TEST_F(FlightStepsTest, TheGaugesTakeTheStageAndFlowAndTheBurnerStartsOncePerLighting) {
+  BurnerCounter stick;
+  UpLink<ForceFeedback>::Scope link{&stick};
+  startAt(0.0f, 0.0f, 3000.0f);
+  EXPECT_EQ(services.stage, 0);
+  const float fullFlowLb = aircraft->aircraftData()._fuelFlowAtMaxThrust * 2.20463f;
+  input(MI_THROTTLE, 1.0f);
+  advance(2.1);  // the delayed afterburner: (100 - 70) / 15 s
+  ASSERT_FLOAT_EQ(aircraft->readState()._throttle, 1.0f);
+  EXPECT_EQ(services.stage, 2);
+  EXPECT_NEAR(services.gaugeFuelFlow, fullFlowLb, 1e-4f);
+  // Full updates while it stays lit start nothing more.
+  for (int i = 0; i < 5; ++i) advance(1.0);
+  EXPECT_EQ(stick.burners, 1);
+  input(MI_THROTTLE, 0.5f);
+  EXPECT_EQ(services.stage, 0);
+  input(MI_THROTTLE, 1.0f);
+  advance(3.0);
+  EXPECT_EQ(services.stage, 2);
+  EXPECT_EQ(stick.burners, 2);
+  // An aircraft the player does not fly shakes no stick.
+  services.mode = 1;
+  input(MI_THROTTLE, 0.5f);
+  input(MI_THROTTLE, 1.0f);
+  advance(3.0);
+  EXPECT_EQ(stick.burners, 2);
 }
 
 }  // namespace

@@ -173,4 +173,25 @@ TEST_F(RemoteStateTest, CopyAppliesNothingUntilItFollows) {
   EXPECT_TRUE(std::isfinite(aircraft->angLocation(now()).yaw.value()));
 }
 
+TEST_F(RemoteStateTest, ACopysGaugesShowTheSentStageAndNoFuelFlow) {
+  startAt(0.0f, 0.0f, 3000.0f, 0.0f, Vector3(0.0f, 200.0f, 0.0f));
+  aircraft->setControlOwner(1);
+  EXPECT_GT(services.gaugeFuelFlow, 0.0f);  // the start's own update burned fuel
+  FlightMessage state;
+  state.type = kStateType;
+  state.position = Vector3(0.0f, 200.0f, 3000.0f);
+  state.time = now() + 1.0;
+  state.engineCode = 3;  // running, afterburner stage 2
+  state.engineOn = 1;
+  const std::vector<std::uint8_t> bytes = packFlightMessage(state);
+  ASSERT_TRUE(aircraft->receiveFlightState(bytes.data(), bytes.size()));
+  EXPECT_EQ(services.stage, 2);
+  EXPECT_EQ(services.gaugeFuelFlow, 0.0f);
+  state.engineCode = 1;  // running dry
+  state.time += 1.0;
+  const std::vector<std::uint8_t> dry = packFlightMessage(state);
+  ASSERT_TRUE(aircraft->receiveFlightState(dry.data(), dry.size()));
+  EXPECT_EQ(services.stage, 0);
+}
+
 }  // namespace

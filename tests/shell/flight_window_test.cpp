@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/message_box.h"
 #include "shell/shell_globals.h"
+#include "shell/shell_services.h"
 #include "shell/window_messages.h"
 #include "shell_fixture.h"
 
@@ -181,6 +182,9 @@ TEST_F(FlightWindowTest, ZoomSetsTheFieldOfViewOfTheMainAndSecondViewOnly) {
     EXPECT_EQ(window.setZoom(c.view, c.zoom), c.accepted) << c.view;
     EXPECT_FLOAT_EQ(window.fieldOfView(c.view), c.fov) << c.view;
   }
+  // The simulation's zoom reaches the open flight window through the shell's services.
+  KernelShellServices().setFlightWindowZoom(1, 4.0f);
+  EXPECT_FLOAT_EQ(flight->fieldOfView(1), 12.5f);
 }
 
 TEST_F(FlightWindowTest, ScreenshotsContinueAfterTheFilesOfEarlierRuns) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -16,16 +15,14 @@
 #include "kernel/settings.h"
 #include "kernel/uplink.h"
 #include "platform/paths.h"
+#include "sound/demo_sound_rig.h"
 #include "sound/entity_sound.h"
 #include "sound/recording_sound_manager.h"
 #include "sound/sound_region.h"
 #include "sound/sound_unit.h"
 #include "sound/sound_world.h"
-#include "soundwriters/sound_writers.h"
 
 namespace {
-
-using kov::platform::PathService;
 
 // Entities of the scripted world. The sound code only passes its owner back to the world,
 // so an owner is any distinct address.
@@ -94,14 +91,8 @@ class ScriptedSoundWorld final : public SoundWorld {
 class SimSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _savedRoot = PathService::instance().root();
-    PathService::instance().setRoot(folder.path());
-    std::ofstream(folder / "KOV.ibx") << "[Sound]\nDataFilePath=Data\nSoundFilesPath=Wav\n";
-    ASSERT_TRUE(soundwriters::writeSoundFiles((folder / "Data").string(), (folder / "Wav").string()));
-    releaseProfileTable();
-    EntitySound::forgetTuning();
-    ASSERT_EQ(unit.init(100, nullptr), 1);
-    soundMngrPtr = &unit;
+    rig = std::make_unique<DemoSoundRig>(folder.path(), unit);
+    ASSERT_TRUE(rig->ready());
     manager = std::make_unique<RecordingSoundManager>();
     simSoundManagerPtr = manager.get();
     manager->loadSpeechData();
@@ -109,10 +100,7 @@ class SimSoundTest : public ::testing::Test {
   void TearDown() override {
     world.entities.clear();
     manager.reset();
-    soundMngrPtr = nullptr;
-    unit.shutdown();
-    releaseProfileTable();
-    PathService::instance().setRoot(_savedRoot);
+    rig.reset();
   }
 
   const SoundChannel* channelOf(std::uint32_t playId) const {
@@ -130,8 +118,8 @@ class SimSoundTest : public ::testing::Test {
   }
 
   TestFolder folder{"kov-simsound"};
-  std::filesystem::path _savedRoot;
   SoundUnit unit{300};
+  std::unique_ptr<DemoSoundRig> rig;
   std::unique_ptr<RecordingSoundManager> manager;
   ScriptedSoundWorld world;
   UpLink<SoundWorld>::Scope worldScope{&world};

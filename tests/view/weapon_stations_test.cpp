@@ -77,7 +77,8 @@ class WeaponStationsWorld : public ::testing::Test {
     std::ofstream(table) << "[WEAPON000]\r\ntype=565\r\n_velocityJump=800\r\n_limitVel=800\r\n_limitDist=1600\r\n"
                             "_maxNumInAir=20\r\n_fireReleaseInterval=0.1\r\n\r\n"
                             "[WEAPON001]\r\ntype=560\r\n_velocityJump=300\r\n_limitVel=600\r\n_limitDist=3000\r\n"
-                            "_maxNumInAir=40\r\n_fireReleaseInterval=0.2\r\n\r\n";
+                            "_maxNumInAir=40\r\n_fireReleaseInterval=0.2\r\n\r\n"
+                            "[WEAPON002]\r\ntype=500\r\n_maxNumInAir=6\r\n\r\n";
     WeaponMotionTable::instance().loadFile(table.string());
     api.replaceEngine(std::make_unique<LayerEngine>(rig.layer));
     setMotionTerrain(&api);
@@ -220,6 +221,51 @@ TEST_F(WeaponStationsWorld, PodsShowOnTheirPylonsUntilTheirLastRocketIsGone) {
   // Without the cockpit's stations no aircraft shows pylons.
   UpLink<WeaponStations>::Scope none(nullptr);
   EXPECT_TRUE(pylonRecords().empty());
+}
+
+TEST_F(WeaponStationsWorld, AMultiRoundRackPlacesItsRoundsByItsStoreModelsWidth) {
+  ASSERT_NE(player, nullptr);
+  StoreWeapons* weapons = UpLink<StoreWeapons>::get();
+  ASSERT_NE(weapons, nullptr);
+  auto widthOf = [](int id) {
+    float dx = 0.0f, dy = 0.0f, dz = 0.0f;
+    const AircraftGraphicObject* object = scenePtr->findObject(id);
+    EXPECT_NE(object, nullptr) << id;
+    if (object) {
+      EXPECT_EQ(graphicsTerrain()->GetObjectDimensions(object->modelHandle(), &dx, &dy, &dz), 1) << id;
+    }
+    return dx;
+  };
+  const int bombModel = weaponModelId(StoreKind::kBombA);
+  ASSERT_NE(bombModel, 0);
+  const float bombWidth = widthOf(bombModel);
+  ASSERT_GT(bombWidth, 0.0f);
+  StoreModelSize size;
+  ASSERT_TRUE(weapons->storeModel(bombModel, &size));
+  EXPECT_FLOAT_EQ(size.halfWidth, 0.5f * bombWidth);
+  EXPECT_EQ(size.centreX, 0.0f);
+  EXPECT_EQ(size.centreY, 0.0f);
+  // An id the scene does not hold takes the default object's size.
+  ASSERT_TRUE(weapons->storeModel(12345, &size));
+  EXPECT_FLOAT_EQ(size.halfWidth, 0.5f * widthOf(BuiltInObjectId::kDefaultObject));
+
+  // Six bombs on station C leave from about its pylon, two metres fore and aft.
+  StoresRecord bombs;
+  bombs.kind = StoreKind::kBombA;
+  bombs.name = "Mk82";
+  bombs.rounds = 6;
+  bombs.weightLb = 500.0f;
+  bombs.modelId = bombModel;
+  SmsSubsystem& sms = player->cockpit()->sms();
+  ASSERT_TRUE(sms.armStation(bombs, 2));
+  const StoreStation* rack = sms.stations().station(2);
+  ASSERT_NE(rack, nullptr);
+  const Vector3 p = rack->launchPosition();
+  const float w = 0.5f * bombWidth;
+  ASSERT_EQ(rack->roundPositions().size(), 6u);
+  EXPECT_LT(distance(rack->roundPositions()[0], p + Vector3(w, 2.0f, 0.0f)), 1e-4f);
+  EXPECT_LT(distance(rack->roundPositions()[5], p + Vector3(0.0f, -2.0f, -w)), 1e-4f);
+  EXPECT_LT(distance(rack->releasePosition(), rack->roundPositions()[5]), 1e-4f) << "the last entry leaves first";
 }
 
 }  // namespace

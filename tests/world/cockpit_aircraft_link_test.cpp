@@ -40,6 +40,12 @@ TEST_F(CockpitAircraftLinkTest, TheCockpitReadsItsAircraftsModelFuelAndStations)
   // The flight model's fuel gauge reaches the cockpit's engine gauges.
   services->setFuelGauge(aircraft, 7000.0f);
   EXPECT_EQ(cockpit.engineGauges().fuelPounds(), 7000.0f);
+  // The stage and flow handed to the gauges are what the flight model and the HUD read back.
+  services->setEngineGauges(aircraft, 4.5f, 2);
+  EXPECT_EQ(cockpit.engineGauges().fuelFlowLb(), 4.5f);
+  EXPECT_EQ(services->afterburnerStage(aircraft), 2);
+  services->setEngineGauges(aircraft, 1.0f, 0);
+  EXPECT_EQ(services->afterburnerStage(aircraft), 0);
 
   // Without armed stations the stores show no weapon.
   EXPECT_EQ(cockpit.sms().currentWeaponModel(), 0);

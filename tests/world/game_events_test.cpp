@@ -94,7 +94,9 @@ class FakeShell final : public ShellServices {
   void sendGameEventToWindows(int code, std::int32_t value) override {
     calls.push_back("1330 " + std::to_string(code) + " " + std::to_string(value));
   }
-  void setFlightWindowZoom(int view, float) override { calls.push_back("zoom " + std::to_string(view)); }
+  void setFlightWindowZoom(int view, float zoom) override {
+    calls.push_back("zoom " + std::to_string(view) + " " + std::to_string(zoom));
+  }
   void createAllForceEffects() override { calls.emplace_back("createEffects"); }
   void stopAllForceEffects() override { calls.emplace_back("stopEffects"); }
   void deleteMissionProgressBar() override { calls.emplace_back("deleteProgressBar"); }
@@ -450,6 +452,25 @@ TEST_F(GameEventTest, WeaponCameraHandOver) {
   std::size_t calls = mainCameraCalls.calls().size();
   handle(GEV_WEAPON_ANNOUNCED, static_cast<std::int32_t>(0x58000401));
   EXPECT_EQ(mainCameraCalls.calls().size(), calls);
+}
+
+TEST_F(GameEventTest, TheSecondViewsFieldOfViewFollowsTheWeaponCamerasZoom) {
+  startFlight();
+  CEntity* weapon = entities.add(0x58000402);
+  entities.of(weapon).motion->setInitialPose(0.0, {0, 0, 1000}, {});
+  const SimTime now = currentSimTime();
+  cameraSetPtr->second().setWeaponView(&now, weapon, nullptr);
+  ASSERT_EQ(cameraSetPtr->second().currentState()._mode, VIEW_WEAPON);
+  shell.calls.clear();
+  handle(GEV_ZOOMIN, 0);  // the key's release zooms the weapon camera in
+  EXPECT_EQ(shell.calls, Strings{"zoom 1 2.000000"});
+  // The cockpit's overlay zoom asks the same of the window through its aircraft link.
+  shell.calls.clear();
+  CockpitAircraft* link = UpLink<CockpitAircraft>::get();
+  ASSERT_NE(link, nullptr);
+  link->moveCamera(1, CAM_ZOOM_IN, now);
+  link->followSecondViewZoom();
+  EXPECT_EQ(shell.calls, Strings{"zoom 1 4.000000"});
 }
 
 TEST_F(GameEventTest, PlayerOutAndNetworkRevival) {

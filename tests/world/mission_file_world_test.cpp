@@ -99,6 +99,7 @@ class SizedAircraftServices final : public AircraftServices {
   StoresSummary stores(CEntity& a) override { return _world.stores(a); }
   void setFuelGauge(CEntity& a, float pounds) override { _world.setFuelGauge(a, pounds); }
   int afterburnerStage(const CEntity& a) override { return _world.afterburnerStage(a); }
+  void setEngineGauges(CEntity& a, float flow, int stage) override { _world.setEngineGauges(a, flow, stage); }
   bool nearestTower(const Vector3& point, TowerPlaces& tower) override { return _world.nearestTower(point, tower); }
   float modelSize(const CEntity&) override { return _size; }
   bool hostileToPlayer(const CEntity& a) override { return _world.hostileToPlayer(a); }
