@@ -197,7 +197,7 @@ void ScenarioManager::advanceLoadingProgress(float percent) {
 
 void ScenarioManager::drawProgress(int percent) {
   appendBounded(_drawn, percent);
-  if (MissionProgressBar* bar = UpLink<MissionProgressBar>::get()) bar->draw(percent);
+  if (MissionLoadingBar* bar = UpLink<MissionLoadingBar>::get()) bar->draw(percent);
 }
 
 void ScenarioManager::loadObjectRecords() {

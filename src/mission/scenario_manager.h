@@ -16,6 +16,7 @@
 #include "mission/brain_rules.h"
 #include "mission/debriefing_unit.h"
 #include "mission/formation_manager.h"
+#include "mission/mission_loading_bar.h"
 #include "mission/mission_roster.h"
 #include "mission/number_keyed_map.h"
 #include "mission/scenario_document.h"
@@ -74,13 +75,6 @@ class MissionAudio {
   virtual ~MissionAudio() = default;
   virtual void showMessage(const std::string& text) = 0;
   virtual void playSound(const std::string& file) = 0;
-};
-
-// The loading bar the mission start reports to (the front end's); none: nothing is drawn.
-class MissionProgressBar {
- public:
-  virtual ~MissionProgressBar() = default;
-  virtual void draw(int percent) = 0;
 };
 
 // What the mission start said: ok, or the file that could not be loaded and why.
