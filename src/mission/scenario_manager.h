@@ -14,6 +14,7 @@
 #include "kernel/interval_timer.h"
 #include "kernel/sim_time.h"
 #include "mission/brain_rules.h"
+#include "mission/cockpit_player_list.h"
 #include "mission/debriefing_unit.h"
 #include "mission/formation_manager.h"
 #include "mission/mission_loading_bar.h"
@@ -205,6 +206,8 @@ class ScenarioManager {
   void finishGameStart();
   void applyMiscSettings();
   void releaseMissionObjects();
+  // In a network game every session player gets an entry of the cockpit's score list.
+  static void registerSessionPlayers();
 
   int _loadedMission = -1;
   int _loads = 0;
