@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "cockpit/roster_map_objects.h"
 #include "kernel/force_feedback.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
-#include "cockpit/roster_map_objects.h"
 #include "mission/mission_roster.h"
 #include "net/multiplayer_session.h"
 #include "net/net_game.h"

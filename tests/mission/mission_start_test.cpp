@@ -512,11 +512,13 @@ TEST_F(TeamGameStartTest, TheScoreBoardGreetsThePlayerByTheWinningTeamAndListsTh
   UpLink<CockpitPlayerList>::Scope listLink{&list};
   DebriefingUnit& unit = DebriefingUnit::instance();
   unit.buildScoreBoard();
-  EXPECT_STREQ(unit.getResults().resultText.data(),
-               "Congratulations, red team won.\n\n\n\nScore board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
+  EXPECT_STREQ(
+      unit.getResults().resultText.data(),
+      "Congratulations, red team won.\n\n\n\nScore board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
   setMissionGameKind(777);
   unit.buildScoreBoard();
-  EXPECT_STREQ(unit.getResults().resultText.data(), "Score board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
+  EXPECT_STREQ(unit.getResults().resultText.data(),
+               "Score board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
   setMissionGameKind(0);
 }
 
