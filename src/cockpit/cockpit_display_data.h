@@ -7,6 +7,7 @@
 // overwrites them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -461,7 +462,8 @@ struct CockpitDisplayData {
   void setTargetPilotName(const char* name);
 
   // The score list. addPlayer appends (at most kPlayers entries, a further one is not
-  // kept); findPlayer gives the index, -1 for an id not in the list; a kills update moves
+  // kept); findPlayer gives the index, -1 for an id not in the list (never 0, the first
+  // entry's index, so that a score for a stranger cannot land on it); a kills update moves
   // the entry up past those with a smaller kills minus deaths and returns its new index
   // (-1 for an unknown id), a deaths update moves it down.
   void addPlayer(const char* name, std::int32_t playerId);
@@ -470,6 +472,8 @@ struct CockpitDisplayData {
   void setPlayerDeaths(std::int32_t playerId, std::int32_t deaths);
   void swapPlayers(int i, int j);
   void clearPlayers() { _playerCount = 0; }
+  // The entries in use: the count held to the list's size.
+  int playerEntries() const { return std::clamp(_playerCount, 0, kPlayers); }
   void setLaser(std::int32_t on, float rangeMetres, std::int32_t spot) {
     _laserOn = on;
     _laserRange = rangeMetres;

@@ -10,6 +10,7 @@
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "net/multiplayer_session.h"
 #include "net/net_game.h"
 
 namespace {
@@ -53,8 +54,7 @@ void CockpitDisplayData::addPlayer(const char* name, std::int32_t playerId) {
 }
 
 int CockpitDisplayData::findPlayer(std::int32_t playerId) const {
-  const int n = std::clamp(_playerCount, 0, kPlayers);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < playerEntries(); ++i)
     if (_players[static_cast<std::size_t>(i)].playerId == playerId) return i;
   return -1;
 }
@@ -78,11 +78,33 @@ void CockpitDisplayData::setPlayerDeaths(std::int32_t playerId, std::int32_t dea
   int i = findPlayer(playerId);
   if (i < 0) return;
   _players[static_cast<std::size_t>(i)].deaths = deaths;
-  const int last = std::clamp(_playerCount, 0, kPlayers) - 1;
+  const int last = playerEntries() - 1;
   while (i < last && score(_players[static_cast<std::size_t>(i)]) < score(_players[static_cast<std::size_t>(i + 1)])) {
     swapPlayers(i, i + 1);
     ++i;
   }
+}
+
+namespace {
+
+// The session player who holds the seat of the aircraft with this key; 0 for none.
+int seatOwnerOf(std::uint32_t key) {
+  if (key == 0 || !multiplayerSessionPtr) return 0;
+  return std::max(0, multiplayerSessionPtr->getSeatOwner(key));
+}
+
+}  // namespace
+
+void MCockpit::addScoreKills(int kills) {
+  _kills = kills;
+  const int player = seatOwnerOf(ownerKey());
+  if (player >= 1 && cockpitDisplayDataPtr) cockpitDisplayDataPtr->setPlayerKills(player, kills);
+}
+
+void MCockpit::addScoreDeaths(int deaths) {
+  _deaths = deaths;
+  const int player = seatOwnerOf(ownerKey());
+  if (player >= 1 && cockpitDisplayDataPtr) cockpitDisplayDataPtr->setPlayerDeaths(player, deaths);
 }
 
 std::uint32_t MCockpit::playSound(const SoundKey& key) {

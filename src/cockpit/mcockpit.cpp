@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "cockpit/roster_map_objects.h"
 #include "kernel/force_feedback.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_event.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "mission/mission_roster.h"
 #include "net/multiplayer_session.h"
 #include "net/net_game.h"
 #include "platform/kov_assert.h"
@@ -351,6 +353,11 @@ void MCockpit::start() {
   } else if (inAir && _sensors.mode() == 0 && _savedSensorMode != 0) {
     _sensors.toggleBand();
   }
+  MissionRoster& roster = MissionRoster::instance();
+  roster.refresh();
+  if (cockpitDisplayDataPtr)
+    copyRosterMapObjects(roster.mapObjects().data(), static_cast<std::size_t>(std::max(roster.mapObjectCount(), 0)),
+                         *cockpitDisplayDataPtr);
   if (link && _owner) link->setCockpitView(*_owner, now);
   if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->setViewMode(kCockpitViewMode);
   _overlayFullView = 0;

@@ -309,8 +309,10 @@ class MCockpit : public CockpitSubsystem {
   // A station released weapon (of type code typeCode) at t: stores become the weapon-camera
   // target, and a designated weapon is shown by the second camera's weapon view.
   void storeReleased(CEntity* weapon, std::int32_t typeCode, const SimTime& t);
-  void addScoreDeaths(int count) { _deaths += count; }
-  void addScoreKills(int count) { _kills += count; }
+  // The aircraft's kill or death total: kept, and in a network game entered for the
+  // session player who holds the aircraft's seat in the cockpit's score list.
+  void addScoreDeaths(int deaths);
+  void addScoreKills(int kills);
   bool hasFireOrEngineFailure() const { return _fireOrEngineFailure; }
   // A missile was launched at the aircraft, and it ended.
   void onMissileLaunch(CEntity* launcher, CEntity* missile);

@@ -48,6 +48,10 @@ SensorSuite::ModeEntry SensorSuite::modeEntry(std::int32_t cockpitType, std::int
 SensorSuite::SensorSuite() = default;
 SensorSuite::~SensorSuite() = default;
 
+void SensorSuite::refreshStores() {
+  if (MCockpit* c = cockpit()) c->sms().dropMissileGuidance();
+}
+
 Sensor* SensorSuite::sensorOf(std::int32_t mode) const {
   return mode >= 2 && mode <= 8 ? _sensors[static_cast<std::size_t>(mode - 2)].get() : nullptr;
 }

@@ -84,7 +84,7 @@ class SensorSuite final : public CockpitSubsystem {
   // Starts a cold suite (or one coming out of standby), else scans now.
   void wake(bool wasStandby);
   // The semi-active missiles in flight lose their guidance when the radar changes.
-  void refreshStores() {}
+  void refreshStores();
   void publish(Sensor& sensor, std::int32_t kind, bool withPoint, float sectorWidth);
   void publishMapMode(std::int32_t kind);
 

@@ -318,6 +318,13 @@ void CockpitRender::fillViewState(const CockpitDisplayData& s) {
   v.cockpitType = s._cockpitType;
   v.colourStep = std::clamp(s._colourStep, 0, 10);
   v.timeCompression = checked(s._timeCompression, 1.0e6f, 1.0f);
+  v.scoreLines.clear();
+  for (int i = 0; i < s.playerEntries(); ++i) {
+    const PlayerScoreEntry& e = s._players[static_cast<std::size_t>(i)];
+    char line[64];
+    std::snprintf(line, sizeof line, "%s - %d : %d", recordText(e.name).c_str(), e.kills, e.deaths);
+    v.scoreLines.emplace_back(line);
+  }
   for (std::size_t i = 0; i < 3; ++i) v.mfdPage[i] = s._mfdPages[i];
   for (std::size_t i = 0; i < v.lights.size(); ++i) v.lights[i] = s._lights[i];
   v.animatedLight = s._lights[9];
@@ -682,6 +689,8 @@ void CockpitRender::drawMessages(DeviceContext& dc) {
     }
     for (std::size_t k = 0; k < count; ++k) dc.textOut(4, 10 + 15 * static_cast<int>(k), shown[count - 1 - k]);
   }
+  for (std::size_t i = 0; i < _view.scoreLines.size(); ++i)
+    dc.textOut(520, 10 + 15 * static_cast<int>(i), _view.scoreLines[i]);
   if (_view.timeCompression > 1.0f && std::isfinite(_view.timeCompression)) {
     char text[24];
     std::snprintf(text, sizeof text, "%1dX", static_cast<int>(std::min(_view.timeCompression, 1.0e6f)));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 struct CockpitViewSteerpoint {
   std::string name;     // at most 19 characters
@@ -148,6 +149,8 @@ struct CockpitViewState {
   int flareCount = 0;
   float internalFuel = 0.0f;  // pounds
   std::string messageText;
+  // The multiplayer score list, best first: "name - kills : deaths".
+  std::vector<std::string> scoreLines;
   int seekerState = 0;  // TV source state (0: none)
   float seekerZoom = 0.0f;
   float seekerAzimuth = 0.0f, seekerElevation = 0.0f;  // radians

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "kernel/uplink.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -23,7 +24,11 @@ std::map<std::string, int>& fontRegistrations() {
 }  // namespace
 
 MissionProgressBar* missionProgressBar() { return progressStorage(); }
-void setMissionProgressBar(MissionProgressBar* bar) { progressStorage() = bar; }
+void setMissionProgressBar(MissionProgressBar* bar) {
+  if (MissionProgressBar* old = progressStorage()) UpLink<MissionLoadingBar>::remove(old);
+  progressStorage() = bar;
+  if (bar) UpLink<MissionLoadingBar>::install(bar);
+}
 
 MissionProgressBar::MissionProgressBar(kov::platform::Surface* target, bool variant, Present present)
     : _target(target), _variant(variant), _present(std::move(present)) {

@@ -9,16 +9,18 @@
 
 #include "menu/key_font.h"
 #include "menu/skin_wnd.h"
+#include "mission/mission_loading_bar.h"
 
 // The bar on the wait picture while a mission loads. It draws on a target surface (the
-// menu's picture) and hands each drawn frame to a presenter.
-class MissionProgressBar {
+// menu's picture) and hands each drawn frame to a presenter; the mission loader moves it
+// while it is the installed loading bar (setMissionProgressBar).
+class MissionProgressBar final : public MissionLoadingBar {
  public:
   using Present = std::function<void()>;
   // variant: the second background (a mission started from the side selection).
   MissionProgressBar(kov::platform::Surface* target, bool variant, Present present = {});
   // Draws the bar for percent 0..100 (clamped); returns 1.
-  int draw(int percent);
+  int draw(int percent) override;
 
   // Where the bar lies on the target.
   int barX() const { return _variant ? 19 : 26; }
@@ -33,7 +35,8 @@ class MissionProgressBar {
   Picture _background, _bar, _slider, _work;
 };
 
-// The progress bar of the mission being loaded, when the menu shows one.
+// The progress bar of the mission being loaded, when the menu shows one. Setting it also
+// makes it the bar the mission loader draws (null: none).
 MissionProgressBar* missionProgressBar();
 void setMissionProgressBar(MissionProgressBar* bar);
 

@@ -1060,7 +1060,6 @@ bool CMenuWnd::launchMission(int id) {
   gameSettings().applyPreferences();
   gameSettings().resetMapView();
   MissionRoster::instance().reset();
-  showProgress(30);
   // The custom missions are built from the creator's record. The loaded mission keeps
   // reading the settings (its weapon choice), so they stay until the next launch.
   static std::unique_ptr<TeamGameLoad> team;
@@ -1070,7 +1069,6 @@ bool CMenuWnd::launchMission(int id) {
   if (id == AllOutWarRecord::kMissionId)
     team = std::make_unique<TeamGameLoad>(allOutWarRecord().gameSettingsBlock(s->networked()));
   s->postGameEvent(GEV_LOADMISSION, id, 0);
-  showProgress(80);
   if (!s->bindPlayerAircraft()) {
     pf::traceFormat("CMenuWnd::launchMission() - mission %d has no player aircraft", id);
     s->postGameEvent(SIM_STOP, 0, 0);
@@ -1082,7 +1080,6 @@ bool CMenuWnd::launchMission(int id) {
   MissionRoster::instance().refresh();
   missionWeapons().load();
   missionWeapons().initLoadouts();
-  showProgress(100);
   s->postGameEvent(SIM_FREEZE, 0, 0);
   if (s->networked()) MissionRoster::instance().sendSeatAssignments();
   else resetChatHistory();

@@ -6,6 +6,7 @@
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "mission/cockpit_player_list.h"
 #include "mission/formation_manager.h"
 #include "mission/mission_entity_facts.h"
 #include "mission/scenario_document.h"
@@ -181,19 +182,46 @@ int DebriefingUnit::missionBonus(int missionNumber) {
   return static_cast<int>(bonus);
 }
 
+void DebriefingUnit::buildScoreBoard() {
+  const auto text = [](const char* key, const char* fallback) { return getProfileStdString("Debrief", key, fallback); };
+  std::string board;
+  if (!isFreeForAllGame()) {
+    bool firstWon = _passed;
+    bool draw = false;
+    if (teamScoreDecides()) {
+      firstWon = teamAScore() > teamBScore();
+      draw = teamAScore() == teamBScore();
+    }
+    if (draw) {
+      board = text("Draw", "Red team/Blue team draw.") + "\n\n\n\n";
+    } else {
+      if (playerAircraftPtr) {
+        const bool won = firstWon != isTeamBEntity(playerAircraftPtr);
+        board = won ? text("Congratulations", "Congratulations,") : text("Too_Bad", "Too bad,");
+        board += ' ';
+        _results.result = won ? 1u : 0u;
+      }
+      board += firstWon ? text("blue_team_won", "blue team won.") : text("red_team_won", "red team won.");
+      board += "\n\n\n\n";
+    }
+  }
+  const CockpitPlayerList* list = UpLink<CockpitPlayerList>::get();
+  const std::vector<PlayerScoreRow> rows = list ? list->scoreRows() : std::vector<PlayerScoreRow>{};
+  if (networked() || !rows.empty()) {
+    board += text("Score_board", "Score board") + ":\n\n";
+    const std::string kills = text("Kills", "Kills"), losses = text("losses", "losses");
+    for (const PlayerScoreRow& row : rows)
+      board += row.name + ' ' + kills + ": " + std::to_string(row.kills) + ' ' + losses + ": " +
+               std::to_string(row.losses) + "\n\n";
+    _results.bonus = 0;
+  }
+  copyText(_results.resultText, board);
+}
+
 void DebriefingUnit::report(int missionNumber, const NumberKeyedMap<CEntity*>& entities) {
   const bool gameWithBoard = isTeamGame() || isFreeForAllGame();
-  std::string boardText;
   if (gameWithBoard) {
-    if (isTeamGame()) {
-      const bool aAhead = teamAScore() > teamBScore(), bAhead = teamAScore() < teamBScore();
-      if (aAhead) boardText = getProfileStdString("Debrief", "blue_team_won", "blue team won.") + "\n\n\n\n";
-      else if (bAhead) boardText = getProfileStdString("Debrief", "red_team_won", "red team won.") + "\n\n\n\n";
-      else boardText = getProfileStdString("Debrief", "Draw", "Red team/Blue team draw.") + "\n\n\n\n";
-    }
-    if (networked()) boardText += getProfileStdString("Debrief", "Score_board", "Score board") + ":\n\n";
-    _results.bonus = 0;
-    copyText(_results.resultText, boardText);
+    buildScoreBoard();
     if (networked()) return;
   }
   if (_reportDone) return;

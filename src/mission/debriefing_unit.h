@@ -86,6 +86,10 @@ class DebriefingUnit {
   void handleGameEvent(CEntity* entity, int /*code*/) { onEntityOut(entity); }
   // Builds the results once; the entities are the mission's.
   void report(int missionNumber, const NumberKeyedMap<CEntity*>& entities);
+  // The result of a team or free-for-all game: the winning team with the player greeted
+  // by whether the player's team won (result 1) or lost (0), or a draw; then the score
+  // board of the players (networked, or when the score list has rows).
+  void buildScoreBoard();
   // Cancels the notices still to come (the mission ends: none may reach the next one).
   void cancelNotices();
   const DebriefResults& getResults() const { return _results; }

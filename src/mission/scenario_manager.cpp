@@ -12,6 +12,7 @@
 #include "mission/mission_entity_facts.h"
 #include "mission/script_entries.h"
 #include "mission/trigger_values.h"
+#include "net/multiplayer_session.h"
 #include "platform/random.h"
 #include "platform/ini.h"
 #include "platform/notice.h"
@@ -122,6 +123,7 @@ MissionStartResult ScenarioManager::startMission(int number) {
     kov::platform::userNotice("Could not open flight model files" +
                               (prepared.file.empty() ? std::string() : ": " + prepared.file) + ": " + prepared.cause);
   if (_loaded) endMission();
+  clearCockpitPlayerList();
   _formations = std::make_unique<FormationManager>();
   frmtnMngrPtr = _formations.get();
   MissionScene* scene = UpLink<MissionScene>::get();
@@ -180,6 +182,7 @@ MissionStartResult ScenarioManager::startMission(int number) {
   _objects = {};
   _weapons = {};
   _loaded = true;
+  registerSessionPlayers();
   drawProgress(100);
   if (scene) scene->missionLoaded();
   return {true, {}};
@@ -200,7 +203,7 @@ void ScenarioManager::advanceLoadingProgress(float percent) {
 
 void ScenarioManager::drawProgress(int percent) {
   appendBounded(_drawn, percent);
-  if (MissionProgressBar* bar = UpLink<MissionProgressBar>::get()) bar->draw(percent);
+  if (MissionLoadingBar* bar = UpLink<MissionLoadingBar>::get()) bar->draw(percent);
 }
 
 void ScenarioManager::loadObjectRecords() {
@@ -320,6 +323,7 @@ void ScenarioManager::endMission() {
     // No notice of this mission may reach the next one.
     _debriefing->cancelNotices();
   }
+  clearCockpitPlayerList();
   // Audio timers point at the rule sets' nodes and fire-target timers at the entities.
   cancelBrainEvents();
   _formations.reset();
@@ -333,6 +337,17 @@ void ScenarioManager::endMission() {
   _events.clear();
   playerEntityPtr = nullptr;
   playerAircraftPtr = nullptr;
+}
+
+void clearCockpitPlayerList() {
+  if (CockpitPlayerList* list = UpLink<CockpitPlayerList>::get()) list->clearPlayers();
+}
+
+void ScenarioManager::registerSessionPlayers() {
+  CockpitPlayerList* list = UpLink<CockpitPlayerList>::get();
+  if (!list || !multiplayerSessionPtr || !multiplayerSessionPtr->isNetworked()) return;
+  for (int p = 1; p <= multiplayerSessionPtr->playerCount(); ++p)
+    list->addPlayer(multiplayerSessionPtr->getPlayerName(p), p);
 }
 
 void ScenarioManager::releaseMissionObjects() {

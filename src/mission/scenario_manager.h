@@ -14,8 +14,10 @@
 #include "kernel/interval_timer.h"
 #include "kernel/sim_time.h"
 #include "mission/brain_rules.h"
+#include "mission/cockpit_player_list.h"
 #include "mission/debriefing_unit.h"
 #include "mission/formation_manager.h"
+#include "mission/mission_loading_bar.h"
 #include "mission/mission_roster.h"
 #include "mission/number_keyed_map.h"
 #include "mission/scenario_document.h"
@@ -74,13 +76,6 @@ class MissionAudio {
   virtual ~MissionAudio() = default;
   virtual void showMessage(const std::string& text) = 0;
   virtual void playSound(const std::string& file) = 0;
-};
-
-// The loading bar the mission start reports to (the front end's); none: nothing is drawn.
-class MissionProgressBar {
- public:
-  virtual ~MissionProgressBar() = default;
-  virtual void draw(int percent) = 0;
 };
 
 // What the mission start said: ok, or the file that could not be loaded and why.
@@ -212,6 +207,8 @@ class ScenarioManager {
   void finishGameStart();
   void applyMiscSettings();
   void releaseMissionObjects();
+  // In a network game every session player gets an entry of the cockpit's score list.
+  static void registerSessionPlayers();
 
   int _loadedMission = -1;
   int _loads = 0;

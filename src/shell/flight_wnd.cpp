@@ -67,6 +67,7 @@ int secondView() { return mainWindowPtr ? mainWindowPtr->secondView() : 1; }
 }  // namespace
 
 bool isFlightPaused() { return flightPaused; }
+void setFlightPaused(bool paused) { flightPaused = paused; }
 
 ViewParams& mainViewParams() {
   static ViewParams params;

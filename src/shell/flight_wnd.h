@@ -123,8 +123,9 @@ class CFlightWnd : public kov::platform::Window {
   long _presents = 0;
 };
 
-// The program-wide pause flag.
+// The program-wide pause flag; the menu's pause sets and clears it too.
 bool isFlightPaused();
+void setFlightPaused(bool paused);
 // The main view's view record.
 ViewParams& mainViewParams();
 // The first unused screenshot number at or after start in folder (0 for an empty folder).

@@ -150,6 +150,7 @@ class MainWindowMenuShell final : public MenuShell, public ModelViewCameras, pub
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }
   bool paused() const override { return isFlightPaused(); }
+  void setPaused(bool paused) override { setFlightPaused(paused); }
   bool viewedEntityIsFlyable() const override { return _link.viewedEntityIsFlyable(); }
   BrixAPI* terrainFacade() override { return trnMngrPtr; }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "autopilot/airbase_towers.h"
 #include "autopilot/autopilot.h"
 #include "autopilot/navigation_links.h"
+#include "cockpit/cockpit_display_data.h"
 #include "cockpit/mcockpit.h"
 #include "entity/animation_component.h"
 #include "entity/animation_manager.h"
@@ -479,6 +481,27 @@ class WorldMissionAudio final : public MissionAudio {
   }
 };
 
+// The mission's score list is the cockpit display record's.
+class DisplayRecordPlayerList final : public CockpitPlayerList {
+ public:
+  void clearPlayers() override {
+    if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->clearPlayers();
+  }
+  void addPlayer(const std::string& name, int playerNumber) override {
+    if (cockpitDisplayDataPtr) cockpitDisplayDataPtr->addPlayer(name.c_str(), playerNumber);
+  }
+  std::vector<PlayerScoreRow> scoreRows() const override {
+    std::vector<PlayerScoreRow> rows;
+    if (!cockpitDisplayDataPtr) return rows;
+    const CockpitDisplayData& d = *cockpitDisplayDataPtr;
+    for (int i = 0; i < d.playerEntries(); ++i) {
+      const PlayerScoreEntry& e = d._players[static_cast<std::size_t>(i)];
+      rows.push_back({std::string(e.name.data(), strnlen(e.name.data(), e.name.size())), e.kills, e.deaths});
+    }
+    return rows;
+  }
+};
+
 // Formations find their aircraft in the entity directory by the identity the mission records give.
 class DirectoryFormationEntities final : public FormationEntities {
  public:
@@ -589,6 +612,7 @@ struct WorldLinks::Implementations {
   WorldMissionEntityFacts missionEntityFacts;
   WorldMissionCameras missionCameras;
   WorldMissionAudio missionAudio;
+  DisplayRecordPlayerList playerList;
   WorldBrainLink brains;
   WorldScriptLink scripts;
   EntityNetRouting entityNetRouting;
@@ -634,6 +658,7 @@ WorldLinks::WorldLinks() : _implementations(std::make_unique<Implementations>())
   installLink<MissionEntityFacts>(links.missionEntityFacts);
   installLink<MissionCameras>(links.missionCameras);
   installLink<MissionAudio>(links.missionAudio);
+  installLink<CockpitPlayerList>(links.playerList);
   installLink<BrainWorld>(links.brains);
   installLink<ScriptWorld>(links.scripts);
   installLink<NetEntityReceivers>(links.entityNetRouting);
@@ -656,6 +681,7 @@ WorldLinks::~WorldLinks() {
   removeLink<SessionWorld>(links.session);
   removeLink<AutopilotNavigation>(links.navigation);
   removeLink<MissionAudio>(links.missionAudio);
+  removeLink<CockpitPlayerList>(links.playerList);
   removeLink<ScriptWorld>(links.scripts);
   removeLink<BrainWorld>(links.brains);
   removeLink<MissionEntityFacts>(links.missionEntityFacts);

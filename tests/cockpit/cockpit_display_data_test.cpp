@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "cockpit/cockpit_parts.h"
+#include "cockpit/roster_map_objects.h"
+#include "mission/mission_roster.h"
 
 namespace {
 
@@ -104,6 +107,34 @@ TEST(CockpitDisplayDataTest, BombingSymbolTimeIsCappedAndMapObjectsAreOfKindEigh
   record.copyMapObjects(objects.data(), kinds.data(), 40);
   EXPECT_EQ(record._mapObjectCount, 16);
   EXPECT_EQ(record._mapObjects[0].x, 1);
+}
+
+TEST(CockpitDisplayDataTest, TheRostersSamSitesBecomeTheRecordsMapObjects) {
+  std::vector<MapObject> roster(3);
+  roster[0].objectClass = 9;  // a SAM launcher vehicle: not a site
+  roster[1] = MapObject{};
+  roster[1].objectClass = 8;
+  roster[1].x = 1234.9f;
+  roster[1].y = -50.5f;
+  roster[1].threatRange = 37080.0f;
+  roster[1].valid = true;
+  roster[1].side = 2;
+  roster[2].objectClass = 8;
+  roster[2].x = std::numeric_limits<float>::quiet_NaN();
+  roster[2].y = 1.0e12f;
+  CockpitDisplayData record;
+  copyRosterMapObjects(roster.data(), roster.size(), record);
+  ASSERT_EQ(record._mapObjectCount, 2);
+  const MapObjectDisplay& site = record._mapObjects[0];
+  EXPECT_EQ(site.x, 1234);
+  EXPECT_EQ(site.y, -50);
+  EXPECT_EQ(site.word26, 37080);  // threat range
+  EXPECT_EQ(site.word27, 1);      // valid
+  EXPECT_EQ(site.word25, 2);      // side
+  EXPECT_EQ(record._mapObjects[1].x, 0) << "a position that is not finite";
+  EXPECT_EQ(record._mapObjects[1].y, 2000000000);
+  copyRosterMapObjects(nullptr, 5, record);
+  EXPECT_EQ(record._mapObjectCount, 0);
 }
 
 // A terrain view that records the projections it is asked for.

@@ -80,6 +80,36 @@ TEST_F(CockpitEventsTest, CheatsToggleSafetyAndTextMessagesAndReloadOnlyWhenPark
   EXPECT_FALSE(cockpit->safetyOverride());
 }
 
+TEST_F(CockpitEventsTest, KillsAndDeathsGoToTheScoreEntryOfThePlayerInTheAircraftsSeat) {
+  CockpitDisplayData scores;
+  CockpitDisplayData* savedRecord = cockpitDisplayDataPtr;
+  cockpitDisplayDataPtr = &scores;
+  scores.addPlayer("host", 1);
+  scores.addPlayer("pilot", 3);
+  MultiplayerSession session;
+  MultiplayerSession* saved = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session._host = 1;
+  session.setLocalPlayer(3);
+  ASSERT_TRUE(session.requestSeat(2));
+  session.bindSeatEntity(2, 55);
+  aircraft.keys[&owner] = 55;
+  cockpit->addScoreKills(2);
+  EXPECT_EQ(scores._players[0].playerId, 3) << "2 - 0 passes the host's 0 - 0";
+  EXPECT_EQ(scores._players[0].kills, 2);
+  cockpit->addScoreDeaths(4);
+  EXPECT_EQ(scores._players[1].playerId, 3);
+  EXPECT_EQ(scores._players[1].deaths, 4);
+  // An aircraft in no seat scores for nobody.
+  aircraft.keys[&owner] = 56;
+  cockpit->addScoreKills(9);
+  EXPECT_EQ(scores._players[0].kills, 0);
+  EXPECT_EQ(scores._players[1].kills, 2);
+  session.setLocalPlayer(0);
+  multiplayerSessionPtr = saved;
+  cockpitDisplayDataPtr = savedRecord;
+}
+
 TEST_F(CockpitEventsTest, TheRefuelCheatFillsTheInternalTankOnlyInvertedOrUnderNegativeG) {
   FakeStoreWeapons weapons;
   weapons.internalFuel = 3000.0f;

@@ -76,7 +76,7 @@ TEST(MCockpitTest, ScoresHitsAndThePlayerPointer) {
     MCockpit cockpit(nullptr);
     playerCockpitPtr = &cockpit;
     cockpit.addScoreKills(2);
-    cockpit.addScoreKills(1);
+    cockpit.addScoreKills(3);  // the aircraft's totals
     cockpit.addScoreDeaths(1);
     cockpit.onHit(0.5f, 0, 0);
     EXPECT_EQ(cockpit.kills(), 3);

@@ -277,6 +277,25 @@ TEST_F(SmsTest, WithoutSimpleMissilesAPlayerMissileNeedsTheHudsSolution) {
   prefs.reset();
 }
 
+TEST_F(SmsTest, ARadarModeChangeTakesTheGuidanceFromTheSemiActiveMissilesInFlight) {
+  SimPreferences& prefs = SimPreferences::instance();
+  prefs.setWord(16, 1);  // simple missiles: the sighted aircraft is the target
+  weapons.sighted = &launcher;
+  weapons.flyOnLaunch = true;
+  arm(0, StoreKind::kRadarB, "AIM-7", 1);
+  sms().start();
+  sms().stations().selectStation(0);
+  ASSERT_EQ(sms().fire(nullptr, false), 1);
+  ASSERT_EQ(sms().guidedMissiles().size(), 1u);
+  CEntity* missile = sms().guidedMissiles()[0];
+  cockpit->sensors().createSensors();
+  cockpit->sensors().nextMode();
+  EXPECT_EQ(weapons.dropped, (std::vector<CEntity*>{missile}));
+  EXPECT_TRUE(sms().guidedMissiles().empty());
+  sms().stop();
+  prefs.reset();
+}
+
 TEST_F(SmsTest, TheJettisonDropsTheTanksFirstThenTheBombsAndKeepsPodsAndMissiles) {
   arm(0, 600, "AIM-7", 1, 200.0f, 10.0f);
   arm(3, 500, "LB Tank", 1, 1000.0f, 0.0f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "cockpit_fixture.h"
@@ -308,6 +309,26 @@ TEST_F(CockpitRenderTest, TheMessageListShowsAtMostItsFourteenNewestLines) {
   };
   for (int k = 0; k < 14; ++k) EXPECT_TRUE(rowLit(10 + 15 * k)) << k;
   EXPECT_FALSE(rowLit(10 + 15 * 14));
+}
+
+TEST_F(CockpitRenderTest, TheScoreListStandsAtTheTopRightOneRowAPlayer) {
+  loadForward(0);
+  record.addPlayer("ACE", 1);
+  record.addPlayer("BEE", 2);
+  record.setPlayerKills(2, 3);
+  render.viewState().viewMode = 3;
+  render.setCockpitState(&record);
+  ASSERT_EQ(render.renderFrame(kNoon, 0, 0), 1);
+  EXPECT_EQ(render.viewState().scoreLines, (std::vector<std::string>{"BEE - 3 : 0", "ACE - 0 : 0"}));
+  auto rowLit = [&](int top) {
+    for (int y = top; y < top + 12; ++y)
+      for (int x = 520; x < 600; ++x)
+        if (screen->pixel(x, y) != kSky565) return true;
+    return false;
+  };
+  EXPECT_TRUE(rowLit(10));
+  EXPECT_TRUE(rowLit(25));
+  EXPECT_FALSE(rowLit(40));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/uplink.h"
 #include "menu/menu_utils.h"
 #include "menu/skin_button.h"
 #include "menu/skin_combo_box.h"
@@ -441,6 +442,13 @@ TEST_F(SkinKitTest, TheProgressBarFontsAndPointTests) {
   EXPECT_EQ(presented, 2);
   bar.draw(40);
   if (const char* copy = std::getenv("KOV_PROGRESS_PICTURE")) ws::writeBmp(copy, ws::surfaceToBmp(screen));
+  // The menu's bar is the one the mission loader draws while it is set, and no longer after.
+  setMissionProgressBar(&bar);
+  ASSERT_EQ(UpLink<MissionLoadingBar>::get(), &bar);
+  UpLink<MissionLoadingBar>::get()->draw(100);
+  EXPECT_EQ(screen.pixel(26 + 300, 172 + 2), fill->pixel(300, 2));
+  setMissionProgressBar(nullptr);
+  EXPECT_EQ(UpLink<MissionLoadingBar>::get(), nullptr);
 
   EXPECT_TRUE(pointInRect(10, 20, 0, 0, 10, 20));
   EXPECT_FALSE(pointInRect(11, 20, 0, 0, 10, 20));

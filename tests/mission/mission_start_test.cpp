@@ -159,6 +159,16 @@ class FakeFormationEntities final : public FormationEntities {
   FakeWorld& _world;
 };
 
+// The cockpit's score list as the mission side fills it.
+class RecordingPlayerList final : public CockpitPlayerList {
+ public:
+  void clearPlayers() override { entries.clear(); }
+  void addPlayer(const std::string& name, int playerNumber) override { entries.emplace_back(name, playerNumber); }
+  std::vector<PlayerScoreRow> scoreRows() const override { return rows; }
+  std::vector<std::pair<std::string, int>> entries;
+  std::vector<PlayerScoreRow> rows;
+};
+
 class MissionStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -224,6 +234,34 @@ TEST_F(MissionStartTest, TheTrainingMissionLoadsItsEntitiesFormationsAndTextsWit
   EXPECT_FLOAT_EQ(world.facts[playerAircraftPtr].z, 59.0f);
   manager->resetForFlight();
   EXPECT_EQ(world.starts, 1);
+}
+
+TEST_F(MissionStartTest, ANetworkGameListsEverySessionPlayerForTheCockpitAndTheMissionEndEmptiesTheList) {
+  RecordingPlayerList list;
+  UpLink<CockpitPlayerList>::Scope listLink{&list};
+  MultiplayerSession session;
+  MultiplayerSession* saved = multiplayerSessionPtr;
+  multiplayerSessionPtr = &session;
+  session.setHost(true);
+  session.setLocalPlayer(1);
+  session.addPlayer(2);
+  session.addPlayer(3);
+  // A single-player load lists nobody, and empties what an earlier mission left.
+  list.entries = {{"stale", 7}};
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  EXPECT_TRUE(list.entries.empty());
+  session._networked = 1;
+  ASSERT_TRUE(manager->startMission(mw::kTakeOffAndCircuit).ok);
+  ASSERT_EQ(list.entries.size(), 3u);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_EQ(list.entries[static_cast<std::size_t>(p - 1)].second, p);
+    EXPECT_EQ(list.entries[static_cast<std::size_t>(p - 1)].first, session.getPlayerName(p));
+  }
+  manager->endMission();
+  EXPECT_TRUE(list.entries.empty());
+  session._networked = 0;
+  session.setLocalPlayer(0);
+  multiplayerSessionPtr = saved;
 }
 
 TEST_F(MissionStartTest, EveryDemoMissionBuildsTheEntitiesOfItsFileByKindAndBindsItsPlayer) {
@@ -377,33 +415,49 @@ mw::Object teamEntity(std::int32_t id, const std::string& name, std::int32_t obj
   return e;
 }
 
-TEST_F(BrainMissionStartTest, ATeamGameGivesEachFlightItsTarget) {
-  // Four one-ship flights, two a side, and two objects of side 1 for the bombers.
-  auto team = mw::demoMission(311);
-  ASSERT_TRUE(team);
-  // The flights the players lead; the game settings put each player at its flight's head.
-  team->mission.parts[mw::Part::kFormation].elements.clear();
-  for (std::int32_t flight = 1; flight <= 4; ++flight) {
-    mw::Object f = mw::record(missionformat::classname::kFormationItem, flight);
-    f.ints[{1010, 0}] = flight;
-    team->mission.parts[mw::Part::kFormation].elements.push_back(f);
+// A team game of four one-ship flights, two a side (flights 1 and 2 blue, 3 and 4 red),
+// and two objects of side 1 for the bombers.
+class TeamGameStartTest : public BrainMissionStartTest {
+ protected:
+  void SetUp() override {
+    BrainMissionStartTest::SetUp();
+    writeTeamMission();
   }
-  team->mission.parts[mw::Part::kEntities].elements = {
-      teamEntity(1, "Player1", 1, 1, 300000), teamEntity(2, "Player2", 1, 1, 301000),
-      teamEntity(3, "Player3", 1, 2, 302000), teamEntity(4, "Player4", 1, 2, 303000),
-      teamEntity(5, "Target hangar", 6, 1, 304000), teamEntity(6, "a target truck", 2, 1, 305000)};
-  // The slots' aircraft type 1 is the object named "F16": the demo's Viper.
-  for (mw::Object& o : team->database.parts[mw::Part::kObjects].elements)
-    if (o.id == 1) o.texts[{1300, 0}] = "F16";
-  ASSERT_TRUE(mw::writeMission(folder / "Missions", "Team.mis", team->mission, team->database));
-  GameSettingsBlock block;
-  block.teamGame = true;
-  block.aiPlayers = 0;
-  for (int i = 0; i < 4; ++i) {
-    block.slots[static_cast<std::size_t>(i)].state = 1;
-    block.slots[static_cast<std::size_t>(i)].aircraftType = 1;
+  void writeTeamMission() {
+    auto team = mw::demoMission(311);
+    ASSERT_TRUE(team);
+    // The flights the players lead; the game settings put each player at its flight's head.
+    team->mission.parts[mw::Part::kFormation].elements.clear();
+    for (std::int32_t flight = 1; flight <= 4; ++flight) {
+      mw::Object f = mw::record(missionformat::classname::kFormationItem, flight);
+      f.ints[{1010, 0}] = flight;
+      team->mission.parts[mw::Part::kFormation].elements.push_back(f);
+    }
+    team->mission.parts[mw::Part::kEntities].elements = {
+        teamEntity(1, "Player1", 1, 1, 300000), teamEntity(2, "Player2", 1, 1, 301000),
+        teamEntity(3, "Player3", 1, 2, 302000), teamEntity(4, "Player4", 1, 2, 303000),
+        teamEntity(5, "Target hangar", 6, 1, 304000), teamEntity(6, "a target truck", 2, 1, 305000)};
+    // The slots' aircraft type 1 is the object named "F16": the demo's Viper.
+    for (mw::Object& o : team->database.parts[mw::Part::kObjects].elements)
+      if (o.id == 1) o.texts[{1300, 0}] = "F16";
+    ASSERT_TRUE(mw::writeMission(folder / "Missions", "Team.mis", team->mission, team->database));
   }
-  block.slots[3].role = 2;  // flight 4 bombs
+  // aiPlayers 0: the team counters decide the game.
+  static GameSettingsBlock teamBlock(std::int32_t aiPlayers) {
+    GameSettingsBlock block;
+    block.teamGame = true;
+    block.aiPlayers = aiPlayers;
+    for (int i = 0; i < 4; ++i) {
+      block.slots[static_cast<std::size_t>(i)].state = 1;
+      block.slots[static_cast<std::size_t>(i)].aircraftType = 1;
+    }
+    block.slots[3].role = 2;  // flight 4 bombs
+    return block;
+  }
+};
+
+TEST_F(TeamGameStartTest, ATeamGameGivesEachFlightItsTarget) {
+  const GameSettingsBlock block = teamBlock(0);
   ASSERT_TRUE(manager->startTeamGame(block).ok);
   for (const char* name : {"Player1", "Player2", "Player3", "Player4", "a target truck"})
     ASSERT_TRUE(world.byName.count(name)) << name;
@@ -414,6 +468,59 @@ TEST_F(BrainMissionStartTest, ATeamGameGivesEachFlightItsTarget) {
   EXPECT_EQ(assigned("Player2"), world.byName.at("Player3"));
   EXPECT_EQ(assigned("Player3"), world.byName.at("Player1"));
   EXPECT_EQ(assigned("Player4"), world.byName.at("a target truck"));
+}
+
+TEST_F(TeamGameStartTest, TheScoreBoardGreetsThePlayerByTheWinningTeamAndListsThePlayersScores) {
+  struct Case {
+    const char* what;
+    std::int32_t aiPlayers;
+    int teamA, teamB;
+    const char* player;
+    const char* text;
+    std::uint32_t result;
+  };
+  const Case cases[] = {
+      {"blue ahead, a blue player", 0, 2, 1, "Player1", "Congratulations, blue team won.\n\n\n\n", 1},
+      {"blue ahead, a red player", 0, 2, 1, "Player3", "Too bad, blue team won.\n\n\n\n", 0},
+      {"red ahead, a red player", 0, 0, 1, "Player4", "Congratulations, red team won.\n\n\n\n", 1},
+      {"red ahead, a blue player", 0, 0, 1, "Player2", "Too bad, red team won.\n\n\n\n", 0},
+      // With AI players the counters do not count: the mission's passed flag (not passed) does.
+      {"AI players, blue ahead", 1, 2, 0, "Player1", "Too bad, red team won.\n\n\n\n", 0},
+      {"AI players, blue ahead, a red player", 1, 2, 0, "Player3", "Congratulations, red team won.\n\n\n\n", 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager->startTeamGame(teamBlock(c.aiPlayers)).ok) << c.what;
+    for (int i = 0; i < c.teamA; ++i) incTeamAScore();
+    for (int i = 0; i < c.teamB; ++i) incTeamBScore();
+    playerAircraftPtr = world.byName.at(c.player);
+    DebriefingUnit& unit = DebriefingUnit::instance();
+    unit.buildScoreBoard();
+    EXPECT_EQ(std::string(unit.getResults().resultText.data()), c.text) << c.what;
+    EXPECT_EQ(unit.getResults().result, c.result) << c.what;
+    // Even counters draw the game, and the result stays as it was.
+    if (c.aiPlayers == 0 && c.result == 1) {
+      while (teamAScore() < teamBScore()) incTeamAScore();
+      while (teamBScore() < teamAScore()) incTeamBScore();
+      unit.buildScoreBoard();
+      EXPECT_STREQ(unit.getResults().resultText.data(), "Red team/Blue team draw.\n\n\n\n") << c.what;
+      EXPECT_EQ(unit.getResults().result, 1u) << c.what;
+    }
+  }
+  // The players' rows follow, outside a network game too once the list has rows; a
+  // free-for-all game shows the board alone.
+  RecordingPlayerList list;
+  list.rows = {{"Ace", 3, 1}, {"Bee", 0, 2}};
+  UpLink<CockpitPlayerList>::Scope listLink{&list};
+  DebriefingUnit& unit = DebriefingUnit::instance();
+  unit.buildScoreBoard();
+  EXPECT_STREQ(
+      unit.getResults().resultText.data(),
+      "Congratulations, red team won.\n\n\n\nScore board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
+  setMissionGameKind(777);
+  unit.buildScoreBoard();
+  EXPECT_STREQ(unit.getResults().resultText.data(),
+               "Score board:\n\nAce Kills: 3 losses: 1\n\nBee Kills: 0 losses: 2\n\n");
+  setMissionGameKind(0);
 }
 
 TEST(ScenarioManagerKinds, WeaponTypeCodesMapToTheirWeaponKinds) {

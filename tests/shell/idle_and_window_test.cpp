@@ -212,6 +212,21 @@ TEST_F(MainWindowTest, FlightClosedOpensTheMenuStateOfItsExitState) {
   }
 }
 
+TEST_F(MainWindowTest, TheMenuPauseSetsAndClearsTheSharedFlightPause) {
+  menuWndPtr->create(32);
+  menuWndPtr->pause();
+  EXPECT_TRUE(menuWndPtr->isPaused());
+  EXPECT_TRUE(isFlightPaused());
+  menuWndPtr->resume();
+  EXPECT_FALSE(isFlightPaused());
+  // Paused by the flight window already, the game stays under that pause.
+  ASSERT_TRUE(renderWndPtr->pause());
+  menuWndPtr->pause();
+  EXPECT_FALSE(menuWndPtr->isPaused());
+  EXPECT_TRUE(renderWndPtr->resume());
+  EXPECT_FALSE(isFlightPaused());
+}
+
 TEST_F(MainWindowTest, MenuClosedStartsTheFlightForItsExitStates) {
   for (int exitState : {1, 2, 4}) {
     log.clear();

@@ -35,6 +35,7 @@
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
 #include "mission/debriefing_unit.h"
+#include "mission/mission_roster.h"
 #include "mission/scenario_document.h"
 #include "mission/scenario_manager.h"
 #include "missionwriters/demo_mission_extras.h"
@@ -327,6 +328,17 @@ TEST_F(MissionFileWorldTest, AGroundTargetHitHardEnoughIsDestroyedAndABlastNearT
 
 // Birch's SAM thinks by the site brain of its file: far from it nothing happens; near it
 // its brain takes the player as its target and its radar locks the player.
+TEST_F(MissionFileWorldTest, TheCockpitStartRefreshesTheRosterSnapshotWithThePlayerOnTheMap) {
+  load(1);
+  const MissionRoster& roster = MissionRoster::instance();
+  ASSERT_EQ(roster.mapObjectCount(), 0);
+  post(SIM_START);
+  ASSERT_TRUE(playerCockpitPtr);
+  EXPECT_GT(roster.mapObjectCount(), 0);
+  EXPECT_GE(roster.findMapObject(named("Player1")->id().key), 0);
+  post(SIM_STOP);
+}
+
 TEST_F(MissionFileWorldTest, TheSamsBrainTakesThePlayerNearItAndItsRadarLocksIt) {
   load(1);
   post(SIM_START);
