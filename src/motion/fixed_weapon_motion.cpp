@@ -17,6 +17,15 @@ constexpr int kFullHitRadiusOption = 16;
 
 using GunBulletUpdateEvent = WeaponUpdateEvent<FixedWeaponMotion, &FixedWeaponMotion::checkImpact>;
 
+// The least distance of the target from the round while its offset moved in a straight
+// line from `from` to `to`.
+float closestApproach(const Vector3& from, const Vector3& to) {
+  const Vector3 step = to - from;
+  const float length2 = step.lengthSquared();
+  const float along = length2 > 0.0f ? std::clamp(-from.dot(step) / length2, 0.0f, 1.0f) : 0.0f;
+  return (from + step.scaled(along)).length();
+}
+
 }  // namespace
 
 // ---- the trajectory ----
@@ -275,6 +284,7 @@ void FixedWeaponMotion::initForTargets(const CEntity* const* targets, int count,
   cancelMotionEvent(_impactEventId);
   _hitFlag = 0;
   _belowGroundFlag = 0;
+  _offsetsKnown = 0;
   _hasTargetFlag = 1;
   _targetKeys.fill(0);
   _targetCount = targets ? std::clamp(count, 0, kMaxTargets) : 0;
@@ -283,6 +293,7 @@ void FixedWeaponMotion::initForTargets(const CEntity* const* targets, int count,
 }
 
 void FixedWeaponMotion::scheduleCheck(const SimTime& t) {
+  _offsetsKnown = 0;
   if (!_hasTargetFlag) return;
   cancelMotionEvent(_checkEventId);
   _checkEventId = scheduleSimEvent(
@@ -327,13 +338,18 @@ void FixedWeaponMotion::checkImpact(const SimTime& t) {
   for (int i = 0; i < _targetCount && !_hitFlag; ++i) {
     MMotion* unit = motionOfKey(_targetKeys[static_cast<std::size_t>(i)]);
     if (!unit) continue;
-    const float r = distance(p.linVec, unit->location(t).linVec);
+    const Vector3 offset = unit->location(t).linVec - p.linVec;
+    const float r = offset.length();
     if (_targetCount == 1 && r < weaponDebugParam(10)) _weapon.notifyNearTarget(t);
-    if (r < _hitRadius) {
+    Vector3& last = _lastOffsets[static_cast<std::size_t>(i)];
+    const float closest = _offsetsKnown ? closestApproach(last, offset) : r;
+    last = offset;
+    if (closest < _hitRadius) {
       _hitFlag = 1;
       _hitTargetIndex = i;
     }
   }
+  _offsetsKnown = 1;
   _belowGroundFlag = p.linVec.z <= terrainHeightAt(p.linVec) ? 1 : 0;
   if ((_belowGroundFlag || _hitFlag) && _impactEventId != 0) {
     cancelMotionEvent(_impactEventId);
