@@ -17,15 +17,6 @@ constexpr int kFullHitRadiusOption = 16;
 
 using GunBulletUpdateEvent = WeaponUpdateEvent<FixedWeaponMotion, &FixedWeaponMotion::checkImpact>;
 
-// The least distance of the target from the round while its offset moved in a straight
-// line from `from` to `to`.
-float closestApproach(const Vector3& from, const Vector3& to) {
-  const Vector3 step = to - from;
-  const float length2 = step.lengthSquared();
-  const float along = length2 > 0.0f ? std::clamp(-from.dot(step) / length2, 0.0f, 1.0f) : 0.0f;
-  return (from + step.scaled(along)).length();
-}
-
 }  // namespace
 
 // ---- the trajectory ----
