@@ -333,14 +333,15 @@ void FixedWeaponMotion::checkImpact(const SimTime& t) {
     const float r = offset.length();
     if (_targetCount == 1 && r < weaponDebugParam(10)) _weapon.notifyNearTarget(t);
     Vector3& last = _lastOffsets[static_cast<std::size_t>(i)];
-    const float closest = _offsetsKnown ? closestApproach(last, offset) : r;
+    const std::uint32_t bit = 1u << i;
+    const float closest = (_offsetsKnown & bit) != 0 ? closestApproach(last, offset) : r;
     last = offset;
+    _offsetsKnown |= bit;
     if (closest < _hitRadius) {
       _hitFlag = 1;
       _hitTargetIndex = i;
     }
   }
-  _offsetsKnown = 1;
   _belowGroundFlag = p.linVec.z <= terrainHeightAt(p.linVec) ? 1 : 0;
   if ((_belowGroundFlag || _hitFlag) && _impactEventId != 0) {
     cancelMotionEvent(_impactEventId);
