@@ -67,6 +67,7 @@ void CmChaseMotion::setChaseParams(const CEntity* target, std::int32_t chaseType
   _endedFlag = 0;
   _freezeTime = 0.0;
   _guidanceLost = 0;
+  _offsetKnown = 0;
   setTargetEntity(target);
   _chaseType = chaseType;
   _endType = endType;
@@ -180,6 +181,10 @@ void CmChaseMotion::cyclicStateUpdate(const SimTime& now) {
   const Vector3 A = _targetFlag ? transformPoint(_aimVector, poseTransform(P)) : _aimVector;
   const Vector3 r = A - _lastPose.linVec;
   const float d = r.length();
+  const Vector3 nearest = _offsetKnown ? closestOffset(_lastOffset, r) : r;
+  const float closest = nearest.length();
+  _lastOffset = r;
+  _offsetKnown = 1;
   if (weaponDebugParam(10) > d && !targetGone) _weapon.notifyNearTarget(now);
 
   const float s = vel.length();
@@ -215,15 +220,16 @@ void CmChaseMotion::cyclicStateUpdate(const SimTime& now) {
   if (e >= kFirstUpdate) {
     const bool timeout = e > W;
     const float passDistance = _highAngleTurn ? weaponDebugParam(15) : weaponDebugParam(1);
-    const bool behind = c < -0.01f && d <= passDistance && !targetGone;
+    const bool behind = c < -0.01f && closest <= passDistance && !targetGone;
     const bool initial = e < _timeConstOrientation;
     bool end = _targetFlag ? (endReached || timeout || behind) && !initial : endReached || behind || timeout;
     if (weaponDebugParam(5) == 1.0f) end = false;
     if (end) {
       _endedFlag = 1;
       if (c0 > 0.0f && c < 0.0f && _targetFlag && !timeout && !belowGround && !_guidanceLost) {
+        // The burst stands off the target as the missile did at its nearest on the step.
         const Vector3 T = targetPose(now).linVec;
-        Vector3 q = impactPointOnSegment(T, prev, current);
+        Vector3 q = T - nearest;
         snapImpact(q, T);
         _lastPose.linVec = q;
       } else {

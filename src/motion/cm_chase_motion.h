@@ -105,6 +105,10 @@ class CmChaseMotion final : public CmMotion {
   std::int32_t _endedFlag = 0;
   SimTime _endStamp = kSimTimeNever;
   float _losCosine = 0.0f;
+  // The aim point's offset from the missile at the last update: a missile covers tens of
+  // metres between updates, so its pass is judged by its closest approach along the step.
+  Vector3 _lastOffset;
+  int _offsetKnown = 0;
   double _freezeTime = 0.0;
   float _spiralAccel = 0.0f;
   float _spiralAccelBeta = 0.0f;

@@ -275,6 +275,7 @@ void FixedWeaponMotion::initForTargets(const CEntity* const* targets, int count,
   cancelMotionEvent(_impactEventId);
   _hitFlag = 0;
   _belowGroundFlag = 0;
+  _offsetsKnown = 0;
   _hasTargetFlag = 1;
   _targetKeys.fill(0);
   _targetCount = targets ? std::clamp(count, 0, kMaxTargets) : 0;
@@ -283,6 +284,7 @@ void FixedWeaponMotion::initForTargets(const CEntity* const* targets, int count,
 }
 
 void FixedWeaponMotion::scheduleCheck(const SimTime& t) {
+  _offsetsKnown = 0;
   if (!_hasTargetFlag) return;
   cancelMotionEvent(_checkEventId);
   _checkEventId = scheduleSimEvent(
@@ -327,9 +329,15 @@ void FixedWeaponMotion::checkImpact(const SimTime& t) {
   for (int i = 0; i < _targetCount && !_hitFlag; ++i) {
     MMotion* unit = motionOfKey(_targetKeys[static_cast<std::size_t>(i)]);
     if (!unit) continue;
-    const float r = distance(p.linVec, unit->location(t).linVec);
+    const Vector3 offset = unit->location(t).linVec - p.linVec;
+    const float r = offset.length();
     if (_targetCount == 1 && r < weaponDebugParam(10)) _weapon.notifyNearTarget(t);
-    if (r < _hitRadius) {
+    Vector3& last = _lastOffsets[static_cast<std::size_t>(i)];
+    const std::uint32_t bit = 1u << i;
+    const float closest = (_offsetsKnown & bit) != 0 ? closestApproach(last, offset) : r;
+    last = offset;
+    _offsetsKnown |= bit;
+    if (closest < _hitRadius) {
       _hitFlag = 1;
       _hitTargetIndex = i;
     }

@@ -121,6 +121,10 @@ class FixedWeaponMotion final : public WeaponTrajectoryMotion {
   SixDegFreedom targetPose(int i, const SimTime& t, const SixDegFreedom& fallback) const;
 
   std::array<std::uint32_t, kMaxTargets> _targetKeys{};
+  // Each target's offset from the round at the last check: a round covers tens of metres
+  // between checks, so a hit is the closest approach along that step, not at its ends.
+  std::array<Vector3, kMaxTargets> _lastOffsets{};
+  std::uint32_t _offsetsKnown = 0;  // one bit a target: its offset was seen at a check
   int _targetCount = 0;
   std::uint32_t _impactEventId = 0;
   std::uint32_t _checkEventId = 0;

@@ -151,3 +151,10 @@ float terrainHeightUnder(const SixDegFreedom& pose) { return terrainHeightAt(pos
 float random01() {
   return static_cast<float>(kov::platform::randomNext()) / static_cast<float>(kov::platform::kRandMax);
 }
+
+Vector3 closestOffset(const Vector3& from, const Vector3& to) {
+  const Vector3 step = to - from;
+  const float length2 = step.lengthSquared();
+  const float along = length2 > 0.0f ? std::clamp(-from.dot(step) / length2, 0.0f, 1.0f) : 0.0f;
+  return from + step.scaled(along);
+}

@@ -19,6 +19,10 @@ SimTime timeToCover(float speed, float acceleration, float distance);
 Vector3 closestPointOnSegment(const Vector3& p, const Vector3& a, const Vector3& b);
 // The body's forward axis (0, 1, 0) turned by the orientation.
 Vector3 forwardVector(const Orientation& o);
+// The shortest of an offset that moved in a straight line from `from` to `to`: where a
+// weapon came nearest its target over one step between two checks.
+Vector3 closestOffset(const Vector3& from, const Vector3& to);
+inline float closestApproach(const Vector3& from, const Vector3& to) { return closestOffset(from, to).length(); }
 // The attitude that lays an object heading along forward onto the terrain under position,
 // keeping the yaw; the terrain height goes to height. Without a terrain answer the result
 // is (0, 0, yaw) and height is the no-terrain height.

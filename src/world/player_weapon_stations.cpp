@@ -101,9 +101,10 @@ const std::vector<PlayerWeaponStations::Load>& PlayerWeaponStations::defaultLoad
       // Two rocket pods of 19 on the inner pylons (StationB and StationD).
       {1, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 24.0f, 0.0f)},
       {3, record(StoreKind::kRocketPod, "Rocket", 19, 40.0f, 12.0f, 24.0f, 0.0f)},
-      // A radar missile on each wing tip, seeker class 3.
-      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 4.0f, 3.0f)},
-      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 15.0f, 500.0f, 4.0f, 3.0f)},
+      // A radar missile on each wing tip, seeker class 3. Its burst reaches as far as the
+      // homing missile's pass distance (30 m), where it goes off passing its target.
+      {0, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 30.0f, 500.0f, 4.0f, 3.0f)},
+      {8, record(StoreKind::kRadarA, "Missile", 1, 60.0f, 30.0f, 500.0f, 4.0f, 3.0f)},
   };
   return load;
 }

@@ -247,8 +247,9 @@ class FlightWorldTest : public ::testing::Test {
   // "debrief", then reads the debriefing once its screen stands (a flight whose player is out
   // comes to it without a box) and ends the run; the box's frame is kept as
   // e2e_<frames>_result_box.bmp, the debriefing's as e2e_<frames>_debriefing.bmp. True once
-  // the debriefing was read.
-  bool debriefWhenTheResultComes(DebriefedFlight& out, const FlightSample& s, const std::string& frames) {
+  // the debriefing was read; `endRun` false leaves the program running on from there.
+  bool debriefWhenTheResultComes(DebriefedFlight& out, const FlightSample& s, const std::string& frames,
+                                 bool endRun = true) {
     if (out.debriefPass > 0) return true;
     if (out.boxPass < 0 && msgBoxHolder().isShowing()) {
       const int box = msgBoxHolder().lastShown().boxId;
@@ -278,7 +279,7 @@ class FlightWorldTest : public ::testing::Test {
     out.summary = debriefPageContent(0, gameSettings().missionId, results).summary;
     out.state = menuWndPtr->getState();
     out.debriefPass = s.pass;
-    kov::platform::requestTermination();
+    if (endRun) kov::platform::requestTermination();
     return true;
   }
 

@@ -84,6 +84,9 @@ TEST_F(MissionGoalsTest, EachCoursePassesAtItsLastPointReachedInOrder) {
 }
 
 TEST_F(MissionGoalsTest, AnEscortPassesWhenItsClockHasRun) {
+  // The player waits on the runway for the clock; the bandits' fire would end the flight
+  // first, so the player is immune.
+  const e2e::PreferencesFile prefs(world() / "prefs.dat", [](CGameSettings& st) { st.simOption7 = 1; });
   drawEvery = 500;
   long passed = -1;
   constexpr long kClock = missionwriters::kEscortSeconds * 1000 / static_cast<long>(e2e::kStepMs);

@@ -24,6 +24,7 @@ class CountingEvent final : public SimEvent {
 
 class FixedWeaponMotionTest : public WeaponMotionWorld {
  protected:
+  int _impactRuns = 0;
   FixedWeaponMotion& gun(const weaponwriters::Keys& record, const Vector3& aim, const CEntity* target = nullptr) {
     useWeapons({record});
     CEntity& e = addWeapon(ObjectTypes::FixedWeapon, 565, MT_FIXED_WEAPON);
@@ -111,6 +112,26 @@ TEST_F(FixedWeaponMotionTest, ABurstDetonatesOnceAtTheFirstCheckInsideTheHitRadi
   advance(5.0);
   EXPECT_EQ(impactRuns, 0);
   EXPECT_EQ(services.detonations.size(), 1u);
+}
+
+// A round covers 80 m between checks here: the target 40 m from both checks on either side
+// of it is still hit, where it passes through the hit radius; a target 30 m off the line is not.
+TEST_F(FixedWeaponMotionTest, ARoundThatPassesThroughTheRadiusBetweenChecksHits) {
+  SimPreferences::instance().setWord(16, 1);
+  for (const auto& [across, hit] : {std::pair{0.0f, true}, {15.0f, true}, {30.0f, false}}) {
+    SCOPED_TRACE(across);
+    CEntity& target = addFlyingTarget({across, 360, 500}, {});
+    FixedWeaponMotion& m = gun({{"type", "565"}, {"_velocityJump", "800"}, {"_limitVel", "800"},
+                                {"_spiralAccel", "20"}, {"_timeConstOrientation", "0.1"}},
+                               {0, 1600, 500}, &target);
+    m.startModelMotion(now(), SixDegFreedom{Vector3(0, 0, 500), Orientation()}, {});
+    m.setImpactEventId(scheduleSimEvent(std::make_unique<CountingEvent>(&_impactRuns), now() + 10.0, 0.0));
+    EXPECT_EQ(flyUntilDetonated(0.75), hit);
+    EXPECT_EQ(m.hit(), hit);
+    m.stopModelMotion(now());
+    services.detonations.clear();
+    removeEntity(target);
+  }
 }
 
 TEST_F(FixedWeaponMotionTest, AGoneTargetIsNoHitAndANetworkGameHalvesTheRadius) {

@@ -194,8 +194,12 @@ ObjectDatabase demoDatabase() {
     type.lists = {ObjectList{cn::kObArray, true, {}}};
     d.parts[Part::kObjects].elements.push_back(type);
   }
+  // A weapon's blast power and radius are what its hit does: without them a round or a
+  // missile that strikes home harms nothing.
   Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
   gun.ints[{1920, 0}] = 565;
+  gun.ints[{1860, 0}] = 1;
+  gun.ints[{1870, 0}] = 2;
   Object missile = named(cn::kWeaponsItem, 2, 1800, "IR missile");
   // The heat-seeking missile of the weapon motion table, the class the brains' missile
   // selection (350) takes.
@@ -203,6 +207,9 @@ ObjectDatabase demoDatabase() {
   missile.ints[{1880, 0}] = 190;  // pounds a round
   missile.ints[{1850, 0}] = 4;    // drag index a round
   missile.floats[{1890, 0}] = 2.0f;  // its seeker class
+  // The burst reaches as far as the homing missile's pass distance, where it goes off.
+  missile.ints[{1860, 0}] = 60;
+  missile.ints[{1870, 0}] = 30;
   Object bomb = named(cn::kWeaponsItem, 3, 1800, "Bomb");
   bomb.ints[{1920, 0}] = 500;
   bomb.ints[{1860, 0}] = 40;  // blast power
