@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kov::platform::device3d {
@@ -1073,13 +1074,117 @@ namespace {
   return _mm_add_epi16(high, rounded);
 }
 
+// The taps of eight pixels whose top left texels are first and first4 (pixels 0 to 3, then
+// 4 to 7): the upper two texels of pixels 2k and 2k + 1 in top[k], the lower in bottom[k].
+// Returns whether every tap is clear.
+[[gnu::always_inline]] inline bool loadTaps(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i firstLanes,
+                                            __m128i firstLanes4, __m128i* top, __m128i* bottom) {
+  alignas(16) std::int32_t first[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(first), firstLanes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(first + 4), firstLanes4);
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t* a = texels + first[2 * k];
+    const std::uint32_t* b = texels + first[2 * k + 1];
+    top[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    bottom[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
+  }
+  __m128i taps = _mm_or_si128(top[0], bottom[0]);
+  for (int k = 1; k < 4; ++k) taps = _mm_or_si128(taps, _mm_or_si128(top[k], bottom[k]));
+  const __m128i alpha = _mm_and_si128(taps, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The bilinear weighing of eight pixels from their taps (loadTaps) by their right column and
+// lower row weights: blue and green of the eight pixels (the first four in the low half, as
+// each texel vector holds them), then red and alpha, in out[0] (blue, green of pixels 0 to
+// 3), out[1] (the same of 4 to 7), out[2] and out[3]. Returns true, weighing nothing, when
+// clearKeeps and every tap is clear.
+[[gnu::always_inline]] inline bool weighEight(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
+                                              __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
+                                              __m128i* out) {
+  __m128i top[4], bottom[4];
+  if (loadTaps(texels, pitch, first, first4, top, bottom) && clearKeeps) return true;
+  const __m128i whole = _mm_set1_epi16(256);
+  __m128i leftPairs[4], rightPairs[4], topPairs[4], bottomPairs[4];
+  weightPairs(_mm_sub_epi16(whole, right), leftPairs);
+  weightPairs(right, rightPairs);
+  weightPairs(_mm_sub_epi16(whole, lower), topPairs);
+  weightPairs(lower, bottomPairs);
+  __m128i texel[4];
+  for (int k = 0; k < 4; ++k)
+    texel[k] = bilinearPair(top[k], bottom[k], leftPairs[k], rightPairs[k], topPairs[k], bottomPairs[k]);
+  // Pixel pairs of four channels to one channel of eight pixels each.
+  const __m128i t0 = _mm_unpacklo_epi16(texel[0], texel[1]), t1 = _mm_unpackhi_epi16(texel[0], texel[1]);
+  const __m128i t2 = _mm_unpacklo_epi16(texel[2], texel[3]), t3 = _mm_unpackhi_epi16(texel[2], texel[3]);
+  out[0] = _mm_unpacklo_epi16(t0, t1), out[2] = _mm_unpackhi_epi16(t0, t1);
+  out[1] = _mm_unpacklo_epi16(t2, t3), out[3] = _mm_unpackhi_epi16(t2, t3);
+  return false;
+}
+
+// Weights of pixels 0 to 3 in the low half, 4 to 7 in the high one, each spread to its four
+// channels: pairs 0 and 2 from the unpack of the low words, 1 and 3 from that of the high.
+[[gnu::target("avx2"), gnu::always_inline]] inline void spreadWide(__m128i w, __m256i& even, __m256i& odd) {
+  const __m256i halves = _mm256_permute4x64_epi64(_mm256_castsi128_si256(w), _MM_SHUFFLE(1, 1, 0, 0));
+  const __m256i words = _mm256_unpacklo_epi16(halves, halves);
+  even = _mm256_unpacklo_epi32(words, words), odd = _mm256_unpackhi_epi32(words, words);
+}
+
+// One texel row of two pixel pairs weighed along x, as bilinearPair's row does.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wideRow(__m256i taps, __m256i left, __m256i right) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i sorted = _mm256_shuffle_epi32(taps, _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sorted, zero), left),
+                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(sorted, zero), right));
+}
+
+// The same weighing in 256-bit registers, pixel pairs 0 and 2 in one, 1 and 3 in the other:
+// every step works within 128-bit halves, so each half does what weighEight does to its pair.
+[[gnu::target("avx2")]] inline bool weighEightWide(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
+                                                  __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
+                                                  __m128i* out) {
+  __m128i taps[4], lowerTaps[4];
+  if (loadTaps(texels, pitch, first, first4, taps, lowerTaps) && clearKeeps) return true;
+  __m256i top[2], bottom[2];
+  for (int k = 0; k < 2; ++k) {
+    top[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(taps[k]), taps[k + 2], 1);
+    bottom[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(lowerTaps[k]), lowerTaps[k + 2], 1);
+  }
+  const __m256i whole = _mm256_set1_epi16(256);
+  __m256i rightW[2], lowerW[2];
+  spreadWide(right, rightW[0], rightW[1]);
+  spreadWide(lower, lowerW[0], lowerW[1]);
+  __m256i texel[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m256i t = top[k], b = bottom[k];
+    const __m256i rightWeight = rightW[k], leftWeight = _mm256_sub_epi16(whole, rightWeight);
+    const __m256i lowerWeight = lowerW[k], upperWeight = _mm256_sub_epi16(whole, lowerWeight);
+    const __m256i upper = wideRow(t, leftWeight, rightWeight), lowerRow = wideRow(b, leftWeight, rightWeight);
+    const __m256i upperLow = _mm256_mullo_epi16(upper, upperWeight);
+    const __m256i lowerLow = _mm256_mullo_epi16(lowerRow, lowerWeight);
+    const __m256i high =
+        _mm256_add_epi16(_mm256_mulhi_epu16(upper, upperWeight), _mm256_mulhi_epu16(lowerRow, lowerWeight));
+    const __m256i low = _mm256_add_epi16(upperLow, lowerLow);
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_adds_epu16(upperLow, lowerLow), low);
+    const __m256i rounded =
+        _mm256_add_epi16(_mm256_srli_epi16(low, 15), _mm256_sub_epi16(noCarry, _mm256_set1_epi16(-1)));
+    texel[k] = _mm256_add_epi16(high, rounded);
+  }
+  const __m256i t0 = _mm256_unpacklo_epi16(texel[0], texel[1]), t1 = _mm256_unpackhi_epi16(texel[0], texel[1]);
+  const __m256i blueGreen = _mm256_unpacklo_epi16(t0, t1), redAlpha = _mm256_unpackhi_epi16(t0, t1);
+  out[0] = _mm256_castsi256_si128(blueGreen), out[1] = _mm256_extracti128_si256(blueGreen, 1);
+  out[2] = _mm256_castsi256_si128(redAlpha), out[3] = _mm256_extracti128_si256(redAlpha, 1);
+  return false;
+}
+
 }  // namespace
 
 // One colour and a bilinear texture without a colour key, eight pixels at a time: their
 // depths tested together, their texels found from the bordered texels two taps to a load,
 // and shaded together; the values stepped four pixels to a vector as texturedSpan steps
 // them. Pixels that fail the depth test are written back as they were.
-template <bool kDepth, bool kBlend>
+template <bool kDepth, bool kBlend, bool kWide>
 [[gnu::always_inline]] inline void Rasteriser::bilinearRun(int y, int xl, int xr, const float* values,
                                                            const float* step, const PixelSetup& p) {
   std::uint16_t* const pixels = _target.row16(y);
@@ -1161,43 +1266,19 @@ template <bool kDepth, bool kBlend>
       bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
       bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
       // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
-      alignas(16) std::int32_t first[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column));
-      _mm_store_si128(reinterpret_cast<__m128i*>(first + 4), _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4));
-      __m128i top[4], bottom[4];
-      for (int k = 0; k < 4; ++k) {
-        const std::uint32_t* a = texels + first[2 * k];
-        const std::uint32_t* b = texels + first[2 * k + 1];
-        top[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-        bottom[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
-      }
+      const __m128i first = _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column);
+      const __m128i first4 = _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4);
       const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
       __m128i colours = _mm_and_si128(under, clearMask);
+      const __m128i right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
+      __m128i channels[4];
       bool clear = false;
-      if (clearKeeps) {
-        __m128i taps = _mm_or_si128(top[0], bottom[0]);
-        for (int k = 1; k < 4; ++k) taps = _mm_or_si128(taps, _mm_or_si128(top[k], bottom[k]));
-        clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(taps, _mm_set1_epi32(static_cast<int>(0xFF000000u))),
-                                                  zero)) == 0xFFFF;
-      }
+      if constexpr (kWide)
+        clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, channels);
+      else
+        clear = weighEight(texels, pitch, first, first4, clearKeeps, right, lower, channels);
       if (!clear) {
-        const __m128i right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
-        const __m128i whole = _mm_set1_epi16(256);
-        __m128i leftPairs[4], rightPairs[4], topPairs[4], bottomPairs[4];
-        weightPairs(_mm_sub_epi16(whole, right), leftPairs);
-        weightPairs(right, rightPairs);
-        weightPairs(_mm_sub_epi16(whole, lower), topPairs);
-        weightPairs(lower, bottomPairs);
-        __m128i texel[4];
-        for (int k = 0; k < 4; ++k)
-          texel[k] = bilinearPair(top[k], bottom[k], leftPairs[k], rightPairs[k], topPairs[k], bottomPairs[k]);
-        // Pixel pairs of four channels to one channel of eight pixels each.
-        const __m128i t0 = _mm_unpacklo_epi16(texel[0], texel[1]), t1 = _mm_unpackhi_epi16(texel[0], texel[1]);
-        const __m128i t2 = _mm_unpacklo_epi16(texel[2], texel[3]), t3 = _mm_unpackhi_epi16(texel[2], texel[3]);
-        const __m128i blueGreen = _mm_unpacklo_epi16(t0, t1), redAlpha = _mm_unpackhi_epi16(t0, t1);
-        const __m128i blueGreen4 = _mm_unpacklo_epi16(t2, t3), redAlpha4 = _mm_unpackhi_epi16(t2, t3);
+        const __m128i blueGreen = channels[0], blueGreen4 = channels[1], redAlpha = channels[2], redAlpha4 = channels[3];
         __m128i specularBytes[3] = {};
         if (specular) {
           for (int k = 0; k < 3; ++k)
@@ -1231,15 +1312,16 @@ template <bool kDepth, bool kBlend>
 
 template <bool kDepth, bool kBlend>
 void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
-  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+  bilinearRun<kDepth, kBlend, false>(y, xl, xr, values, step, p);
 }
 
 // The same steps with the three-operand encodings of the AVX instruction set, which save
-// the register copies the two-operand SSE forms need: the same operations and results.
+// the register copies the two-operand SSE forms need, the taps weighed in 256-bit registers:
+// the same operations and results.
 template <bool kDepth, bool kBlend>
-[[gnu::target("avx2")]] void Rasteriser::bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step,
+[[gnu::target("avx2"), gnu::flatten]] void Rasteriser::bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step,
                                                          const PixelSetup& p) {
-  bilinearRun<kDepth, kBlend>(y, xl, xr, values, step, p);
+  bilinearRun<kDepth, kBlend, true>(y, xl, xr, values, step, p);
 }
 #endif
 

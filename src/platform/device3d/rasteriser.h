@@ -147,7 +147,7 @@ class Rasteriser {
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   // One colour and a bilinear texture without a key, eight pixels at a time.
-  template <bool kDepth, bool kBlend>
+  template <bool kDepth, bool kBlend, bool kWide>
   void bilinearRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend>
   void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
