@@ -130,7 +130,7 @@ TEST_F(CustomMissionFlightTest, AMissionMadeInTheCreatorIsSavedLoadedBackAndFlow
         keyChange("LCtrl", flying == 305, ms);
         keyChange("Q", flying == 305, ms);
       }
-      if (flying > 305 && msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8) {
+      if (flying > 305 && endFlightBoxShows()) {
         msgBoxHolder().answer(BoxAnswer::kDebrief);
         quit = true;
       }

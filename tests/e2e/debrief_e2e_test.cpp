@@ -42,7 +42,7 @@ TEST_F(DebriefFlightTest, TheEndedFlightIsDebriefedIntoTheHistoryAndLeadsToTheNe
           ASSERT_TRUE(inFlightMenu().isOpen()) << "Ctrl+O opened no overlay menu";
           clickOverlayItem(1);  // end flight
         }
-        if (answered < 0 && s.pass > kClick && msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8) {
+        if (answered < 0 && s.pass > kClick && endFlightBoxShows()) {
           msgBoxHolder().answer(BoxAnswer::kYes);
           answered = s.pass;
         }

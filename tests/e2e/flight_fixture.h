@@ -225,6 +225,9 @@ class FlightWorldTest : public ::testing::Test {
                             static_cast<kov::platform::LPARAM>(button.handle()));
   }
 
+  // The box that asks the end-of-flight question (Ctrl+Q), when one shows.
+  static bool endFlightBoxShows() { return msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8; }
+
   // A key change on the flight's keyboard, as the player's keyboard reports it.
   static void keyChange(const char* key, bool down, std::uint32_t timeMs) {
     auto* keyboard = dynamic_cast<kov::platform::BufferedKeyboard*>(kov::platform::activeInputSystem().keyboard());

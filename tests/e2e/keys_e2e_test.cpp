@@ -48,8 +48,6 @@ class KeysFlightTest : public e2e::FlightWorldTest {
     std::filesystem::remove(world() / "KovJets000.bmp", ec);
     e2e::FlightWorldTest::TearDown();
   }
-  // The box that asks the end-of-flight question, when one shows.
-  static bool endFlightBoxShows() { return msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8; }
 };
 
 TEST_F(KeysFlightTest, KeysFlyTheViewsPauseScreenshotAndEndTheFlight) {

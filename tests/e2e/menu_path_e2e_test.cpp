@@ -113,7 +113,7 @@ TEST_F(MenuPathTest, ANewPilotFliesATrainingMissionFromThePilotLogBackToIt) {
         keyChange("Q", false, ms);
         keyChange("LCtrl", false, ms);
       }
-      if (quitAt > 0 && msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8) {
+      if (quitAt > 0 && endFlightBoxShows()) {
         msgBoxHolder().answer(BoxAnswer::kDebrief);
         answeredAt = s.pass;
         drawEvery = 1;

@@ -151,7 +151,7 @@ TEST_F(ScreensTest, EveryScreenAPlayerReachesIsDrawn) {
         keyChange("LCtrl", false, ms + 20);
         quitAt = s.pass;
       }
-      if (quitAt > 0 && msgBoxHolder().isShowing() && msgBoxHolder().lastShown().boxId == 8) {
+      if (quitAt > 0 && endFlightBoxShows()) {
         msgBoxHolder().answer(BoxAnswer::kDebrief);
         answeredAt = s.pass;
         drawEvery = 1;
