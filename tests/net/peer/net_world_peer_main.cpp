@@ -161,8 +161,8 @@ class WorldPeer final : public peer::PeerDriver {
       if (code == kEventSessionReset || code == kEventHostLeft || code == kEventHostLost) codes.push_back(code);
     if (codes != std::vector<int>{kEventSessionReset, kEventHostLeft}) {
       std::string told;
-      for (int code : codes) told += " " + std::to_string(code);
-      return fail("told of the host's leaving by" + told);
+      for (int code : codes) told.append(" ").append(std::to_string(code));
+      return fail(std::string("told of the host's leaving by").append(told));
     }
     return 0;
   }
