@@ -47,6 +47,46 @@ pf::BmpImage plain(int width, int height, pf::Rgb fill, const std::string& label
   });
 }
 
+// The mission creator's background: the names of its choice boxes above and beside them, in
+// the window's coordinates; a networked session's adds the revival boxes, a lone player's the
+// description.
+pf::BmpImage creatorBackground(bool networked) {
+  return menuwriters::drawPicture(453, 357, [&](pf::Surface& s, pf::DeviceContext& dc) {
+    s.fill(nullptr, 0);
+    constexpr pf::Rgb kLabel{0, 150, 0};
+    const auto label = [&](const char* text, int x, int y, int width) {
+      menuwriters::drawLabel(dc, text, pf::Rect{x, y, x + width, y + 13}, 10, kLabel);
+    };
+    label("Name", 70, 14, 52);
+    // The flights: flights 1 and 2 are one side, 3 and 4 the other.
+    for (const int x : {6, 232}) {
+      label(x == 6 ? "Side 1" : "Side 2", x, 58, 50);
+      label("Count", x + 51, 78, 50);
+      label("Aircraft", x + 93, 78, 60);
+      label("Role", x + 152, 78, 60);
+    }
+    label("Flight 1", 6, 98, 52);
+    label("Flight 2", 6, 128, 52);
+    label("Flight 3", 232, 98, 52);
+    label("Flight 4", 232, 128, 52);
+    label("Airfield", 6, 207, 71);
+    label("Time", 91, 207, 52);
+    label("Start", 158, 207, 52);
+    label("Target", 232, 207, 101);
+    label("SAM", 346, 207, 40);
+    label("AAA", 399, 207, 40);
+    label("Weapons", 6, 296, 92);
+    label("Victory", 118, 296, 92);
+    if (networked) {
+      label("Revivals", 232, 296, 61);
+      label("Delay", 306, 296, 61);
+      label("Stores", 379, 296, 61);
+    } else {
+      label("Notes", 227, 269, 54);
+    }
+  });
+}
+
 }  // namespace
 
 std::string hardPointText(const HardPointLayoutText& layout) {
@@ -106,7 +146,7 @@ bool writeArmFiles(const std::filesystem::path& root, const std::string& aircraf
     return false;
   const std::filesystem::path mc = root / "Bmp" / "MC";
   const std::pair<const char*, pf::BmpImage> mcPictures[] = {
-      {"SPBack.bmp", plain(453, 357, kBlack, "")}, {"MPBack.bmp", plain(453, 357, kBlack, "")},
+      {"SPBack.bmp", creatorBackground(false)}, {"MPBack.bmp", creatorBackground(true)},
       {"listBack.bmp", plain(314, 13, kDark)},      {"listHi.bmp", plain(101, 13, pf::Rgb{0, 120, 0})},
       {"combBack.bmp", plain(101, 19, kDark)}};
   for (const auto& [file, image] : mcPictures)

@@ -182,8 +182,8 @@ bool writeDebriefAndReferencePictures(const std::filesystem::path& root) {
         dc.setBkMode(pf::BackgroundMode::Transparent);
         dc.setTextColor({0, 150, 0});
         for (const auto& [y, name] : kRows) {
-          pf::Rect r{290, y - 6, 350, y + 6};
-          if (y >= 204) dc.drawText(name, &r, pf::DT_LEFT | pf::DT_SINGLELINE);
+          pf::Rect r{290, y - 6, 362, y + 6};
+          dc.drawText(name, &r, pf::DT_LEFT | pf::DT_SINGLELINE);
         }
         pf::Rect t{10, 272, 200, 288};
         dc.drawText(title, &t, pf::DT_LEFT | pf::DT_SINGLELINE);
