@@ -194,9 +194,10 @@ class AiPeer final : public peer::PeerDriver {
         if (!entity || !entity->motion()) continue;
         const Vector3 p = entity->motion()->position(t);
         const bool local = entity->netReceiver() && entity->netReceiver()->localAuthority();
+        auto* flight = dynamic_cast<AircraftMotion*>(entity->motion()->currentMotion());
         char line[160];
-        std::snprintf(line, sizeof line, "%.4f %s %.3f %.3f %.3f %d\n", double(t), name, double(p.x), double(p.y),
-                      double(p.z), local ? 1 : 0);
+        std::snprintf(line, sizeof line, "%.4f %s %.3f %.3f %.3f %d %d\n", double(t), name, double(p.x), double(p.y),
+                      double(p.z), local ? 1 : 0, flight && flight->autopilot() ? flight->autopilot()->currentCommand() : -1);
         out << line;
       }
     }
