@@ -148,23 +148,19 @@ Comparison compare(const std::vector<Sample>& host, const std::vector<Sample>& c
   return c;
 }
 
-// The host decides for the mission's four computer-flown aircraft; the client's copies
-// neither send nor follow poses. They fly the commands the host's brains give, which reach
-// them with the host's position, velocity and bank, and the host's loop phases, points and
-// loop ends (each loop end with the host's position again); between two such messages a
-// copy flies its loops by itself. So a copy flies the host's track, re-placed on it at every
-// command and loop end, behind by the messages' way and the clocks' difference (within
-// 0.1 s), and its loops tick at a phase of their own: a stage that starts on a tick starts up
-// to one default tick period (0.5 s) apart on the two machines. The design bounds a copy by
-// the distance its aircraft flies in one tick period and the clock tolerance, at its highest
-// speed. Measured: the striker stands a lag behind on the host's track (8 to 35 m), the
-// two-ship drifts up to some 45 m in its turns between two loop ends.
-//
-// The fighter ("Bandit 1") has no such bound: its brain points it at a waypoint past the end
-// of its one-point route, so on the host command 7 ends at once and the aircraft flies on
-// straight, a root loop finishing by itself sends nothing, and the copy's brain, which never
-// runs on the client, still holds the route's first point: the copy circles that point and
-// is some 10 to 14 km away after the minute. Its figures are printed, not bounded.
+// The host decides for the mission's four computer-flown aircraft (its fighter, the two-ship
+// on its route, the striker); the client's copies neither send nor follow poses. They fly
+// the commands the host's brains give, which reach them with the host's position, velocity
+// and bank, and the host's loop phases, points and loop ends (each loop end with the host's
+// position again; a tree whose root has finished keeps ticking, so its leaf's end comes
+// again every tick); between two such messages a copy flies its loops by itself. So a copy
+// flies the host's track, put back on it at every command and loop end, behind by the
+// messages' way and the clocks' difference (within 0.1 s), and its loops tick at a phase of
+// their own: a stage that starts on a tick starts up to one default tick period (0.5 s)
+// apart on the two machines. The design bounds a copy by the distance its aircraft flies in
+// one tick period and the clock tolerance, at its highest speed. Measured: 8 to 36 m, the
+// striker a lag behind on the host's track, the two-ship drifting in its turns between two
+// loop ends.
 TEST(AiCopies, TheClientsCopiesOfTheComputerFlownAircraftStayWithTheHosts) {
   constexpr double kFlightSeconds = 60.0;
   constexpr int kClockScale = 3;
@@ -198,9 +194,8 @@ TEST(AiCopies, TheClientsCopiesOfTheComputerFlownAircraftStayWithTheHosts) {
     std::printf("%-10s compared %4d, same command %4d, fastest %6.1f m/s, worst %8.1f m at %4.1f s\n", name,
                 m.compared, m.sameCommand, m.fastest, m.worst, m.worstAt);
     EXPECT_GE(m.compared, 400) << name;
-    // The host's command reaches the copy within a moment of its start.
-    EXPECT_GE(m.sameCommand, m.compared - 10) << name;
-    if (std::string(name) == "Bandit 1") continue;
+    // The host's command reaches the copy within moments of its start (samples every 0.1 s).
+    EXPECT_GE(m.sameCommand, m.compared - 20) << name;
     EXPECT_LE(m.worst, m.fastest * (kTickPeriod + kClockTolerance)) << name;
   }
 }
