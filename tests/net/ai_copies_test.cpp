@@ -158,7 +158,7 @@ Comparison compare(const std::vector<Sample>& host, const std::vector<Sample>& c
 // messages' way and the clocks' difference (within 0.1 s), and its loops tick at a phase of
 // their own: a stage that starts on a tick starts up to one default tick period (0.5 s)
 // apart on the two machines. The design bounds a copy by the distance its aircraft flies in
-// one tick period and the clock tolerance, at its highest speed. Measured: 8 to 36 m, the
+// one tick period and the clock tolerance, at its highest speed. Measured: 5 to 45 m, the
 // striker a lag behind on the host's track, the two-ship drifting in its turns between two
 // loop ends.
 TEST(AiCopies, TheClientsCopiesOfTheComputerFlownAircraftStayWithTheHosts) {
