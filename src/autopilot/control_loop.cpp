@@ -181,8 +181,11 @@ void ControlLoop::finished(SimTime now, std::int32_t remote) {
     return;
   }
   // A finished root goes idle until the next command starts a tree again; ticking it on
-  // would finish it again and again (stick centred, the message resent).
-  cancelSchedule();
+  // would finish it again and again (stick centred, the message resent). In a network game
+  // a commanded tree keeps ticking: a leaf whose stop condition still holds finishes again
+  // on every tick, and each time the deciding machine tells the copies where the aircraft
+  // is, so they do not fly on by themselves in a leaf the deciding copy has left.
+  if (!networkedGame() || !pilot || pilot->currentCommand() == 0) cancelSchedule();
 }
 
 std::int32_t ControlLoop::checkCondition(SimTime now, const SixDegFreedom* pose) {

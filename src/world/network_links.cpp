@@ -45,3 +45,7 @@ void WorldLoopMessageNetwork::sendLoopMessage(const EntityVectorMessage& message
 void WorldLoopMessageNetwork::sendLoopMessage(const LoopPathMessage& message, double sendTime) {
   sendLoop(message, sendTime);
 }
+
+void WorldLoopMessageNetwork::sendLoopMessage(const EntityValueMessage& message, double sendTime) {
+  sendLoop(message, sendTime);
+}

@@ -17,4 +17,5 @@ class WorldLoopMessageNetwork final : public LoopMessageNetwork {
   bool hasAuthority(const AircraftMotion& aircraft) override;
   void sendLoopMessage(const EntityVectorMessage& message, double sendTime) override;
   void sendLoopMessage(const LoopPathMessage& message, double sendTime) override;
+  void sendLoopMessage(const EntityValueMessage& message, double sendTime) override;
 };

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "autopilot_fixture.h"
+#include "entity/entity.h"
+#include "motion/mmotion.h"
+#include "navigation_fixture.h"
 #include "net/net_game.h"
 
 namespace {
@@ -74,11 +77,32 @@ TEST_F(NetworkLoops, ARemoteCopyWaitsForTheAuthority) {
   EXPECT_TRUE(network.paths.empty());
 }
 
-TEST_F(NetworkLoops, ARootFinishingByItselfSendsNothing) {
+// A root finishing by itself sends nothing; while a command stands it keeps ticking, so
+// that the copies hear again from the leaves under it.
+TEST_F(NetworkLoops, ARootFinishingByItselfSendsNothingAndKeepsTicking) {
   pilot().startAltitudeChange(now(), 3100.0f);
   pilot()._changeAlt.finished(now(), 0);
   EXPECT_TRUE(network.paths.empty());
-  EXPECT_EQ(pilot()._changeAlt.eventId(), 0u);
+  EXPECT_NE(pilot()._changeAlt.eventId(), 0u);
+}
+
+// A route whose last point lies behind the aircraft: the waypoint set ends at once on the
+// deciding machine. The leg under it finishes again on every tick, and every time the
+// copies are told where the aircraft is, so a copy that still flies the leg is put back.
+TEST_F(NetworkLoops, AWaypointSetThatEndsAtOnceKeepsPlacingTheCopies) {
+  autopilot_test::RecordingNavigation navigation;
+  UpLink<AutopilotNavigation>::Scope navigationLink{&navigation};
+  fly(100, Vector3(0.0f, 0.0f, 3000.0f), Orientation(), 200.0f);
+  navigation.routes[aircraft->owner()->owner()] = {autopilot_test::routePoint(0.0f, -300.0f, 3000.0f)};
+  command(7);
+  run(0.5);
+  network.paths.clear();
+  run(3.0);
+  EXPECT_NE(pilot()._wayPtSet.eventId(), 0u);
+  ASSERT_GE(network.paths.size(), 5u) << "once a tick";
+  const LoopPathMessage& last = network.paths.back();
+  EXPECT_EQ(last.count, 1);
+  EXPECT_NEAR(last.position.y, pose().linVec.y, 120.0f) << "where the aircraft was at the last tick";
 }
 
 TEST_F(NetworkLoops, LeadPointsGoOutEveryTwoSecondsAtMost) {
