@@ -124,8 +124,14 @@ void CArmWeaponsFrame::fill(const std::vector<MissionWeaponRecord>& records, int
 }
 
 int CArmWeaponsFrame::selectByName(const std::string& name) {
-  for (int i = 0; i < _list.getCount(); ++i)
-    if (_list.recordAt(i)->name == name) return _list.setSelection(i);
+  for (int i = 0; i < _list.getCount(); ++i) {
+    if (_list.recordAt(i)->name != name) continue;
+    // Selected already, the row still comes into view, and the bar follows it.
+    _list.setSelection(i);
+    _list.redraw();
+    _scroll.setPos(_list.getTopIndex(), true);
+    return i;
+  }
   return -1;
 }
 

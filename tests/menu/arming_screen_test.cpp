@@ -59,7 +59,7 @@ class ArmingScreenTest : public MenuWindowFixture<ArmingShell> {
       MissionWeaponRecord r;
       r.weaponId = 100 + k;
       r.category = category;
-      r.name = "W" + std::to_string(k);
+      r.name = std::to_string(k).insert(0, 1, 'W');
       r.stationLimit[5] = k + 1;
       r.bitmap = makePicture(49, 30);
       r.bitmap->fill(nullptr, pixelOf(k));
@@ -215,7 +215,7 @@ TEST_F(ArmingScreenTest, TheBarScrollsTheListToLaterRows) {
                   static_cast<pf::LPARAM>(bar.startButton().handle()));
   ASSERT_EQ(list.getTopIndex(), rows - 7);
   const int firstWeapon = rows - 7 - 1;  // row 0 is the Mk 82
-  EXPECT_EQ(list.recordAt(list.getTopIndex())->name, "W" + std::to_string(firstWeapon));
+  EXPECT_EQ(list.recordAt(list.getTopIndex())->name, std::to_string(firstWeapon).insert(0, 1, 'W'));
   const pf::Rect picture = list.pictureRect(list.getTopIndex());
   EXPECT_EQ(shown().pixel(17 + 30 + picture.left + 2, 168 + 4 + picture.top + 2), pixelOf(firstWeapon));
 }
@@ -266,6 +266,17 @@ TEST_F(ArmingScreenTest, ADragFromTheScrolledListDropsTheRecordUnderThePointer) 
   list.sendMessage(pf::WM_LBUTTONUP, 0, inList(210, 20));
   EXPECT_FALSE(arming->dragging());
   EXPECT_EQ(pf::windowSystem().capture(), 0u);
+  EXPECT_EQ(cell(5), (LoadoutEntry{109, 10}));
+  // Picked up again from the station with the list paged back to the top, its row (still
+  // the selected one) comes back into view with the bar.
+  bar.sendMessage(pf::WM_LBUTTONDOWN, 1, pf::makeLParam(7, 20));
+  bar.sendMessage(pf::WM_LBUTTONUP, 0, pf::makeLParam(7, 20));
+  ASSERT_EQ(list.getTopIndex(), 0);
+  arming->mouseDown(210, 20);
+  EXPECT_EQ(list.getSelection(), rows - 1);
+  EXPECT_EQ(list.getTopIndex(), rows - 6);
+  EXPECT_EQ(bar.getPos(), rows - 6);
+  arming->mouseUp(210, 20);
   EXPECT_EQ(cell(5), (LoadoutEntry{109, 10}));
 }
 
