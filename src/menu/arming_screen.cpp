@@ -363,8 +363,8 @@ int CArmingScreen::onPaletteButton(int palette, int index) {
     }
   for (int f = 1; f <= 6; ++f)
     if (_menu->isButton(palette, index, kFlightButtons[f - 1])) {
-      if (checkWeightAndBalance() != 0) refreshFlightButtons();
-      else if (f != _flight) showFlight(f);
+      // A refused check, or the shown flight again, only restores the pressed states.
+      if (checkWeightAndBalance() == 0 && f != _flight) showFlight(f);
       else refreshFlightButtons();
       return 0;
     }
