@@ -1,5 +1,5 @@
-// The arming screen's weapon list: CArmWeaponsFrame, a child window of the screen painted
-// by "Bmp\Arm\WeaponsLB.bmp", holding CArmWeaponsList (six rows of 42 pixels, each a weapon
+// The arming screen's weapon list: CArmWeaponsFrame, a child window of the menu window (its
+// left column, beside the screen) painted by "Bmp\Arm\WeaponsLB.bmp", holding CArmWeaponsList (six rows of 42 pixels, each a weapon
 // record drawn as its picture on "Item.bmp", "hiItem.bmp" when selected, with its name) and
 // the scroll bar that moves it. A press on the selected row's picture drags the weapon; the
 // drag ends with a drop on the screen at the pointer.
@@ -17,9 +17,9 @@ class CArmingScreen;
 
 class CArmWeaponsFrame;
 
-// The rows: each item is a MissionWeaponRecord* of the mission's weapon records (held by the
-// screen's weapon data for as long as the screen shows; the list is refilled whenever the
-// records are looked at anew).
+// The rows: each item is a MissionWeaponRecord* into the mission's weapon records, which stay
+// put while the screen shows; the screen refills the list whenever it shows a flight or a
+// category.
 class CArmWeaponsList : public CSkinListBox {
  public:
   explicit CArmWeaponsList(CArmWeaponsFrame& frame) : _frame(frame) {}
@@ -55,7 +55,8 @@ class CArmWeaponsFrame : public SkinWnd {
   explicit CArmWeaponsFrame(CArmingScreen& screen);
   ~CArmWeaponsFrame() override;
 
-  // The frame at (17, 168) of the screen; the list draws in the font with the item pictures.
+  // The frame at (17, 168) of the parent (the menu window); the list draws in the font with
+  // the item pictures. Without WeaponsLB.bmp a blank frame of its size holds list and bar.
   bool create(kov::platform::Window* parent, std::shared_ptr<kov::platform::Font> font, Picture item, Picture hiItem);
   // Refills the list with the records of a category that fit at least one station, in
   // record order, with no row selected and the bar at the top.
