@@ -1,8 +1,9 @@
 // The arming screen's weapon list: CArmWeaponsFrame, a child window of the menu window (its
-// left column, beside the screen) painted by "Bmp\Arm\WeaponsLB.bmp", holding CArmWeaponsList (six rows of 42 pixels, each a weapon
-// record drawn as its picture on "Item.bmp", "hiItem.bmp" when selected, with its name) and
-// the scroll bar that moves it. A press on the selected row's picture drags the weapon; the
-// drag ends with a drop on the screen at the pointer.
+// left column, beside the screen) painted by "Bmp\Arm\WeaponsLB.bmp", holding
+// CArmWeaponsList (six rows of 42 pixels, each a weapon record drawn as its picture on
+// "Item.bmp", "hiItem.bmp" when selected, with its name) and the scroll bar that moves it.
+// A press on the selected row's picture drags the weapon; the drag ends with a drop on the
+// screen at the pointer.
 #pragma once
 
 #include <memory>
