@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,7 +128,7 @@ namespace {
 
 constexpr const char* kFlightButtons[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
 constexpr const char* kCategoryButtons[] = {"AA", "AG", "Misc"};
-constexpr kov::platform::Rgb kGreenText{0, 255, 0}, kRedText{255, 0, 0}, kDarkGreen{0, 128, 0};
+constexpr kov::platform::Rgb kGreenText{0, 255, 0}, kRedText{255, 0, 0};
 
 MenuShell* armShell() { return UpLink<MenuShell>::get(); }
 
@@ -155,6 +156,8 @@ CArmingScreen::CArmingScreen(CMenuWnd* menu, int left, int top, int right, int b
   _font = createFittedFont(8, 400);
   _nameFont = createFittedFont(11, 500);
 }
+
+CArmingScreen::~CArmingScreen() { destroy(); }
 
 bool CArmingScreen::networked() const { return armShell() && armShell()->networked(); }
 
@@ -191,23 +194,23 @@ void CArmingScreen::showFlight(int flight) {
 
 void CArmingScreen::setCategory(int category) {
   _category = category;
-  _rows.clear();
-  const auto& records = missionWeapons().records();
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (records[i].category == category && records[i].hasAnyStation()) _rows.push_back(static_cast<int>(i));
-  _firstRow = 0;
-  _selectedRow = _rows.empty() ? -1 : 0;
+  _hover = nullptr;
+  _weaponsFrame.fill(missionWeapons().records(), category);
+  _weaponsFrame.list().setSelection(0);
   if (_menu)
     for (int c = 0; c < 3; ++c) _menu->setButtonState(kCategoryButtons[c], c == category ? 1 : 0);
   redraw();
 }
 
-void CArmingScreen::selectRow(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= _rows.size()) return;
-  _selectedRow = row;
-  if (row < _firstRow) _firstRow = row;
-  if (row >= _firstRow + kVisibleRows) _firstRow = row - kVisibleRows + 1;
+void CArmingScreen::setHoverRecord(const MissionWeaponRecord* record) {
+  _hover = record;
   redraw();
+}
+
+bool CArmingScreen::stationFramed(int station) const {
+  if (station < 0 || station >= CMissionWeapons::kStations || !_hover) return false;
+  const auto s = static_cast<std::size_t>(station);
+  return _layout.stations[s].present && _hover->stationLimit[s] > 0;
 }
 
 int CArmingScreen::stationAt(int x, int y, bool loadedOnly) const {
@@ -221,53 +224,53 @@ int CArmingScreen::stationAt(int x, int y, bool loadedOnly) const {
 }
 
 void CArmingScreen::mouseDown(int x, int y) {
-  if (_locked) return;
+  const int s = stationAt(x, y, true);
+  if (s < 0 || _locked) return;
   CMissionWeapons& w = missionWeapons();
-  if (const int s = stationAt(x, y, true); s >= 0) {
-    const int record = w.findRecordIndex(w.working(_flight, s).weaponId);
-    const HardPointLayout::Station& place = _layout.stations[static_cast<std::size_t>(s)];
-    _dragX = x - place.x;
-    _dragY = y - place.y;
-    if (record >= 0) {
-      const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(record)];
-      if (r.category != _category) setCategory(r.category);
-      for (std::size_t i = 0; i < _rows.size(); ++i)
-        if (w.records()[static_cast<std::size_t>(_rows[i])].name == r.name) selectRow(static_cast<int>(i));
-    }
-    // The station empties; the weapon follows the pointer.
-    w.working(_flight, s) = {};
-    _dragRecord = record;
-    _mouseX = x;
-    _mouseY = y;
-    redraw();
-    return;
+  const LoadoutEntry picked = w.working(_flight, s);
+  const MissionWeaponRecord* r = w.findRecord(picked.weaponId);
+  if (r) {
+    // The list shows the weapon picked up.
+    if (r->category != _category) setCategory(r->category);
+    _weaponsFrame.selectByName(r->name);
   }
-  // The list's selected row starts a drag of its weapon.
-  const int row = (y - kListY) / kRowHeight + _firstRow;
-  if (x >= kListX && x < kListX + kListWidth && y >= kListY && y < kListY + kRowHeight * kVisibleRows &&
-      static_cast<std::size_t>(row) < _rows.size()) {
-    if (row != _selectedRow) {
-      selectRow(row);
-      return;
-    }
-    _dragRecord = _rows[static_cast<std::size_t>(row)];
-    _dragX = kCellWidth / 2;
-    _dragY = kCellHeight / 2;
-    _mouseX = x;
-    _mouseY = y;
-  }
+  // The station empties; the weapon follows the pointer.
+  w.working(_flight, s) = {};
+  const HardPointLayout::Station& place = _layout.stations[static_cast<std::size_t>(s)];
+  if (r && beginDrag(r, picked.count, x - place.x, y - place.y, x, y)) kov::platform::windowSystem().setCapture(handle());
+  redraw();
 }
 
 void CArmingScreen::mouseMove(int x, int y) {
+  if (dragging()) dragTo(x, y);
+}
+
+void CArmingScreen::mouseUp(int x, int y) {
+  if (!dragging()) return;
+  kov::platform::WindowSystem& ws = kov::platform::windowSystem();
+  if (ws.capture() == handle()) ws.releaseCapture();
+  endDrag(x, y);
+}
+
+bool CArmingScreen::beginDrag(const MissionWeaponRecord* record, int count, int grabX, int grabY, int x, int y) {
+  if (_locked || !record) return false;
+  _dragRecord = record;
+  _dragCount = count;
+  _dragX = grabX;
+  _dragY = grabY;
+  dragTo(x, y);
+  return true;
+}
+
+void CArmingScreen::dragTo(int x, int y) {
   _mouseX = x;
   _mouseY = y;
   if (dragging()) redraw();
 }
 
-void CArmingScreen::mouseUp(int x, int y) {
-  if (!dragging()) return;
-  const int record = _dragRecord;
-  _dragRecord = -1;
+void CArmingScreen::endDrag(int x, int y) {
+  const MissionWeaponRecord* record = std::exchange(_dragRecord, nullptr);
+  if (!record) return;
   drop(record, x, y);
   redraw();
 }
@@ -281,10 +284,8 @@ void CArmingScreen::rightClick(int x, int y) {
   redraw();
 }
 
-void CArmingScreen::drop(int record, int x, int y) {
+void CArmingScreen::drop(const MissionWeaponRecord* r, int x, int y) {
   CMissionWeapons& w = missionWeapons();
-  const MissionWeaponRecord* r =
-      record >= 0 && static_cast<std::size_t>(record) < w.records().size() ? &w.records()[static_cast<std::size_t>(record)] : nullptr;
   for (int s = 0; s < CMissionWeapons::kStations; ++s) {
     if (!inCell(x, y, _layout.stations[static_cast<std::size_t>(s)])) continue;
     if (r && r->stationLimit[static_cast<std::size_t>(s)] <= 0) continue;
@@ -333,6 +334,7 @@ void CArmingScreen::finishLeaving(Destination destination, int answer) {
     for (const char* name : kFlightButtons) _menu->setButtonDisabled(name, 1);
     for (const char* name : {"AA", "AG", "Misc", "Fly", "TacticalDisplay"}) _menu->setButtonDisabled(name, 1);
     _defaultButton.enable(false);
+    _weaponsFrame.list().enable(false);
     _menu->exitCode = 2;
     if (multiplayerSessionPtr) multiplayerSessionPtr->reportReadyToFly();
     return;
@@ -361,8 +363,8 @@ int CArmingScreen::onPaletteButton(int palette, int index) {
     }
   for (int f = 1; f <= 6; ++f)
     if (_menu->isButton(palette, index, kFlightButtons[f - 1])) {
-      if (checkWeightAndBalance() != 0) refreshFlightButtons();
-      else if (f != _flight) showFlight(f);
+      // A refused check, or the shown flight again, only restores the pressed states.
+      if (checkWeightAndBalance() == 0 && f != _flight) showFlight(f);
       else refreshFlightButtons();
       return 0;
     }
@@ -394,12 +396,15 @@ void CArmingScreen::draw(kov::platform::Surface& target, int x, int y) {
   centredText(dc, pounds(weights.total), pf::Rect{x + 126, y + 333, x + 182, y + 352});
   dc.setTextColor(kGreenText);
   CMissionWeapons& w = missionWeapons();
-  const MissionWeaponRecord* hover = _selectedRow >= 0 ? &w.records()[static_cast<std::size_t>(_rows[static_cast<std::size_t>(_selectedRow)])] : nullptr;
   for (int s = 0; s < CMissionWeapons::kStations; ++s) {
     const HardPointLayout::Station& place = _layout.stations[static_cast<std::size_t>(s)];
     if (!place.present) continue;
-    if (hover && hover->stationLimit[static_cast<std::size_t>(s)] > 0 && _hiBox)
+    if (stationFramed(s) && _hiBox) {
+      // A frame: the box with the aircraft drawn again inside it, 2 pixels in.
       copyPicture(target, x + place.x - 1, y + place.y - 1, *_hiBox);
+      const pf::Rect inside{place.x + 1, place.y + 1, place.x + _hiBox->width() - 3, place.y + _hiBox->height() - 3};
+      if (!inside.empty()) copyPicture(target, x + inside.left, y + inside.top, *_jet, &inside);
+    }
     const LoadoutEntry& e = w.working(_flight, s);
     const MissionWeaponRecord* r = w.findRecord(e.weaponId);
     if (e.count == 0 || !r) continue;
@@ -410,24 +415,29 @@ void CArmingScreen::draw(kov::platform::Surface& target, int x, int y) {
     std::snprintf(label, sizeof label, "%g", static_cast<double>(static_cast<float>(e.count) * r->unitWeight));
     centredText(dc, label, pf::Rect{x + place.x + 2, y + place.y + 33, x + place.x + 51, y + place.y + 42});
   }
-  // The dragged weapon under the pointer.
-  if (dragging() && static_cast<std::size_t>(_dragRecord) < w.records().size()) {
-    const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(_dragRecord)];
-    const int left = x + _mouseX - _dragX, top = y + _mouseY - _dragY;
-    if (_item) copyPicture(target, left, top, *_item);
-    if (r.bitmap) copyPicture(target, left + 1, top + 1, *r.bitmap);
-    centredText(dc, r.name, pf::Rect{left + 2, top + 23, left + 51, top + 32});
-  }
-  // The list's visible rows.
-  for (int i = 0; i < kVisibleRows && static_cast<std::size_t>(_firstRow + i) < _rows.size(); ++i) {
-    const MissionWeaponRecord& r = w.records()[static_cast<std::size_t>(_rows[static_cast<std::size_t>(_firstRow + i)])];
-    const int top = y + kListY + i * kRowHeight;
-    const Picture& back = _firstRow + i == _selectedRow ? _hiItem : _item;
-    if (back) copyPicture(target, x + kListX + (kListWidth - kCellWidth) / 2, top + 5, *back);
-    if (r.bitmap) copyPicture(target, x + kListX + (kListWidth - kCellWidth) / 2 + 1, top + 6, *r.bitmap);
-    dc.setTextColor(_firstRow + i == _selectedRow ? kGreenText : kDarkGreen);
-    centredText(dc, r.name, pf::Rect{x + kListX, top + 28, x + kListX + kListWidth, top + 37});
-  }
+}
+
+void CArmingScreen::drawDrag(kov::platform::Surface& target, int x, int y) {
+  if (!_dragRecord) return;
+  namespace pf = kov::platform;
+  // The pointer is in this screen's coordinates; the layer may lie elsewhere.
+  pf::WindowSystem& ws = pf::windowSystem();
+  int sx = 0, sy = 0, lx = 0, ly = 0;
+  ws.clientOrigin(handle(), &sx, &sy);
+  ws.clientOrigin(_dragLayer.handle(), &lx, &ly);
+  const MissionWeaponRecord& r = *_dragRecord;
+  const int left = x + sx - lx + _mouseX - _dragX, top = y + sy - ly + _mouseY - _dragY;
+  if (_item) copyPicture(target, left, top, *_item);
+  if (r.bitmap) copyPicture(target, left + 1, top + 1, *r.bitmap);
+  pf::DeviceContext dc(target);
+  dc.setBkMode(pf::BackgroundMode::Transparent);
+  dc.selectFont(_font);
+  dc.setTextColor(kGreenText);
+  // From a station the units go with the name; from the list the name alone.
+  char label[128];
+  if (_dragCount > 0) std::snprintf(label, sizeof label, "%dx%s", _dragCount, r.name.c_str());
+  else std::snprintf(label, sizeof label, "%s", r.name.c_str());
+  centredText(dc, label, pf::Rect{left + 2, top + 23, left + 51, top + 32});
 }
 
 kov::platform::LRESULT CArmingScreen::windowProc(unsigned message, kov::platform::WPARAM wParam,
@@ -451,8 +461,14 @@ kov::platform::LRESULT CArmingScreen::windowProc(unsigned message, kov::platform
           _menu->setButtonDisabled("Misc", 1);
         }
         _category = 0;
+        // The list's frame stands in the menu window's left column, beside the screen.
+        pf::Window* column = _menu ? static_cast<pf::Window*>(_menu) : this;
+        _weaponsFrame.create(column, _font, _item, _hiItem);
         showFlight(flight);
         _defaultButton.create(this, 198, 330, "Bmp\\Arm\\DefBut");
+        // Last, so that it paints over the other windows: a weapon is dragged from the
+        // column onto the screen.
+        _dragLayer.createChild(column, column->clientRect(), pf::WS_DISABLED, "KovArmDrag");
       }
       return 0;
     case pf::WM_LBUTTONDOWN: mouseDown(mouseX(lParam), mouseY(lParam)); return 0;

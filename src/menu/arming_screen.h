@@ -40,6 +40,7 @@ struct LoadoutWeights {
 LoadoutWeights loadoutWeights(const CMissionWeapons& weapons, int flight, float baseWeight);
 int weightAndBalanceBox(const LoadoutWeights& w, float weightLimit);
 
+#include "menu/arm_weapons_frame.h"
 #include "menu/menu_screen.h"
 #include "menu/skin_button.h"
 
@@ -52,11 +53,10 @@ class CArmingScreen : public CMenuScreen {
  public:
   static constexpr unsigned kKeepAnswerMessage = 1373;
   static constexpr int kCellWidth = 51, kCellHeight = 32;
-  // The weapon list in screen coordinates: six rows of 42 pixels.
-  static constexpr int kListX = 47, kListY = 172, kListWidth = 72, kRowHeight = 42, kVisibleRows = 6;
   enum Destination { kToMap = 1, kToFlight = 2, kBack = 3 };
 
   CArmingScreen(CMenuWnd* menu, int left, int top, int right, int bottom, const std::string& screenName);
+  ~CArmingScreen() override;
 
   void draw(kov::platform::Surface& target, int x, int y) override;
   int onPaletteButton(int palette, int index) override;
@@ -66,26 +66,34 @@ class CArmingScreen : public CMenuScreen {
 
   // Shows flight (1 to 6): its limits, the list, its picture and stations.
   void showFlight(int flight);
+  // The list shows the category's weapons with its first row selected.
   void setCategory(int category);
   int flight() const { return _flight; }
   int category() const { return _category; }
   const HardPointLayout& layout() const { return _layout; }
   void setLayout(const HardPointLayout& layout) { _layout = layout; }
-  // The record indices of the list's rows, in order.
-  const std::vector<int>& rows() const { return _rows; }
-  int selectedRow() const { return _selectedRow; }
-  void selectRow(int row);
-  bool dragging() const { return _dragRecord >= 0; }
+  CArmWeaponsFrame& weaponsFrame() { return _weaponsFrame; }
+  // The record selected in the list: the stations it fits are framed.
+  const MissionWeaponRecord* hoverRecord() const { return _hover; }
+  void setHoverRecord(const MissionWeaponRecord* record);
+  // A present station that the hover record fits: drawn framed.
+  bool stationFramed(int station) const;
+  bool dragging() const { return _dragRecord != nullptr; }
   bool locked() const { return _locked; }
   // The stations of a point (screen coordinates), first present first; -1: none.
   int stationAt(int x, int y, bool loadedOnly) const;
-  // The mouse in screen coordinates.
+  // The mouse over the screen itself, in its coordinates: a loaded station is dragged.
   void mouseDown(int x, int y);
   void mouseMove(int x, int y);
   void mouseUp(int x, int y);
   void rightClick(int x, int y);
-  // Puts the record (index, -1 none) on the first fitting station under the point.
-  void drop(int record, int x, int y);
+  // A weapon (count units, 0 from the list) follows the pointer, held grabX, grabY from its
+  // picture's corner, until endDrag drops it at a point; false while the screen is locked.
+  bool beginDrag(const MissionWeaponRecord* record, int count, int grabX, int grabY, int x, int y);
+  void dragTo(int x, int y);
+  void endDrag(int x, int y);
+  // Puts the record (null: none, emptying) on the first fitting station under the point.
+  void drop(const MissionWeaponRecord* record, int x, int y);
   // 0 when the loadout may leave, else the box shown.
   int checkWeightAndBalance();
   // Leaving by TacticalDisplay, Fly or Back.
@@ -97,18 +105,33 @@ class CArmingScreen : public CMenuScreen {
   CSkinButton& defaultButton() { return _defaultButton; }
 
  private:
+  // Painted over the screen's other windows, so that a dragged weapon shows above the list.
+  // It takes no input (disabled): the pointer passes through to the windows below.
+  class DragLayer final : public SkinWnd {
+   public:
+    explicit DragLayer(CArmingScreen& screen) : _screen(screen) {}
+    void paint(kov::platform::Surface& target, int x, int y) override { _screen.drawDrag(target, x, y); }
+
+   private:
+    CArmingScreen& _screen;
+  };
+
   bool networked() const;
   int modelOfFlight(int flight) const;
   bool flightArmable(int flight) const;
+  void drawDrag(kov::platform::Surface& target, int x, int y);
 
   int _flight = 1;
   int _category = 0;
   HardPointLayout _layout;
   Picture _jet, _hiBox, _item, _hiItem;
   std::shared_ptr<kov::platform::Font> _font, _nameFont;
-  std::vector<int> _rows;
-  int _firstRow = 0, _selectedRow = -1;
-  int _dragRecord = -1, _dragX = 0, _dragY = 0, _mouseX = 0, _mouseY = 0;
+  const MissionWeaponRecord* _hover = nullptr;
+  // The dragged weapon: its record, units (0 from the list), grab offset and the pointer.
+  const MissionWeaponRecord* _dragRecord = nullptr;
+  int _dragCount = 0, _dragX = 0, _dragY = 0, _mouseX = 0, _mouseY = 0;
+  CArmWeaponsFrame _weaponsFrame{*this};
   CSkinButton _defaultButton;
+  DragLayer _dragLayer{*this};
   bool _locked = false, _shown = false;
 };

@@ -222,27 +222,10 @@ void CSessionListFrame::setRows(std::vector<LanTransport::SessionRow> rows) {
   _list.setSelection(selection);
   _list.setTopIndex(top);
   _list.redraw();
-  _scroll.setRange(0, std::max(_list.getCount() - kVisibleRows, 0), false);
-  _scroll.setPos(_list.getTopIndex(), true);
+  fitBarToList(_list, _scroll);
 }
 
-void CSessionListFrame::onVScroll(int code, int position) {
-  const int last = std::max(_list.getCount() - kVisibleRows, 0);
-  int top = _list.getTopIndex();
-  if (code == CSkinScrollBar::kPageStart || code == CSkinScrollBar::kPageEnd) {
-    const int step = code == CSkinScrollBar::kPageStart ? -1 : 1;
-    for (int k = 0; k < kVisibleRows; ++k) {
-      const int next = top + step;
-      if (next < 0 || next > last) break;
-      top = next;
-      _list.setTopIndex(top);
-      _scroll.setPos(top, true);
-    }
-  } else if (code == CSkinScrollBar::kThumb) {
-    _list.setTopIndex(std::clamp(position, 0, last));
-    _scroll.setPos(_list.getTopIndex(), true);
-  }
-}
+void CSessionListFrame::onVScroll(int code, int position) { scrollListByBar(_list, _scroll, code, position); }
 
 void CSessionListFrame::paint(pf::Surface& target, int x, int y) {
   if (_frame) copyPicture(target, x, y, *_frame);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "menu/skin_list_box.h"
+
 namespace ws = kov::platform;
 
 CSkinScrollBar::CSkinScrollBar()
@@ -228,4 +230,27 @@ ws::LRESULT CSkinScrollBar::windowProc(unsigned message, ws::WPARAM wParam, ws::
       return 0;
     default: return SkinWnd::windowProc(message, wParam, lParam);
   }
+}
+
+void scrollListByBar(CSkinListBox& list, CSkinScrollBar& bar, int code, int position) {
+  const int last = std::max(list.getCount() - list.getVisibleRows(), 0);
+  int top = list.getTopIndex();
+  if (code == CSkinScrollBar::kPageStart || code == CSkinScrollBar::kPageEnd) {
+    const int step = code == CSkinScrollBar::kPageStart ? -1 : 1;
+    for (int k = 0; k < list.getVisibleRows(); ++k) {
+      const int next = top + step;
+      if (next < 0 || next > last) break;
+      top = next;
+      list.setTopIndex(top);
+      bar.setPos(top, true);
+    }
+  } else if (code == CSkinScrollBar::kThumb) {
+    list.setTopIndex(std::clamp(position, 0, last));
+    bar.setPos(list.getTopIndex(), true);
+  }
+}
+
+void fitBarToList(const CSkinListBox& list, CSkinScrollBar& bar) {
+  bar.setRange(0, std::max(list.getCount() - list.getVisibleRows(), 0), false);
+  bar.setPos(list.getTopIndex(), true);
 }

@@ -8,6 +8,8 @@
 
 #include "menu/skin_button.h"
 
+class CSkinListBox;
+
 class CSkinScrollBar : public SkinWnd {
  public:
   static constexpr unsigned kDelayTimer = 1;
@@ -67,3 +69,12 @@ class CSkinScrollBar : public SkinWnd {
   int _pagingDirection = 0;
   int _cursorX = 0, _cursorY = 0;
 };
+
+// A list moved by a vertical bar, as its owner does on the bar's WM_VSCROLL (code and thumb
+// position of the first parameter): a page moves the first visible row by the list's
+// visible rows, one row at a time with the bar following each step, never before the first
+// row nor past the last full page; a thumb move makes its position the first visible row.
+void scrollListByBar(CSkinListBox& list, CSkinScrollBar& bar, int code, int position);
+// The bar's range fitted to the list (0 to rows - visible rows, at least 0) with its position
+// at the list's first visible row.
+void fitBarToList(const CSkinListBox& list, CSkinScrollBar& bar);

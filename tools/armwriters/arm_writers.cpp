@@ -40,6 +40,20 @@ pf::BmpImage planView(const std::string& name) {
   });
 }
 
+// The weapon list's frame: the scroll bar's track at (2, 2) - (17, 261) and the list's six
+// rows at (30, 4) - (102, 256), each cut out of this picture by the screen.
+pf::BmpImage weaponsFrame() {
+  return menuwriters::drawPicture(106, 264, [](pf::Surface& s, pf::DeviceContext& dc) {
+    dc.fillRect(s.bounds(), pf::Rgb{4, 16, 8});
+    dc.fillRect(pf::Rect{2, 2, 17, 261}, pf::Rgb{8, 30, 14});
+    dc.fillRect(pf::Rect{30, 4, 102, 256}, kBlack);
+    dc.selectBrush(pf::Brush::none());
+    dc.selectPen(pf::Pen::solid(kDark));
+    dc.rectangle(0, 0, 106, 264);
+    dc.rectangle(28, 2, 104, 258);
+  });
+}
+
 pf::BmpImage plain(int width, int height, pf::Rgb fill, const std::string& label = {}) {
   return menuwriters::drawPicture(width, height, [&](pf::Surface&, pf::DeviceContext& dc) {
     dc.fillRect(pf::Rect{0, 0, width, height}, fill);
@@ -137,12 +151,12 @@ bool writeArmFiles(const std::filesystem::path& root, const std::string& aircraf
   const std::filesystem::path arm = root / "Bmp" / "Arm";
   const std::pair<const char*, pf::BmpImage> armPictures[] = {
       {"hiBox.bmp", plain(53, 34, kGreen)},       {"Item.bmp", plain(51, 32, kDark)},
-      {"hiItem.bmp", plain(51, 32, pf::Rgb{0, 120, 0})}, {"WeaponsLB.bmp", plain(106, 264, kBlack)},
-      {"Slider.bmp", plain(15, 20, kGrey)}};
+      {"hiItem.bmp", plain(51, 32, pf::Rgb{0, 120, 0})}, {"WeaponsLB.bmp", weaponsFrame()},
+      {"Slider.bmp", menuwriters::kitButton(15, 20, 1, "")}};
   for (const auto& [file, image] : armPictures)
     if (!menuwriters::putPicture(arm / file, image)) return false;
-  if (!menuwriters::putButtonSet(arm, "DefBut", 60, 20, "Default") || !menuwriters::putButtonSet(arm, "SlUpB", 15, 15, "") ||
-      !menuwriters::putButtonSet(arm, "SlDownB", 15, 15, ""))
+  if (!menuwriters::putButtonSet(arm, "DefBut", 60, 20, "Default") || !menuwriters::putButtonSet(arm, "SlUpB", 15, 15, "^") ||
+      !menuwriters::putButtonSet(arm, "SlDownB", 15, 15, "v"))
     return false;
   const std::filesystem::path mc = root / "Bmp" / "MC";
   const std::pair<const char*, pf::BmpImage> mcPictures[] = {

@@ -121,6 +121,32 @@ std::string menuStateText(const MenuStateRecord& state, bool oneLine) {
   return menuStateTextWithPalettes(state, state.palettes, oneLine);
 }
 
+namespace {
+
+// The arming screen's flight buttons below the aircraft (clear of the weapon list's frame,
+// which reaches x 123) and TacticalDisplay and Fly at the bottom right.
+void addArmBottomPalettes(std::vector<MenuPaletteRecord>* palettes) {
+  MenuPaletteRecord flights;
+  flights.kind = "bottom1";
+  flights.image = "ArmBottom1";
+  flights.x = 115;
+  flights.y = 418;
+  const char* const names[6] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+  for (int k = 0; k < 6; ++k)
+    flights.buttons.push_back({names[k], 127 + k * 59, 428, 57, 20, MenuButtonType::Push, 0});
+  MenuPaletteRecord out;
+  out.kind = "bottom2";
+  out.image = "ArmBottom2";
+  out.x = 494;
+  out.y = 418;
+  out.buttons.push_back({"TacticalDisplay", 496, 420, 96, 17, MenuButtonType::Push, 0});
+  out.buttons.push_back({"Fly", 496, 439, 96, 17, MenuButtonType::Push, 0});
+  palettes->push_back(flights);
+  palettes->push_back(out);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
   struct Entry {
     const char* name;
@@ -168,13 +194,9 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       {"Side", {"Blue", "Red"}, false, {}, {}, 36, "Side"},
       {"TSD", {"Arm"}},
       {"MpTSD", {"Arm"}},
-      {"Arm",
-       {"AA", "AG", "Misc", "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "TacticalDisplay", "Fly"},
-       // Eleven buttons fit the left mask (35 to 415) only a little closer and lower.
-       false,
-       {40, 74, 108, 142, 176, 210, 244, 278, 312, 346, 380},
-       {},
-       32},
+      // The weapon list's frame fills the left column below the categories (from 168); the
+      // flights and the ways out are at the bottom (armPalettes).
+      {"Arm", {"AA", "AG", "Misc"}, false, {44, 84, 124}, {}, 34},
       {"FlyTSD", {"Map"}},
       {"MpFlyTSD", {"Map"}},
       {"Deb", {"Replay_Mission", "Next_Mission", "New_Mission"}},
@@ -209,6 +231,7 @@ std::vector<std::pair<std::string, MenuStateRecord>> demoMenuStates() {
       s.palettes.push_back(left);
     }
     const std::string state = e.name;
+    if (state == "Arm") addArmBottomPalettes(&s.palettes);
     if (state == "TSD" || state == "MpTSD" || state == "FlyTSD" || state == "MpFlyTSD")
       s.palettes = briefingMapPalettes(state, state.find("Fly") != std::string::npos);
     out.emplace_back(e.name, s);
