@@ -67,7 +67,7 @@ void SimSoundManager::loadSpeechData() {
   if (!readPhraseParticles(folder + "PhraseParticalsData.trx"))
     kov::platform::traceFormat("SimSoundManager: cannot read %sPhraseParticalsData.trx", folder.c_str());
   std::string data = getProfileStdString("Sound", "DataFilePath", "N/A");
-  if (data.empty() || data == "N/A") data = ".";
+  if (data.empty() || data == "N/A") data.assign(1, '.');
   if (data.back() != '\\') data += '\\';
   const std::string table = kov::platform::resolvePath(data + "SoundProp.trx");
   if (!_properties.load(table)) kov::platform::traceFormat("SimSoundManager: cannot read %s", table.c_str());

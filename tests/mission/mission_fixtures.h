@@ -22,7 +22,9 @@ inline float floatOf(std::uint32_t field, int group, int seed) {
   return static_cast<float>(field) + 0.25f * static_cast<float>(group) + 0.5f * static_cast<float>(seed);
 }
 inline std::string textOf(std::uint32_t field, int group, int seed) {
-  return "f" + std::to_string(field) + "g" + std::to_string(group) + "s" + std::to_string(seed);
+  std::string text(1, 'f');
+  text.append(std::to_string(field)).append(1, 'g').append(std::to_string(group)).append(1, 's');
+  return text.append(std::to_string(seed));
 }
 
 // A record of the class with every plain and group field given.
