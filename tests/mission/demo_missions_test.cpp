@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,16 +17,21 @@ namespace {
 
 namespace mw = missionwriters;
 
+// Writes a demo mission into the folder of a document and loads it.
+void writeAndLoad(const std::filesystem::path& folder, int number, ScenarioDocument& doc) {
+  const auto demo = mw::demoMission(number);
+  ASSERT_TRUE(demo);
+  ASSERT_TRUE(mw::writeMission(folder, mw::demoMissionFile(number), demo->mission, demo->database));
+  doc.loadMission(0, mw::demoMissionFile(number));
+  ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
+}
+
 TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
   TestFolder folder("kov-demo");
   for (int number : {1, 2}) {
     SCOPED_TRACE(number);
-    const auto demo = mw::demoMission(number);
-    ASSERT_TRUE(demo);
-    ASSERT_TRUE(mw::writeMission(folder.path(), mw::demoMissionFile(number), demo->mission, demo->database));
     ScenarioDocument doc{DocumentSettings{folder.path()}};
-    doc.loadMission(0, mw::demoMissionFile(number));
-    ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
+    ASSERT_NO_FATAL_FAILURE(writeAndLoad(folder.path(), number, doc));
     // Mission 2 flies without the striker and its flight.
     const bool strike = number == 1;
     // The shared database's twelve types and the training missions' goal beacon.
@@ -98,12 +104,8 @@ TEST(DemoMissions, EveryComputerFlownAircraftOnAFieldTakesOffBeforeItFlies) {
   for (const int number : mw::demoMissionNumbers()) {
     // The team game and the free-for-all take their brains from the players' choices.
     if (number == mw::kTeamGame || number == mw::kFreeForAll) continue;
-    const auto demo = mw::demoMission(number);
-    ASSERT_TRUE(demo);
-    ASSERT_TRUE(mw::writeMission(folder.path(), mw::demoMissionFile(number), demo->mission, demo->database));
     ScenarioDocument doc{DocumentSettings{folder.path()}};
-    doc.loadMission(0, mw::demoMissionFile(number));
-    ASSERT_TRUE(doc.loadResult().ok) << doc.loadResult().message();
+    ASSERT_NO_FATAL_FAILURE(writeAndLoad(folder.path(), number, doc));
     EntityInfo e;
     for (int i = 0; i < doc.getNoOfEntities(); ++i) {
       if ((i == 0 ? doc.getFirstEntity(e, 99) : doc.getNextEntity(e, 99)) == 0) break;

@@ -1,7 +1,7 @@
 // The whole simulation on a manual clock flying the demo mission from its file: what the
 // world builds of it, the flight start, the player's autopilot key, a ground target
-// destroyed, the reserve craters, the SAM's lock and missile, every mission won and lost, and
-// the mission's end.
+// destroyed, the reserve craters, the SAM's lock and missile, the campaign's wingman taking
+// off into its leader's formation, every mission won and lost, and the mission's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
