@@ -7,6 +7,7 @@
 
 #include "e2e/flight_fixture.h"
 #include "flight/aircraft_motion.h"
+#include "inputwriters/input_writers.h"
 #include "missionwriters/demo_mission_goals.h"
 
 namespace {
@@ -84,13 +85,14 @@ TEST_F(MissionGoalsTest, EachCoursePassesAtItsLastPointReachedInOrder) {
 }
 
 TEST_F(MissionGoalsTest, AnEscortPassesWhenItsClockHasRun) {
-  // The player waits on the runway for the clock; the bandits' fire would end the flight
-  // first, so the player is immune.
+  // The player takes off and clears the runway for the escorted aircraft, which taxis out
+  // at its route's time; the bandits' fire would end the flight first, so the player is
+  // immune.
   const e2e::PreferencesFile prefs(world() / "prefs.dat", [](CGameSettings& st) { st.simOption7 = 1; });
   drawEvery = 500;
   long passed = -1;
   constexpr long kClock = missionwriters::kEscortSeconds * 1000 / static_cast<long>(e2e::kStepMs);
-  fly("", kClock + 200, 1, [&](const FlightSample& s) {
+  fly(inputwriters::demoTakeoffScript(), kClock + 200, 1, [&](const FlightSample& s) {
     if (passed < 0 && s.player && DebriefingUnit::instance().passedInFlight()) passed = s.pass;
   }, 405);
   EXPECT_EQ(exitCode, 0);

@@ -361,11 +361,12 @@ class BrainMissionStartTest : public MissionStartTest {
 
 TEST_F(BrainMissionStartTest, ADemoMissionsBrainsAndRuleSetsComeFromItsFile) {
   ASSERT_TRUE(manager->startMission(401).ok);  // patrol with a wingman against two bandits
-  for (int id = 1; id <= 5; ++id) EXPECT_NE(manager->ruleSet(id), nullptr) << id;
-  EXPECT_EQ(manager->ruleSet(6), nullptr);
+  for (int id = 1; id <= 7; ++id) EXPECT_NE(manager->ruleSet(id), nullptr) << id;
+  EXPECT_EQ(manager->ruleSet(8), nullptr);
   const auto rulesOf = [&](const std::string& name) { return brains.brains.at(world.byName.at(name))->defaultRules(); };
   EXPECT_EQ(rulesOf("Bandit 1"), manager->ruleSet(1));
-  EXPECT_EQ(rulesOf("Player2"), manager->ruleSet(4));
+  // The wingman on the runway starts on the rules that take it off (6), not the wingman's (4).
+  EXPECT_EQ(rulesOf("Player2"), manager->ruleSet(6));
   EXPECT_EQ(rulesOf("Player1"), nullptr);
   // The fighter's rules in file order: find an aircraft (and go on), the gun, the missile,
   // the route.

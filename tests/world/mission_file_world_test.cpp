@@ -1,10 +1,11 @@
 // The whole simulation on a manual clock flying the demo mission from its file: what the
 // world builds of it, the flight start, the player's autopilot key, a ground target
-// destroyed, the reserve craters, the SAM's lock and missile, every mission won and lost, and
-// the mission's end.
+// destroyed, the reserve craters, the SAM's lock and missile, the campaign's wingman taking
+// off into its leader's formation, every mission won and lost, and the mission's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "flight/aircraft_motion.h"
 #include "flight/aircraft_services.h"
 #include "flight/flight_net_state.h"
+#include "flightwriters/flight_writers.h"
 #include "kernel/game_events.h"
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
@@ -62,12 +64,14 @@ namespace {
 
 namespace mw = missionwriters;
 
-// Level runway ground of one height everywhere, for the motions.
+// Level runway ground of one height everywhere, for the motions: nothing stands on it to
+// block a line of sight.
 class LevelTerrain final : public NullTerrainEngine {
  public:
   explicit LevelTerrain(float height) : _height(height) {}
   int GetTerrainType(int, int, int*) override { return 16; }
   float GetHeight(float, float) override { return _height; }
+  int LineOfSight(float, float, float, float, float, float, float*, float*, float*) override { return 1; }
   int GetHeightAndNormal(float, float, float* h, float* nx, float* ny, float* nz) override {
     *h = _height;
     *nx = *ny = 0.0f;
@@ -444,6 +448,82 @@ TEST_F(MissionFileWorldTest, TheConvoysDriveTheirRoadsInColumn) {
     }
     post(SIM_STOP);
   }
+}
+
+// The campaign's first mission: the player's computer-flown wingman stands beside its leader
+// at the start of Alder's runway. It waits while its leader stands, taxis onto the runway and
+// takes off once the leader is on its way, and joins the leader's close formation, its
+// station 20 m behind and 100 m beside the leader.
+TEST_F(MissionFileWorldTest, TheCampaignsWingmanTakesOffBehindItsLeaderAndJoinsItsFormation) {
+  constexpr float kGround = 59.0f;
+  LevelGround level(kGround);
+  // The program's main settings (Alder's tower, runway and taxiways, the missions folder) and
+  // the aircraft database they name.
+  const auto settings = kov::platform::readFileText(KOV_CONTENT_DIR "/KOV.ibx");
+  ASSERT_TRUE(settings && kov::platform::writeFileBytes(folder / "KOV.ibx", *settings));
+  ASSERT_TRUE(flightwriters::writeAircraftData(KOV_CONTENT_DIR "/sources/aircraft.ini", folder / "MotionData"));
+  ASSERT_TRUE(writeDemoMissionFiles(folder.path(), {211}, std::filesystem::path("Resource") / "missions"));
+  releaseProfileTable();
+  load(211);
+  ASSERT_TRUE(scnMngrPtr && scnMngrPtr->loaded());
+  post(SIM_START);
+  CEntity* player = named("Player1");
+  CEntity* wingman = named("Player2");
+  ASSERT_TRUE(player && wingman && wingman->brain());
+  Autopilot* pilot = autopilotOf(wingman);
+  ASSERT_NE(pilot, nullptr);
+  const auto speed = [](CEntity* e) { return e->motion()->linVelocity(currentSimTime()).length(); };
+  // Coarse steps: the scheduler runs every event that falls due within a step.
+  const auto step = [&](double seconds) {
+    for (double t = 0.0; t < seconds; t += 0.25) {
+      clock.advanceMicroseconds(250000);
+      simUnitPtr->step();
+    }
+  };
+  step(5.0);
+  const Vector3 waiting = where(wingman);
+  step(10.0);
+  EXPECT_EQ(pilot->currentCommand(), APC_TAKE_OFF);
+  EXPECT_LT(distance(where(wingman), waiting), 0.5f) << "it waits while its leader stands";
+  EXPECT_LT(speed(wingman), 0.5f);
+
+  // The leader on its way: from 1500 m over the far end of the runway straight and level
+  // eastbound at 200 m/s.
+  const float yaw = yawOf(player);
+  const Vector3 east(std::sin(yaw), std::cos(yaw), 0.0f), north(-east.y, east.x, 0.0f);
+  const std::array<float, 3> runwayEnd = mw::alderRunwayPoint(3000.0f, 0.0f);
+  const Vector3 leaderFrom(runwayEnd[0], runwayEnd[1], kGround + 1500.0f);
+  // On station is within a few hundred metres: the station-speed law holds the wingman a
+  // little behind its station.
+  constexpr float kOnStation = 300.0f;
+  double rolled = -1.0, airborne = -1.0, joined = -1.0;
+  float worstSinceJoined = 0.0f;
+  const SimTime from = currentSimTime();
+  for (int second = 0; second < 240; ++second) {
+    const auto t = static_cast<float>(currentSimTime() - from);
+    placePlayer(player, leaderFrom + east.scaled(200.0f * t), yaw, east.scaled(200.0f));
+    step(1.0);
+    const Vector3 w = where(wingman);
+    if (rolled < 0.0 && distance(w, waiting) > 10.0f) rolled = t;
+    if (airborne < 0.0 && w.z - kGround > 100.0f) airborne = t;
+    // The station on either side of the leader.
+    const Vector3 behind = where(player) - east.scaled(20.0f);
+    const float off = std::min(distance(w, behind + north.scaled(100.0f)), distance(w, behind - north.scaled(100.0f)));
+    if (joined >= 0.0) {
+      worstSinceJoined = std::max(worstSinceJoined, off);
+      if (t > joined + 30.0) break;
+    } else if (airborne >= 0.0 && off < kOnStation) {
+      joined = t;
+    }
+  }
+  EXPECT_GE(rolled, 0.0) << "the wingman never rolled";
+  EXPECT_LT(rolled, 10.0) << "it goes once its leader is on its way";
+  EXPECT_GT(airborne, rolled) << "the wingman never left the runway";
+  EXPECT_GT(joined, airborne) << "the wingman never joined its leader";
+  EXPECT_LT(joined, 180.0);
+  EXPECT_LT(worstSinceJoined, kOnStation) << "it holds its station";
+  EXPECT_EQ(pilot->currentCommand(), APC_CLOSE_FORMATION);
+  post(SIM_STOP);
 }
 
 // Every computer-flown aircraft of a mission carries the aircraft's network receiver, so the

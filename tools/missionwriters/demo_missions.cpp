@@ -24,7 +24,15 @@ enum ObjectId : std::int32_t {
 };
 
 // The brains of the demo database by id.
-enum BrainId : std::int32_t { kFighterBrain = 1, kStrikerBrain, kSiteBrain, kWingmanBrain, kFlightStrikerBrain };
+enum BrainId : std::int32_t {
+  kFighterBrain = 1,
+  kStrikerBrain,
+  kSiteBrain,
+  kWingmanBrain,
+  kFlightStrikerBrain,
+  kWingmanOnGround,
+  kFighterOnGround
+};
 
 // What the extras name of the demo database.
 DemoRecords demoRecords() {
@@ -56,16 +64,31 @@ Point runwayPoint(float x, float y, float z, float yawDegrees, float along, floa
 
 // The action records the demo brains name, by id: the action code of each.
 enum ActionId : std::int32_t {
-  kFindAir = 1, kEnterCombat, kSelectGun, kDogChase, kFire, kFlyRoute, kFindGround, kDiveBomb, kSelectBombs,
-  kSelectMissile, kCloseFormation, kTakeFlightTarget, kQuickThinking
+  kFindAir = 1,
+  kEnterCombat,
+  kSelectGun,
+  kDogChase,
+  kFire,
+  kFlyRoute,
+  kFindGround,
+  kDiveBomb,
+  kSelectBombs,
+  kSelectMissile,
+  kCloseFormation,
+  kTakeFlightTarget,
+  kQuickThinking,
+  kTakeOff
 };
+
+// The action id that switches a brain to another rule set (its second word names the set).
+constexpr std::uint32_t kSwitchRuleSet = 1000;
 
 std::vector<Object> demoActions() {
   const std::pair<ActionId, std::int32_t> codes[] = {
-      {kFindAir, 400},  {kEnterCombat, 550}, {kSelectGun, 370},   {kDogChase, 140},
-      {kFire, 300},     {kFlyRoute, 240},    {kFindGround, 410},  {kDiveBomb, 290},
-      {kSelectBombs, 380}, {kSelectMissile, 350}, {kCloseFormation, 190}, {kTakeFlightTarget, 420},
-      {kQuickThinking, 450}};
+      {kFindAir, 400},       {kEnterCombat, 550},   {kSelectGun, 370},      {kDogChase, 140},
+      {kFire, 300},          {kFlyRoute, 240},      {kFindGround, 410},     {kDiveBomb, 290},
+      {kSelectBombs, 380},   {kSelectMissile, 350}, {kCloseFormation, 190}, {kTakeFlightTarget, 420},
+      {kQuickThinking, 450}, {kTakeOff, 280}};
   std::vector<Object> actions;
   for (const auto& [id, code] : codes) {
     Object a = record(cn::kActionItem, id);
@@ -98,6 +121,19 @@ Object rule(std::int32_t ordinal, std::vector<Test> tests, std::vector<ActionId>
 constexpr Test kAlways{0, 0, 1};
 constexpr Test kTargetAlive{32, 0, 0};  // no target counts as alive: the distance test decides
 
+// An aircraft that starts on the ground speeds past this (in knots) only once it is off the
+// runway and climbing out.
+constexpr std::int32_t kAirborneKnots = 300;
+
+// The rule set of an aircraft that starts on the ground: it takes off first (the take-off
+// holds a wingman on its brakes until its leader rolls), and once it flies faster than any
+// take-off run it switches to the brain it flies the mission with for good.
+std::vector<Object> takeOffFirst(BrainId airborne) {
+  Object latch = rule(2, {{6, 1, kAirborneKnots}}, {}, false);
+  latch.rows2.push_back({0, 0, kSwitchRuleSet, static_cast<std::uint32_t>(airborne), 0});
+  return {rule(1, {kAlways}, {kQuickThinking}, true), latch, rule(3, {kAlways}, {kTakeOff}, false)};
+}
+
 Object brainOf(std::int32_t id, const char* name, std::vector<Object> rules) {
   Object b = named(cn::kBrainItem, id, 500, name);
   b.ints[{520, 0}] = 1;  // the first rule list is the brain's
@@ -108,7 +144,8 @@ Object brainOf(std::int32_t id, const char* name, std::vector<Object> rules) {
 // The brains by id: 1 a fighter (finds an aircraft, closes with the gun inside 3 km and the
 // missile inside 12 km, else flies its route), 2 a striker (finds a ground target and
 // dive-bombs it), 3 a defended site (finds an aircraft and engages it inside 8 km), 4 the
-// player's wingman (fights like the fighter, else keeps close formation).
+// player's wingman (fights like the fighter, else keeps close formation); 6 and 7 the
+// wingman and the fighter that start on the ground and take off first.
 std::vector<Object> demoBrains() {
   const auto fight = [](std::int32_t first) {
     return std::vector<Object>{
@@ -135,7 +172,9 @@ std::vector<Object> demoBrains() {
           brainOf(5, "Flight striker",
                   {rule(1, {kAlways}, {kTakeFlightTarget}, true),
                    rule(2, {kTargetAlive, {13, 2, 40000}}, {kSelectBombs, kDiveBomb}, false),
-                   rule(3, {kAlways}, {kFlyRoute}, false)})};
+                   rule(3, {kAlways}, {kFlyRoute}, false)}),
+          brainOf(kWingmanOnGround, "Wingman on the ground", takeOffFirst(kWingmanBrain)),
+          brainOf(kFighterOnGround, "Fighter on the ground", takeOffFirst(kFighterBrain))};
 }
 
 ObjectDatabase demoDatabase() {
@@ -650,12 +689,12 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     if (plan.startHeight > 0.0f) beside.z = plan.startHeight;
     Object wing = ownSide(entity(id, "Player2", kViper, beside, kAlderYaw));
     wing.ints[{800, 0}] = kBrainFlown;
-    wing.ints[{730, 0}] = 4;
+    wing.ints[{730, 0}] = plan.startHeight > 0.0f ? kWingmanBrain : kWingmanOnGround;
     wing.ints[{810, 0}] = 2;
     entities.push_back(wing);
     wingmanId = id++;
   }
-  std::int32_t enemyLeader = 0, firstGround = 0, firstProtected = 0;
+  std::int32_t enemyLeader = 0, firstGround = 0, firstProtected = 0, escorted = 0;
   std::vector<std::int32_t> strikers;
   for (const Group& g : plan.groups) {
     for (int i = 0; i < g.count; ++i) {
@@ -672,12 +711,16 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
         // to fly.
         const bool site = g.object == kSam || g.object == kAaa;
         if (!site) e.ints[{800, 0}] = kBrainFlown;
-        e.ints[{730, 0}] = site ? kSiteBrain : g.brain;
+        // A fighter parked on the field takes off before it fights.
+        const bool aircraft = g.object == kViper || g.object == kBandit || g.object == kStriker;
+        const bool parked = aircraft && g.height <= 0.0f && g.brain == kFighterBrain;
+        e.ints[{730, 0}] = site ? kSiteBrain : parked ? kFighterOnGround : g.brain;
       }
       if (g.object == kBandit && enemyLeader == 0) enemyLeader = id;
       if ((g.object == kTruck || g.object == kTank) && firstGround == 0) firstGround = id;
       if (g.role == 0 && firstProtected == 0) firstProtected = id;
       if (g.object == kStriker) strikers.push_back(id);
+      if (g.object == kViper && g.side == 1 && g.brain != 0 && escorted == 0) escorted = id;
       entities.push_back(e);
       ++id;
     }
@@ -696,6 +739,15 @@ MissionFile buildFromPlan(const MissionPlan& plan) {
     ++n;
   }
   m.parts[Part::kFormation].elements = {blue};
+  // The escorted aircraft flies the same route in a flight of its own.
+  if (escorted != 0) {
+    Object escort = named(cn::kFormationItem, 3, 1000, "Escorted flight");
+    escort.ints[{1010, 0}] = 5;
+    escort.ints[{1050, 0}] = escorted;
+    escort.rows = blue.rows;
+    escort.waypointNames = blue.waypointNames;
+    m.parts[Part::kFormation].elements.push_back(escort);
+  }
   if (plan.enemyFlight && enemyLeader != 0) {
     Object red = named(cn::kFormationItem, 2, 1000, "Enemy flight");
     red.ints[{1010, 0}] = 7;
