@@ -436,7 +436,8 @@ bool writeTeamMission(const std::filesystem::path& folder, int players) {
 
 // A world root of its own: the committed main settings with this peer's address and the
 // session's port, the aircraft database they name, the demo mission's file with a flight for
-// every player, and the menus: their states and the committed message tables.
+// every player, the menus (their states and the committed message tables) and sound
+// settings that keep the sound off.
 bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content, int players,
               const std::string& address, int port) {
   std::error_code ec;
@@ -450,6 +451,8 @@ bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& co
   if (!kov::platform::writeFileBytes(root / "brix.ini",
                                      std::string("[Resource]\nResource=Resource\n[MENU]\nDataPath=Menu\n[RENDER]\nFullScreen=0\n")))
     return false;
+  // These machines have no sound: the mixer stays off.
+  if (!kov::platform::writeFileBytes(root / "Sounds.ibx", std::string("[Primary]\nInit=0\n"))) return false;
   if (!menuwriters::writeMenuStateFiles(root / "Menu")) return false;
   for (const char* table : {"msgs.trx", "keys.trx"}) {
     std::filesystem::copy_file(content / "Menu" / "Txt" / table, root / "Menu" / "Txt" / table,
