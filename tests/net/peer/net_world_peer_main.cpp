@@ -376,12 +376,15 @@ class WorldPeer final : public peer::PeerDriver {
   }
 
   // The program's message loop: the waiting window messages, then the idle pass (input, the
-  // session's network work, the simulation's step, the menu's frame).
+  // session's network work, the simulation's step, the menu's frame). The menus draw their
+  // whole picture every pass: while they are up, a pass takes the frame time of a display.
   void idle() override {
     const kov::platform::WindowHandle main = mainWindowPtr ? mainWindowPtr->handle() : 0;
     kov::platform::runModalLoop([] { return !kov::platform::windowSystem().hasPendingMessage(); }, main);
-    if (_app->mainFrame() && _app->mainFrame()->exists()) _app->OnIdle(_passes++);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool running = _app->mainFrame() && _app->mainFrame()->exists();
+    if (running) _app->OnIdle(_passes++);
+    const bool menus = running && menuWndPtr && menuWndPtr->exists();
+    std::this_thread::sleep_for(std::chrono::milliseconds(menus ? 20 : 5));
   }
   std::string describe() const override {
     return "kov_net_world_peer " + std::to_string(_me) + " (players " +
