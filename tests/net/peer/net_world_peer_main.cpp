@@ -208,12 +208,12 @@ class WorldPeer final : public peer::PeerDriver {
   bool hostLeftShown() {
     const CKOVMsgBoxDlg* box = msgBoxHolder().openBox();
     if (!box || box->params().boxId != kHostLeftBox || !box->isDrawnBox() || box->params().type != BoxType::kOk) {
-      fail("box " + std::to_string(kHostLeftBox) + " over the flight (box " + std::to_string(msgBoxHolder().openBoxId()) +
-           " shows)");
+      const std::string shown = std::to_string(msgBoxHolder().openBoxId());
+      fail(std::string("the host-left box over the flight (box ").append(shown).append(" shows)"));
       return false;
     }
     if (box->text() != "The host ended the game.") {
-      fail("the host-left box saying \"" + box->text() + "\"");
+      fail(std::string("the host-left box saying \"").append(box->text()).append("\""));
       return false;
     }
     _hostLeftBox = box;
@@ -494,8 +494,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   WorldPeer peer(players, folder);
-  const std::string commandLine =
-      host ? "/H TCP /NP1" : "/J TCP " + std::string(argv[8]) + " /NW" + std::to_string(*local & 0xFF);
+  const std::string commandLine = host ? std::string("/H TCP /NP1")
+                                        : std::string("/J TCP ").append(argv[8]).append(" /NW").append(
+                                              std::to_string(*local & 0xFF));
   if (!peer.start(commandLine, root)) {
     std::fprintf(stderr, "kov_net_world_peer %s: the program did not start in the session\n", argv[2]);
     return 1;
