@@ -943,7 +943,16 @@ void CMenuWnd::onNetworkEvent(int code, int value) {
       // The multiplayer flight starts: the chosen loadout goes to every machine.
       missionWeapons().update(static_cast<int>(gameSettings().selectedFlight));
       return;
-    case 31: case 42: case 43: case 44: case 45: returnToConnection(); return;
+    case 31: case 42: case 43: case 44: case 45:
+      // The game is over for this machine: the player reads why (the host ended it, the
+      // host was lost, the join failed, the name is taken, too few players are left), then
+      // goes back to the connection screen.
+      if (MenuShell* s = shell()) {
+        const int box = code == 31 ? 16 : code == 42 ? 15 : code == 43 ? 43 : code == 44 ? 42 : 17;
+        s->askBox(box, MenuShell::kOkBox);
+      }
+      returnToConnection();
+      return;
     default:
       sendToScreen(SessionScreenMessage::kNetworkEvent, static_cast<pf::WPARAM>(code), value);
       return;

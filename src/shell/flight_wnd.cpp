@@ -173,7 +173,9 @@ LRESULT CFlightWnd::windowProc(unsigned message, WPARAM wParam, LPARAM lParam) {
     }
     case MSG_FLIGHT_BOX_ANSWER: onFlightBoxAnswer(static_cast<int>(lParam)); return 0;
     case MSG_LEAVE_ANSWER:
-      if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, wParam, lParam);
+      // The boxes that answer here tell of a game already over (the host left, the
+      // connection was lost) and have only OK: whatever the answer, the game is left.
+      if (mainWindowPtr) mainWindowPtr->sendMessage(MSG_LEAVE_ANSWER, wParam, BoxAnswer::kYes);
       return 0;
     default: return Window::windowProc(message, wParam, lParam);
   }

@@ -75,6 +75,8 @@ class CKOVMsgBoxDlg : public kov::platform::Window {
   void setModeless() { _modal = false; }
 
   const MsgBoxParams& params() const { return _params; }
+  // What the box says: its line of the message table.
+  const std::string& text() const;
   bool frozeSimulation() const { return _frozeSimulation != 0; }
   // The modal loop's end and its answer.
   bool ended() const { return _ended; }
@@ -89,7 +91,6 @@ class CKOVMsgBoxDlg : public kov::platform::Window {
   // which deletes the box, so nothing may touch the box after this call.
   void choose(int code);
   const std::vector<int>& answers() const { return _answers; }
-  const std::string& text() const;
 
   CMsgBoxHolder* _holder;
   MsgBoxParams _params;

@@ -531,3 +531,40 @@ TEST_F(SessionScreensTest, AircraftTypeMessagesForPlayersZeroAndNineAreDropped) 
 }
 
 }  // namespace
+
+// The events that end the game for this machine: the player reads why in an OK box, then the
+// menu goes back to the connection screen of the open transport, out of the session.
+TEST_F(SessionScreensTest, TheGameOverEventsShowTheirBoxAndReturnToTheConnectionScreen) {
+  {
+    SCOPED_TRACE("the host leaves while a client chooses its side");
+    SessionNet net(3);
+    playAs(net, 2);
+    enter(29);
+    net.session(1).leaveSession();
+    net.deliver();
+    EXPECT_EQ(events.events, (std::vector<std::pair<int, std::uint32_t>>{{kEventSessionReset, 0}, {kEventHostLeft, 0}}));
+    EXPECT_EQ(shell.boxes, std::vector<int>{16});
+    EXPECT_EQ(menu.getState(), 22);
+    EXPECT_FALSE(net.session(2).isNetworked());
+    transport.multiplayer = shell.session = &solo;
+  }
+  struct Case {
+    int code;
+    int box;
+    int transportKind;
+    int state;
+  };
+  const Case cases[] = {
+      {42, 15, LanTransport::kTcp, 22}, {43, 43, LanTransport::kTcp, 22}, {44, 42, LanTransport::kTcp, 22},
+      {45, 17, LanTransport::kTcp, 22}, {31, 16, LanTransport::kIpx, 23}, {31, 16, 0, 1},
+  };
+  // From the connection screen the first block left open.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    transport.kind = c.transportKind;
+    shell.boxes.clear();
+    menu.onNetworkEvent(c.code, 0);
+    EXPECT_EQ(shell.boxes, std::vector<int>{c.box});
+    EXPECT_EQ(menu.getState(), c.state);
+  }
+}

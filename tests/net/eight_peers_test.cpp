@@ -2,7 +2,7 @@
 // whole session: the host and seven joiners over TCP, and a ninth process that sends the
 // host garbage meanwhile. The last joiner is killed mid-game, the others go on, leave one
 // by one, and the host's leaving ends the game for the last two. Eight copies of the
-// simulation then play a networked flight through. Each peer checks its own view
+// whole program then play a networked flight through. Each peer checks its own view
 // (tests/net/peer) and exits 0.
 
 #include <gtest/gtest.h>
@@ -147,12 +147,13 @@ std::map<std::uint32_t, std::vector<PoseSample>> readPoses(const TestFolder& fol
   return poses;
 }
 
-// Eight copies of the simulation, a host and seven clients, chat in the lobby, take sides,
+// Eight copies of the program, a host and seven clients, chat in the lobby, take sides,
 // launch and fly the demo mission together for a minute, each player in an aircraft of its
 // own that its machine decides for and the other seven follow. A ninth process sends the
 // host garbage meanwhile; player 8 sends malformed and forbidden messages a quarter of the
 // way in and is killed without warning half way; then the host leaves and every client is
-// told so. Each aircraft's copy on every other machine must stand where its pilot's machine
+// told so, shows the host-left box over its flight and, once it is answered, returns to the
+// menus (each client checks that itself). Each aircraft's copy on every other machine must stand where its pilot's machine
 // had it at the same simulation time, within what the flight's network state allows: it is
 // sent every 0.2 s, the clients' clocks keep within 0.1 s of the host's, and each position
 // field is quantised to 1/1.0485755 m.

@@ -275,6 +275,17 @@ TEST_F(FlightWindowTest, TheNetworkMissionAsksBeforeLeavingAndShowsTheSessionEve
   const int before = msgBoxHolder().lastShown().boxId;
   flight->onNetworkEvent(44, 0);
   EXPECT_EQ(msgBoxHolder().lastShown().boxId, before) << "other codes show nothing";
+
+  // The host left, so the session is over: the OK of its box leaves the game, and the flight
+  // ends for the menus' state of a game left.
+  recording->isNetworked = false;
+  flight->onNetworkEvent(31, 0);
+  ASSERT_NE(msgBoxHolder().openBox(), nullptr);
+  log.clear();
+  msgBoxHolder().openBox()->OnOK();
+  EXPECT_FALSE(msgBoxHolder().isShowing());
+  EXPECT_EQ(flight->exitState, 7);
+  EXPECT_EQ(events(), (std::vector<std::string>{"message list", "event 118 0 0", "event 126 0 0"}));
   settings.missionId = mission;
 }
 

@@ -1,25 +1,31 @@
-// kov_net_world_peer: one copy of the simulation (ManageUnit with its network objects, the
-// demo mission, real time) in a process of its own, on open ground, driven through a
-// networked flight as the front end's screens drive it. The network test starts a host and
-// joiners, each at its own loopback address:
+// kov_net_world_peer: one copy of the program (its application, main window and menus on a
+// memory display, ManageUnit with its network objects, the demo mission, real time) in a
+// process of its own, on open ground, driven through a networked flight. The network test
+// starts a host and joiners, each at its own loopback address:
 //
 //   kov_net_world_peer host <address> <port> <players> <seconds> <folder> <content>
 //   kov_net_world_peer join <address> <port> <players> <seconds> <folder> <content> <host>
 //
-// Every player joins and says hello in the lobby's chat, waits for everybody's hello and
-// takes a side; the host starts mission 1, written with a flight "Player<p>" for every
-// player p; every machine loads it, binds player p's leader seat 2(p - 1) to that aircraft
-// and places the aircraft abreast in the air over the field; every player chooses its
-// aircraft type, takes its seat's aircraft over from the host and flies it: it decides for
-// it and sends its flight, and every other machine follows it, while the pilot's scripted
-// stick rolls it right and back left. Once everybody flies, each machine writes every
-// aircraft's pose four times a simulated second for <seconds> seconds to
-// <folder>/poses-<player>.txt ("time key x y z local"). A quarter of the way in, the last
-// player sends malformed and forbidden messages about the session and the host's aircraft;
-// half way it is killed without warning, and the others fly on without it. At the end the
-// host leaves: every client must hear that the host left (session events 46 and then 31,
-// the ones its main window turns into the host-left box) and nothing more from the closed
-// streams.
+// The program hosts or joins from its command line ("/H TCP /NP1", "/J TCP <host> /NW<n>")
+// and opens the session screen. Every player says hello in the lobby's chat, waits for
+// everybody's hello and takes a side; the host starts mission 1, written with a flight
+// "Player<p>" for every player p; every machine loads it, binds player p's leader seat
+// 2(p - 1) to that aircraft and places the aircraft abreast in the air over the field; every
+// player chooses its aircraft type, takes its seat's aircraft over from the host and, once
+// everybody is ready, the menu gives way to the flight window (which draws nothing here) and
+// flies it: it decides for it and sends its flight, and every other machine follows it,
+// while the pilot's scripted stick rolls it right and back left. The peer plays the session
+// screens' part in these steps itself, so until the flight their session events reach only
+// the peer; from the flight on they reach the main window as well. Once everybody flies,
+// each machine writes every aircraft's pose four times a simulated second for <seconds>
+// seconds to <folder>/poses-<player>.txt ("time key x y z local"). A quarter of the way in,
+// the last player sends malformed and forbidden messages about the session and the host's
+// aircraft; half way it is killed without warning, and the others fly on without it. At the
+// end the host leaves: every client must hear that the host left (session events 46 and then
+// 31) and nothing more from the closed streams, its flight window must show box 16 "The host
+// ended the game." over the flight, and once the player presses Enter the program must leave
+// the game for the menus' state 38. Every peer then quits through the program's own
+// shutdown.
 // The exit status is 0 when every step came, 1 with the step that did not.
 
 #include <algorithm>
@@ -48,12 +54,24 @@
 #include "kernel/settings.h"
 #include "kernel/sim_unit.h"
 #include "kernel/uplink.h"
+#include "menu/menu_wnd.h"
+#include "menuwriters/menu_writers.h"
 #include "motion/mmotion.h"
 #include "net/multiplayer_session.h"
 #include "net/net_game.h"
+#include "platform/app_loop.h"
+#include "platform/display.h"
 #include "platform/file_io.h"
+#include "platform/ini.h"
 #include "platform/net_socket.h"
 #include "platform/paths.h"
+#include "shell/flight_wnd.h"
+#include "shell/kov_app.h"
+#include "shell/main_window.h"
+#include "shell/message_box.h"
+#include "shell/shell_globals.h"
+#include "terrain/brix_api.h"
+#include "terrain/null_engine.h"
 #include "demo_mission_files.h"
 #include "open_ground.h"
 #include "peer_driver.h"
@@ -70,35 +88,63 @@ void post(int code, int data0 = 0, int data1 = 0) {
   ManageUnit::handleGameEvent(code, data);
 }
 
+// The terrain engine of a world without a map: it starts, and answers like the null engine.
+class MaplessEngine final : public NullTerrainEngine {
+ public:
+  int Init(kov::platform::Display*, kov::platform::Surface*, const std::string&, int) override {
+    initialised = 1;
+    return 1;
+  }
+};
+
+// The menus' state once a client has left the game from the flight.
+constexpr int kLeftGameState = 38;
+constexpr int kHostLeftBox = 16;
+
 class WorldPeer final : public peer::PeerDriver {
  public:
-  WorldPeer(kov::platform::Ipv4 local, int port, int players, const std::filesystem::path& folder)
-      : _players(players), _name("W" + std::to_string(local & 0xFF)), _folder(folder) {
-    _unit = std::make_unique<ManageUnit>();
-    kov::net::CommSettings settings;
-    settings.tcpPort = port;
-    netGameManagerPtr->configureTransport(settings, local);
-    UpLink<NetSessionEvents>::install(&events);
-    cockpitMessageListPtr = &_messages;
+  WorldPeer(int players, const std::filesystem::path& folder) : _players(players), _folder(folder) {
+    kov::platform::setActiveDisplay(&_display);
+    BrixAPI::setEngineFactory([] { return std::make_unique<MaplessEngine>(); });
   }
   ~WorldPeer() {
-    if (netGameManagerPtr) netGameManagerPtr->stopCommThread();
-    UpLink<NetSessionEvents>::remove(&events);
-    _unit.reset();
-    cockpitMessageListPtr = nullptr;
+    if (_app) {
+      UpLink<NetSessionEvents>::install(_windowEvents);
+      UpLink<EffectTerrain>::install(_windowTerrain);
+      _app->ExitInstance();
+      _app.reset();
+    }
+    BrixAPI::setEngineFactory({});
+    kov::platform::setActiveDisplay(nullptr);
   }
 
-  int run(bool host, const std::string& hostAddress, double seconds) {
+  // Starts the program with its command line; false when it did not come up in the session.
+  bool start(const std::string& commandLine, const std::filesystem::path& root) {
+    StartupOptions options;
+    options.commandLine = commandLine;
+    options.minimumStartupMs = 0;
+    options.instanceLockName = "kov-net-world-peer";
+    options.instanceLockFolder = root.string();
+    // No 3D: the flight is read from the simulation.
+    options.drawPass = [](long) { return false; };
+    _app = std::make_unique<CKOVApp>(std::move(options));
+    if (!_app->InitInstance() || !multiplayerSessionPtr || !menuWndPtr || !menuWndPtr->isOpen()) return false;
+    _windowEvents = UpLink<NetSessionEvents>::get();
+    UpLink<NetSessionEvents>::install(&events);
+    // The effects see open ground, as on every machine of the test alike.
+    _windowTerrain = UpLink<EffectTerrain>::get();
+    UpLink<EffectTerrain>::install(&_ground);
+    return true;
+  }
+
+  int run(bool host, double seconds) {
     MultiplayerSession& s = *multiplayerSessionPtr;
-    NetGameManager& manager = *netGameManagerPtr;
     if (host) {
-      if (!manager.hostTcpGame("P1")) return fail("hosting");
+      if (!s.isHost()) return fail("hosting");
       if (!until("every player joined", [&] { return s.playerCount() == _players; })) return 1;
       s.beginGame();
-    } else {
-      if (!manager.joinTcpGame(hostAddress)) return fail("joining");
-      s.setLocalPlayerName(_name);
-      if (!until("the number", [&] { return s.localPlayer() != 0; })) return 1;
+    } else if (!until("the number", [&] { return s.localPlayer() != 0; })) {
+      return 1;
     }
     _me = s.localPlayer();
     if (!until("every name", [&] {
@@ -133,7 +179,12 @@ class WorldPeer final : public peer::PeerDriver {
     idleFor(500);  // every machine hears who flies what
     s.reportReadyToFly();
     if (!until("everybody flying", [&] { return events.count(kEventAllFlying) == 1; })) return 1;
-    post(SIM_RESUME);
+    // The menu gives way to the flight as it does when the player goes back to a running
+    // flight: the main window opens the flight window and resumes the simulation.
+    events.forward = _windowEvents;
+    menuWndPtr->exitCode = 4;
+    menuWndPtr->close();
+    if (!until("the flight window", [] { return renderWndPtr->isOpen() && !menuWndPtr->exists(); })) return 1;
     if (!fly(seconds)) return 1;
     if (s.playerCount() != _players - 1) return fail("the killed player's drop from the game");
 
@@ -141,17 +192,61 @@ class WorldPeer final : public peer::PeerDriver {
       idleFor(1000);  // every client ends its flight
       s.leaveSession();
       idleFor(300);  // the leaving message goes out
-      post(SIM_STOP);
-      return 0;
+      return quit();
     }
     if (!until("the host leaving", [&] { return events.count(kEventHostLeft) == 1; })) return 1;
+    if (!hostLeftShown()) return 1;
     // The host's streams close after its leaving message: that tells this machine nothing new.
     idleFor(1500);
-    post(SIM_STOP);
-    return hostLeftTold(s);
+    if (const int told = hostLeftTold(s)) return told;
+    if (!leaveForTheMenus()) return 1;
+    return quit();
   }
 
  private:
+  // The flight window tells the player over the flight, in a box with only OK.
+  bool hostLeftShown() {
+    const CKOVMsgBoxDlg* box = msgBoxHolder().openBox();
+    if (!box || box->params().boxId != kHostLeftBox || !box->isDrawnBox() || box->params().type != BoxType::kOk) {
+      const std::string shown = std::to_string(msgBoxHolder().openBoxId());
+      fail(std::string("the host-left box over the flight (box ").append(shown).append(" shows)"));
+      return false;
+    }
+    if (box->text() != "The host ended the game.") {
+      fail(std::string("the host-left box saying \"").append(box->text()).append("\""));
+      return false;
+    }
+    _hostLeftBox = box;
+    return true;
+  }
+  // The player reads the box and presses Enter: the program leaves the game, the flight
+  // window closes and the menus open in the state of a game left.
+  bool leaveForTheMenus() {
+    if (msgBoxHolder().openBox() != _hostLeftBox) {
+      fail("the host-left box going before it was answered");
+      return false;
+    }
+    kov::platform::sendMessage(_hostLeftBox->handle(), kov::platform::WM_KEYDOWN, kov::platform::kVkReturn, 0);
+    _hostLeftBox = nullptr;
+    if (!until("the menus", [] {
+          return !renderWndPtr->isOpen() && menuWndPtr->isOpen() && menuWndPtr->getState() == kLeftGameState;
+        }))
+      return false;
+    if (msgBoxHolder().isShowing()) {
+      fail("a box still showing over the menus");
+      return false;
+    }
+    return true;
+  }
+  // Ends through the program's own shutdown: the idle pass takes the request to end and
+  // answers the quit question yes.
+  int quit() {
+    kov::platform::requestTermination();
+    idle();
+    if (_app->mainFrame() && _app->mainFrame()->exists()) return fail("the main window still standing after the quit");
+    return 0;
+  }
+
   // What the client's main window hears once the host left: the session reset (46) and
   // then the host's leaving (31), once each, and no lost connection after them.
   int hostLeftTold(const MultiplayerSession& s) {
@@ -172,8 +267,8 @@ class WorldPeer final : public peer::PeerDriver {
       if (p == _me) continue;
       const std::string name(s.getPlayerName(p));
       bool found = false;
-      for (int i = 0; i < CockpitMessageList::kLines && !found; ++i)
-        found = _messages.line(i) == name + " : hello from " + name;
+      for (int i = 0; i < CockpitMessageList::kLines && !found && cockpitMessageListPtr; ++i)
+        found = cockpitMessageListPtr->line(i) == name + " : hello from " + name;
       if (!found) return false;
     }
     return true;
@@ -280,12 +375,16 @@ class WorldPeer final : public peer::PeerDriver {
     }
   }
 
+  // The program's message loop: the waiting window messages, then the idle pass (input, the
+  // session's network work, the simulation's step, the menu's frame). The menus draw their
+  // whole picture every pass: while they are up, a pass takes the frame time of a display.
   void idle() override {
-    netGameManagerPtr->peerGroup().pump();
-    netGameManagerPtr->tickSessionRefresh();
-    multiplayerSessionPtr->pollDisconnect();
-    if (simUnitPtr) simUnitPtr->step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const kov::platform::WindowHandle main = mainWindowPtr ? mainWindowPtr->handle() : 0;
+    kov::platform::runModalLoop([] { return !kov::platform::windowSystem().hasPendingMessage(); }, main);
+    const bool running = _app->mainFrame() && _app->mainFrame()->exists();
+    if (running) _app->OnIdle(_passes++);
+    const bool menus = running && menuWndPtr && menuWndPtr->exists();
+    std::this_thread::sleep_for(std::chrono::milliseconds(menus ? 20 : 5));
   }
   std::string describe() const override {
     return "kov_net_world_peer " + std::to_string(_me) + " (players " +
@@ -293,18 +392,20 @@ class WorldPeer final : public peer::PeerDriver {
   }
 
   int _players;
-  std::string _name;
   int _me = 0;
   std::filesystem::path _folder;
   std::vector<std::uint32_t> _keys;
   SimTime _flightStart = 0.0;
   std::size_t _nextStick = 0;
   bool _sentMalformed = false;
-  // The chat history and cockpit message list, which the program's shell holds.
-  CockpitMessageList _messages;
+  kov::platform::HeadlessDisplay _display;
   OpenGround _ground;
-  UpLink<EffectTerrain>::Scope _groundLink{&_ground};
-  std::unique_ptr<ManageUnit> _unit;
+  std::unique_ptr<CKOVApp> _app;
+  long _passes = 0;
+  // The main window's own receivers, which the peer stands in front of.
+  NetSessionEvents* _windowEvents = nullptr;
+  EffectTerrain* _windowTerrain = nullptr;
+  const CKOVMsgBoxDlg* _hostLeftBox = nullptr;
 };
 
 // The demo mission with a flight for every player: "Player2" to "Player<players>" beside
@@ -336,13 +437,31 @@ bool writeTeamMission(const std::filesystem::path& folder, int players) {
                                       demo->database);
 }
 
-// A world root of its own: the committed main settings, the aircraft database they name and
-// the demo mission's file with a flight for every player.
-bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content, int players) {
+// A world root of its own: the committed main settings with this peer's address and the
+// session's port, the aircraft database they name, the demo mission's file with a flight for
+// every player, the menus (their states and the committed message tables) and sound
+// settings that keep the sound off.
+bool makeRoot(const std::filesystem::path& root, const std::filesystem::path& content, int players,
+              const std::string& address, int port) {
   std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  std::filesystem::create_directories(root / "Menu" / "Txt", ec);
   const auto text = kov::platform::readFileText((content / "KOV.ibx").string());
   if (!text || !kov::platform::writeFileBytes(root / "KOV.ibx", *text)) return false;
+  const std::string ibx = (root / "KOV.ibx").string();
+  if (!kov::platform::writeProfileString("Communication", "LocalAddress", address, ibx) ||
+      !kov::platform::writeProfileString("Communication", "TcpPort", std::to_string(port), ibx))
+    return false;
+  if (!kov::platform::writeFileBytes(root / "brix.ini",
+                                     std::string("[Resource]\nResource=Resource\n[MENU]\nDataPath=Menu\n[RENDER]\nFullScreen=0\n")))
+    return false;
+  // These machines have no sound: the mixer stays off.
+  if (!kov::platform::writeFileBytes(root / "Sounds.ibx", std::string("[Primary]\nInit=0\n"))) return false;
+  if (!menuwriters::writeMenuStateFiles(root / "Menu")) return false;
+  for (const char* table : {"msgs.trx", "keys.trx"}) {
+    std::filesystem::copy_file(content / "Menu" / "Txt" / table, root / "Menu" / "Txt" / table,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+  }
   if (!flightwriters::writeAircraftData((content / "sources" / "aircraft.ini").string(), root / "MotionData"))
     return false;
   const std::filesystem::path missions = std::filesystem::path("Resource") / "missions";
@@ -367,11 +486,20 @@ int main(int argc, char** argv) {
   const double seconds = std::atof(argv[5]);
   const std::filesystem::path folder = argv[6];
   if (!local || port <= 0 || port > 65535 || players < 2 || players > 8 || !(seconds > 0.0 && seconds < 600.0)) return 2;
-  if (role != "host" && !(role == "join" && argc > 8)) return 2;
-  if (!makeRoot(folder / ("root-" + std::string(argv[2])), argv[7], players)) {
+  const bool host = role == "host";
+  if (!host && !(role == "join" && argc > 8 && kov::platform::parseIpv4(argv[8]))) return 2;
+  const std::filesystem::path root = folder / ("root-" + std::string(argv[2]));
+  if (!makeRoot(root, argv[7], players, argv[2], port)) {
     std::fprintf(stderr, "kov_net_world_peer: cannot make the world root\n");
     return 1;
   }
-  WorldPeer peer(*local, port, players, folder);
-  return peer.run(role == "host", role == "host" ? std::string() : std::string(argv[8]), seconds);
+  WorldPeer peer(players, folder);
+  const std::string commandLine = host ? std::string("/H TCP /NP1")
+                                        : std::string("/J TCP ").append(argv[8]).append(" /NW").append(
+                                              std::to_string(*local & 0xFF));
+  if (!peer.start(commandLine, root)) {
+    std::fprintf(stderr, "kov_net_world_peer %s: the program did not start in the session\n", argv[2]);
+    return 1;
+  }
+  return peer.run(host, seconds);
 }

@@ -23,9 +23,14 @@ namespace peer {
 
 using Clock = std::chrono::steady_clock;
 
+// Notes every session event; from when `forward` is set, hands each on to it as well.
 struct Recorder final : NetSessionEvents {
   std::vector<std::pair<int, std::uint32_t>> events;
-  void sessionEvent(int code, std::uint32_t argument) override { events.emplace_back(code, argument); }
+  NetSessionEvents* forward = nullptr;
+  void sessionEvent(int code, std::uint32_t argument) override {
+    events.emplace_back(code, argument);
+    if (forward) forward->sessionEvent(code, argument);
+  }
   int count(int code) const {
     return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == code; }));
   }
