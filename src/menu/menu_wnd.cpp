@@ -939,6 +939,10 @@ void CMenuWnd::onNetworkEvent(int code, int value) {
     case 28: sendToScreen(SessionScreenMessage::kFly, 0, 0); return;
     case 34: sendToScreen(SessionScreenMessage::kPlayerAircraft, static_cast<pf::WPARAM>(static_cast<std::uint32_t>(value)), 0); return;
     case 35: sendToScreen(SessionScreenMessage::kStartAllOutWar, 0, 0); return;
+    case 46:
+      // The host is leaving: the boxes of the game go before its end is told (31).
+      if (MenuShell* s = shell()) s->dismissBoxes();
+      return;
     case 47:
       // The multiplayer flight starts: the chosen loadout goes to every machine.
       missionWeapons().update(static_cast<int>(gameSettings().selectedFlight));

@@ -55,6 +55,8 @@ class MenuShell {
   // A message box of the message table answered before the call returns (kYes, kNo,
   // kCancel or kOk); 0 when none could be shown.
   virtual int askBox(int /*boxId*/, int /*type*/) { return 0; }
+  // Takes down the boxes that belong to the game's present mode (the host is leaving).
+  virtual void dismissBoxes() {}
   // The sound settings heard at once (the preferences): the simulation's mute, its
   // category volumes 1 engine, 2 effects, 3 speech (0..1), the interface click volume.
   virtual void setSoundMuted(bool /*muted*/) {}

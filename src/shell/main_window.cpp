@@ -146,6 +146,9 @@ class MainWindowMenuShell final : public MenuShell, public ModelViewCameras, pub
     const int answer = showMsgBox(boxId, nullptr, 0, type);
     return answer > 0 ? answer : 0;
   }
+  void dismissBoxes() override {
+    if (mainWindowPtr) msgBoxHolder().dismissForMode(mainWindowPtr->getMessageBoxMode(false));
+  }
   void askEndFlight(int exitState) override {
     if (mainWindowPtr) mainWindowPtr->askEndFlight(exitState);
   }

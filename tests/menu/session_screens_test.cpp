@@ -97,6 +97,9 @@ struct SessionShell final : MenuShell {
     boxes.push_back(boxId);
     return kOk;
   }
+  // The boxes shown before the open ones were taken down; -1 while none were.
+  int boxesAtDismissal = -1;
+  void dismissBoxes() override { boxesAtDismissal = static_cast<int>(boxes.size()); }
   int askYesNo(const std::string&, const std::string&) override { return leaveAnswer; }
 };
 
@@ -544,6 +547,7 @@ TEST_F(SessionScreensTest, TheGameOverEventsShowTheirBoxAndReturnToTheConnection
     net.deliver();
     EXPECT_EQ(events.events, (std::vector<std::pair<int, std::uint32_t>>{{kEventSessionReset, 0}, {kEventHostLeft, 0}}));
     EXPECT_EQ(shell.boxes, std::vector<int>{16});
+    EXPECT_EQ(shell.boxesAtDismissal, 0) << "the open boxes go before the host-left box shows";
     EXPECT_EQ(menu.getState(), 22);
     EXPECT_FALSE(net.session(2).isNetworked());
     transport.multiplayer = shell.session = &solo;
