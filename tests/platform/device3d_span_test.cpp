@@ -279,9 +279,10 @@ struct LaneCase {
   bool keyed = false;
   bool mostlyClear = false;  // alpha 0 but in a stripe of three columns
   bool rhwThroughZero = false;  // corners' rhw down to below 0, where coordinates are taken undivided
+  bool untextured = false;
 };
 
-// Random textured triangles straight into the rasteriser, each of one colour;
+// Random textured (or untextured) triangles straight into the rasteriser, each of one colour;
 // with nudged, the third corner's colour is larger by 0.01, which rounds to the same bytes
 // at every pixel but makes the colour vary, so the pixels are shaded one at a time.
 std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(const LaneCase& c, bool nudged) {
@@ -302,7 +303,7 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
   if (c.keyed) picture->setColorKey(picture->pixel(3, 2));
   ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, c.target};
   RasterState state;
-  state.texture = picture.get();
+  state.texture = c.untextured ? nullptr : picture.get();
   state.linearFilter = c.linear;
   state.colourKey = c.keyed;
   state.perspective = c.perspective;
@@ -353,6 +354,10 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"4444 mostly clear, blended into 555", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, false, true, kCompareLessEqual, true, true, false, true},
       {"4444 mostly clear, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, true},
       {"4444 blended, fogged, rhw through 0", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, false, true},
+      {"untextured blended, fogged, specular", PixelFormat::RGB565, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, true, false, false, false, true},
+      {"untextured blended into 555, no depth writes", PixelFormat::RGB565, PixelFormat::RGB555, true, false, true, true, kCompareLessEqual, false, true, false, false, false, true},
+      {"untextured blended, always", PixelFormat::RGB565, PixelFormat::RGB565, true, false, false, false, kCompareAlways, true, true, false, false, false, true},
+      {"untextured opaque, fogged", PixelFormat::RGB565, PixelFormat::RGB555, false, true, false, true, kCompareLess, true, true, false, false, false, true},
   };
   // The spans with and without the AVX2 encodings: the same pixels as one at a time.
   for (bool avx2 : {false, true}) {
