@@ -1414,8 +1414,9 @@ void Rasteriser::eightSpan(int y, int xl, int xr, float* values, const float* st
 }
 
 // The same steps with the three-operand encodings of the AVX instruction set, which save
-// the register copies the two-operand SSE forms need, the taps weighed in 256-bit registers:
-// the same operations and results.
+// the register copies the two-operand SSE forms need, and with the eight pixels' depths,
+// texture coordinates, taps, weights and fog bytes worked out in 256-bit registers: the same
+// operations and results.
 template <bool kDepth, bool kBlend, bool kTextured>
 [[gnu::target("avx2"), gnu::flatten]] void Rasteriser::eightSpanAvx(int y, int xl, int xr, float* values,
                                                                    const float* step, const PixelSetup& p) {
