@@ -45,7 +45,12 @@ struct World {
       const auto demo = missionwriters::demoMission(number);
       missionwriters::writeMission(root / "Missions", missionwriters::demoMissionFile(number), demo->mission,
                                    demo->database);
-      list += "[" + std::to_string(number) + "]\nMISSION0=" + missionwriters::demoMissionFile(number) + "\n";
+      // Appended piece by piece: a literal before a temporary string makes GCC 12 warn falsely.
+      list += "[";
+      list += std::to_string(number);
+      list += "]\nMISSION0=";
+      list += missionwriters::demoMissionFile(number);
+      list += "\n";
     }
     missionwriters::SampleMission sample = missionwriters::sampleMission(300);
     // Forty of the entities are brain-flown aircraft (object 1 is of ObjectType 3); the other
@@ -61,7 +66,9 @@ struct World {
       }
     }
     missionwriters::writeMission(root / "Missions", "Generated.mis", sample.mission, sample.database);
-    list += "[" + std::to_string(kGenerated) + "]\nMISSION0=Generated.mis\n";
+    list += "[";
+    list += std::to_string(kGenerated);
+    list += "]\nMISSION0=Generated.mis\n";
     kov::platform::writeFileBytes(root / "list.ini", list);
     kov::platform::writeFileBytes(root / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Missions\n"));
     kov::platform::PathService::instance().setRoot(root);

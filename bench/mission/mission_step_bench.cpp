@@ -33,8 +33,13 @@ struct StepFiles {
     const missionwriters::SampleMission alone = missionwriters::crowdedDemoMission(0, 0);
     missionwriters::writeMission(missions, "Crowded.mis", crowded.mission, crowded.database);
     missionwriters::writeMission(missions, "Alone.mis", alone.mission, alone.database);
-    kov::platform::writeFileBytes(root / "list.ini", "[" + std::to_string(kCrowded) + "]\nMISSION0=Crowded.mis\n[" +
-                                                         std::to_string(kAlone) + "]\nMISSION0=Alone.mis\n");
+    // Appended piece by piece: a literal before a temporary string makes GCC 12 warn falsely.
+    std::string list = "[";
+    list += std::to_string(kCrowded);
+    list += "]\nMISSION0=Crowded.mis\n[";
+    list += std::to_string(kAlone);
+    list += "]\nMISSION0=Alone.mis\n";
+    kov::platform::writeFileBytes(root / "list.ini", list);
     kov::platform::writeFileBytes(
         root / "KOV.ibx", std::string("[Scenario]\nMissionsDirectory=Missions\nMissionsIniFile=list.ini\n"));
     kov::platform::PathService::instance().setRoot(root);

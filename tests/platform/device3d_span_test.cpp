@@ -278,9 +278,11 @@ struct LaneCase {
   bool linear = true;
   bool keyed = false;
   bool mostlyClear = false;  // alpha 0 but in a stripe of three columns
+  bool rhwThroughZero = false;  // corners' rhw down to below 0, where coordinates are taken undivided
+  bool untextured = false;
 };
 
-// Random textured triangles straight into the rasteriser, each of one colour;
+// Random textured (or untextured) triangles straight into the rasteriser, each of one colour;
 // with nudged, the third corner's colour is larger by 0.01, which rounds to the same bytes
 // at every pixel but makes the colour vary, so the pixels are shaded one at a time.
 std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(const LaneCase& c, bool nudged) {
@@ -301,7 +303,7 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
   if (c.keyed) picture->setColorKey(picture->pixel(3, 2));
   ImageView view{reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 2, kWidth, kHeight, c.target};
   RasterState state;
-  state.texture = picture.get();
+  state.texture = c.untextured ? nullptr : picture.get();
   state.linearFilter = c.linear;
   state.colourKey = c.keyed;
   state.perspective = c.perspective;
@@ -314,7 +316,8 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
   // The scissor ends short of the right edge, at a width that is no multiple of four.
   state.scissor = kov::platform::Rect{1, 0, kWidth - 3, kHeight};
   Rasteriser rasteriser(view, &zbuffer, state);
-  std::uniform_real_distribution<float> position(-10.0f, 74.0f), depth(-0.05f, 1.05f), rhw(0.2f, 1.0f),
+  std::uniform_real_distribution<float> position(-10.0f, 74.0f), depth(-0.05f, 1.05f),
+      rhw(c.rhwThroughZero ? -0.6f : 0.2f, 1.0f),
       coordinate(-1.5f, 2.5f), byte(0.0f, 255.0f), fog(-0.2f, 1.2f), specular(0.0f, 300.0f);
   for (int t = 0; t < 60; ++t) {
     float shade[4];
@@ -350,6 +353,11 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"1555 nearest, keyed, opaque", PixelFormat::ARGB1555, PixelFormat::RGB555, false, true, false, false, kCompareLess, true, false, true},
       {"4444 mostly clear, blended into 555", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, false, true, kCompareLessEqual, true, true, false, true},
       {"4444 mostly clear, blended, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, true},
+      {"4444 blended, fogged, rhw through 0", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, false, true},
+      {"untextured blended, fogged, specular", PixelFormat::RGB565, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, true, false, false, false, true},
+      {"untextured blended into 555, no depth writes", PixelFormat::RGB565, PixelFormat::RGB555, true, false, true, true, kCompareLessEqual, false, true, false, false, false, true},
+      {"untextured blended, always", PixelFormat::RGB565, PixelFormat::RGB565, true, false, false, false, kCompareAlways, true, true, false, false, false, true},
+      {"untextured opaque, fogged", PixelFormat::RGB565, PixelFormat::RGB555, false, true, false, true, kCompareLess, true, true, false, false, false, true},
   };
   // The spans with and without the AVX2 encodings: the same pixels as one at a time.
   for (bool avx2 : {false, true}) {

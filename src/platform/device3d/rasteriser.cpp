@@ -931,7 +931,7 @@ void Rasteriser::texturedSpan(int y, int xl, int xr, float* values, const float*
   std::copy(step, step + kCount, d);
   const bool specular = p.specular, fog = p.fog, perspective = _state.perspective;
   // Four at a time to the end: a nearest texture, one colour, and a blend whose sums fit
-  // 16 bits (one-colour bilinear spans take bilinearSpan).
+  // 16 bits (one-colour bilinear spans take eightSpan).
   const bool four = !kLinear && !kVaryingColour && (!kBlend || p.blendFitsWord);
   std::uint16_t* pixel = _target.row16(y);
   std::uint16_t* zrow = kDepth ? _zbuffer->row(y) : nullptr;
@@ -1178,15 +1178,87 @@ namespace {
   return false;
 }
 
+// The 256-bit counterparts of floorLanes, wrapLanes and bilinearTaps: the same operations
+// on eight lanes, pixels 0 to 3 in the low half and 4 to 7 in the high one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i floorWide(__m256 f) {
+  const __m256i whole = _mm256_cvttps_epi32(f);
+  return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), f, _CMP_GT_OQ)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 wrapWide(__m256 u) {
+  const __m256 inRange = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), u), _mm256_set1_ps(0x1p23f), _CMP_LT_OQ);
+  return _mm256_and_ps(inRange, _mm256_sub_ps(u, _mm256_cvtepi32_ps(floorWide(u))));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void bilinearTapsWide(__m256 unit, __m256 size, __m256i& first,
+                                                                        __m256i& weight) {
+  const __m256 f = _mm256_sub_ps(_mm256_mul_ps(unit, size), _mm256_set1_ps(0.5f));
+  first = floorWide(f);
+  weight = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(f, _mm256_cvtepi32_ps(first)), _mm256_set1_ps(256.0f)));
+}
+
+// Eight lanes of 0 .. 0x7FFF (or of the pack's saturation) as eight 16-bit lanes in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i eightWordsWide(__m256i lanes) {
+  return _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+}
+
+// depthsOfLanes and the fog bytes of fogBytes for eight pixels, the first four in low, in
+// 256-bit registers: the same operations on eight lanes.
+[[gnu::target("avx2")]] inline __m128i depthsWide(__m128 low, __m128 high) {
+  const __m256 z = _mm256_set_m128(high, low);
+  const __m256 clamped =
+      _mm256_and_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ), _mm256_min_ps(z, _mm256_set1_ps(1.0f)));
+  const __m256i depths =
+      _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(65535.0f)),
+                                                         _mm256_set1_ps(0.5f))),
+                       _mm256_set1_epi32(0x8000));
+  return _mm_xor_si128(eightWordsWide(depths), _mm_set1_epi16(-0x8000));
+}
+
+[[gnu::target("avx2")]] inline __m128i fogBytesWide(__m128 low, __m128 high) {
+  const __m256 fog = _mm256_set_m128(high, low);
+  const __m256 v = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(fog, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)),
+                                 _mm256_set1_ps(255.0f));
+  const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+  const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(255.0f), _CMP_GE_OQ));
+  const __m256i rounded = _mm256_and_si256(above, _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))));
+  return eightWordsWide(_mm256_blendv_epi8(rounded, _mm256_set1_epi32(255), full));
+}
+
+// What eightRun finds of eight pixels' coordinates (u, v and rhw of pixels 0 to 3, then
+// of 4 to 7), in 256-bit registers: the perspective divide where rhw is above 0, the wrap,
+// the first tap's index into the bordered texels (row x pitch + column), and the weights of
+// the right column and the lower row.
+[[gnu::target("avx2")]] inline void tapsWide(__m128 u, __m128 u4, __m128 v, __m128 v4, __m128 rhw, __m128 rhw4,
+                                             bool perspective, __m128 width, __m128 height, __m128i pitch,
+                                             __m128i& first, __m128i& first4, __m128i& right, __m128i& lower) {
+  __m256 su = _mm256_set_m128(u4, u), sv = _mm256_set_m128(v4, v);
+  if (perspective) {
+    const __m256 w = _mm256_set_m128(rhw4, rhw);
+    const __m256 divide = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ);
+    // Coordinates whose rhw is not above 0 are taken as they are.
+    su = _mm256_blendv_ps(su, _mm256_div_ps(su, w), divide), sv = _mm256_blendv_ps(sv, _mm256_div_ps(sv, w), divide);
+  }
+  __m256i column, columnWeight, row, rowWeight;
+  bilinearTapsWide(wrapWide(su), _mm256_set_m128(width, width), column, columnWeight);
+  bilinearTapsWide(wrapWide(sv), _mm256_set_m128(height, height), row, rowWeight);
+  // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
+  const __m256i firsts = _mm256_add_epi32(_mm256_madd_epi16(row, _mm256_set_m128i(pitch, pitch)), column);
+  first = _mm256_castsi256_si128(firsts), first4 = _mm256_extracti128_si256(firsts, 1);
+  right = eightWordsWide(columnWeight), lower = eightWordsWide(rowWeight);
+}
+
 }  // namespace
 
-// One colour and a bilinear texture without a colour key, eight pixels at a time: their
-// depths tested together, their texels found from the bordered texels two taps to a load,
-// and shaded together; the values stepped four pixels to a vector as texturedSpan steps
-// them. Pixels that fail the depth test are written back as they were.
-template <bool kDepth, bool kBlend, bool kWide>
-[[gnu::always_inline]] inline void Rasteriser::bilinearRun(int y, int xl, int xr, const float* values,
-                                                           const float* step, const PixelSetup& p) {
+// One colour, and with kTextured a bilinear texture without a colour key, eight pixels at a
+// time: their depths tested together, their texels found from the bordered texels two taps
+// to a load, and shaded together; the values stepped four pixels to a vector as
+// texturedSpan steps them. Pixels that fail the depth test are written back as they were.
+// Without a texture each pixel shades as under a white texel, which leaves the colour as it
+// is: (c x 255 + 127) / 255 is c.
+template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
+[[gnu::always_inline]] inline void Rasteriser::eightRun(int y, int xl, int xr, const float* values,
+                                                        const float* step, const PixelSetup& p) {
   std::uint16_t* const pixels = _target.row16(y);
   std::uint16_t* const zrow = kDepth ? _zbuffer->row(y) : nullptr;
   const bool perspective = _state.perspective, specular = p.specular, fog = p.fog;
@@ -1198,7 +1270,7 @@ template <bool kDepth, bool kBlend, bool kWide>
   // With these factors a pixel of alpha 0 takes none of its colour and all of the target's:
   // where all four taps of every pixel are clear the target keeps its colours (in 555 its
   // top bit is cleared, as packing the unpacked pixel does).
-  const bool clearKeeps = kBlend && p.textureAlpha && p.sourceBase == 0 && p.sourceSlope == 1 &&
+  const bool clearKeeps = kTextured && kBlend && p.textureAlpha && p.sourceBase == 0 && p.sourceSlope == 1 &&
                           p.destinationBase == 255 && p.destinationSlope == -1;
   const __m128i clearMask = _mm_set1_epi16(p.format == PixelFormat::RGB565 ? -1 : 0x7FFF);
   auto lanes = [&](int k) { return stepLanes(values[k], step[k]); };
@@ -1218,8 +1290,11 @@ template <bool kDepth, bool kBlend, bool kWide>
     // The second four pixels' values; the first four's are z, rhw, u and v.
     __m128 z4 = z, rhw4 = rhw;
     if constexpr (kDepth) z4 = advanceLanes(z, zStep);
-    if (perspective) rhw4 = advanceLanes(rhw, rhwStep);
-    const __m128 u4 = advanceLanes(u, uStep), v4 = advanceLanes(v, vStep);
+    __m128 u4 = u, v4 = v;
+    if constexpr (kTextured) {
+      if (perspective) rhw4 = advanceLanes(rhw, rhwStep);
+      u4 = advanceLanes(u, uStep), v4 = advanceLanes(v, vStep);
+    }
     // Near the row's end the pixels are worked on in a copy.
     std::uint16_t* pixel = pixels + x;
     std::uint16_t* zcell = kDepth ? zrow + x : nullptr;
@@ -1237,7 +1312,10 @@ template <bool kDepth, bool kBlend, bool kWide>
     __m128i pass = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), laneIndex);
     __m128i depth = zero, oldDepth = zero;
     if constexpr (kDepth) {
-      depth = depthsOfLanes(z, z4);
+      if constexpr (kWide)
+        depth = depthsWide(z, z4);
+      else
+        depth = depthsOfLanes(z, z4);
       oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zcell));
       // Unsigned 16-bit tests from saturating differences: depth < old when old - depth is
       // not 0, depth <= old when depth - old is.
@@ -1248,47 +1326,65 @@ template <bool kDepth, bool kBlend, bool kWide>
       pass = _mm_and_si128(pass, test);
     }
     if (_mm_movemask_epi8(pass) != 0) {
-      __m128 su = u, sv = v, su4 = u4, sv4 = v4;
-      if (perspective) {
-        su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
-        // Coordinates whose rhw is not above 0 are taken as they are.
-        const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
-        if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
-          su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
-          sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
-          su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
-          sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
-        }
-      }
-      __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
-      bilinearTaps(wrapLanes(su), width, column, columnWeight);
-      bilinearTaps(wrapLanes(sv), height, row, rowWeight);
-      bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
-      bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
-      // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
-      const __m128i first = _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column);
-      const __m128i first4 = _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4);
       const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
       __m128i colours = _mm_and_si128(under, clearMask);
-      const __m128i right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
       __m128i channels[4];
       bool clear = false;
-      if constexpr (kWide)
-        clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, channels);
-      else
-        clear = weighEight(texels, pitch, first, first4, clearKeeps, right, lower, channels);
+      if constexpr (kTextured) {
+        __m128i first, first4, right, lower;
+        if constexpr (kWide) {
+          tapsWide(u, u4, v, v4, rhw, rhw4, perspective, width, height, pitchLanes, first, first4, right, lower);
+        } else {
+          __m128 su = u, sv = v, su4 = u4, sv4 = v4;
+          if (perspective) {
+            su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
+            // Coordinates whose rhw is not above 0 are taken as they are.
+            const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
+            if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
+              su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
+              sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
+              su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
+              sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
+            }
+          }
+          __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
+          bilinearTaps(wrapLanes(su), width, column, columnWeight);
+          bilinearTaps(wrapLanes(sv), height, row, rowWeight);
+          bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
+          bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
+          // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
+          first = _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column);
+          first4 = _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4);
+          right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
+        }
+        if constexpr (kWide)
+          clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, channels);
+        else
+          clear = weighEight(texels, pitch, first, first4, clearKeeps, right, lower, channels);
+      }
       if (!clear) {
-        const __m128i blueGreen = channels[0], blueGreen4 = channels[1], redAlpha = channels[2], redAlpha4 = channels[3];
+        const __m128i white = _mm_set1_epi16(255);
+        __m128i red = white, green = white, blue = white, alpha = white;
+        if constexpr (kTextured) {
+          const __m128i blueGreen = channels[0], blueGreen4 = channels[1], redAlpha = channels[2], redAlpha4 = channels[3];
+          red = _mm_unpacklo_epi64(redAlpha, redAlpha4), green = _mm_unpackhi_epi64(blueGreen, blueGreen4);
+          blue = _mm_unpacklo_epi64(blueGreen, blueGreen4), alpha = _mm_unpackhi_epi64(redAlpha, redAlpha4);
+        }
         __m128i specularBytes[3] = {};
         if (specular) {
           for (int k = 0; k < 3; ++k)
             specularBytes[k] = eightWords(toByteLanes(specularLanes[k]),
                                           toByteLanes(advanceLanes(specularLanes[k], specularSteps[k])));
         }
-        const __m128i fogs = fog ? eightWords(fogBytes(fogLanes), fogBytes(advanceLanes(fogLanes, fogStep))) : zero;
-        colours = shadeEight<kBlend>(_mm_unpacklo_epi64(redAlpha, redAlpha4), _mm_unpackhi_epi64(blueGreen, blueGreen4),
-                                     _mm_unpacklo_epi64(blueGreen, blueGreen4), _mm_unpackhi_epi64(redAlpha, redAlpha4),
-                                     specularBytes, fogs, under, p);
+        __m128i fogs = zero;
+        if (fog) {
+          const __m128 fog4 = advanceLanes(fogLanes, fogStep);
+          if constexpr (kWide)
+            fogs = fogBytesWide(fogLanes, fog4);
+          else
+            fogs = eightWords(fogBytes(fogLanes), fogBytes(fog4));
+        }
+        colours = shadeEight<kBlend>(red, green, blue, alpha, specularBytes, fogs, under, p);
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), selectLanes(pass, colours, under));
       if constexpr (kDepth) {
@@ -1300,8 +1396,10 @@ template <bool kDepth, bool kBlend, bool kWide>
       }
     }
     if constexpr (kDepth) z = advanceLanes(z4, zStep);
-    if (perspective) rhw = advanceLanes(rhw4, rhwStep);
-    u = advanceLanes(u4, uStep), v = advanceLanes(v4, vStep);
+    if constexpr (kTextured) {
+      if (perspective) rhw = advanceLanes(rhw4, rhwStep);
+      u = advanceLanes(u4, uStep), v = advanceLanes(v4, vStep);
+    }
     if (specular) {
       for (int k = 0; k < 3; ++k)
         specularLanes[k] = advanceLanes(advanceLanes(specularLanes[k], specularSteps[k]), specularSteps[k]);
@@ -1310,31 +1408,42 @@ template <bool kDepth, bool kBlend, bool kWide>
   }
 }
 
-template <bool kDepth, bool kBlend>
-void Rasteriser::bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
-  bilinearRun<kDepth, kBlend, false>(y, xl, xr, values, step, p);
+template <bool kDepth, bool kBlend, bool kTextured>
+void Rasteriser::eightSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  eightRun<kDepth, kBlend, false, kTextured>(y, xl, xr, values, step, p);
 }
 
 // The same steps with the three-operand encodings of the AVX instruction set, which save
-// the register copies the two-operand SSE forms need, the taps weighed in 256-bit registers:
-// the same operations and results.
-template <bool kDepth, bool kBlend>
-[[gnu::target("avx2"), gnu::flatten]] void Rasteriser::bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step,
-                                                         const PixelSetup& p) {
-  bilinearRun<kDepth, kBlend, true>(y, xl, xr, values, step, p);
+// the register copies the two-operand SSE forms need, and with the eight pixels' depths,
+// texture coordinates, taps, weights and fog bytes worked out in 256-bit registers: the same
+// operations and results.
+template <bool kDepth, bool kBlend, bool kTextured>
+[[gnu::target("avx2"), gnu::flatten]] void Rasteriser::eightSpanAvx(int y, int xl, int xr, float* values,
+                                                                   const float* step, const PixelSetup& p) {
+  eightRun<kDepth, kBlend, true, kTextured>(y, xl, xr, values, step, p);
 }
 #endif
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
 void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
 #if defined(__SSE2__)
+  // One colour without a texture, blended, fogged or with a specular add.
+  if constexpr (kTexture == 0 && !kVaryingColour) {
+    if (!kBlend || p.blendFitsWord) {
+      if (hasAvx2())
+        eightSpanAvx<kDepth, kBlend, false>(y, xl, xr, values, step, p);
+      else
+        eightSpan<kDepth, kBlend, false>(y, xl, xr, values, step, p);
+      return;
+    }
+  }
   if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
     if constexpr ((kTexture - 1) % 2 == 1 && !kVaryingColour) {
       if (_bilinearLanes && (!kBlend || p.blendFitsWord)) {
         if (hasAvx2())
-          bilinearSpanAvx<kDepth, kBlend>(y, xl, xr, values, step, p);
+          eightSpanAvx<kDepth, kBlend, true>(y, xl, xr, values, step, p);
         else
-          bilinearSpan<kDepth, kBlend>(y, xl, xr, values, step, p);
+          eightSpan<kDepth, kBlend, true>(y, xl, xr, values, step, p);
         return;
       }
     }

@@ -146,13 +146,14 @@ class Rasteriser {
   // colour its pixels shaded four at a time.
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
-  // One colour and a bilinear texture without a key, eight pixels at a time.
-  template <bool kDepth, bool kBlend, bool kWide>
-  void bilinearRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
-  template <bool kDepth, bool kBlend>
-  void bilinearSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
-  template <bool kDepth, bool kBlend>
-  void bilinearSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  // One colour, and with kTextured a bilinear texture without a key, eight pixels at a time;
+  // eightSpanAvx in the AVX2 encodings.
+  template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
+  void eightRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend, bool kTextured>
+  void eightSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend, bool kTextured>
+  void eightSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
@@ -181,7 +182,7 @@ class Rasteriser {
   const std::uint32_t* _palette = nullptr;
   const std::uint32_t* _spread = nullptr;
   std::ptrdiff_t _spreadPitch = 0;
-  bool _bilinearLanes = false;  // bilinearSpan serves the one-colour bilinear spans
+  bool _bilinearLanes = false;  // eightSpan serves the one-colour bilinear spans
   SpreadTexels _ownSpread;  // when the state brings none
   bool _keyed = false;
   std::uint16_t _key = 0;
