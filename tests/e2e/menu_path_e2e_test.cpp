@@ -14,9 +14,9 @@
 #include "cockpit/mcockpit.h"
 #include "e2e/flight_fixture.h"
 #include "menu/arming_screen.h"
-#include "menu/mission_weapons.h"
 #include "menu/debriefing_screen.h"
 #include "menu/game_settings.h"
+#include "menu/mission_weapons.h"
 #include "menu/pilot_log_screen.h"
 #include "menu/pilot_records.h"
 #include "platform/input_devices.h"
@@ -67,10 +67,11 @@ class MenuPathTest : public e2e::FlightWorldTest {
     if (row < 0) return out;
     const MissionWeaponRecord& bomb = *list.recordAt(row);
     int station = -1;
-    for (int s = 0; s < CMissionWeapons::kStations && station < 0; ++s)
-      if (arming->layout().stations[static_cast<std::size_t>(s)].present && bomb.stationLimit[static_cast<std::size_t>(s)] > 0 &&
-          weapons.working(flight, s).count == 0)
+    for (int s = 0; s < CMissionWeapons::kStations && station < 0; ++s) {
+      const auto at = static_cast<std::size_t>(s);
+      if (arming->layout().stations[at].present && bomb.stationLimit[at] > 0 && weapons.working(flight, s).count == 0)
         station = s;
+    }
     if (station < 0) return out;
     // The first press selects the row, the second on its picture picks the weapon up; it is
     // let go over the station's cell.

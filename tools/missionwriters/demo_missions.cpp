@@ -140,8 +140,8 @@ std::vector<Object> demoBrains() {
 }
 
 // The representations the aircraft's weapons fly as (field 1840 of a weapon record names
-// one): each file and scale is the model its weapon type flies as when the type's own record
-// names none, so a weapon looks alike whichever way it was armed. The arming screen shows the
+// one): each file and scale is the model the world gives a weapon of that type whose record
+// names none, so a weapon looks alike whichever way its station was armed. The arming screen shows the
 // picture named after the model's folder ("Bmp\Arm\Weapons\AIM9.BMP" and so on).
 enum WeaponModelId : std::int32_t { kAim9Model = 20, kMk82Model, kRocketModel };
 
@@ -163,11 +163,13 @@ void addWeaponModels(ObjectDatabase& d) {
   }
 }
 
-// The weapons offered on the arming screen besides the Viper's missiles and the striker's
-// bombs, by id: the cockpit's demo armament under the names its stations carry ("Missile",
-// "Rocket": a bare aircraft racks these when its flight starts, see the world's weapon
-// stations) and a 500-pound bomb.
-enum ArmingWeaponId : std::int32_t { kRadarMissileWeapon = 6, kRocketWeapon, kMk82Weapon };
+// The aircraft's weapons by id: the Viper's missiles, the striker's bombs, then the ones
+// added for arming: the cockpit's demo armament under the names its stations carry
+// ("Missile", "Rocket": a bare aircraft racks these when its flight starts, see the world's
+// weapon stations) and a 500-pound bomb.
+enum ArmingWeaponId : std::int32_t {
+  kIrMissileWeapon = 2, kBombWeapon = 3, kRadarMissileWeapon = 6, kRocketWeapon, kMk82Weapon
+};
 
 void addArmingWeapons(ObjectDatabase& d) {
   Object missile = named(cn::kWeaponsItem, kRadarMissileWeapon, 1800, "Missile");
@@ -204,15 +206,15 @@ std::vector<Object> aircraftWeaponLoads(bool striker) {
     std::int32_t weapon, count;
     std::array<std::uint32_t, 9> stations;
   };
-  const Load loads[] = {{2, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}},
+  const Load loads[] = {{kIrMissileWeapon, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}},
                         {kRadarMissileWeapon, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}},
                         {kRocketWeapon, 19, {0, 1, 1, 1, 0, 1, 1, 1, 0}},
                         {kMk82Weapon, 2, {0, 0, 1, 1, 0, 1, 1, 0, 0}},
-                        {3, 2, {0, 0, 1, 1, 0, 1, 1, 0, 0}}};
+                        {kBombWeapon, 2, {0, 0, 1, 1, 0, 1, 1, 0, 0}}};
   std::vector<Object> out;
   std::int32_t id = 1;
   for (const Load& l : loads) {
-    if (l.weapon == 3 && !striker) continue;
+    if (l.weapon == kBombWeapon && !striker) continue;
     Object load = record(cn::kWeaponLoadItem, id++);
     load.ints[{2310, 0}] = l.count;
     load.ints[{2320, 0}] = l.weapon;
@@ -275,7 +277,9 @@ ObjectDatabase demoDatabase() {
       armament.quantities[3] = armament.quantities[5] = 2;
     }
     type.armament = armament;
-    type.lists = {ObjectList{cn::kObArray, true, t.objectType == 28 ? aircraftWeaponLoads(t.id == kStriker) : std::vector<Object>{}}};
+    const bool aircraft = t.objectType == 28;
+    type.lists = {
+        ObjectList{cn::kObArray, true, aircraft ? aircraftWeaponLoads(t.id == kStriker) : std::vector<Object>{}}};
     d.parts[Part::kObjects].elements.push_back(type);
   }
   addWeaponModels(d);
