@@ -14,10 +14,11 @@ struct WeaponModel {
   float scale;
 };
 
-// The model file of each weapon family; a rocket is the heat seeker's body scaled down to a
-// 2.75 inch rocket's length.
+// The model file of each weapon family; a rocket's model is the heat seeker's body, scaled
+// down here to a 2.75 inch rocket's length. The demo missions' weapon representations name
+// the same files and scales.
 const WeaponModel* modelOf(std::int32_t typeCode) {
-  static constexpr WeaponModel kRocket{"weapons\\AIM9\\AIM9.x", 0.65f};
+  static constexpr WeaponModel kRocket{"weapons\\Rockets\\Rockets.x", 0.65f};
   static constexpr WeaponModel kMissile{"weapons\\AIM9\\AIM9.x", 1.0f};
   static constexpr WeaponModel kDesignated{"weapons\\AGM65\\AGM65.x", 1.0f};
   static constexpr WeaponModel kBomb{"weapons\\Mk82\\Mk82.x", 1.0f};

@@ -36,7 +36,8 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     const bool strike = number == 1;
     // The shared database's twelve types and the training missions' goal beacon.
     EXPECT_EQ(doc.getNoOfObjects(), 13);
-    EXPECT_EQ(doc.getNoOfWeapons(), 5);
+    // The gun, the Viper's and the sites' weapons, and the ones offered for arming.
+    EXPECT_EQ(doc.getNoOfWeapons(), 8);
     EXPECT_EQ(doc.getNoOfPaths(), 1);
     EXPECT_EQ(doc.getNoOfFormations(), strike ? 4 : 3);
     EXPECT_EQ(doc.getNoOfEvents(), 1);
@@ -49,11 +50,12 @@ TEST(DemoMissions, BothLoadWithTheirRecordsAndThePlayerWhereTheFileSays) {
     EXPECT_EQ(player.z, number == 1 ? 59.0f : 1000.0f);
     // No stores of its own: the cockpit racks the demo armament.
     EXPECT_EQ(player.armed, 0);
-    // Every representation is in use: each object is placed or generated.
+    // Every representation is in use: each object is placed or generated, and the aircraft's
+    // weapons fly as the other three.
     GraphicRepInfo rep;
     int reps = doc.getFirstGraphicRep(rep);
     for (int i = 1; i < doc.getNoOfGraphicRep(); ++i) reps += doc.getNextGraphicRep(rep);
-    EXPECT_EQ(reps, strike ? 11 : 10);
+    EXPECT_EQ(reps, strike ? 14 : 13);
     for (int i = 1; i < doc.getNoOfEntities(); ++i) doc.getNextEntity(player, 99);
     FormationManager formations;
     formations.fillFrom(doc);

@@ -1,5 +1,6 @@
 #include "missionwriters/demo_missions.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -177,6 +178,91 @@ std::vector<Object> demoBrains() {
           brainOf(kFighterOnGround, "Fighter on the ground", takeOffFirst(kFighterBrain))};
 }
 
+// The representations the aircraft's weapons fly as (field 1840 of a weapon record names
+// one): each file and scale is the model the world gives a weapon of that type whose record
+// names none, so a weapon looks alike whichever way its station was armed. The arming screen shows the
+// picture named after the model's folder ("Bmp\Arm\Weapons\AIM9.BMP" and so on).
+enum WeaponModelId : std::int32_t { kAim9Model = 20, kMk82Model, kRocketModel };
+
+void addWeaponModels(ObjectDatabase& d) {
+  struct Model {
+    std::int32_t id;
+    const char* name;
+    const char* file;
+    float scale;
+  };
+  const Model models[] = {{kAim9Model, "AIM-9", "weapons\\AIM9\\AIM9.x", 1.0f},
+                          {kMk82Model, "Mk 82", "weapons\\Mk82\\Mk82.x", 1.0f},
+                          {kRocketModel, "Rocket", "weapons\\Rockets\\Rockets.x", 0.65f}};
+  for (const Model& m : models) {
+    Object rep = named(cn::kPresentItem, m.id, 1600, m.name);
+    rep.texts[{1610, 0}] = m.file;
+    rep.floats[{1630, 0}] = m.scale;
+    d.parts[Part::kPresent].elements.push_back(rep);
+  }
+}
+
+// The aircraft's weapons by id: the Viper's missiles, the striker's bombs, then the ones
+// added for arming: the cockpit's demo armament under the names its stations carry
+// ("Missile", "Rocket": a bare aircraft racks these when its flight starts, see the world's
+// weapon stations) and a 500-pound bomb.
+enum ArmingWeaponId : std::int32_t {
+  kIrMissileWeapon = 2, kBombWeapon = 3, kRadarMissileWeapon = 6, kRocketWeapon, kMk82Weapon
+};
+
+void addArmingWeapons(ObjectDatabase& d) {
+  Object missile = named(cn::kWeaponsItem, kRadarMissileWeapon, 1800, "Missile");
+  missile.ints[{1920, 0}] = 600;
+  missile.ints[{1840, 0}] = kAim9Model;
+  missile.ints[{1860, 0}] = 60;
+  missile.ints[{1870, 0}] = 30;
+  missile.ints[{1880, 0}] = 500;
+  missile.ints[{1850, 0}] = 4;
+  missile.floats[{1890, 0}] = 3.0f;  // its seeker class
+  Object rocket = named(cn::kWeaponsItem, kRocketWeapon, 1800, "Rocket");
+  rocket.ints[{1920, 0}] = 560;
+  rocket.ints[{1840, 0}] = kRocketModel;
+  rocket.ints[{1860, 0}] = 40;
+  rocket.ints[{1870, 0}] = 12;
+  rocket.ints[{1880, 0}] = 24;
+  Object mk82 = named(cn::kWeaponsItem, kMk82Weapon, 1800, "Mk82");
+  mk82.ints[{1920, 0}] = 500;
+  mk82.ints[{1840, 0}] = kMk82Model;
+  mk82.ints[{1860, 0}] = 40;
+  mk82.ints[{1870, 0}] = 40;
+  mk82.ints[{1880, 0}] = 500;
+  mk82.ints[{1850, 0}] = 6;
+  for (Object* w : {&missile, &rocket, &mk82}) d.parts[Part::kWeapons].elements.push_back(*w);
+}
+
+// What an aircraft's nine stations may carry (0 and 8 the wing tips, 4 the centre line):
+// air-to-air missiles on the tips and the outer pylons, rocket pods and bombs on the pylons
+// inboard of them, each load flagging its stations in pairs so that a full load balances.
+// The rocket pods also fit the outer pylons, where the cockpit's demo armament hangs them;
+// the striker's bombs fit only the striker.
+std::vector<Object> aircraftWeaponLoads(bool striker) {
+  struct Load {
+    std::int32_t weapon, count;
+    std::array<std::uint32_t, 9> stations;
+  };
+  const Load loads[] = {{kIrMissileWeapon, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}},
+                        {kRadarMissileWeapon, 1, {1, 1, 0, 0, 0, 0, 0, 1, 1}},
+                        {kRocketWeapon, 19, {0, 1, 1, 1, 0, 1, 1, 1, 0}},
+                        {kMk82Weapon, 2, {0, 0, 1, 1, 0, 1, 1, 0, 0}},
+                        {kBombWeapon, 2, {0, 0, 1, 1, 0, 1, 1, 0, 0}}};
+  std::vector<Object> out;
+  std::int32_t id = 1;
+  for (const Load& l : loads) {
+    if (l.weapon == kBombWeapon && !striker) continue;
+    Object load = record(cn::kWeaponLoadItem, id++);
+    load.ints[{2310, 0}] = l.count;
+    load.ints[{2320, 0}] = l.weapon;
+    load.raw.assign(l.stations.begin(), l.stations.end());
+    out.push_back(load);
+  }
+  return out;
+}
+
 ObjectDatabase demoDatabase() {
   ObjectDatabase d = emptyDatabase();
   struct Type {
@@ -230,9 +316,12 @@ ObjectDatabase demoDatabase() {
       armament.quantities[3] = armament.quantities[5] = 2;
     }
     type.armament = armament;
-    type.lists = {ObjectList{cn::kObArray, true, {}}};
+    const bool aircraft = t.objectType == 28;
+    type.lists = {
+        ObjectList{cn::kObArray, true, aircraft ? aircraftWeaponLoads(t.id == kStriker) : std::vector<Object>{}}};
     d.parts[Part::kObjects].elements.push_back(type);
   }
+  addWeaponModels(d);
   // A weapon's blast power and radius are what its hit does: without them a round or a
   // missile that strikes home harms nothing.
   Object gun = named(cn::kWeaponsItem, 1, 1800, "20 MM");
@@ -262,7 +351,10 @@ ObjectDatabase demoDatabase() {
   aaa.ints[{1920, 0}] = 565;
   aaa.ints[{1860, 0}] = 1;
   aaa.ints[{1870, 0}] = 4;
+  missile.ints[{1840, 0}] = kAim9Model;
+  bomb.ints[{1840, 0}] = kMk82Model;
   d.parts[Part::kWeapons].elements = {gun, missile, bomb, sam, aaa};
+  addArmingWeapons(d);
   // The debriefing's calls: a failed and a passed mission.
   Object failAudio = named(cn::kAudioItem, 1, 300, "mission failed");
   failAudio.texts[{310, 0}] = "Sound\\Failed.wav";

@@ -627,6 +627,8 @@ std::vector<ModelFile> demoModelFiles() {
   const Material black = material("Seeker", 0.1f, 0.1f, 0.12f, {}, 0.8f);
   const Material yellow = material("Band", 0.85f, 0.75f, 0.2f);
   out.push_back({"weapons\\AIM9\\AIM9.x", encodeX({}, {missile(2.9f, 0.064f, white, black, false)})});
+  // The rocket flies as the heat seeker's body, drawn smaller (its representation's scale).
+  out.push_back({"weapons\\Rockets\\Rockets.x", encodeX({}, {missile(2.9f, 0.064f, white, black, false)})});
   out.push_back({"weapons\\AGM65\\AGM65.x", encodeX({}, {missile(2.5f, 0.15f, olive, black, true)})});
   out.push_back({"weapons\\Mk82\\Mk82.x", encodeX({}, {join({missile(2.2f, 0.14f, olive, olive, true),
                                                               withMaterial(cylinder(2, {0, 0, 0}, 0.6f, 0.145f, 0.7f, 0.145f, 8), yellow)})})});
