@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/device3d/pixel_codec.h"
@@ -810,6 +811,32 @@ namespace {
 
 namespace {
 
+// The channels of eight target pixels, one to each 16-bit lane, widened to 8 bits as
+// unpackPixel widens them.
+[[gnu::always_inline]] inline void targetChannels(__m128i under, bool is565, __m128i& red, __m128i& green,
+                                                  __m128i& blue) {
+  const __m128i five = _mm_set1_epi16(0x1F);
+  auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
+  red = widen5(_mm_and_si128(_mm_srli_epi16(under, is565 ? 11 : 10), five));
+  green = is565 ? [&] {
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(under, 5), _mm_set1_epi16(0x3F));
+    return _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+  }() : widen5(_mm_and_si128(_mm_srli_epi16(under, 5), five));
+  blue = widen5(_mm_and_si128(under, five));
+}
+
+// Eight target pixels from their channels, one to each 16-bit lane, as packPixel packs
+// them: each channel's top bits in place ((c >> 3) << 11 is (c & 0xF8) << 8, and so on).
+[[gnu::always_inline]] inline __m128i targetPixels(__m128i r, __m128i g, __m128i b, bool is565) {
+  const __m128i top5 = _mm_set1_epi16(0xF8);
+  return is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 8),
+                                           _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                              _mm_srli_epi16(b, 3))
+               : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 7),
+                                           _mm_slli_epi16(_mm_and_si128(g, top5), 2)),
+                              _mm_srli_epi16(b, 3));
+}
+
 // The rest of shadeWith for eight pixels of one colour, one to each 16-bit lane: the
 // texel's channels, the specular and fog bytes where the setup adds them, and the target
 // pixels under them for a blend; gives the target pixels. The same integer steps, every
@@ -845,27 +872,14 @@ template <bool kBlend, typename Setup>
       return slope > 0 ? _mm_add_epi16(lanes, alpha) : slope < 0 ? _mm_sub_epi16(lanes, alpha) : lanes;
     };
     const __m128i sf = factor(p.sourceBase, p.sourceSlope), df = factor(p.destinationBase, p.destinationSlope);
-    const __m128i five = _mm_set1_epi16(0x1F);
-    auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
-    const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi16(under, is565 ? 11 : 10), five));
-    const __m128i dg = is565 ? [&] {
-      const __m128i g6 = _mm_and_si128(_mm_srli_epi16(under, 5), _mm_set1_epi16(0x3F));
-      return _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    }() : widen5(_mm_and_si128(_mm_srli_epi16(under, 5), five));
-    const __m128i db = widen5(_mm_and_si128(under, five));
+    __m128i dr, dg, db;
+    targetChannels(under, is565, dr, dg, db);
     auto blend = [&](__m128i c, __m128i below) {
       return divide255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, sf), _mm_mullo_epi16(below, df)), half));
     };
     r = blend(r, dr), g = blend(g, dg), b = blend(b, db);
   }
-  // Each channel's top bits in place: (c >> 3) << 11 is (c & 0xF8) << 8, and so on.
-  const __m128i top5 = _mm_set1_epi16(0xF8);
-  return is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 8),
-                                           _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
-                              _mm_srli_epi16(b, 3))
-               : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 7),
-                                           _mm_slli_epi16(_mm_and_si128(g, top5), 2)),
-                              _mm_srli_epi16(b, 3));
+  return targetPixels(r, g, b, is565);
 }
 
 // Up to four pixels of one colour from their texels (0xAARRGGBB in 32-bit lanes), depths,
@@ -1074,21 +1088,25 @@ namespace {
   return _mm_add_epi16(high, rounded);
 }
 
-// The taps of eight pixels whose top left texels are first and first4 (pixels 0 to 3, then
-// 4 to 7): the upper two texels of pixels 2k and 2k + 1 in top[k], the lower in bottom[k].
+// The taps of eight pixels whose top left texels lie first and first4 (pixels 0 to 3, then
+// 4 to 7) on from texels, the top left corner of the bordered texels, so that no index is
+// negative: the upper two texels of pixels 2k and 2k + 1 in top[k], the lower in bottom[k].
 // Returns whether every tap is clear.
 [[gnu::always_inline]] inline bool loadTaps(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i firstLanes,
                                             __m128i firstLanes4, __m128i* top, __m128i* bottom) {
-  alignas(16) std::int32_t first[8];
+  alignas(16) std::uint32_t first[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(first), firstLanes);
   _mm_store_si128(reinterpret_cast<__m128i*>(first + 4), firstLanes4);
+  const std::uint32_t* const below = texels + pitch;
+  // Two texels of one pixel to the low half, of the other to the high half.
+  auto pair = [](const std::uint32_t* a, const std::uint32_t* b) {
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(b)));
+  };
   for (int k = 0; k < 4; ++k) {
-    const std::uint32_t* a = texels + first[2 * k];
-    const std::uint32_t* b = texels + first[2 * k + 1];
-    top[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-    bottom[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
+    const std::uint32_t a = first[2 * k], b = first[2 * k + 1];
+    top[k] = pair(texels + a, texels + b);
+    bottom[k] = pair(below + a, below + b);
   }
   __m128i taps = _mm_or_si128(top[0], bottom[0]);
   for (int k = 1; k < 4; ++k) taps = _mm_or_si128(taps, _mm_or_si128(top[k], bottom[k]));
@@ -1139,11 +1157,20 @@ namespace {
                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(sorted, zero), right));
 }
 
+// The channels of eight texels in two 256-bit registers, one pixel to each 16-bit lane:
+// blue in the low half of blueGreen and green in the high one, red and alpha so in redAlpha.
+struct WideChannels {
+  __m256i blueGreen, redAlpha;
+  // Those of a white texel, which leaves the colour as it is.
+  [[gnu::target("avx2")]] void white() { blueGreen = redAlpha = _mm256_set1_epi16(255); }
+};
+
 // The same weighing in 256-bit registers, pixel pairs 0 and 2 in one, 1 and 3 in the other:
 // every step works within 128-bit halves, so each half does what weighEight does to its pair.
+// Gives the eight pixels' channels in out.
 [[gnu::target("avx2")]] inline bool weighEightWide(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
                                                   __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
-                                                  __m128i* out) {
+                                                  WideChannels& out) {
   __m128i taps[4], lowerTaps[4];
   if (loadTaps(texels, pitch, first, first4, taps, lowerTaps) && clearKeeps) return true;
   __m256i top[2], bottom[2];
@@ -1172,10 +1199,77 @@ namespace {
     texel[k] = _mm256_add_epi16(high, rounded);
   }
   const __m256i t0 = _mm256_unpacklo_epi16(texel[0], texel[1]), t1 = _mm256_unpackhi_epi16(texel[0], texel[1]);
-  const __m256i blueGreen = _mm256_unpacklo_epi16(t0, t1), redAlpha = _mm256_unpackhi_epi16(t0, t1);
-  out[0] = _mm256_castsi256_si128(blueGreen), out[1] = _mm256_extracti128_si256(blueGreen, 1);
-  out[2] = _mm256_castsi256_si128(redAlpha), out[3] = _mm256_extracti128_si256(redAlpha, 1);
+  // Blue and green of pixels 0 to 3 in the low half and of 4 to 7 in the high one, their
+  // middle quarters swapped: blue of the eight pixels low, green high; red and alpha so.
+  out.blueGreen = _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
+  out.redAlpha = _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
   return false;
+}
+
+// What shadeEightWide reads of the setup, made once per span: the colour, the fog colour
+// and the blend factors' bases and slopes in the lanes of the channels they meet.
+struct WideShade {
+  __m256i half, full, divisor;
+  __m256i colourBlueGreen, colourRedAlpha, fogBlueGreen, fogRedAlpha;
+  __m256i sourceBase, sourceSlope, destinationBase, destinationSlope, alpha;
+  bool specular, fog, textureAlpha, is565;
+
+  template <typename Setup>
+  [[gnu::target("avx2")]] void of(const Setup& p) {
+    half = _mm256_set1_epi16(127), full = _mm256_set1_epi16(255);
+    divisor = _mm256_set1_epi16(static_cast<short>(0x8081));
+    colourBlueGreen = pair(p.blue, p.green), colourRedAlpha = pair(p.red, 255);
+    fogBlueGreen = pair(p.fogBlue, p.fogGreen), fogRedAlpha = pair(p.fogRed, 0);
+    sourceBase = _mm256_set1_epi16(static_cast<short>(p.sourceBase));
+    sourceSlope = _mm256_set1_epi16(static_cast<short>(p.sourceSlope));
+    destinationBase = _mm256_set1_epi16(static_cast<short>(p.destinationBase));
+    destinationSlope = _mm256_set1_epi16(static_cast<short>(p.destinationSlope));
+    alpha = _mm256_set1_epi16(static_cast<short>(p.alpha));
+    specular = p.specular, fog = p.fog, textureAlpha = p.textureAlpha, is565 = p.format == PixelFormat::RGB565;
+  }
+  // low in the lanes of the low half, high in those of the high one.
+  [[gnu::target("avx2")]] static __m256i pair(int low, int high) {
+    return _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(high)), _mm_set1_epi16(static_cast<short>(low)));
+  }
+  // (a x b + c x d + 127) / 255 in each 16-bit lane.
+  [[gnu::target("avx2")]] __m256i mix(__m256i a, __m256i b, __m256i c, __m256i d) const {
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_mullo_epi16(c, d)), half);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, divisor), 7);
+  }
+};
+
+// shadeEight for the channels of eight texels in 256-bit registers. Alpha passes the
+// colour's steps as it is: it is modulated by 255, takes no specular, and is fogged by 1
+// (its fog byte 255). The same integer steps.
+template <bool kBlend>
+[[gnu::target("avx2")]] inline __m128i shadeEightWide(const WideChannels& texel, const __m128i* specular, __m128i fog,
+                                                     __m128i under, const WideShade& s) {
+  const __m256i zero = _mm256_setzero_si256();
+  // (c x t + 127) / 255 is mix of t and c with nothing beside.
+  __m256i bg = s.mix(s.colourBlueGreen, texel.blueGreen, zero, zero);
+  __m256i ra = s.mix(s.colourRedAlpha, texel.redAlpha, zero, zero);
+  if (s.specular) {
+    bg = _mm256_min_epi16(s.full, _mm256_add_epi16(bg, _mm256_set_m128i(specular[1], specular[2])));
+    ra = _mm256_min_epi16(s.full, _mm256_add_epi16(ra, _mm256_set_m128i(_mm_setzero_si128(), specular[0])));
+  }
+  if (s.fog) {
+    const __m256i fogBg = _mm256_set_m128i(fog, fog), fogRa = _mm256_blend_epi32(fogBg, s.full, 0xF0);
+    bg = s.mix(bg, fogBg, s.fogBlueGreen, _mm256_sub_epi16(s.full, fogBg));
+    ra = s.mix(ra, fogRa, s.fogRedAlpha, _mm256_sub_epi16(s.full, fogRa));
+  }
+  if constexpr (kBlend) {
+    const __m256i alpha =
+        s.textureAlpha ? _mm256_permute4x64_epi64(texel.redAlpha, _MM_SHUFFLE(3, 2, 3, 2)) : s.alpha;
+    // base + slope x alpha, the slopes being -1, 0 or 1.
+    const __m256i sf = _mm256_add_epi16(s.sourceBase, _mm256_sign_epi16(alpha, s.sourceSlope));
+    const __m256i df = _mm256_add_epi16(s.destinationBase, _mm256_sign_epi16(alpha, s.destinationSlope));
+    __m128i dr, dg, db;
+    targetChannels(under, s.is565, dr, dg, db);
+    bg = s.mix(bg, sf, _mm256_set_m128i(dg, db), df);
+    ra = s.mix(ra, sf, _mm256_set_m128i(_mm_setzero_si128(), dr), df);
+  }
+  return targetPixels(_mm256_castsi256_si128(ra), _mm256_extracti128_si256(bg, 1), _mm256_castsi256_si128(bg),
+                      s.is565);
 }
 
 // The 256-bit counterparts of floorLanes, wrapLanes and bilinearTaps: the same operations
@@ -1202,10 +1296,9 @@ namespace {
   return _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
-// depthsOfLanes and the fog bytes of fogBytes for eight pixels, the first four in low, in
-// 256-bit registers: the same operations on eight lanes.
-[[gnu::target("avx2")]] inline __m128i depthsWide(__m128 low, __m128 high) {
-  const __m256 z = _mm256_set_m128(high, low);
+// depthsOfLanes and the fog bytes of fogBytes for eight pixels in 256-bit registers: the
+// same operations on eight lanes.
+[[gnu::target("avx2")]] inline __m128i depthsWide(__m256 z) {
   const __m256 clamped =
       _mm256_and_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ), _mm256_min_ps(z, _mm256_set1_ps(1.0f)));
   const __m256i depths =
@@ -1215,8 +1308,7 @@ namespace {
   return _mm_xor_si128(eightWordsWide(depths), _mm_set1_epi16(-0x8000));
 }
 
-[[gnu::target("avx2")]] inline __m128i fogBytesWide(__m128 low, __m128 high) {
-  const __m256 fog = _mm256_set_m128(high, low);
+[[gnu::target("avx2")]] inline __m128i fogBytesWide(__m256 fog) {
   const __m256 v = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(fog, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)),
                                  _mm256_set1_ps(255.0f));
   const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
@@ -1225,16 +1317,14 @@ namespace {
   return eightWordsWide(_mm256_blendv_epi8(rounded, _mm256_set1_epi32(255), full));
 }
 
-// What eightRun finds of eight pixels' coordinates (u, v and rhw of pixels 0 to 3, then
-// of 4 to 7), in 256-bit registers: the perspective divide where rhw is above 0, the wrap,
-// the first tap's index into the bordered texels (row x pitch + column), and the weights of
-// the right column and the lower row.
-[[gnu::target("avx2")]] inline void tapsWide(__m128 u, __m128 u4, __m128 v, __m128 v4, __m128 rhw, __m128 rhw4,
-                                             bool perspective, __m128 width, __m128 height, __m128i pitch,
-                                             __m128i& first, __m128i& first4, __m128i& right, __m128i& lower) {
-  __m256 su = _mm256_set_m128(u4, u), sv = _mm256_set_m128(v4, v);
+// What eightRun finds of eight pixels' coordinates (u, v and rhw of the eight pixels), in
+// 256-bit registers: the perspective divide where rhw is above 0, the wrap,
+// the first tap's offset from the corner of the bordered texels (row x pitch + column +
+// corner, corner being pitch + 1), and the weights of the right column and the lower row.
+[[gnu::target("avx2")]] inline void tapsWide(__m256 su, __m256 sv, __m256 w, bool perspective, __m128 width,
+                                             __m128 height, __m128i pitch, __m128i corner, __m128i& first,
+                                             __m128i& first4, __m128i& right, __m128i& lower) {
   if (perspective) {
-    const __m256 w = _mm256_set_m128(rhw4, rhw);
     const __m256 divide = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ);
     // Coordinates whose rhw is not above 0 are taken as they are.
     su = _mm256_blendv_ps(su, _mm256_div_ps(su, w), divide), sv = _mm256_blendv_ps(sv, _mm256_div_ps(sv, w), divide);
@@ -1243,10 +1333,126 @@ namespace {
   bilinearTapsWide(wrapWide(su), _mm256_set_m128(width, width), column, columnWeight);
   bilinearTapsWide(wrapWide(sv), _mm256_set_m128(height, height), row, rowWeight);
   // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
-  const __m256i firsts = _mm256_add_epi32(_mm256_madd_epi16(row, _mm256_set_m128i(pitch, pitch)), column);
+  const __m256i firsts = _mm256_add_epi32(_mm256_madd_epi16(row, _mm256_set_m128i(pitch, pitch)),
+                                          _mm256_add_epi32(column, _mm256_set_m128i(corner, corner)));
   first = _mm256_castsi256_si128(firsts), first4 = _mm256_extracti128_si256(firsts, 1);
   right = eightWordsWide(columnWeight), lower = eightWordsWide(rowWeight);
 }
+
+// The depth, rhw, u, v and fog of eight pixels as eightRun steps them, four pixels of one
+// value to a vector, each lane taking the additions of the step that one pixel at a time
+// gives it: begin finds the second four pixels' values from the first four's, next moves on
+// eight pixels. Only the values the span reads are stepped.
+template <bool kWide, bool kDepth, bool kTextured>
+struct EightValues;
+
+template <bool kDepth, bool kTextured>
+struct EightValues<false, kDepth, kTextured> {
+  __m128 z, rhw, u, v, fog, zStep, rhwStep, uStep, vStep, fogStep;
+  __m128 z4, rhw4, u4, v4;  // the second four pixels
+  bool perspective;
+
+  [[gnu::always_inline]] EightValues(const float* values, const float* step, bool perspectiveDivide)
+      : z(stepLanes(values[kZ], step[kZ])),
+        rhw(stepLanes(values[kRhw], step[kRhw])),
+        u(stepLanes(values[kU], step[kU])),
+        v(stepLanes(values[kV], step[kV])),
+        fog(stepLanes(values[kFog], step[kFog])),
+        zStep(_mm_set1_ps(step[kZ])),
+        rhwStep(_mm_set1_ps(step[kRhw])),
+        uStep(_mm_set1_ps(step[kU])),
+        vStep(_mm_set1_ps(step[kV])),
+        fogStep(_mm_set1_ps(step[kFog])),
+        z4(z), rhw4(rhw), u4(u), v4(v),
+        perspective(perspectiveDivide) {}
+  [[gnu::always_inline]] void begin() {
+    if constexpr (kDepth) z4 = advanceLanes(z, zStep);
+    if constexpr (kTextured) {
+      if (perspective) rhw4 = advanceLanes(rhw, rhwStep);
+      u4 = advanceLanes(u, uStep), v4 = advanceLanes(v, vStep);
+    }
+  }
+  [[gnu::always_inline]] __m128i depths() const { return depthsOfLanes(z, z4); }
+  [[gnu::always_inline]] void taps(__m128 width, __m128 height, __m128i pitch, __m128i corner, __m128i& first,
+                                   __m128i& first4, __m128i& right, __m128i& lower) const {
+    __m128 su = u, sv = v, su4 = u4, sv4 = v4;
+    if (perspective) {
+      su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
+      // Coordinates whose rhw is not above 0 are taken as they are.
+      const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
+      if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
+        su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
+        sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
+        su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
+        sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
+      }
+    }
+    __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
+    bilinearTaps(wrapLanes(su), width, column, columnWeight);
+    bilinearTaps(wrapLanes(sv), height, row, rowWeight);
+    bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
+    bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
+    // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
+    first = _mm_add_epi32(_mm_madd_epi16(row, pitch), _mm_add_epi32(column, corner));
+    first4 = _mm_add_epi32(_mm_madd_epi16(row4, pitch), _mm_add_epi32(column4, corner));
+    right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
+  }
+  [[gnu::always_inline]] __m128i fogBytes() const {
+    return eightWords(kov::platform::device3d::fogBytes(fog), kov::platform::device3d::fogBytes(advanceLanes(fog, fogStep)));
+  }
+  [[gnu::always_inline]] void next(bool fogged) {
+    if constexpr (kDepth) z = advanceLanes(z4, zStep);
+    if constexpr (kTextured) {
+      if (perspective) rhw = advanceLanes(rhw4, rhwStep);
+      u = advanceLanes(u4, uStep), v = advanceLanes(v4, vStep);
+    }
+    if (fogged) fog = advanceLanes(advanceLanes(fog, fogStep), fogStep);
+  }
+};
+
+// In 256-bit registers two values share a vector, four pixels of each: z and rhw, u and v,
+// so that one addition steps both; the fog of all eight pixels takes a vector of its own.
+template <bool kDepth, bool kTextured>
+struct EightValues<true, kDepth, kTextured> {
+  __m256 zRhw, uv, fog, zRhwStep, uvStep, fogStep;
+  __m256 zRhw4, uv4;  // the second four pixels
+  bool perspective;
+
+  [[gnu::target("avx2")]] EightValues(const float* values, const float* step,
+                                                          bool perspectiveDivide)
+      : zRhw(_mm256_set_m128(stepLanes(values[kRhw], step[kRhw]), stepLanes(values[kZ], step[kZ]))),
+        uv(_mm256_set_m128(stepLanes(values[kV], step[kV]), stepLanes(values[kU], step[kU]))),
+        fog(_mm256_set_m128(advanceLanes(stepLanes(values[kFog], step[kFog]), _mm_set1_ps(step[kFog])),
+                            stepLanes(values[kFog], step[kFog]))),
+        zRhwStep(_mm256_set_m128(_mm_set1_ps(step[kRhw]), _mm_set1_ps(step[kZ]))),
+        uvStep(_mm256_set_m128(_mm_set1_ps(step[kV]), _mm_set1_ps(step[kU]))),
+        fogStep(_mm256_set1_ps(step[kFog])),
+        zRhw4(zRhw), uv4(uv),
+        perspective(perspectiveDivide) {}
+  [[gnu::target("avx2")]] static __m256 advance(__m256 lanes, __m256 step) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(lanes, step), step), step), step);
+  }
+  [[gnu::target("avx2")]] void begin() {
+    if (kDepth || (kTextured && perspective)) zRhw4 = advance(zRhw, zRhwStep);
+    if constexpr (kTextured) uv4 = advance(uv, uvStep);
+  }
+  [[gnu::target("avx2")]] __m128i depths() const {
+    return depthsWide(_mm256_permute2f128_ps(zRhw, zRhw4, 0x20));
+  }
+  [[gnu::target("avx2")]] void taps(__m128 width, __m128 height, __m128i pitch, __m128i corner,
+                                                        __m128i& first, __m128i& first4, __m128i& right,
+                                                        __m128i& lower) const {
+    tapsWide(_mm256_permute2f128_ps(uv, uv4, 0x20), _mm256_permute2f128_ps(uv, uv4, 0x31),
+             _mm256_permute2f128_ps(zRhw, zRhw4, 0x31), perspective, width, height, pitch, corner, first, first4,
+             right, lower);
+  }
+  [[gnu::target("avx2")]] __m128i fogBytes() const { return fogBytesWide(fog); }
+  [[gnu::target("avx2")]] void next(bool fogged) {
+    if (kDepth || (kTextured && perspective)) zRhw = advance(zRhw4, zRhwStep);
+    if constexpr (kTextured) uv = advance(uv4, uvStep);
+    if (fogged) fog = advance(advance(fog, fogStep), fogStep);
+  }
+};
 
 }  // namespace
 
@@ -1262,9 +1468,11 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
   std::uint16_t* const pixels = _target.row16(y);
   std::uint16_t* const zrow = kDepth ? _zbuffer->row(y) : nullptr;
   const bool perspective = _state.perspective, specular = p.specular, fog = p.fog;
-  const std::uint32_t* const texels = _spread;
   const std::ptrdiff_t pitch = _spreadPitch;
+  // Taps are found from the corner of the border, texel (-1, -1), at offsets of 0 and up.
+  const std::uint32_t* const texels = kTextured ? _spread - (pitch + 1) : nullptr;
   const __m128i pitchLanes = _mm_set1_epi32(static_cast<int>(pitch));
+  const __m128i corner = _mm_set1_epi32(static_cast<int>(pitch + 1));
   const __m128 width = _mm_set1_ps(_textureWidthF), height = _mm_set1_ps(_textureHeightF);
   const int rowEnd = _rowEnd, zBias = p.zBias;
   // With these factors a pixel of alpha 0 takes none of its colour and all of the target's:
@@ -1273,28 +1481,21 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
   const bool clearKeeps = kTextured && kBlend && p.textureAlpha && p.sourceBase == 0 && p.sourceSlope == 1 &&
                           p.destinationBase == 255 && p.destinationSlope == -1;
   const __m128i clearMask = _mm_set1_epi16(p.format == PixelFormat::RGB565 ? -1 : 0x7FFF);
-  auto lanes = [&](int k) { return stepLanes(values[k], step[k]); };
-  auto steps = [&](int k) { return _mm_set1_ps(step[k]); };
-  __m128 z = lanes(kZ), rhw = lanes(kRhw), u = lanes(kU), v = lanes(kV);
-  const __m128 zStep = steps(kZ), rhwStep = steps(kRhw), uStep = steps(kU), vStep = steps(kV);
-  __m128 fogLanes = _mm_setzero_ps(), fogStep = fogLanes, specularLanes[3] = {}, specularSteps[3] = {};
-  if (fog) fogLanes = lanes(kFog), fogStep = steps(kFog);
+  EightValues<kWide, kDepth, kTextured> eight(values, step, kTextured && perspective);
+  std::conditional_t<kWide, WideShade, bool> shading{};
+  if constexpr (kWide) shading.of(p);
+  __m128 specularLanes[3] = {}, specularSteps[3] = {};
   if (specular) {
-    for (int k = 0; k < 3; ++k) specularLanes[k] = lanes(kSpecRed + k), specularSteps[k] = steps(kSpecRed + k);
+    for (int k = 0; k < 3; ++k)
+      specularLanes[k] = stepLanes(values[kSpecRed + k], step[kSpecRed + k]),
+      specularSteps[k] = _mm_set1_ps(step[kSpecRed + k]);
   }
   static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   const __m128i laneIndex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(-1);
   for (int x = xl; x <= xr; x += 8) {
     const int m = std::min(8, xr - x + 1);
-    // The second four pixels' values; the first four's are z, rhw, u and v.
-    __m128 z4 = z, rhw4 = rhw;
-    if constexpr (kDepth) z4 = advanceLanes(z, zStep);
-    __m128 u4 = u, v4 = v;
-    if constexpr (kTextured) {
-      if (perspective) rhw4 = advanceLanes(rhw, rhwStep);
-      u4 = advanceLanes(u, uStep), v4 = advanceLanes(v, vStep);
-    }
+    eight.begin();
     // Near the row's end the pixels are worked on in a copy.
     std::uint16_t* pixel = pixels + x;
     std::uint16_t* zcell = kDepth ? zrow + x : nullptr;
@@ -1312,10 +1513,7 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
     __m128i pass = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), laneIndex);
     __m128i depth = zero, oldDepth = zero;
     if constexpr (kDepth) {
-      if constexpr (kWide)
-        depth = depthsWide(z, z4);
-      else
-        depth = depthsOfLanes(z, z4);
+      depth = eight.depths();
       oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zcell));
       // Unsigned 16-bit tests from saturating differences: depth < old when old - depth is
       // not 0, depth <= old when depth - old is.
@@ -1328,48 +1526,21 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
     if (_mm_movemask_epi8(pass) != 0) {
       const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
       __m128i colours = _mm_and_si128(under, clearMask);
+      // The texels' channels: weighEight's four vectors, weighEightWide's two (white without
+      // a texture, which leaves the colour as it is).
       __m128i channels[4];
+      std::conditional_t<kWide, WideChannels, bool> wide{};
+      if constexpr (kWide) wide.white();
       bool clear = false;
       if constexpr (kTextured) {
         __m128i first, first4, right, lower;
-        if constexpr (kWide) {
-          tapsWide(u, u4, v, v4, rhw, rhw4, perspective, width, height, pitchLanes, first, first4, right, lower);
-        } else {
-          __m128 su = u, sv = v, su4 = u4, sv4 = v4;
-          if (perspective) {
-            su = _mm_div_ps(u, rhw), sv = _mm_div_ps(v, rhw), su4 = _mm_div_ps(u4, rhw4), sv4 = _mm_div_ps(v4, rhw4);
-            // Coordinates whose rhw is not above 0 are taken as they are.
-            const __m128 divide = _mm_cmpgt_ps(rhw, _mm_setzero_ps()), divide4 = _mm_cmpgt_ps(rhw4, _mm_setzero_ps());
-            if ((_mm_movemask_ps(divide) & _mm_movemask_ps(divide4)) != 0xF) {
-              su = _mm_or_ps(_mm_and_ps(divide, su), _mm_andnot_ps(divide, u));
-              sv = _mm_or_ps(_mm_and_ps(divide, sv), _mm_andnot_ps(divide, v));
-              su4 = _mm_or_ps(_mm_and_ps(divide4, su4), _mm_andnot_ps(divide4, u4));
-              sv4 = _mm_or_ps(_mm_and_ps(divide4, sv4), _mm_andnot_ps(divide4, v4));
-            }
-          }
-          __m128i column, columnWeight, row, rowWeight, column4, columnWeight4, row4, rowWeight4;
-          bilinearTaps(wrapLanes(su), width, column, columnWeight);
-          bilinearTaps(wrapLanes(sv), height, row, rowWeight);
-          bilinearTaps(wrapLanes(su4), width, column4, columnWeight4);
-          bilinearTaps(wrapLanes(sv4), height, row4, rowWeight4);
-          // Rows from -1 and the pitch both fit 16 bits: the multiply-add gives row x pitch.
-          first = _mm_add_epi32(_mm_madd_epi16(row, pitchLanes), column);
-          first4 = _mm_add_epi32(_mm_madd_epi16(row4, pitchLanes), column4);
-          right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
-        }
+        eight.taps(width, height, pitchLanes, corner, first, first4, right, lower);
         if constexpr (kWide)
-          clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, channels);
+          clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, wide);
         else
           clear = weighEight(texels, pitch, first, first4, clearKeeps, right, lower, channels);
       }
       if (!clear) {
-        const __m128i white = _mm_set1_epi16(255);
-        __m128i red = white, green = white, blue = white, alpha = white;
-        if constexpr (kTextured) {
-          const __m128i blueGreen = channels[0], blueGreen4 = channels[1], redAlpha = channels[2], redAlpha4 = channels[3];
-          red = _mm_unpacklo_epi64(redAlpha, redAlpha4), green = _mm_unpackhi_epi64(blueGreen, blueGreen4);
-          blue = _mm_unpacklo_epi64(blueGreen, blueGreen4), alpha = _mm_unpackhi_epi64(redAlpha, redAlpha4);
-        }
         __m128i specularBytes[3] = {};
         if (specular) {
           for (int k = 0; k < 3; ++k)
@@ -1377,14 +1548,19 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
                                           toByteLanes(advanceLanes(specularLanes[k], specularSteps[k])));
         }
         __m128i fogs = zero;
-        if (fog) {
-          const __m128 fog4 = advanceLanes(fogLanes, fogStep);
-          if constexpr (kWide)
-            fogs = fogBytesWide(fogLanes, fog4);
-          else
-            fogs = eightWords(fogBytes(fogLanes), fogBytes(fog4));
+        if (fog) fogs = eight.fogBytes();
+        if constexpr (kWide) {
+          colours = shadeEightWide<kBlend>(wide, specularBytes, fogs, under, shading);
+        } else {
+          const __m128i white = _mm_set1_epi16(255);
+          __m128i red = white, green = white, blue = white, alpha = white;
+          if constexpr (kTextured) {
+            const __m128i blueGreen4 = channels[1], redAlpha4 = channels[3];
+            red = _mm_unpacklo_epi64(channels[2], redAlpha4), green = _mm_unpackhi_epi64(channels[0], blueGreen4);
+            blue = _mm_unpacklo_epi64(channels[0], blueGreen4), alpha = _mm_unpackhi_epi64(channels[2], redAlpha4);
+          }
+          colours = shadeEight<kBlend>(red, green, blue, alpha, specularBytes, fogs, under, p);
         }
-        colours = shadeEight<kBlend>(red, green, blue, alpha, specularBytes, fogs, under, p);
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), selectLanes(pass, colours, under));
       if constexpr (kDepth) {
@@ -1395,16 +1571,11 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
         if constexpr (kDepth) std::memcpy(zrow + x, depthCopy, static_cast<std::size_t>(m) * sizeof *zcell);
       }
     }
-    if constexpr (kDepth) z = advanceLanes(z4, zStep);
-    if constexpr (kTextured) {
-      if (perspective) rhw = advanceLanes(rhw4, rhwStep);
-      u = advanceLanes(u4, uStep), v = advanceLanes(v4, vStep);
-    }
+    eight.next(fog);
     if (specular) {
       for (int k = 0; k < 3; ++k)
         specularLanes[k] = advanceLanes(advanceLanes(specularLanes[k], specularSteps[k]), specularSteps[k]);
     }
-    if (fog) fogLanes = advanceLanes(advanceLanes(fogLanes, fogStep), fogStep);
   }
 }
 
