@@ -280,6 +280,7 @@ struct LaneCase {
   bool mostlyClear = false;  // alpha 0 but in a stripe of three columns
   bool rhwThroughZero = false;  // corners' rhw down to below 0, where coordinates are taken undivided
   bool untextured = false;
+  std::uint32_t sourceBlend = 5, destinationBlend = 6;  // source alpha and its inverse
 };
 
 // Random textured (or untextured) triangles straight into the rasteriser, each of one colour;
@@ -308,6 +309,8 @@ std::pair<std::vector<std::uint16_t>, std::vector<std::uint16_t>> drawTextured(c
   state.colourKey = c.keyed;
   state.perspective = c.perspective;
   state.alphaBlend = c.blend;
+  state.sourceBlend = c.sourceBlend;
+  state.destinationBlend = c.destinationBlend;
   state.fog = c.fog;
   state.fogColour = 0x4080C0;
   state.specular = c.specular;
@@ -358,6 +361,10 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"untextured blended into 555, no depth writes", PixelFormat::RGB565, PixelFormat::RGB555, true, false, true, true, kCompareLessEqual, false, true, false, false, false, true},
       {"untextured blended, always", PixelFormat::RGB565, PixelFormat::RGB565, true, false, false, false, kCompareAlways, true, true, false, false, false, true},
       {"untextured opaque, fogged", PixelFormat::RGB565, PixelFormat::RGB555, false, true, false, true, kCompareLess, true, true, false, false, false, true},
+      // Blend factors of a fixed 0 or 255 beside one of alpha.
+      {"4444 by alpha over nothing, fogged", PixelFormat::ARGB4444, PixelFormat::RGB565, true, true, false, true, kCompareLess, true, true, false, false, false, false, 5, 1},
+      {"4444 nothing over inverse alpha, specular", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, true, true, kCompareLess, true, true, false, false, false, false, 1, 6},
+      {"565 whole over nothing", PixelFormat::RGB565, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, true, false, false, false, false, 2, 1},
   };
   // The spans with and without the AVX2 encodings: the same pixels as one at a time.
   for (bool avx2 : {false, true}) {
