@@ -817,9 +817,10 @@ namespace {
                                                   __m128i& blue) {
   const __m128i five = _mm_set1_epi16(0x1F);
   auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
-  red = widen5(_mm_and_si128(_mm_srli_epi16(under, is565 ? 11 : 10), five));
+  // In 565 red is the top five bits and green the six below, shifted up to the top first.
+  red = widen5(is565 ? _mm_srli_epi16(under, 11) : _mm_and_si128(_mm_srli_epi16(under, 10), five));
   green = is565 ? [&] {
-    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(under, 5), _mm_set1_epi16(0x3F));
+    const __m128i g6 = _mm_srli_epi16(_mm_slli_epi16(under, 5), 10);
     return _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
   }() : widen5(_mm_and_si128(_mm_srli_epi16(under, 5), five));
   blue = widen5(_mm_and_si128(under, five));
@@ -1157,59 +1158,11 @@ namespace {
                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(sorted, zero), right));
 }
 
-// The channels of eight texels in two 256-bit registers, one pixel to each 16-bit lane:
-// blue in the low half of blueGreen and green in the high one, red and alpha so in redAlpha.
-struct WideChannels {
-  __m256i blueGreen, redAlpha;
-  // Those of a white texel, which leaves the colour as it is.
-  [[gnu::target("avx2")]] void white() { blueGreen = redAlpha = _mm256_set1_epi16(255); }
-};
-
-// The same weighing in 256-bit registers, pixel pairs 0 and 2 in one, 1 and 3 in the other:
-// every step works within 128-bit halves, so each half does what weighEight does to its pair.
-// Gives the eight pixels' channels in out.
-[[gnu::target("avx2")]] inline bool weighEightWide(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
-                                                  __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
-                                                  WideChannels& out) {
-  __m128i taps[4], lowerTaps[4];
-  if (loadTaps(texels, pitch, first, first4, taps, lowerTaps) && clearKeeps) return true;
-  __m256i top[2], bottom[2];
-  for (int k = 0; k < 2; ++k) {
-    top[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(taps[k]), taps[k + 2], 1);
-    bottom[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(lowerTaps[k]), lowerTaps[k + 2], 1);
-  }
-  const __m256i whole = _mm256_set1_epi16(256);
-  __m256i rightW[2], lowerW[2];
-  spreadWide(right, rightW[0], rightW[1]);
-  spreadWide(lower, lowerW[0], lowerW[1]);
-  __m256i texel[2];
-  for (int k = 0; k < 2; ++k) {
-    const __m256i t = top[k], b = bottom[k];
-    const __m256i rightWeight = rightW[k], leftWeight = _mm256_sub_epi16(whole, rightWeight);
-    const __m256i lowerWeight = lowerW[k], upperWeight = _mm256_sub_epi16(whole, lowerWeight);
-    const __m256i upper = wideRow(t, leftWeight, rightWeight), lowerRow = wideRow(b, leftWeight, rightWeight);
-    const __m256i upperLow = _mm256_mullo_epi16(upper, upperWeight);
-    const __m256i lowerLow = _mm256_mullo_epi16(lowerRow, lowerWeight);
-    const __m256i high =
-        _mm256_add_epi16(_mm256_mulhi_epu16(upper, upperWeight), _mm256_mulhi_epu16(lowerRow, lowerWeight));
-    const __m256i low = _mm256_add_epi16(upperLow, lowerLow);
-    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_adds_epu16(upperLow, lowerLow), low);
-    const __m256i rounded =
-        _mm256_add_epi16(_mm256_srli_epi16(low, 15), _mm256_sub_epi16(noCarry, _mm256_set1_epi16(-1)));
-    texel[k] = _mm256_add_epi16(high, rounded);
-  }
-  const __m256i t0 = _mm256_unpacklo_epi16(texel[0], texel[1]), t1 = _mm256_unpackhi_epi16(texel[0], texel[1]);
-  // Blue and green of pixels 0 to 3 in the low half and of 4 to 7 in the high one, their
-  // middle quarters swapped: blue of the eight pixels low, green high; red and alpha so.
-  out.blueGreen = _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
-  out.redAlpha = _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
-  return false;
-}
-
-// What shadeEightWide reads of the setup, made once per span: the colour, the fog colour
-// and the blend factors' bases and slopes in the lanes of the channels they meet.
+// What weighEightWide and shadeEightWide read of the setup, made once per span: constants,
+// the colour, the fog colour and the blend factors' bases and slopes in the lanes of the
+// channels they meet.
 struct WideShade {
-  __m256i half, full, divisor;
+  __m256i half, full, divisor, one, whole;
   __m256i colourBlueGreen, colourRedAlpha, fogBlueGreen, fogRedAlpha;
   __m256i sourceBase, sourceSlope, destinationBase, destinationSlope, alpha;
   bool specular, fog, textureAlpha, is565;
@@ -1218,6 +1171,10 @@ struct WideShade {
   [[gnu::target("avx2")]] void of(const Setup& p) {
     half = _mm256_set1_epi16(127), full = _mm256_set1_epi16(255);
     divisor = _mm256_set1_epi16(static_cast<short>(0x8081));
+    // Hidden from the compiler, which would otherwise build these constants anew in every
+    // pass of the loop: as values it does not know it keeps them in registers or on the stack.
+    one = _mm256_set1_epi16(1), whole = _mm256_set1_epi16(256);
+    asm("" : "+x"(half), "+x"(full), "+x"(divisor), "+x"(one), "+x"(whole));
     colourBlueGreen = pair(p.blue, p.green), colourRedAlpha = pair(p.red, 255);
     fogBlueGreen = pair(p.fogBlue, p.fogGreen), fogRedAlpha = pair(p.fogRed, 0);
     sourceBase = _mm256_set1_epi16(static_cast<short>(p.sourceBase));
@@ -1237,6 +1194,54 @@ struct WideShade {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, divisor), 7);
   }
 };
+
+// The channels of eight texels in two 256-bit registers, one pixel to each 16-bit lane:
+// blue in the low half of blueGreen and green in the high one, red and alpha so in redAlpha.
+struct WideChannels {
+  __m256i blueGreen, redAlpha;
+  // Those of a white texel, which leaves the colour as it is.
+  [[gnu::target("avx2")]] void white() { blueGreen = redAlpha = _mm256_set1_epi16(255); }
+};
+
+// The same weighing in 256-bit registers, pixel pairs 0 and 2 in one, 1 and 3 in the other:
+// every step works within 128-bit halves, so each half does what weighEight does to its pair.
+// Gives the eight pixels' channels in out.
+[[gnu::target("avx2")]] inline bool weighEightWide(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
+                                                  __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
+                                                  const WideShade& s, WideChannels& out) {
+  __m128i taps[4], lowerTaps[4];
+  if (loadTaps(texels, pitch, first, first4, taps, lowerTaps) && clearKeeps) return true;
+  __m256i top[2], bottom[2];
+  for (int k = 0; k < 2; ++k) {
+    top[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(taps[k]), taps[k + 2], 1);
+    bottom[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(lowerTaps[k]), lowerTaps[k + 2], 1);
+  }
+  const __m256i whole = s.whole;
+  __m256i rightW[2], lowerW[2];
+  spreadWide(right, rightW[0], rightW[1]);
+  spreadWide(lower, lowerW[0], lowerW[1]);
+  __m256i texel[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m256i t = top[k], b = bottom[k];
+    const __m256i rightWeight = rightW[k], leftWeight = _mm256_sub_epi16(whole, rightWeight);
+    const __m256i lowerWeight = lowerW[k], upperWeight = _mm256_sub_epi16(whole, lowerWeight);
+    const __m256i upper = wideRow(t, leftWeight, rightWeight), lowerRow = wideRow(b, leftWeight, rightWeight);
+    const __m256i upperLow = _mm256_mullo_epi16(upper, upperWeight);
+    const __m256i lowerLow = _mm256_mullo_epi16(lowerRow, lowerWeight);
+    const __m256i high =
+        _mm256_add_epi16(_mm256_mulhi_epu16(upper, upperWeight), _mm256_mulhi_epu16(lowerRow, lowerWeight));
+    const __m256i low = _mm256_add_epi16(upperLow, lowerLow);
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_adds_epu16(upperLow, lowerLow), low);
+    const __m256i rounded = _mm256_add_epi16(_mm256_srli_epi16(low, 15), _mm256_add_epi16(noCarry, s.one));
+    texel[k] = _mm256_add_epi16(high, rounded);
+  }
+  const __m256i t0 = _mm256_unpacklo_epi16(texel[0], texel[1]), t1 = _mm256_unpackhi_epi16(texel[0], texel[1]);
+  // Blue and green of pixels 0 to 3 in the low half and of 4 to 7 in the high one, their
+  // middle quarters swapped: blue of the eight pixels low, green high; red and alpha so.
+  out.blueGreen = _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
+  out.redAlpha = _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(t0, t1), _MM_SHUFFLE(3, 1, 2, 0));
+  return false;
+}
 
 // shadeEight for the channels of eight texels in 256-bit registers. Alpha passes the
 // colour's steps as it is: it is modulated by 255, takes no specular, and is fogged by 1
@@ -1302,10 +1307,9 @@ template <bool kBlend>
   const __m256 clamped =
       _mm256_and_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ), _mm256_min_ps(z, _mm256_set1_ps(1.0f)));
   const __m256i depths =
-      _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(65535.0f)),
-                                                         _mm256_set1_ps(0.5f))),
-                       _mm256_set1_epi32(0x8000));
-  return _mm_xor_si128(eightWordsWide(depths), _mm_set1_epi16(-0x8000));
+      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+  // 0 .. 65535 to 16 bits through the unsigned pack.
+  return _mm_packus_epi32(_mm256_castsi256_si128(depths), _mm256_extracti128_si256(depths, 1));
 }
 
 [[gnu::target("avx2")]] inline __m128i fogBytesWide(__m256 fog) {
@@ -1536,7 +1540,7 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
         __m128i first, first4, right, lower;
         eight.taps(width, height, pitchLanes, corner, first, first4, right, lower);
         if constexpr (kWide)
-          clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, wide);
+          clear = weighEightWide(texels, pitch, first, first4, clearKeeps, right, lower, shading, wide);
         else
           clear = weighEight(texels, pitch, first, first4, clearKeeps, right, lower, channels);
       }
