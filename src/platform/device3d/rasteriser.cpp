@@ -833,9 +833,9 @@ namespace {
   return is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 8),
                                            _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
                               _mm_srli_epi16(b, 3))
-               : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 7),
-                                           _mm_slli_epi16(_mm_and_si128(g, top5), 2)),
-                              _mm_srli_epi16(b, 3));
+               : _mm_or_si128(
+                     _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, top5), 7), _mm_slli_epi16(_mm_and_si128(g, top5), 2)),
+                     _mm_srli_epi16(b, 3));
 }
 
 // The rest of shadeWith for eight pixels of one colour, one to each 16-bit lane: the
@@ -1207,8 +1207,8 @@ struct WideChannels {
 // every step works within 128-bit halves, so each half does what weighEight does to its pair.
 // Gives the eight pixels' channels in out.
 [[gnu::target("avx2")]] inline bool weighEightWide(const std::uint32_t* texels, std::ptrdiff_t pitch, __m128i first,
-                                                  __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
-                                                  const WideShade& s, WideChannels& out) {
+                                                   __m128i first4, bool clearKeeps, __m128i right, __m128i lower,
+                                                   const WideShade& s, WideChannels& out) {
   __m128i taps[4], lowerTaps[4];
   if (loadTaps(texels, pitch, first, first4, taps, lowerTaps) && clearKeeps) return true;
   __m256i top[2], bottom[2];
@@ -1248,7 +1248,7 @@ struct WideChannels {
 // (its fog byte 255). The same integer steps.
 template <bool kBlend>
 [[gnu::target("avx2")]] inline __m128i shadeEightWide(const WideChannels& texel, const __m128i* specular, __m128i fog,
-                                                     __m128i under, const WideShade& s) {
+                                                      __m128i under, const WideShade& s) {
   const __m256i zero = _mm256_setzero_si256();
   // (c x t + 127) / 255 is mix of t and c with nothing beside.
   __m256i bg = s.mix(s.colourBlueGreen, texel.blueGreen, zero, zero);
@@ -1263,8 +1263,7 @@ template <bool kBlend>
     ra = s.mix(ra, fogRa, s.fogRedAlpha, _mm256_sub_epi16(s.full, fogRa));
   }
   if constexpr (kBlend) {
-    const __m256i alpha =
-        s.textureAlpha ? _mm256_permute4x64_epi64(texel.redAlpha, _MM_SHUFFLE(3, 2, 3, 2)) : s.alpha;
+    const __m256i alpha = s.textureAlpha ? _mm256_permute4x64_epi64(texel.redAlpha, _MM_SHUFFLE(3, 2, 3, 2)) : s.alpha;
     // base + slope x alpha, the slopes being -1, 0 or 1.
     const __m256i sf = _mm256_add_epi16(s.sourceBase, _mm256_sign_epi16(alpha, s.sourceSlope));
     const __m256i df = _mm256_add_epi16(s.destinationBase, _mm256_sign_epi16(alpha, s.destinationSlope));
@@ -1273,8 +1272,7 @@ template <bool kBlend>
     bg = s.mix(bg, sf, _mm256_set_m128i(dg, db), df);
     ra = s.mix(ra, sf, _mm256_set_m128i(_mm_setzero_si128(), dr), df);
   }
-  return targetPixels(_mm256_castsi256_si128(ra), _mm256_extracti128_si256(bg, 1), _mm256_castsi256_si128(bg),
-                      s.is565);
+  return targetPixels(_mm256_castsi256_si128(ra), _mm256_extracti128_si256(bg, 1), _mm256_castsi256_si128(bg), s.is565);
 }
 
 // The 256-bit counterparts of floorLanes, wrapLanes and bilinearTaps: the same operations
@@ -1367,7 +1365,10 @@ struct EightValues<false, kDepth, kTextured> {
         uStep(_mm_set1_ps(step[kU])),
         vStep(_mm_set1_ps(step[kV])),
         fogStep(_mm_set1_ps(step[kFog])),
-        z4(z), rhw4(rhw), u4(u), v4(v),
+        z4(z),
+        rhw4(rhw),
+        u4(u),
+        v4(v),
         perspective(perspectiveDivide) {}
   [[gnu::always_inline]] void begin() {
     if constexpr (kDepth) z4 = advanceLanes(z, zStep);
@@ -1402,7 +1403,8 @@ struct EightValues<false, kDepth, kTextured> {
     right = eightWords(columnWeight, columnWeight4), lower = eightWords(rowWeight, rowWeight4);
   }
   [[gnu::always_inline]] __m128i fogBytes() const {
-    return eightWords(kov::platform::device3d::fogBytes(fog), kov::platform::device3d::fogBytes(advanceLanes(fog, fogStep)));
+    return eightWords(kov::platform::device3d::fogBytes(fog),
+                      kov::platform::device3d::fogBytes(advanceLanes(fog, fogStep)));
   }
   [[gnu::always_inline]] void next(bool fogged) {
     if constexpr (kDepth) z = advanceLanes(z4, zStep);
@@ -1422,8 +1424,7 @@ struct EightValues<true, kDepth, kTextured> {
   __m256 zRhw4, uv4;  // the second four pixels
   bool perspective;
 
-  [[gnu::target("avx2")]] EightValues(const float* values, const float* step,
-                                                          bool perspectiveDivide)
+  [[gnu::target("avx2")]] EightValues(const float* values, const float* step, bool perspectiveDivide)
       : zRhw(_mm256_set_m128(stepLanes(values[kRhw], step[kRhw]), stepLanes(values[kZ], step[kZ]))),
         uv(_mm256_set_m128(stepLanes(values[kV], step[kV]), stepLanes(values[kU], step[kU]))),
         fog(_mm256_set_m128(advanceLanes(stepLanes(values[kFog], step[kFog]), _mm_set1_ps(step[kFog])),
@@ -1431,7 +1432,8 @@ struct EightValues<true, kDepth, kTextured> {
         zRhwStep(_mm256_set_m128(_mm_set1_ps(step[kRhw]), _mm_set1_ps(step[kZ]))),
         uvStep(_mm256_set_m128(_mm_set1_ps(step[kV]), _mm_set1_ps(step[kU]))),
         fogStep(_mm256_set1_ps(step[kFog])),
-        zRhw4(zRhw), uv4(uv),
+        zRhw4(zRhw),
+        uv4(uv),
         perspective(perspectiveDivide) {}
   [[gnu::target("avx2")]] static __m256 advance(__m256 lanes, __m256 step) {
     return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(lanes, step), step), step), step);
@@ -1440,15 +1442,12 @@ struct EightValues<true, kDepth, kTextured> {
     if (kDepth || (kTextured && perspective)) zRhw4 = advance(zRhw, zRhwStep);
     if constexpr (kTextured) uv4 = advance(uv, uvStep);
   }
-  [[gnu::target("avx2")]] __m128i depths() const {
-    return depthsWide(_mm256_permute2f128_ps(zRhw, zRhw4, 0x20));
-  }
-  [[gnu::target("avx2")]] void taps(__m128 width, __m128 height, __m128i pitch, __m128i corner,
-                                                        __m128i& first, __m128i& first4, __m128i& right,
-                                                        __m128i& lower) const {
+  [[gnu::target("avx2")]] __m128i depths() const { return depthsWide(_mm256_permute2f128_ps(zRhw, zRhw4, 0x20)); }
+  [[gnu::target("avx2")]] void taps(__m128 width, __m128 height, __m128i pitch, __m128i corner, __m128i& first,
+                                    __m128i& first4, __m128i& right, __m128i& lower) const {
     tapsWide(_mm256_permute2f128_ps(uv, uv4, 0x20), _mm256_permute2f128_ps(uv, uv4, 0x31),
-             _mm256_permute2f128_ps(zRhw, zRhw4, 0x31), perspective, width, height, pitch, corner, first, first4,
-             right, lower);
+             _mm256_permute2f128_ps(zRhw, zRhw4, 0x31), perspective, width, height, pitch, corner, first, first4, right,
+             lower);
   }
   [[gnu::target("avx2")]] __m128i fogBytes() const { return fogBytesWide(fog); }
   [[gnu::target("avx2")]] void next(bool fogged) {
