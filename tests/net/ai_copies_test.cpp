@@ -158,12 +158,15 @@ Comparison compare(const std::vector<Sample>& host, const std::vector<Sample>& c
 // messages' way and the clocks' difference (within 0.1 s), and its loops tick at a phase of
 // their own: a stage that starts on a tick starts up to one default tick period (0.5 s)
 // apart on the two machines. The design bounds a copy by the distance its aircraft flies in
-// one tick period and the clock tolerance, at its highest speed. Measured: 5 to 45 m, the
+// one tick period and the clock tolerance, at its highest speed. Measured in real time: 3 to
+// 8 m (5 to 45 m on a clock three times as fast), the
 // striker a lag behind on the host's track, the two-ship drifting in its turns between two
 // loop ends.
 TEST(AiCopies, TheClientsCopiesOfTheComputerFlownAircraftStayWithTheHosts) {
   constexpr double kFlightSeconds = 60.0;
-  constexpr int kClockScale = 3;
+  // Real time: a faster clock starves the client of steps on a busy machine, so its flight
+  // falls behind the host's and the two tracks never meet.
+  constexpr int kClockScale = 1;
   constexpr double kTickPeriod = 0.5;
   constexpr double kClockTolerance = 0.1;
   const std::uint16_t port = freePort();
