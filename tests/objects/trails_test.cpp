@@ -58,6 +58,29 @@ TEST(Trails, PointsAgeOutAndAnIdleTrailRemovesItself) {
   EXPECT_NEAR(idle, 4.0f, 0.01f);  // the last point, 0.5 s old, ages out 4 s later
 }
 
+TEST(Trails, WhileTimeStandsStillTheSamePointAgainAddsNothing) {
+  EffectsRig f;
+  void* trail = f.rig.layer.CreateTrail(5, 0, 0, 8, 1, 0, 0.02f);
+  const Trail* t = f.trails().find(trail);
+  ASSERT_NE(t, nullptr);
+  // A paused flight draws the same moment frame after frame: the trail neither grows nor
+  // loses its head flare.
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_EQ(f.rig.layer.UpdateTrail(trail, 0, 0, 8), 1);
+    deviceState().frameStep = 0.0f;
+    f.trails().tick();
+    EXPECT_EQ(t->count, 1);
+    EXPECT_TRUE(t->headFlare);
+  }
+  // A point elsewhere at the same moment, and the same place once time moved on, are taken.
+  EXPECT_EQ(f.rig.layer.UpdateTrail(trail, 0, 5, 8), 1);
+  EXPECT_EQ(t->count, 2);
+  deviceState().frameStep = 0.05f;
+  f.trails().tick();
+  EXPECT_EQ(f.rig.layer.UpdateTrail(trail, 0, 5, 8), 1);
+  EXPECT_EQ(t->count, 3);
+}
+
 TEST(Trails, MissileTrailsShowTheirHeadFlareOnlyWhileGrowing) {
   EffectsRig f;
   void* missile = f.rig.layer.CreateTrail(5, 0, 0, 8, 1, 0, 0.02f);

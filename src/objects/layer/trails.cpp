@@ -99,6 +99,18 @@ int Trails::addPoint(void* handle, float x, float y, float z) {
     return 0;
   }
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
+  // While time stands still (a paused flight, one moment drawn again) the object is where
+  // its newest point is: that point again would add a segment of no length every frame,
+  // widen the ribbon and fill the trail up frame after frame. The trail counts as fed.
+  if (t->count > 0) {
+    const Trail::Point& newest = t->points[static_cast<std::size_t>((t->next + Trail::kMaxPoints - 1) % Trail::kMaxPoints)];
+    if (newest.age == 0 && newest.x == x && newest.y == y && newest.z == z) {
+      t->sinceLastPoint = 0;
+      t->added = true;
+      t->headFlare = t->flareSource == 0;
+      return 1;
+    }
+  }
   t->points[static_cast<std::size_t>(t->next)] = {x, y, z, 0};
   t->next = (t->next + 1) % Trail::kMaxPoints;
   ++t->count;
