@@ -2,10 +2,41 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kov::platform {
 
 namespace {
+
+// One row of a colour-keyed copy at equal widths: source pixels of the key colour leave the
+// target as it is. 16- and 32-bit pixels go a vector at a time, keeping each target pixel
+// where the source is the key.
+void copyKeyedRow(std::uint8_t* out, const std::uint8_t* in, int width, int bpp, std::uint32_t key) {
+  int x = 0;
+#if defined(__SSE2__)
+  // A 16-bit pixel never equals a key above 0xFFFF: those rows copy whole below.
+  if ((bpp == 2 && key <= 0xFFFF) || bpp == 4) {
+    const __m128i keys = bpp == 2 ? _mm_set1_epi16(static_cast<short>(key)) : _mm_set1_epi32(static_cast<int>(key));
+    const int perVector = 16 / bpp;
+    for (; x + perVector <= width; x += perVector) {
+      const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp);
+      const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+      const __m128i isKey = bpp == 2 ? _mm_cmpeq_epi16(source, keys) : _mm_cmpeq_epi32(source, keys);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_or_si128(_mm_and_si128(isKey, target), _mm_andnot_si128(isKey, source)));
+    }
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint8_t* p = in + static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp);
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, static_cast<std::size_t>(bpp));
+    if (v != key) std::memcpy(out + static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp), p, static_cast<std::size_t>(bpp));
+  }
+}
 
 int maskShift(std::uint32_t mask) {
   if (mask == 0) return 0;
@@ -197,8 +228,9 @@ SurfaceResult Surface::copyRect(const Rect& dst, const Surface& src, const Rect&
     const int sy = s.top + static_cast<int>(static_cast<long long>(y) * sh / dh);
     const std::uint8_t* in = srcRow(sy);
     std::uint8_t* out = row(dst.top + y) + static_cast<std::size_t>(dst.left) * bpp;
-    if (!keyed && dw == sw) {
-      std::memmove(out, in + static_cast<std::size_t>(s.left) * bpp, static_cast<std::size_t>(dw) * bpp);
+    if (dw == sw) {
+      if (keyed) copyKeyedRow(out, in + static_cast<std::size_t>(s.left) * bpp, dw, bpp, key);
+      else std::memmove(out, in + static_cast<std::size_t>(s.left) * bpp, static_cast<std::size_t>(dw) * bpp);
       continue;
     }
     for (int x = 0; x < dw; ++x) {

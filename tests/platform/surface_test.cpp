@@ -101,6 +101,37 @@ TEST(SurfaceTest, BlitCopiesStretchesAndHonoursTheColourKey) {
   EXPECT_EQ(dst.blit(nullptr, src, &bad), SurfaceResult::InvalidRect);
 }
 
+TEST(SurfaceTest, KeyedCopiesOfLongRowsKeepTheTargetUnderEveryKeyPixel) {
+  // Rows long enough for whole vectors and a tail, at 8, 16 and 32 bits a pixel, the key
+  // pixels scattered so that runs of them start and end inside and across vectors.
+  for (const PixelFormat format : {PixelFormat::Palette8, PixelFormat::RGB565, PixelFormat::XRGB8888}) {
+    constexpr int kWidth = 37, kHeight = 3;
+    const std::uint32_t key = format == PixelFormat::Palette8 ? 7u : format == PixelFormat::RGB565 ? 0x07FFu : 0x00FF00FFu;
+    Surface src(kWidth, kHeight, format);
+    Surface dst(kWidth + 4, kHeight + 2, format);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        src.setPixel(x, y, (x * 7 + y) % 5 == 0 || (x > 9 && x < 19) ? key : static_cast<std::uint32_t>(x + 10 * y + 20));
+    for (int y = 0; y < kHeight + 2; ++y)
+      for (int x = 0; x < kWidth + 4; ++x) dst.setPixel(x, y, static_cast<std::uint32_t>(100 + x + y));
+    src.setColorKey(key);
+    ASSERT_EQ(dst.bltFast(3, 1, src, nullptr, kBlitSourceColorKey), SurfaceResult::Ok);
+    for (int y = 0; y < kHeight + 2; ++y)
+      for (int x = 0; x < kWidth + 4; ++x) {
+        const bool inside = x >= 3 && x < 3 + kWidth && y >= 1 && y < 1 + kHeight;
+        const std::uint32_t under = static_cast<std::uint32_t>(100 + x + y);
+        const std::uint32_t expected = !inside || src.pixel(x - 3, y - 1) == key ? under : src.pixel(x - 3, y - 1);
+        ASSERT_EQ(dst.pixel(x, y), expected) << static_cast<int>(format) << " at " << x << ", " << y;
+      }
+  }
+  // A key a 16-bit pixel cannot hold matches none of them: the whole row is copied.
+  Surface src(20, 1, PixelFormat::RGB565), dst(20, 1, PixelFormat::RGB565);
+  src.fill(nullptr, 0xFFFF);
+  src.setColorKey(0x1FFFF);
+  ASSERT_EQ(dst.bltFast(0, 0, src, nullptr, kBlitSourceColorKey), SurfaceResult::Ok);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(dst.pixel(x, 0), 0xFFFFu);
+}
+
 TEST(SurfaceTest, OverlappingCopyWithinOneSurface) {
   Surface s(4, 1, PixelFormat::RGB565);
   for (int x = 0; x < 4; ++x) s.setPixel(x, 0, static_cast<std::uint32_t>(x + 1));

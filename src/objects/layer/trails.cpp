@@ -205,6 +205,10 @@ int Trails::drawTrail(const Trail& t, int n) {
   CrossSection previous = crossSection(p, width, segmentAngle(_segments[static_cast<std::size_t>(n - 1)].from,
                                                               _segments[static_cast<std::size_t>(n - 1)].to));
   const float vs[4] = {1, 0, 0, 1};
+  // Segments of one animation frame in a row share a texture: they go to the device as one
+  // list, in the order they are made.
+  _ribbon.clear();
+  _ribbonIndices.clear();
   for (int j = n - 1; j >= 0; --j) {
     const Segment& seg = _segments[static_cast<std::size_t>(j)];
     const Segment& older = _segments[static_cast<std::size_t>(j > 0 ? j - 1 : 0)];
@@ -217,19 +221,24 @@ int Trails::drawTrail(const Trail& t, int n) {
     const CrossSection next = crossSection(p, width, mean);
     const float* corners[8] = {previous.flat[0],     previous.flat[1],     next.flat[1],     next.flat[0],
                                previous.standing[0], previous.standing[1], next.standing[1], next.standing[0]};
-    LitVertex v[8];
+    const auto first = static_cast<std::uint16_t>(_ribbon.size());
     for (int i = 0; i < 8; ++i) {
       const float vv = t.animation->vFlip ? 1 - vs[i % 4] : vs[i % 4];
-      v[i] = {corners[i][0], corners[i][1], corners[i][2], kRibbonColour, 0xFF000000u, (i % 4) < 2 ? 0.0f : 1.0f, vv};
+      _ribbon.push_back({corners[i][0], corners[i][1], corners[i][2], kRibbonColour, 0xFF000000u,
+                         (i % 4) < 2 ? 0.0f : 1.0f, vv});
     }
+    for (const std::uint16_t index : kRibbonIndices) _ribbonIndices.push_back(static_cast<std::uint16_t>(first + index));
+    previous = next;
+    if (j > 0 && _segments[static_cast<std::size_t>(j - 1)].frame == seg.frame) continue;
     res = succeeded(res) && !s.hardware ? cache.setMaterial(t.animation->frameMaterial[static_cast<std::size_t>(seg.frame)])
                                         : res;
     if (succeeded(res)) res = cache.setTexture(t.animation->frameTexture[static_cast<std::size_t>(seg.frame)]);
     if (succeeded(res))
-      res = s.device->drawIndexedPrimitive(PrimitiveType::TriangleList, std::span<const LitVertex>(v),
-                                           std::span<const std::uint16_t>(kRibbonIndices));
+      res = s.device->drawIndexedPrimitive(PrimitiveType::TriangleList, std::span<const LitVertex>(_ribbon),
+                                           std::span<const std::uint16_t>(_ribbonIndices));
     if (!KOV_D3D_OK(res)) return 0;
-    previous = next;
+    _ribbon.clear();
+    _ribbonIndices.clear();
   }
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/layer/display_sort.h"
 #include "objects/layer/sprite.h"
@@ -65,4 +66,7 @@ class Trails : public Sprite {
     float from[3] = {0, 0, 0}, to[3] = {0, 0, 0};
   };
   std::array<Segment, Trail::kMaxPoints> _segments{};
+  // The ribbon's vertices and indices waiting to be drawn, kept for the next trail.
+  std::vector<kov::platform::device3d::LitVertex> _ribbon;
+  std::vector<std::uint16_t> _ribbonIndices;
 };

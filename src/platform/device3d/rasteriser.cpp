@@ -1275,23 +1275,22 @@ template <bool kBlend>
   return targetPixels(_mm256_castsi256_si128(ra), _mm256_extracti128_si256(bg, 1), _mm256_castsi256_si128(bg), s.is565);
 }
 
-// The 256-bit counterparts of floorLanes, wrapLanes and bilinearTaps: the same operations
-// on eight lanes, pixels 0 to 3 in the low half and 4 to 7 in the high one.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i floorWide(__m256 f) {
-  const __m256i whole = _mm256_cvttps_epi32(f);
-  return _mm256_add_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), f, _CMP_GT_OQ)));
-}
-
+// The 256-bit counterparts of wrapLanes and bilinearTaps: the same results on eight lanes,
+// pixels 0 to 3 in the low half and 4 to 7 in the high one. The floor is the rounding
+// instruction's, exact for every float; it equals floorLanes' truncate-and-correct for the
+// values that reach it (below 2^23 in size, or cleared).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 wrapWide(__m256 u) {
   const __m256 inRange = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), u), _mm256_set1_ps(0x1p23f), _CMP_LT_OQ);
-  return _mm256_and_ps(inRange, _mm256_sub_ps(u, _mm256_cvtepi32_ps(floorWide(u))));
+  return _mm256_and_ps(inRange, _mm256_sub_ps(u, _mm256_floor_ps(u)));
 }
 
+// unit is wrapped, in [0, 1): the texel position lies in [-0.5, size).
 [[gnu::target("avx2"), gnu::always_inline]] inline void bilinearTapsWide(__m256 unit, __m256 size, __m256i& first,
                                                                         __m256i& weight) {
   const __m256 f = _mm256_sub_ps(_mm256_mul_ps(unit, size), _mm256_set1_ps(0.5f));
-  first = floorWide(f);
-  weight = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(f, _mm256_cvtepi32_ps(first)), _mm256_set1_ps(256.0f)));
+  const __m256 whole = _mm256_floor_ps(f);
+  first = _mm256_cvttps_epi32(whole);
+  weight = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(f, whole), _mm256_set1_ps(256.0f)));
 }
 
 // Eight lanes of 0 .. 0x7FFF (or of the pack's saturation) as eight 16-bit lanes in order.
@@ -1492,6 +1491,17 @@ template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
     for (int k = 0; k < 3; ++k)
       specularLanes[k] = stepLanes(values[kSpecRed + k], step[kSpecRed + k]),
       specularSteps[k] = _mm_set1_ps(step[kSpecRed + k]);
+  }
+  // The next span is most often the row below over nearly the same columns. After the
+  // terrain pass its depths and pixels are out of cache, so they are asked for now, a span
+  // ahead of their use.
+  if (y + 1 < _target.height) {
+    const auto* nextPixels = reinterpret_cast<const char*>(_target.row16(y + 1));
+    const auto* nextDepths = kDepth && y + 1 < _zbuffer->height() ? reinterpret_cast<const char*>(_zbuffer->row(y + 1)) : nullptr;
+    for (int x = xl & ~31; x <= xr; x += 32) {
+      _mm_prefetch(nextPixels + 2 * x, _MM_HINT_T0);
+      if (nextDepths) _mm_prefetch(nextDepths + 2 * x, _MM_HINT_T0);
+    }
   }
   static constexpr std::int16_t kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   const __m128i laneIndex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
