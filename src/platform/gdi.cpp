@@ -173,6 +173,8 @@ void DeviceContext::polygon(const GdiPoint* points, int count) {
     const int y0 = static_cast<int>(std::max<long>(minY, _clip.top));
     const int y1 = static_cast<int>(std::min<long>(maxY, _clip.bottom));
     std::vector<double>& xs = _crossings;
+    // The runs lie inside the clip rectangle: their pixels take the brush's packed colour.
+    const std::uint32_t fill = pack(_brush.color);
     for (int y = y0; y < y1; ++y) {
       const double cy = y + 0.5;
       xs.clear();
@@ -186,7 +188,7 @@ void DeviceContext::polygon(const GdiPoint* points, int count) {
       for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
         const double from = std::max<double>(std::ceil(xs[k] - 0.5), _clip.left);
         const double to = std::min<double>(std::ceil(xs[k + 1] - 0.5), _clip.right);
-        for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x) plot(x, y, _brush.color);
+        for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x) _surface.setPixel(x, y, fill);
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,18 +39,9 @@ void copyKeyedRow(std::uint8_t* out, const std::uint8_t* in, int width, int bpp,
   }
 }
 
-int maskShift(std::uint32_t mask) {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1u) == 0) ++shift;
-  return shift;
-}
+int maskShift(std::uint32_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
 
-int maskBits(std::uint32_t mask) {
-  int bits = 0;
-  for (; mask; mask &= mask - 1) ++bits;
-  return bits;
-}
+int maskBits(std::uint32_t mask) { return std::popcount(mask); }
 
 std::uint32_t packChannel(std::uint8_t value, std::uint32_t mask) {
   if (mask == 0) return 0;
