@@ -366,11 +366,17 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
       {"4444 nothing over inverse alpha, specular", PixelFormat::ARGB4444, PixelFormat::RGB555, true, false, true, true, kCompareLess, true, true, false, false, false, false, 1, 6},
       {"565 whole over nothing", PixelFormat::RGB565, PixelFormat::RGB565, true, true, true, true, kCompareLess, true, true, false, false, false, false, 2, 1},
   };
-  // The spans with and without the AVX2 encodings: the same pixels as one at a time.
-  for (bool avx2 : {false, true}) {
-    allowAvx2Spans(avx2);
+  // The spans in SSE2, in the AVX2 and in the AVX-512 encodings (each where the processor
+  // has it, else the one below): the same pixels as one at a time.
+  struct Tier {
+    const char* name;
+    bool avx2, avx512;
+  };
+  for (const Tier& tier : {Tier{"SSE2", false, false}, Tier{"AVX2", true, false}, Tier{"AVX-512", true, true}}) {
+    allowAvx2Spans(tier.avx2);
+    allowAvx512Spans(tier.avx512);
     for (const LaneCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (avx2 ? ", AVX2" : ", SSE2"));
+      SCOPED_TRACE(std::string(c.name) + ", " + tier.name);
       const auto lanes = drawTextured(c, false);
       const auto single = drawTextured(c, true);
       EXPECT_TRUE(lanes.first == single.first);
@@ -378,6 +384,7 @@ TEST(Device3dSpans, OneColourTexturedPixelsFourAtATimeDrawLikeOneAtATime) {
     }
   }
   allowAvx2Spans(true);
+  allowAvx512Spans(true);
 }
 
 // A triangle whose specular is 0 at every corner, or whose fog is one value that keeps the

@@ -23,12 +23,20 @@ namespace {
 
 enum Attribute { kZ, kRhw, kU, kV, kRed, kGreen, kBlue, kAlpha, kSpecRed, kSpecGreen, kSpecBlue, kFog, kCount };
 
-std::atomic<bool> avx2Allowed{true};
+std::atomic<bool> avx2Allowed{true}, avx512Allowed{true};
 
 #if defined(__SSE2__)
 bool hasAvx2() {
   static const bool kHas = __builtin_cpu_supports("avx2");
   return kHas && avx2Allowed.load(std::memory_order_relaxed);
+}
+
+// The 256-bit span compiled for AVX-512's encodings (32 vector registers, so its values stay
+// in registers) where the processor has the foundation, byte-and-word and vector-length parts.
+bool hasAvx512() {
+  static const bool kHas = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vl");
+  return kHas && hasAvx2() && avx512Allowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -659,6 +667,7 @@ template <int kCompare, bool kWrite>
 }  // namespace
 
 void allowAvx2Spans(bool allow) { avx2Allowed.store(allow, std::memory_order_relaxed); }
+void allowAvx512Spans(bool allow) { avx512Allowed.store(allow, std::memory_order_relaxed); }
 
 float depthRun(float z, float dz, int count, std::uint16_t* out) {
   DepthSteps steps(dz);
@@ -1606,6 +1615,14 @@ template <bool kDepth, bool kBlend, bool kTextured>
                                                                    const float* step, const PixelSetup& p) {
   eightRun<kDepth, kBlend, true, kTextured>(y, xl, xr, values, step, p);
 }
+
+// The same steps again in AVX-512's encodings of 256-bit operations. The file is built
+// without contracting multiplies and adds, so no fused multiply-add changes a pixel.
+template <bool kDepth, bool kBlend, bool kTextured>
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl"), gnu::flatten]] void Rasteriser::eightSpanAvx512(
+    int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  eightRun<kDepth, kBlend, true, kTextured>(y, xl, xr, values, step, p);
+}
 #endif
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
@@ -1614,7 +1631,9 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   // One colour without a texture, blended, fogged or with a specular add.
   if constexpr (kTexture == 0 && !kVaryingColour) {
     if (!kBlend || p.blendFitsWord) {
-      if (hasAvx2())
+      if (hasAvx512())
+        eightSpanAvx512<kDepth, kBlend, false>(y, xl, xr, values, step, p);
+      else if (hasAvx2())
         eightSpanAvx<kDepth, kBlend, false>(y, xl, xr, values, step, p);
       else
         eightSpan<kDepth, kBlend, false>(y, xl, xr, values, step, p);
@@ -1624,7 +1643,9 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
     if constexpr ((kTexture - 1) % 2 == 1 && !kVaryingColour) {
       if (_bilinearLanes && (!kBlend || p.blendFitsWord)) {
-        if (hasAvx2())
+        if (hasAvx512())
+          eightSpanAvx512<kDepth, kBlend, true>(y, xl, xr, values, step, p);
+        else if (hasAvx2())
           eightSpanAvx<kDepth, kBlend, true>(y, xl, xr, values, step, p);
         else
           eightSpan<kDepth, kBlend, true>(y, xl, xr, values, step, p);

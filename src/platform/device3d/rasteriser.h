@@ -44,6 +44,8 @@ class SpreadTexels {
 // Whether the spans may use the AVX2 instruction set where the processor has it (they do
 // unless told otherwise); either way they draw the same pixels.
 void allowAvx2Spans(bool allow);
+// The same for the AVX-512 encodings of those spans (used only where AVX2 is allowed too).
+void allowAvx512Spans(bool allow);
 
 struct RasterState {
   bool gouraud = true;
@@ -147,13 +149,15 @@ class Rasteriser {
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void texturedSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   // One colour, and with kTextured a bilinear texture without a key, eight pixels at a time;
-  // eightSpanAvx in the AVX2 encodings.
+  // eightSpanAvx in the AVX2 encodings, eightSpanAvx512 in AVX-512's.
   template <bool kDepth, bool kBlend, bool kWide, bool kTextured>
   void eightRun(int y, int xl, int xr, const float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kTextured>
   void eightSpan(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kTextured>
   void eightSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend, bool kTextured>
+  void eightSpanAvx512(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
