@@ -1623,6 +1623,17 @@ template <bool kDepth, bool kBlend, bool kTextured>
     int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
   eightRun<kDepth, kBlend, true, kTextured>(y, xl, xr, values, step, p);
 }
+
+// The eight-pixel span in the widest encodings the processor has and the tests allow.
+template <bool kDepth, bool kBlend, bool kTextured>
+void Rasteriser::eightSpanOfTier(int y, int xl, int xr, float* values, const float* step, const PixelSetup& p) {
+  if (hasAvx512())
+    eightSpanAvx512<kDepth, kBlend, kTextured>(y, xl, xr, values, step, p);
+  else if (hasAvx2())
+    eightSpanAvx<kDepth, kBlend, kTextured>(y, xl, xr, values, step, p);
+  else
+    eightSpan<kDepth, kBlend, kTextured>(y, xl, xr, values, step, p);
+}
 #endif
 
 template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
@@ -1631,24 +1642,14 @@ void Rasteriser::spanAs(int y, int xl, int xr, float* values, const float* step,
   // One colour without a texture, blended, fogged or with a specular add.
   if constexpr (kTexture == 0 && !kVaryingColour) {
     if (!kBlend || p.blendFitsWord) {
-      if (hasAvx512())
-        eightSpanAvx512<kDepth, kBlend, false>(y, xl, xr, values, step, p);
-      else if (hasAvx2())
-        eightSpanAvx<kDepth, kBlend, false>(y, xl, xr, values, step, p);
-      else
-        eightSpan<kDepth, kBlend, false>(y, xl, xr, values, step, p);
+      eightSpanOfTier<kDepth, kBlend, false>(y, xl, xr, values, step, p);
       return;
     }
   }
   if constexpr (kTexture != 0 && (kTexture - 1) / 2 < kFormatCount) {
     if constexpr ((kTexture - 1) % 2 == 1 && !kVaryingColour) {
       if (_bilinearLanes && (!kBlend || p.blendFitsWord)) {
-        if (hasAvx512())
-          eightSpanAvx512<kDepth, kBlend, true>(y, xl, xr, values, step, p);
-        else if (hasAvx2())
-          eightSpanAvx<kDepth, kBlend, true>(y, xl, xr, values, step, p);
-        else
-          eightSpan<kDepth, kBlend, true>(y, xl, xr, values, step, p);
+        eightSpanOfTier<kDepth, kBlend, true>(y, xl, xr, values, step, p);
         return;
       }
     }

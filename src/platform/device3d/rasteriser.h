@@ -158,6 +158,8 @@ class Rasteriser {
   void eightSpanAvx(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kTextured>
   void eightSpanAvx512(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
+  template <bool kDepth, bool kBlend, bool kTextured>
+  void eightSpanOfTier(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <bool kDepth, bool kBlend, bool kVaryingColour, int kTexture>
   void spanAs(int y, int xl, int xr, float* values, const float* step, const PixelSetup& setup);
   template <int kCompare, bool kWrite>
